@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace ui {
+
+class Application;
+class Window;
+
+enum class ApplicationState { Active, Inactive, Background };
+
+// What the app plugs into the application's life cycle. Every callback runs on
+// the GUI thread.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(Application&) { return true; }
+    virtual void willResignActive(Application&) {}
+    virtual void didEnterBackground(Application&) {}
+    virtual void willEnterForeground(Application&) {}
+    virtual void didBecomeActive(Application&) {}
+    virtual void willTerminate(Application&) {}
+    virtual void didReceiveRemoteNotification(Application&, const QVariantMap& /*payload*/) {}
+    virtual void didRegisterForRemoteNotifications(Application&, const QByteArray& /*token*/) {}
+    virtual bool openURL(Application&, const QUrl&) { return false; }
+};
+
+using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
+
+// The one application object: owns the delegate, tracks the state from window
+// activation and forwards life-cycle events.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(std::unique_ptr<ApplicationDelegate> delegate, QStringList arguments = {});
+    ~Application() override;
+
+    static Application* shared();
+
+    ApplicationDelegate* delegate() const { return delegate_.get(); }
+    ApplicationState applicationState() const { return state_; }
+    // Launch arguments that were not settings.
+    const QStringList& arguments() const { return arguments_; }
+
+    // The window made key last (see Window::makeKeyAndVisible).
+    Window* keyWindow() const;
+    void setKeyWindow(Window* window);
+
+    // Calls didFinishLaunching; returns its answer.
+    bool finishLaunching();
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void setState(ApplicationState state);
+
+    std::unique_ptr<ApplicationDelegate> delegate_;
+    QStringList arguments_;
+    ApplicationState state_ = ApplicationState::Inactive;
+    // Held as a plain widget: events still reach the filter while the
+    // window is half destroyed, when it is no longer a Window.
+    QPointer<QWidget> keyWindow_;
+};
+
+// Creates the Qt application, the Application with the delegate, launches it
+// and runs the main loop; returns the exit status. `arguments` are the launch
+// words left after the settings were taken out.
+int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
+                    const QStringList& arguments = {});
+
+}  // namespace ui

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+namespace ui {
+
+// Start-up measurement: with MIRVALE_PROBE_FIRST_PAINT set, the first paint of
+// any top-level window prints "first-paint-ns <steady clock ns>" on standard
+// output and quits the application. The steady clock is the same across
+// processes, so the caller subtracts its own spawn time.
+class FirstPaintProbe : public QObject {
+    Q_OBJECT
+public:
+    static void installIfRequested();
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool fired_ = false;
+};
+
+}  // namespace ui

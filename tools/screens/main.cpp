@@ -1,0 +1,99 @@
+// mirvale-screens: opens one screen by name on a data folder, optionally saves
+// a screenshot of the window and exits.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "ScreenCatalog.h"
+#include "shell/AppSettings.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: mirvale-screens --list\n"
+    "       mirvale-screens --screen NAME [--data DIR] [--device DIR] [--shot FILE.png]\n"
+    "\n"
+    "Opens the named screen in a phone-sized window on the given service folder.\n"
+    "With --shot, saves a screenshot of the window to FILE.png and exits.\n";
+
+void printCatalog(FILE* out) {
+    if (screens::catalog().empty()) {
+        std::fputs("No screens are registered yet.\n", out);
+        return;
+    }
+    for (const auto& entry : screens::catalog())
+        std::fprintf(out, "%-40s %s\n", qPrintable(entry.name), qPrintable(entry.summary));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+    const auto settings =
+        mirvale::AppSettings::resolve(words, QProcessEnvironment::systemEnvironment());
+
+    QString screenName, shotPath;
+    bool list = false;
+    const QStringList& rest = settings.remainingArguments;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--list") {
+            list = true;
+        } else if (rest[i] == "--screen" && i + 1 < rest.size()) {
+            screenName = rest[++i];
+        } else if (rest[i] == "--shot" && i + 1 < rest.size()) {
+            shotPath = rest[++i];
+        } else if (rest[i] == "--help" || rest[i] == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "mirvale-screens: unexpected argument '%s'\n\n%s",
+                         qPrintable(rest[i]), kUsage);
+            return 2;
+        }
+    }
+    if (list) {
+        printCatalog(stdout);
+        return 0;
+    }
+    if (screenName.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const auto* entry = screens::findScreen(screenName);
+    if (!entry) {
+        std::fprintf(stderr, "mirvale-screens: no screen named '%s'. Known screens:\n",
+                     qPrintable(screenName));
+        printCatalog(stderr);
+        return 2;
+    }
+
+    mirvale::AppSettings::setCurrent(settings);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mirvale"));
+    ui::Window window;
+    window.setRootWidget(entry->make());
+    window.makeKeyAndVisible();
+    if (shotPath.isEmpty()) return QApplication::exec();
+
+    int status = 0;
+    // Let pending layout, loads and animations settle before the picture.
+    QTimer::singleShot(400, [&] {
+        const QFileInfo target(shotPath);
+        QDir().mkpath(target.absolutePath());
+        if (!window.grab().save(target.absoluteFilePath(), "PNG")) {
+            std::fprintf(stderr, "mirvale-screens: cannot write '%s'\n", qPrintable(shotPath));
+            status = 1;
+        } else {
+            std::printf("saved %s\n", qPrintable(target.absoluteFilePath()));
+        }
+        QApplication::quit();
+    });
+    QApplication::exec();
+    return status;
+}
