@@ -1,0 +1,131 @@
+#include "shell/RDataBaseAgent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "shell/AppSettings.h"
+#include "shell/Logging.h"
+
+namespace mirvale {
+namespace {
+constexpr char kFileName[] = "basicInfo.db";
+constexpr char kCreateTable[] =
+    "CREATE TABLE IF NOT EXISTS PersonInfo (UserObjectId text, UserInfo text)";
+}  // namespace
+
+RDataBaseAgent::RDataBaseAgent(QString documentsDir) : documentsDir_(std::move(documentsDir)) {}
+
+RDataBaseAgent::~RDataBaseAgent() = default;
+
+RDataBaseAgent& RDataBaseAgent::shareInstance() {
+    static RDataBaseAgent agent(QDir(AppSettings::current().deviceDir).filePath("Documents"));
+    return agent;
+}
+
+SQLite::Database* RDataBaseAgent::createDB() {
+    if (database_) return database_.get();
+    QDir().mkpath(documentsDir_);
+    const QString path = getFilePath(QString::fromLatin1(kFileName))
+                             .value_or(documentsDir_ + "/" + QString::fromLatin1(kFileName));
+    try {
+        auto db = std::make_unique<SQLite::Database>(
+            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // A file that lost its table (or was made elsewhere) gets it back.
+        db->exec(kCreateTable);
+        database_ = std::move(db);
+    } catch (const std::exception& error) {
+        logging::logger()->warn("Could not open recentBrowser: {}", error.what());
+        return nullptr;
+    }
+    return database_.get();
+}
+
+bool RDataBaseAgent::insertPersonInfoUserObjectId(const QString& userObjectId,
+                                                  const std::optional<QJsonObject>& userInfo) {
+    if (userObjectId.isNull() || !userInfo) return false;
+    const auto text = serializeDictionary(userInfo);
+    auto* db = createDB();
+    if (!db || !text) return false;
+    try {
+        // Delete and insert together, so a failed insert never loses the old row.
+        SQLite::Transaction transaction(*db);
+        db->exec("DELETE FROM PersonInfo");
+        SQLite::Statement insert(*db, "INSERT INTO PersonInfo (UserObjectId,UserInfo) VALUES (?,?)");
+        insert.bind(1, userObjectId.toStdString());
+        insert.bind(2, text->toStdString());
+        insert.exec();
+        transaction.commit();
+        return true;
+    } catch (const std::exception& error) {
+        logging::logger()->warn("basicInfo.db write failed: {}", error.what());
+        return false;
+    }
+}
+
+bool RDataBaseAgent::deleteAllItem() {
+    auto* db = createDB();
+    if (!db) return false;
+    try {
+        db->exec("DELETE FROM PersonInfo");
+        logging::logger()->debug("{}", 1);
+        return true;
+    } catch (const std::exception& error) {
+        logging::logger()->debug("{}", 0);
+        return false;
+    }
+}
+
+std::optional<QJsonObject> RDataBaseAgent::selectPersonInfoUserObjectId(const QString& userObjectId) {
+    auto* db = createDB();
+    if (!db || userObjectId.isNull()) return std::nullopt;
+    std::optional<QJsonObject> found;
+    try {
+        SQLite::Statement select(*db, "SELECT * FROM PersonInfo WHERE UserObjectId = ?");
+        select.bind(1, userObjectId.toStdString());
+        while (select.executeStep()) {
+            const int column = select.getColumnIndex("UserInfo");
+            const auto& value = select.getColumn(column);
+            if (value.isNull()) {
+                found.reset();
+                continue;
+            }
+            const auto parsed = deserializeAsDictionary(QByteArray(value.getString().c_str()));
+            found = parsed && parsed->isObject() ? std::optional(parsed->toObject()) : std::nullopt;
+        }
+    } catch (const std::exception& error) {
+        logging::logger()->warn("basicInfo.db read failed: {}", error.what());
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::optional<QString> RDataBaseAgent::getFilePath(const QString& fileName) const {
+    const QString path = documentsDir_ + "/" + fileName;
+    if (QFileInfo::exists(path)) return path;
+    return std::nullopt;
+}
+
+std::optional<QString> RDataBaseAgent::serializeDictionary(
+    const std::optional<QJsonObject>& dictionary) {
+    if (!dictionary) return std::nullopt;
+    return QString::fromUtf8(QJsonDocument(*dictionary).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QJsonValue> RDataBaseAgent::deserializeAsDictionary(
+    const std::optional<QByteArray>& data) {
+    if (!data) return std::nullopt;
+    // Wrap the text so top-level fragments parse too.
+    QJsonParseError error{};
+    const auto document = QJsonDocument::fromJson("[" + *data + "]", &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() ||
+        document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
+}  // namespace mirvale
