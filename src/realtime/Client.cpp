@@ -41,8 +41,6 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
     qRegisterMetaType<ConversationPtr>();
     qRegisterMetaType<Message>();
     qRegisterMetaType<Error>();
-    commandTimeout_ = std::chrono::milliseconds(
-        static_cast<qint64>(timeoutIntervalInSeconds() * 1000.0));
     WorkerEvents events;
     // The worker calls these on its own thread; each hops to this client's thread.
     events.delivered = [this](QList<Delivery> deliveries) {
@@ -128,6 +126,11 @@ double Client::timeoutIntervalInSeconds() {
     return globals().timeoutSeconds;
 }
 
+std::chrono::milliseconds Client::commandTimeout() const {
+    if (commandTimeout_) return *commandTimeout_;
+    return std::chrono::milliseconds(static_cast<qint64>(timeoutIntervalInSeconds() * 1000.0));
+}
+
 quint64 Client::beginCommand(Done done) {
     const quint64 command = ++nextCommand_;
     auto* timer = new QTimer(this);
@@ -137,7 +140,7 @@ quint64 Client::beginCommand(Done done) {
         reply.error = Error::make(kErrorTimedOut, QStringLiteral("the realtime service did not answer in time"));
         finish(command, reply);
     });
-    timer->start(commandTimeout_);
+    timer->start(commandTimeout());
     pending_.insert(command, Pending{std::move(done), timer});
     return command;
 }
@@ -274,7 +277,8 @@ QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& d
 
 void Client::handleDeliveries(const QList<Delivery>& deliveries) {
     for (const Delivery& delivery : deliveries) {
-        if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
+        // Messages the worker already counted as delivered still go out while closing.
+        if (status_ == ClientStatus::Closed || status_ == ClientStatus::Initial) return;
         ConversationPtr conversation = conversationFor(delivery.conversation);
         if (delivery.message.isTyped())
             emit didReceiveTypedMessage(conversation, delivery.message);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
@@ -66,7 +67,7 @@ public:
     static ClientConfiguration defaultConfiguration();
     static void setUserOptions(const ClientOptions& options);
     static ClientOptions userOptions();
-    // The command time-out that new clients start with (20 s unless set).
+    // The command time-out of every client without one of its own (20 s unless set).
     static void setTimeoutIntervalInSeconds(double seconds);
     static double timeoutIntervalInSeconds();
 
@@ -77,7 +78,7 @@ public:
 
     // A command unanswered after this long fails with kErrorTimedOut.
     void setCommandTimeout(std::chrono::milliseconds timeout) { commandTimeout_ = timeout; }
-    std::chrono::milliseconds commandTimeout() const { return commandTimeout_; }
+    std::chrono::milliseconds commandTimeout() const;
 
     // Opens a session for the client id. With `force`, the other sessions of
     // the same id and tag (in any process) are closed and told so with 4111.
@@ -130,7 +131,7 @@ private:
     ClientConfiguration configuration_;
     QString clientId_;
     ClientStatus status_ = ClientStatus::Initial;
-    std::chrono::milliseconds commandTimeout_;
+    std::optional<std::chrono::milliseconds> commandTimeout_;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<ClientWorker> worker_;
     QHash<quint64, Pending> pending_;

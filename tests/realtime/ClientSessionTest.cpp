@@ -145,6 +145,12 @@ TEST_F(ClientSessionTest, DefaultClientIsOneAndUsesTheDefaultConfiguration) {
     EXPECT_EQ(first->tag(), kDefaultClientTag);
     EXPECT_EQ(first->configuration().dataDir, dataDir());
     EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(20000));
+    // The process-wide time-out reaches clients made before it was set.
+    Client::setTimeoutIntervalInSeconds(1.5);
+    EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(1500));
+    first->setCommandTimeout(std::chrono::milliseconds(300));
+    EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(300));
+    Client::setTimeoutIntervalInSeconds(20);
     delete first;  // the next test gets a fresh one
     Client::setDefaultConfiguration({});
 }

@@ -43,48 +43,48 @@ int main(int argc, char** argv) {
     if (mode == "listen") configuration.tag = args[3];
     auto client = std::make_unique<Client>(configuration);
     int exitCode = 0;
+    // The callbacks below outlive the branches: everything they use lives here.
+    const QString conversationId = args[3];
+    const int count = args[4].toInt();
+    const bool force = args.size() > 6 && args[6] == "force";
+    int received = 0;
+
+    ConversationPtr conversation;
+    std::function<void(int)> next = [&](int i) {
+        if (i == count) {
+            say("sent");
+            app.exit(0);
+            return;
+        }
+        conversation->sendMessage(Message::textMessage(QStringLiteral("m%1").arg(i)),
+                                  [&, i](bool ok, const Error& error, const Message&) {
+                                      if (!ok) {
+                                          say("error " + error.localizedDescription);
+                                          app.exit(1);
+                                          return;
+                                      }
+                                      next(i + 1);
+                                  });
+    };
 
     if (mode == "send") {
-        const QString conversationId = args[3];
-        const int count = args[4].toInt();
         client->open(args[2], false, [&](bool ok, const Error& error) {
             if (!ok) {
                 say("error " + error.localizedDescription);
                 app.exit(1);
                 return;
             }
-            client->fetchConversation(conversationId, [&, count](ConversationPtr conversation,
-                                                                 const Error& error) {
-                if (!conversation) {
+            client->fetchConversation(conversationId, [&](ConversationPtr found, const Error& error) {
+                if (!found) {
                     say("error " + error.localizedDescription);
                     app.exit(1);
                     return;
                 }
-                auto next = std::make_shared<std::function<void(int)>>();
-                *next = [&, conversation, count, next](int i) {
-                    if (i == count) {
-                        say("sent");
-                        app.exit(0);
-                        return;
-                    }
-                    conversation->sendMessage(
-                        Message::textMessage(QStringLiteral("m%1").arg(i)),
-                        [&, next, i](bool ok, const Error& error, const Message&) {
-                            if (!ok) {
-                                say("error " + error.localizedDescription);
-                                app.exit(1);
-                                return;
-                            }
-                            (*next)(i + 1);
-                        });
-                };
-                (*next)(0);
+                conversation = found;
+                next(0);
             });
         });
     } else if (mode == "listen" && args.size() >= 6) {
-        const int count = args[4].toInt();
-        const bool force = args.size() > 6 && args[6] == "force";
-        int received = 0;
         QObject::connect(client.get(), &Client::didReceiveTypedMessage,
                          [&](ConversationPtr, Message message) {
                              say(QStringLiteral("recv %1 %2").arg(message.clientId(), message.text()));
