@@ -54,7 +54,8 @@ struct ConversationOptions {
 // for the same id) live side by side; the tag of their configuration tells
 // which kind each is. Every completion and every delivery happens on the
 // thread that owns the client (the GUI thread), exactly once, and always
-// after the call that asked for it has returned.
+// after the call that asked for it has returned. Destroying a client drops
+// the completions still pending: owners that go first guard their callbacks.
 class Client : public QObject {
     Q_OBJECT
 public:

@@ -3,7 +3,10 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "RealtimeFixture.h"
+#include "realtime/Store.h"
 
 using namespace realtimetest;
 
@@ -56,7 +59,18 @@ TEST_F(ConversationTest, JoinRefusesMissingAndFullConversations) {
     EXPECT_FALSE(missing);
     EXPECT_EQ(fetchError.code, kErrorConversationInvalid);
 
-    // A conversation that vanished after it was fetched cannot be joined either.
+    // A conversation the service removed after it was fetched cannot be joined either.
+    ConversationPtr doomed = create(owner, "doomed", {});
+    auto [doomedSeen, e0] = fetch(late, doomed->conversationId());
+    ASSERT_TRUE(doomedSeen);
+    {
+        SQLite::Database db(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement drop(db, "DELETE FROM rt_conversations WHERE id = ?");
+        drop.bind(1, doomed->conversationId().toStdString());
+        ASSERT_EQ(drop.exec(), 1);
+    }
+    EXPECT_EQ(join(doomedSeen).code, kErrorConversationInvalid);
+
     QStringList members;
     for (int i = 1; i < realtime::kDefaultMemberLimit; ++i) members << QStringLiteral("m%1").arg(i);
     ConversationPtr full = create(owner, "full", members);

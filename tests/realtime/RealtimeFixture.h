@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QList>
+#include <QThread>
 #include <QTest>
 
 #include <memory>
@@ -26,6 +28,11 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     return QTest::qWaitFor(done, ms);
 }
 
+// Completions and deliveries belong on the GUI thread.
+inline void expectGuiThread() {
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+}
+
 // Records what a client delivers.
 struct Inbox {
     QList<Message> typed;
@@ -38,6 +45,7 @@ struct Inbox {
     void attach(Client* client) {
         QObject::connect(client, &Client::didReceiveTypedMessage, client,
                          [this](ConversationPtr c, Message m) {
+                             expectGuiThread();
                              conversations.append(c);
                              typed.append(m);
                          });
@@ -91,7 +99,10 @@ protected:
 
     static Error openSync(Client* client, const QString& clientId, bool force = false) {
         std::optional<Error> result;
-        client->open(clientId, force, [&](bool, const Error& e) { result = e; });
+        client->open(clientId, force, [&](bool, const Error& e) {
+            expectGuiThread();
+            result = e;
+        });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
@@ -139,6 +150,7 @@ protected:
     static std::pair<Message, Error> send(const ConversationPtr& conversation, const Message& message) {
         std::optional<std::pair<Message, Error>> result;
         conversation->sendMessage(message, [&](bool, const Error& e, const Message& m) {
+            expectGuiThread();
             result.emplace(m, e);
         });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
@@ -147,7 +159,10 @@ protected:
 
     static std::pair<QList<ConversationPtr>, Error> find(const ConversationQuery& query) {
         std::optional<std::pair<QList<ConversationPtr>, Error>> result;
-        query.findConversations([&](QList<ConversationPtr> c, const Error& e) { result.emplace(c, e); });
+        query.findConversations([&](QList<ConversationPtr> c, const Error& e) {
+            expectGuiThread();
+            result.emplace(c, e);
+        });
         EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
         return result.value_or(std::pair<QList<ConversationPtr>, Error>{});
     }
