@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "RealtimeCommands.h"
 #include "shell/AppSettings.h"
 
 namespace {
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
                     qPrintable(settings.webHost));
         return 0;
     }
+    if (const int code = runRealtimeCommand(rest, settings.dataDir); code >= 0) return code;
     std::fprintf(stderr, "mirvale-admin: unknown command '%s'\n\n%s", qPrintable(command),
                  kUsage);
     return 2;

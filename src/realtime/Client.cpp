@@ -1,0 +1,405 @@
+#include "realtime/Client.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <mutex>
+
+#include "realtime/ClientWorker.h"
+#include "realtime/Conversation.h"
+#include "realtime/ConversationQuery.h"
+#include "realtime/LocalFileStore.h"
+
+namespace realtime {
+
+namespace {
+
+struct Globals {
+    std::mutex mutex;
+    ClientConfiguration defaultConfiguration;
+    ClientOptions options;
+    double timeoutSeconds = 20.0;
+    QPointer<Client> defaultClient;
+};
+
+Globals& globals() {
+    static Globals instance;
+    return instance;
+}
+
+Error notOpened() {
+    return Error::make(kErrorClientNotOpened, QStringLiteral("the realtime client is not open"));
+}
+
+}  // namespace
+
+Client::Client(ClientConfiguration configuration, QObject* parent)
+    : QObject(parent), configuration_(std::move(configuration)) {
+    qRegisterMetaType<ConversationPtr>();
+    qRegisterMetaType<Message>();
+    qRegisterMetaType<Error>();
+    WorkerEvents events;
+    // The worker calls these on its own thread; each hops to this client's thread.
+    events.delivered = [this](QList<Delivery> deliveries) {
+        QMetaObject::invokeMethod(
+            this, [this, deliveries] { handleDeliveries(deliveries); }, Qt::QueuedConnection);
+    };
+    events.kicked = [this] {
+        QMetaObject::invokeMethod(this, [this] { handleKicked(); }, Qt::QueuedConnection);
+    };
+    events.paused = [this](Error error) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                if (status_ != ClientStatus::Opened) return;
+                setStatus(ClientStatus::Paused);
+                emit imClientPaused(error);
+            },
+            Qt::QueuedConnection);
+    };
+    events.resumed = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (status_ != ClientStatus::Paused) return;
+                setStatus(ClientStatus::Opened);
+                emit imClientResumed();
+            },
+            Qt::QueuedConnection);
+    };
+    worker_ = std::make_unique<ClientWorker>(configuration_.dataDir, configuration_.tag,
+                                             std::move(events));
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("realtime-client"));
+    worker_->moveToThread(thread_.get());
+    thread_->start();
+}
+
+Client::~Client() {
+    // The worker must be done before this object goes: it posts to it.
+    QThread* home = thread();
+    QMetaObject::invokeMethod(
+        worker_.get(), [worker = worker_.get(), home] { worker->shutdown(home); },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    for (Pending& pending : pending_) delete pending.timer;
+}
+
+Client* Client::defaultClient() {
+    // Created and used on the GUI thread only; the lock guards the settings.
+    Globals& g = globals();
+    if (!g.defaultClient) g.defaultClient = new Client(defaultConfiguration(), QCoreApplication::instance());
+    return g.defaultClient;
+}
+
+void Client::setDefaultConfiguration(const ClientConfiguration& configuration) {
+    std::lock_guard lock(globals().mutex);
+    globals().defaultConfiguration = configuration;
+}
+
+ClientConfiguration Client::defaultConfiguration() {
+    std::lock_guard lock(globals().mutex);
+    return globals().defaultConfiguration;
+}
+
+void Client::setUserOptions(const ClientOptions& options) {
+    std::lock_guard lock(globals().mutex);
+    globals().options = options;
+}
+
+ClientOptions Client::userOptions() {
+    std::lock_guard lock(globals().mutex);
+    return globals().options;
+}
+
+void Client::setTimeoutIntervalInSeconds(double seconds) {
+    std::lock_guard lock(globals().mutex);
+    if (seconds > 0) globals().timeoutSeconds = seconds;
+}
+
+double Client::timeoutIntervalInSeconds() {
+    std::lock_guard lock(globals().mutex);
+    return globals().timeoutSeconds;
+}
+
+std::chrono::milliseconds Client::commandTimeout() const {
+    if (commandTimeout_) return *commandTimeout_;
+    return std::chrono::milliseconds(static_cast<qint64>(timeoutIntervalInSeconds() * 1000.0));
+}
+
+quint64 Client::beginCommand(Done done) {
+    const quint64 command = ++nextCommand_;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, command] {
+        Reply reply;
+        reply.error = Error::make(kErrorTimedOut, QStringLiteral("the realtime service did not answer in time"));
+        finish(command, reply);
+    });
+    timer->start(commandTimeout());
+    pending_.insert(command, Pending{std::move(done), timer});
+    return command;
+}
+
+void Client::dispatch(quint64 command, Work work) {
+    ClientWorker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, command, work = std::move(work)] {
+            const Reply reply = work(*worker);
+            QMetaObject::invokeMethod(
+                this, [this, command, reply] { finish(command, reply); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void Client::finish(quint64 command, const Reply& reply) {
+    auto it = pending_.find(command);
+    if (it == pending_.end()) return;  // already timed out
+    Pending pending = std::move(it.value());
+    pending_.erase(it);
+    pending.timer->stop();
+    pending.timer->deleteLater();
+    pending.done(reply);
+}
+
+void Client::later(std::function<void()> call) {
+    QTimer::singleShot(0, this, std::move(call));
+}
+
+bool Client::requireOpened(const std::function<void(const Error&)>& fail) {
+    if (status_ == ClientStatus::Opened || status_ == ClientStatus::Paused) return true;
+    later([fail] { fail(notOpened()); });
+    return false;
+}
+
+void Client::setStatus(ClientStatus status) {
+    if (status_ == status) return;
+    status_ = status;
+    emit statusChanged(status);
+}
+
+void Client::open(const QString& clientId, bool force, BooleanCallback callback) {
+    auto fail = [this, callback](const Error& error) {
+        later([callback, error] {
+            if (callback) callback(false, error);
+        });
+    };
+    if (status_ != ClientStatus::Initial && status_ != ClientStatus::Closed) {
+        fail(Error::make(kErrorInvalidArgument, QStringLiteral("the realtime client is already open")));
+        return;
+    }
+    if (!configuration_.identityCheck) {
+        fail(Error::make(kErrorIdentityCheckMissing,
+                         QStringLiteral("no identity check is configured for the realtime client")));
+        return;
+    }
+    if (!configuration_.identityCheck(clientId)) {
+        fail(Error::make(kErrorIdentityRefused,
+                         QStringLiteral("client id %1 is not the signed-in user").arg(clientId)));
+        return;
+    }
+    setStatus(ClientStatus::Opening);
+    const quint64 command = beginCommand([this, clientId, callback](const Reply& reply) {
+        if (reply.error.isError()) {
+            if (reply.error.code == kErrorTimedOut) {
+                // The open may still land later: make sure it does not stay open.
+                dispatch(beginCommand([](const Reply&) {}), [](ClientWorker& worker) {
+                    Reply r;
+                    r.error = worker.closeSession();
+                    return r;
+                });
+            }
+            setStatus(ClientStatus::Closed);
+            if (callback) callback(false, reply.error);
+            return;
+        }
+        clientId_ = clientId;
+        setStatus(ClientStatus::Opened);
+        if (callback) callback(true, {});
+    });
+    dispatch(command, [clientId, force](ClientWorker& worker) {
+        Reply reply;
+        reply.error = worker.openSession(clientId, force);
+        return reply;
+    });
+}
+
+void Client::close(BooleanCallback callback) {
+    if (status_ == ClientStatus::Initial || status_ == ClientStatus::Closed) {
+        setStatus(ClientStatus::Closed);
+        later([callback] {
+            if (callback) callback(true, {});
+        });
+        return;
+    }
+    setStatus(ClientStatus::Closing);
+    run(
+        [](ClientWorker& worker) {
+            Reply reply;
+            reply.error = worker.closeSession();
+            return reply;
+        },
+        [this, callback](const Reply& reply) {
+            // Whatever the store said, this client no longer takes deliveries.
+            setStatus(ClientStatus::Closed);
+            if (callback) callback(!reply.error.isError(), reply.error);
+        });
+}
+
+void Client::handleKicked() {
+    if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
+    setStatus(ClientStatus::Closed);
+    emit didOffline(Error::make(kErrorSessionKicked,
+                                QStringLiteral("the session was opened elsewhere with force")));
+}
+
+ConversationPtr Client::conversationFor(const ConversationData& data) {
+    ConversationData shown = data;
+    if (!userOptions().unreadCountsEnabled) shown.unreadMessagesCount = 0;
+    ConversationPtr& conversation = conversations_[data.conversationId];
+    if (conversation)
+        conversation->apply(shown);
+    else
+        conversation = std::make_shared<Conversation>(this, shown);
+    return conversation;
+}
+
+QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& data) {
+    QList<ConversationPtr> result;
+    for (const ConversationData& one : data) result.append(conversationFor(one));
+    return result;
+}
+
+void Client::handleDeliveries(const QList<Delivery>& deliveries) {
+    for (const Delivery& delivery : deliveries) {
+        // Messages the worker already counted as delivered still go out while closing.
+        if (status_ == ClientStatus::Closed || status_ == ClientStatus::Initial) return;
+        ConversationPtr conversation = conversationFor(delivery.conversation);
+        if (delivery.message.isTyped())
+            emit didReceiveTypedMessage(conversation, delivery.message);
+        else
+            emit didReceiveCommonMessage(conversation, delivery.message);
+    }
+}
+
+void Client::createConversation(const QString& name, const QStringList& clientIds,
+                                const QJsonObject& attributes, ConversationOptions options,
+                                ConversationCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(nullptr, error);
+    };
+    if (!requireOpened(fail)) return;
+    run(
+        [name, clientIds, attributes, options](ClientWorker& worker) {
+            Reply reply;
+            ConversationData data;
+            reply.error = worker.store(nullptr)->createConversation(
+                worker.clientId(), name, clientIds, attributes, options.unique, &data);
+            if (!reply.error.isError()) reply.conversations.append(data);
+            return reply;
+        },
+        [this, callback](const Reply& reply) {
+            if (!callback) return;
+            if (reply.error.isError())
+                callback(nullptr, reply.error);
+            else
+                callback(conversationFor(reply.conversations.first()), {});
+        });
+}
+
+void Client::fetchConversation(const QString& conversationId, ConversationCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(nullptr, error);
+    };
+    if (!requireOpened(fail)) return;
+    run(
+        [conversationId](ClientWorker& worker) {
+            Reply reply;
+            ConversationData data;
+            reply.error = worker.store(nullptr)->fetchConversation(conversationId, worker.clientId(), &data);
+            if (!reply.error.isError()) reply.conversations.append(data);
+            return reply;
+        },
+        [this, callback](const Reply& reply) {
+            if (!callback) return;
+            if (reply.error.isError())
+                callback(nullptr, reply.error);
+            else
+                callback(conversationFor(reply.conversations.first()), {});
+        });
+}
+
+ConversationQuery Client::conversationQuery() { return ConversationQuery(this); }
+
+void Client::sendStoredMessage(quint64 command, const QString& conversationId, Message message) {
+    if (!pending_.contains(command)) return;  // timed out while uploading: nothing is sent
+    dispatch(command, [conversationId, message](ClientWorker& worker) {
+        Reply reply;
+        Message stored = message;
+        reply.error = worker.store(nullptr)->sendMessage(conversationId, worker.clientId(),
+                                                         worker.sessionId(), &stored);
+        if (!reply.error.isError()) reply.messages.append(stored);
+        return reply;
+    });
+}
+
+void Client::uploadAndSend(const QString& conversationId, const Message& message,
+                           SendCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(false, error, {});
+    };
+    if (!requireOpened(fail)) return;
+    const quint64 command = beginCommand([this, callback, message](const Reply& reply) {
+        if (!reply.error.isError()) {
+            const Message& stored = reply.messages.first();
+            if (ConversationPtr c = conversations_.value(stored.conversationId())) c->setLastMessage(stored);
+        }
+        if (!callback) return;
+        if (reply.error.isError())
+            callback(false, reply.error, message);
+        else
+            callback(true, {}, reply.messages.first());
+    });
+    if (message.mediaType() != kMediaTypeImage || message.localFilePath().isEmpty() ||
+        !message.fileUrl().isEmpty()) {
+        sendStoredMessage(command, conversationId, message);
+        return;
+    }
+    // Upload first, then store the message with the file's address and size.
+    QPointer<Client> self(this);
+    FileUploadCompletion completion = [self, command, conversationId, message](
+                                          const QString& url, double width, double height,
+                                          const Error& error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, command, conversationId, message, url, width, height, error] {
+                if (!self) return;
+                if (error.isError()) {
+                    Reply reply;
+                    reply.error = error;
+                    self->finish(command, reply);
+                    return;
+                }
+                Message uploaded = message;
+                uploaded.setFile(url, width, height);
+                self->sendStoredMessage(command, conversationId, uploaded);
+            },
+            Qt::QueuedConnection);
+    };
+    if (configuration_.fileUploader) {
+        configuration_.fileUploader(message.localFilePath(), std::move(completion));
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [dataDir = configuration_.dataDir, path = message.localFilePath(), completion] {
+            const StoredFile file = LocalFileStore::storeImage(dataDir, path);
+            completion(file.url, file.width, file.height, file.error);
+        });
+}
+
+}  // namespace realtime

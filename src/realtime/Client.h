@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "realtime/ClientConfiguration.h"
+#include "realtime/ConversationData.h"
+#include "realtime/Error.h"
+#include "realtime/Message.h"
+
+class QThread;
+class QTimer;
+
+namespace realtime {
+
+class ClientWorker;
+class Conversation;
+class ConversationQuery;
+struct Reply;
+
+using ConversationPtr = std::shared_ptr<Conversation>;
+using BooleanCallback = std::function<void(bool succeeded, const Error& error)>;
+using ConversationCallback = std::function<void(ConversationPtr conversation, const Error& error)>;
+using ConversationsCallback =
+    std::function<void(QList<ConversationPtr> conversations, const Error& error)>;
+using MessagesCallback = std::function<void(QList<Message> messages, const Error& error)>;
+// `message` is the stored message (id, time, file) when the send succeeded.
+using SendCallback =
+    std::function<void(bool succeeded, const Error& error, const Message& message)>;
+
+enum class ClientStatus { Initial, Opening, Opened, Paused, Closing, Closed };
+
+// Process-wide options, read by every client.
+struct ClientOptions {
+    bool unreadCountsEnabled = false;
+};
+
+// Options of a new conversation.
+struct ConversationOptions {
+    // A one-to-one conversation: creating it again with the same two members
+    // answers the existing one, and nobody else may join it.
+    bool unique = false;
+};
+
+// A session of the realtime service for one client id. Several clients (even
+// for the same id) live side by side; the tag of their configuration tells
+// which kind each is. Every completion and every delivery happens on the
+// thread that owns the client (the GUI thread), exactly once, and always
+// after the call that asked for it has returned. Destroying a client drops
+// the completions still pending: owners that go first guard their callbacks.
+class Client : public QObject {
+    Q_OBJECT
+public:
+    explicit Client(ClientConfiguration configuration, QObject* parent = nullptr);
+    ~Client() override;
+
+    // The process's default client, created on first use with the default configuration.
+    static Client* defaultClient();
+    static void setDefaultConfiguration(const ClientConfiguration& configuration);
+    static ClientConfiguration defaultConfiguration();
+    static void setUserOptions(const ClientOptions& options);
+    static ClientOptions userOptions();
+    // The command time-out of every client without one of its own (20 s unless set).
+    static void setTimeoutIntervalInSeconds(double seconds);
+    static double timeoutIntervalInSeconds();
+
+    QString clientId() const { return clientId_; }
+    ClientStatus status() const { return status_; }
+    QString tag() const { return configuration_.tag; }
+    const ClientConfiguration& configuration() const { return configuration_; }
+
+    // A command unanswered after this long fails with kErrorTimedOut.
+    void setCommandTimeout(std::chrono::milliseconds timeout) { commandTimeout_ = timeout; }
+    std::chrono::milliseconds commandTimeout() const;
+
+    // Opens a session for the client id. With `force`, the other sessions of
+    // the same id and tag (in any process) are closed and told so with 4111.
+    void open(const QString& clientId, bool force, BooleanCallback callback);
+    void close(BooleanCallback callback);
+
+    // The creator is always a member; it is added first when missing.
+    void createConversation(const QString& name, const QStringList& clientIds,
+                            const QJsonObject& attributes, ConversationOptions options,
+                            ConversationCallback callback);
+    // Fails with 4401 when there is no such conversation.
+    void fetchConversation(const QString& conversationId, ConversationCallback callback);
+    ConversationQuery conversationQuery();
+
+signals:
+    void statusChanged(realtime::ClientStatus status);
+    void didReceiveTypedMessage(realtime::ConversationPtr conversation, realtime::Message message);
+    void didReceiveCommonMessage(realtime::ConversationPtr conversation, realtime::Message message);
+    // The session was closed from elsewhere (4111: a forced open of the same id).
+    void didOffline(realtime::Error error);
+    void imClientPaused(realtime::Error error);
+    void imClientResumed();
+
+private:
+    friend class Conversation;
+    friend class ConversationQuery;
+
+    using Work = std::function<Reply(ClientWorker&)>;
+    using Done = std::function<void(const Reply&)>;
+
+    quint64 beginCommand(Done done);
+    void dispatch(quint64 command, Work work);
+    void finish(quint64 command, const Reply& reply);
+    void run(Work work, Done done) { dispatch(beginCommand(std::move(done)), std::move(work)); }
+    void later(std::function<void()> call);
+    bool requireOpened(const std::function<void(const Error&)>& fail);
+    void setStatus(ClientStatus status);
+    ConversationPtr conversationFor(const ConversationData& data);
+    QList<ConversationPtr> conversationsFor(const QList<ConversationData>& data);
+    void handleDeliveries(const QList<Delivery>& deliveries);
+    void handleKicked();
+    void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
+    void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
+
+    struct Pending {
+        Done done;
+        QTimer* timer = nullptr;
+    };
+
+    ClientConfiguration configuration_;
+    QString clientId_;
+    ClientStatus status_ = ClientStatus::Initial;
+    std::optional<std::chrono::milliseconds> commandTimeout_;
+    std::unique_ptr<QThread> thread_;
+    std::unique_ptr<ClientWorker> worker_;
+    QHash<quint64, Pending> pending_;
+    quint64 nextCommand_ = 0;
+    QHash<QString, ConversationPtr> conversations_;
+};
+
+}  // namespace realtime
+
+Q_DECLARE_METATYPE(realtime::ConversationPtr)
+Q_DECLARE_METATYPE(realtime::Message)
+Q_DECLARE_METATYPE(realtime::Error)

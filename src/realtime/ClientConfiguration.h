@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "realtime/Error.h"
+
+namespace realtime {
+
+// Answers whether a session may open for this client id now.
+using IdentityCheck = std::function<bool(const QString& clientId)>;
+
+// Turns a local image file into a file of the service. The completion may be
+// called on any thread, exactly once.
+using FileUploadCompletion =
+    std::function<void(const QString& url, double width, double height, const Error& error)>;
+using FileUploader = std::function<void(const QString& localPath, FileUploadCompletion completion)>;
+
+inline constexpr char kDefaultClientTag[] = "default";
+
+// What a client needs from its owner.
+struct ClientConfiguration {
+    // The service folder that holds service.db and files/.
+    QString dataDir;
+    // The kind of session: a forced open closes the other sessions of the same
+    // client id and tag only, so two kinds of client for one id live side by side.
+    QString tag = QString::fromLatin1(kDefaultClientTag);
+    // Required: without it every open fails. A session only opens for the
+    // signed-in user of this client.
+    IdentityCheck identityCheck;
+    // Empty: the image is copied into `<dataDir>/files/`.
+    FileUploader fileUploader;
+
+    // The usual identity check: the client id must be the user signed in now.
+    static IdentityCheck signedInUserOnly(std::function<QString()> signedInUserName) {
+        return [name = std::move(signedInUserName)](const QString& clientId) {
+            return !clientId.isEmpty() && name && name() == clientId;
+        };
+    }
+    // Any client id may open: for tests and the service's own tools only.
+    static IdentityCheck acceptAnyClientId() {
+        return [](const QString& clientId) { return !clientId.isEmpty(); };
+    }
+};
+
+}  // namespace realtime

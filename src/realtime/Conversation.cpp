@@ -1,0 +1,121 @@
+#include "realtime/Conversation.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "realtime/ClientWorker.h"
+
+namespace realtime {
+
+namespace {
+
+// For a conversation whose client is gone: the callback still runs once, later.
+void clientGone(std::function<void(const Error&)> fail) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [fail] {
+        fail(Error::make(kErrorClientNotOpened, QStringLiteral("the realtime client is gone")));
+    });
+}
+
+}  // namespace
+
+Conversation::Conversation(Client* client, const ConversationData& data)
+    : client_(client), data_(data) {}
+
+void Conversation::join(BooleanCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(false, error);
+    };
+    if (!client_) return clientGone(fail);
+    if (!client_->requireOpened(fail)) return;
+    Client* client = client_;
+    client->run(
+        [id = data_.conversationId](ClientWorker& worker) {
+            Reply reply;
+            ConversationData data;
+            reply.error = worker.store(nullptr)->joinConversation(id, worker.clientId(), &data);
+            if (!reply.error.isError()) reply.conversations.append(data);
+            return reply;
+        },
+        [client, callback](const Reply& reply) {
+            if (!reply.error.isError()) client->conversationFor(reply.conversations.first());
+            if (callback) callback(!reply.error.isError(), reply.error);
+        });
+}
+
+void Conversation::update(const QJsonObject& attributes, BooleanCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(false, error);
+    };
+    if (!client_) return clientGone(fail);
+    if (!client_->requireOpened(fail)) return;
+    Client* client = client_;
+    client->run(
+        [id = data_.conversationId, attributes](ClientWorker& worker) {
+            Reply reply;
+            ConversationData data;
+            reply.error =
+                worker.store(nullptr)->updateAttributes(id, worker.clientId(), attributes, &data);
+            if (!reply.error.isError()) reply.conversations.append(data);
+            return reply;
+        },
+        [client, callback](const Reply& reply) {
+            if (!reply.error.isError()) client->conversationFor(reply.conversations.first());
+            if (callback) callback(!reply.error.isError(), reply.error);
+        });
+}
+
+void Conversation::sendMessage(const Message& message, SendCallback callback) {
+    if (!client_)
+        return clientGone([callback](const Error& error) {
+            if (callback) callback(false, error, {});
+        });
+    client_->uploadAndSend(data_.conversationId, message, std::move(callback));
+}
+
+void Conversation::queryMessagesWithLimit(int limit, MessagesCallback callback) {
+    queryMessagesBeforeId(QString(), 0, limit, std::move(callback));
+}
+
+void Conversation::queryMessagesBeforeId(const QString& messageId, qint64 timestamp, int limit,
+                                         MessagesCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback({}, error);
+    };
+    if (!client_) return clientGone(fail);
+    if (!client_->requireOpened(fail)) return;
+    client_->run(
+        [id = data_.conversationId, messageId, timestamp, limit](ClientWorker& worker) {
+            Reply reply;
+            reply.error =
+                worker.store(nullptr)->queryMessages(id, messageId, timestamp, limit, &reply.messages);
+            return reply;
+        },
+        [callback](const Reply& reply) {
+            if (callback) callback(reply.messages, reply.error);
+        });
+}
+
+void Conversation::markAsRead(BooleanCallback callback) {
+    auto fail = [callback](const Error& error) {
+        if (callback) callback(false, error);
+    };
+    if (!client_) return clientGone(fail);
+    if (!client_->requireOpened(fail)) return;
+    Client* client = client_;
+    client->run(
+        [id = data_.conversationId](ClientWorker& worker) {
+            Reply reply;
+            reply.error = worker.store(nullptr)->markAsRead(id, worker.clientId());
+            ConversationData data;
+            if (!reply.error.isError() &&
+                !worker.store(nullptr)->fetchConversation(id, worker.clientId(), &data).isError())
+                reply.conversations.append(data);
+            return reply;
+        },
+        [client, callback](const Reply& reply) {
+            if (!reply.conversations.isEmpty()) client->conversationFor(reply.conversations.first());
+            if (callback) callback(!reply.error.isError(), reply.error);
+        });
+}
+
+}  // namespace realtime

@@ -1,0 +1,44 @@
+#include "realtime/LocalFileStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUuid>
+
+namespace realtime {
+
+StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& localPath) {
+    StoredFile result;
+    QImageReader reader(localPath);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        result.error = Error::make(kErrorFileUploadFailed,
+                                   QStringLiteral("not a readable image: %1").arg(localPath));
+        return result;
+    }
+    const QDir files(QDir(dataDir).filePath(QStringLiteral("files")));
+    if (!QDir().mkpath(files.path())) {
+        result.error = Error::make(kErrorFileUploadFailed, QStringLiteral("cannot create the files folder"));
+        return result;
+    }
+    // The stored name is ours alone; only a plain suffix of the original survives.
+    static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
+    const QString suffix = QFileInfo(localPath).suffix().toLower();
+    QString name = QUuid::createUuid().toString(QUuid::Id128);
+    if (plainSuffix.match(suffix).hasMatch()) name += QLatin1Char('.') + suffix;
+    const QString target = files.filePath(name);
+    if (!QFile::copy(localPath, target)) {
+        result.error = Error::make(kErrorFileUploadFailed,
+                                   QStringLiteral("cannot copy %1 into the service").arg(localPath));
+        return result;
+    }
+    result.url = QUrl::fromLocalFile(target).toString();
+    result.width = size.width();
+    result.height = size.height();
+    return result;
+}
+
+}  // namespace realtime

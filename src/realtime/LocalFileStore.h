@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "realtime/Error.h"
+
+namespace realtime {
+
+// An image file as the service keeps it.
+struct StoredFile {
+    QString url;
+    double width = 0;
+    double height = 0;
+    Error error;
+};
+
+// The service's own file store: `<service folder>/files/` under a random name.
+// Used for image messages when no other uploader is configured.
+class LocalFileStore {
+public:
+    // Copies an image into the store; fails for a file that is not a readable image.
+    static StoredFile storeImage(const QString& dataDir, const QString& localPath);
+};
+
+}  // namespace realtime

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "realtime/ConversationData.h"
+#include "realtime/Error.h"
+#include "realtime/Message.h"
+
+namespace realtime {
+
+// The service's own side of the realtime engine, for the operator tool: it
+// acts as the service, so it needs no signed-in user. Synchronous.
+class ServiceConversations {
+public:
+    // Creates the group conversation with this id and name when it is missing
+    // (department and chat-group conversations); an existing one is renamed
+    // and keeps its members.
+    static Error ensureConversation(const QString& dataDir, const QString& conversationId,
+                                    const QString& name, const QStringList& members = {},
+                                    const QJsonObject& attributes = {}, bool* created = nullptr);
+
+    // Posts a message from `from`, either to the one-to-one conversation with
+    // `peer` (created when missing) or into `conversationId`, where `from` must
+    // be a member. An image message's local file is stored in the service's files.
+    static Error say(const QString& dataDir, const QString& from, const QString& peer,
+                     const QString& conversationId, const Message& message,
+                     Message* stored = nullptr);
+
+    // The conversations of a client id, latest updated first, with its unread counts.
+    static Error conversationsOf(const QString& dataDir, const QString& clientId, int limit,
+                                 QList<ConversationData>* out);
+};
+
+}  // namespace realtime

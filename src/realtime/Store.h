@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "realtime/ConversationData.h"
+#include "realtime/Error.h"
+#include "realtime/Message.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace realtime {
+
+inline constexpr int kDefaultMemberLimit = 500;
+// Conversations a query returns when it sets no limit, and the most it may ask for.
+inline constexpr int kDefaultQueryLimit = 10;
+inline constexpr int kMaxQueryLimit = 1000;
+
+// A conversation query as the store runs it.
+struct ConversationFilter {
+    QString memberId;                                  // members contain this id (empty: any)
+    QList<QPair<QString, QJsonValue>> attributeEquals; // attribute key (without "attr.") and value
+    bool orderByCreateAt = false;                      // else newest updateAt first
+    int limit = kDefaultQueryLimit;
+};
+
+// The realtime tables of the service database, used synchronously from one
+// thread. Every method reports failures as an Error; nothing throws out.
+// Several processes open the same file; writes run in immediate transactions
+// and wait for each other through the busy timeout.
+class Store {
+public:
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    static std::unique_ptr<Store> open(const QString& dataDir, Error* error);
+    static QString databasePath(const QString& dataDir);
+    const QString& dataDir() const { return dataDir_; }
+
+    // Changes whenever another connection commits.
+    qint64 dataVersion(Error* error);
+
+    // Sessions. A forced open marks every other open session of the same
+    // client id and tag as kicked. The cursor is the last message sequence
+    // already handed to that client id and tag.
+    Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId,
+                      qint64* cursor);
+    Error closeSession(qint64 sessionId);
+    Error sessionKicked(qint64 sessionId, bool* kicked);
+    Error saveCursor(const QString& clientId, const QString& tag, qint64 cursor);
+    // Messages after `cursor` in the client's conversations, oldest first, not
+    // counting those sent from `sessionId`; `cursor` moves past everything looked at.
+    Error pendingDeliveries(const QString& clientId, qint64 sessionId, qint64* cursor,
+                            QList<Delivery>* out, int batch = 500);
+
+    // Conversations. `viewer` is the client id whose unread count is filled in.
+    Error createConversation(const QString& creator, const QString& name, QStringList members,
+                             const QJsonObject& attributes, bool unique,
+                             ConversationData* out);
+    // Creates the conversation with this id when missing (the service's own
+    // groups); an existing one keeps its members and gets the name.
+    Error ensureConversation(const QString& conversationId, const QString& name,
+                             const QStringList& members, const QJsonObject& attributes,
+                             int memberLimit, bool* created);
+    Error fetchConversation(const QString& conversationId, const QString& viewer,
+                            ConversationData* out);
+    Error joinConversation(const QString& conversationId, const QString& clientId,
+                           ConversationData* out);
+    Error queryConversations(const ConversationFilter& filter, const QString& viewer,
+                             QList<ConversationData>* out);
+    // Merges `update` into the stored attributes: each key replaces the
+    // stored value, a null value removes the key. Only members may update.
+    Error updateAttributes(const QString& conversationId, const QString& clientId,
+                           const QJsonObject& update, ConversationData* out);
+    Error markAsRead(const QString& conversationId, const QString& clientId);
+
+    // Messages. Only members send. Fills the message's id, time and sequence.
+    Error sendMessage(const QString& conversationId, const QString& sender, qint64 sessionId,
+                      Message* message);
+    // The latest `limit` messages, oldest first; with a message id or a
+    // timestamp, only those older than it.
+    Error queryMessages(const QString& conversationId, const QString& beforeMessageId,
+                        qint64 beforeTimestamp, int limit, QList<Message>* out);
+
+    static bool isValidKey(const QString& key);
+
+private:
+    Store() = default;
+    Error loadConversation(const QString& conversationId, const QString& viewer,
+                           ConversationData* out);
+    qint64 maxSequence();
+
+    QString dataDir_;
+    std::unique_ptr<SQLite::Database> db_;
+};
+
+}  // namespace realtime

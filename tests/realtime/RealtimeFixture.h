@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QCoreApplication>
+#include <QList>
+#include <QThread>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "support/TempDataFolder.h"
+#include "realtime/Client.h"
+#include "realtime/Conversation.h"
+#include "realtime/ConversationQuery.h"
+
+// Readable failures for Qt strings.
+inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
+inline void PrintTo(const QStringList& value, std::ostream* os) {
+    *os << '[' << value.join(", ").toStdString() << ']';
+}
+
+namespace realtimetest {
+
+using namespace realtime;
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    return QTest::qWaitFor(done, ms);
+}
+
+// Completions and deliveries belong on the GUI thread.
+inline void expectGuiThread() {
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+}
+
+// Records what a client delivers.
+struct Inbox {
+    QList<Message> typed;
+    QList<Message> common;
+    QList<ConversationPtr> conversations;
+    QList<Error> offline;
+    QList<Error> paused;
+    int resumed = 0;
+
+    void attach(Client* client) {
+        QObject::connect(client, &Client::didReceiveTypedMessage, client,
+                         [this](ConversationPtr c, Message m) {
+                             expectGuiThread();
+                             conversations.append(c);
+                             typed.append(m);
+                         });
+        QObject::connect(client, &Client::didReceiveCommonMessage, client,
+                         [this](ConversationPtr c, Message m) {
+                             conversations.append(c);
+                             common.append(m);
+                         });
+        QObject::connect(client, &Client::didOffline, client, [this](Error e) { offline.append(e); });
+        QObject::connect(client, &Client::imClientPaused, client, [this](Error e) { paused.append(e); });
+        QObject::connect(client, &Client::imClientResumed, client, [this] { ++resumed; });
+    }
+    QStringList texts() const {
+        QStringList result;
+        for (const Message& m : typed) result << m.text();
+        return result;
+    }
+};
+
+// A fresh service folder with clients on it, opened synchronously.
+class RealtimeFixture : public testsupport::TempDataFolder {
+protected:
+    ClientConfiguration configuration(const QString& tag = QString::fromLatin1(kDefaultClientTag)) {
+        ClientConfiguration c;
+        c.dataDir = dataDir();
+        c.tag = tag;
+        c.identityCheck = ClientConfiguration::acceptAnyClientId();
+        return c;
+    }
+
+    Client* newClient(const QString& tag = QString::fromLatin1(kDefaultClientTag)) {
+        clients_.push_back(std::make_unique<Client>(configuration(tag)));
+        inboxes_.push_back(std::make_unique<Inbox>());
+        inboxes_.back()->attach(clients_.back().get());
+        return clients_.back().get();
+    }
+
+    Inbox& inbox(Client* client) {
+        for (size_t i = 0; i < clients_.size(); ++i)
+            if (clients_[i].get() == client) return *inboxes_[i];
+        throw std::logic_error("unknown client");
+    }
+
+    Client* openClient(const QString& clientId,
+                       const QString& tag = QString::fromLatin1(kDefaultClientTag),
+                       bool force = false) {
+        Client* client = newClient(tag);
+        EXPECT_TRUE(openSync(client, clientId, force).code == kErrorNone);
+        return client;
+    }
+
+    static Error openSync(Client* client, const QString& clientId, bool force = false) {
+        std::optional<Error> result;
+        client->open(clientId, force, [&](bool, const Error& e) {
+            expectGuiThread();
+            result = e;
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    static Error closeSync(Client* client) {
+        std::optional<Error> result;
+        client->close([&](bool, const Error& e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    static ConversationPtr create(Client* client, const QString& name, const QStringList& members,
+                                  const QJsonObject& attributes = {}, bool unique = false,
+                                  Error* error = nullptr) {
+        std::optional<std::pair<ConversationPtr, Error>> result;
+        client->createConversation(name, members, attributes, ConversationOptions{unique},
+                                   [&](ConversationPtr c, const Error& e) { result.emplace(c, e); });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        if (!result) return nullptr;
+        if (error) *error = result->second;
+        return result->first;
+    }
+
+    static std::pair<ConversationPtr, Error> fetch(Client* client, const QString& id) {
+        std::optional<std::pair<ConversationPtr, Error>> result;
+        client->fetchConversation(id, [&](ConversationPtr c, const Error& e) { result.emplace(c, e); });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::pair<ConversationPtr, Error>{});
+    }
+
+    static Error join(const ConversationPtr& conversation) {
+        std::optional<Error> result;
+        conversation->join([&](bool, const Error& e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    static Error update(const ConversationPtr& conversation, const QJsonObject& attributes) {
+        std::optional<Error> result;
+        conversation->update(attributes, [&](bool, const Error& e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    static std::pair<Message, Error> send(const ConversationPtr& conversation, const Message& message) {
+        std::optional<std::pair<Message, Error>> result;
+        conversation->sendMessage(message, [&](bool, const Error& e, const Message& m) {
+            expectGuiThread();
+            result.emplace(m, e);
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::pair<Message, Error>{});
+    }
+
+    static std::pair<QList<ConversationPtr>, Error> find(const ConversationQuery& query) {
+        std::optional<std::pair<QList<ConversationPtr>, Error>> result;
+        query.findConversations([&](QList<ConversationPtr> c, const Error& e) {
+            expectGuiThread();
+            result.emplace(c, e);
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::pair<QList<ConversationPtr>, Error>{});
+    }
+
+    void TearDown() override {
+        clients_.clear();
+        inboxes_.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<Client>> clients_;
+    std::vector<std::unique_ptr<Inbox>> inboxes_;
+};
+
+}  // namespace realtimetest

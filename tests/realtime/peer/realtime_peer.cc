@@ -1,0 +1,115 @@
+// A second process on the same service folder, for the delivery tests.
+//
+//   realtime_peer send DATA CLIENT_ID CONVERSATION_ID COUNT
+//       opens CLIENT_ID and posts the texts "m0".."m<COUNT-1>" one after the other
+//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force]
+//       opens CLIENT_ID with the tag, prints "opened", then "recv <sender> <text>"
+//       per typed message; ends after COUNT messages, on "offline <code>", or
+//       when the time is up
+//
+// This file is built as its own program (see tests/CMakeLists.txt); its
+// extension keeps it out of the test program's sources.
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "realtime/Client.h"
+#include "realtime/Conversation.h"
+
+using namespace realtime;
+
+namespace {
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: see the source\n");
+        return 2;
+    }
+    const QString mode = args[0];
+    ClientConfiguration configuration;
+    configuration.dataDir = args[1];
+    configuration.identityCheck = ClientConfiguration::acceptAnyClientId();
+    if (mode == "listen") configuration.tag = args[3];
+    auto client = std::make_unique<Client>(configuration);
+    int exitCode = 0;
+    // The callbacks below outlive the branches: everything they use lives here.
+    const QString conversationId = args[3];
+    const int count = args[4].toInt();
+    const bool force = args.size() > 6 && args[6] == "force";
+    int received = 0;
+
+    ConversationPtr conversation;
+    std::function<void(int)> next = [&](int i) {
+        if (i == count) {
+            say("sent");
+            app.exit(0);
+            return;
+        }
+        conversation->sendMessage(Message::textMessage(QStringLiteral("m%1").arg(i)),
+                                  [&, i](bool ok, const Error& error, const Message&) {
+                                      if (!ok) {
+                                          say("error " + error.localizedDescription);
+                                          app.exit(1);
+                                          return;
+                                      }
+                                      next(i + 1);
+                                  });
+    };
+
+    if (mode == "send") {
+        client->open(args[2], false, [&](bool ok, const Error& error) {
+            if (!ok) {
+                say("error " + error.localizedDescription);
+                app.exit(1);
+                return;
+            }
+            client->fetchConversation(conversationId, [&](ConversationPtr found, const Error& error) {
+                if (!found) {
+                    say("error " + error.localizedDescription);
+                    app.exit(1);
+                    return;
+                }
+                conversation = found;
+                next(0);
+            });
+        });
+    } else if (mode == "listen" && args.size() >= 6) {
+        QObject::connect(client.get(), &Client::didReceiveTypedMessage,
+                         [&](ConversationPtr, Message message) {
+                             say(QStringLiteral("recv %1 %2").arg(message.clientId(), message.text()));
+                             if (++received == count) app.exit(0);
+                         });
+        QObject::connect(client.get(), &Client::didOffline, [&](Error error) {
+            say(QStringLiteral("offline %1").arg(error.code));
+            app.exit(0);
+        });
+        client->open(args[2], force, [&](bool ok, const Error& error) {
+            if (!ok) {
+                say("error " + error.localizedDescription);
+                app.exit(1);
+                return;
+            }
+            say("opened");
+        });
+        QTimer::singleShot(args[5].toInt(), &app, [&] {
+            say("timeout");
+            app.exit(3);
+        });
+    } else {
+        return 2;
+    }
+    exitCode = app.exec();
+    client.reset();
+    return exitCode;
+}
