@@ -158,7 +158,7 @@ void TableViewCell::layoutSubviews() {
         image_->setGeometry(x, (h - int(size.height())) / 2, int(size.width()), int(size.height()));
         x += int(size.width()) + kMargin;
     }
-    const int right = accessory ? 0 : kMargin;
+    const int right = accessory ? 6 : kMargin;
     const int avail = std::max(0, w - x - right);
     switch (style_) {
         case Style::Default: text_->setGeometry(x, 0, avail, h); break;
