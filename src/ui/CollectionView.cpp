@@ -17,6 +17,7 @@ CollectionView::~CollectionView() = default;
 void CollectionView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Base, color);
     viewport()->setPalette(pal);
 }
 

@@ -120,6 +120,7 @@ PhotoBrowser::PhotoBrowser(PhotoBrowserDataSource* dataSource) : QWidget(nullptr
     pager_->setPagingEnabled(true);
     QPalette pal = pager_->viewport()->palette();
     pal.setColor(QPalette::Window, QColor(26, 26, 26));  // white level 0.1
+    pal.setColor(QPalette::Base, QColor(26, 26, 26));
     pager_->viewport()->setPalette(pal);
     pager_->setDidScrollHandler([this](ScrollView&) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
@@ -135,11 +136,13 @@ ScrollView* PhotoBrowser::pager() const { return pager_; }
 void PhotoBrowser::showOver(QWidget* host, int index) {
     QWidget* window = host ? host->window() : nullptr;
     setParent(window);
+    // Shown first so that the pager has its real size when the pages are placed.
+    show();
     if (window) setGeometry(window->rect());
     else resize(375, 667);
+    pager_->setGeometry(rect());
     reloadData();
     setCurrentIndex(index);
-    show();
     raise();
     setFocus(Qt::OtherFocusReason);
 }

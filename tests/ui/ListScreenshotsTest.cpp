@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Screenshot.h"
+#include "ui/CollectionView.h"
 #include "ui/ImageView.h"
 #include "ui/TableView.h"
 
@@ -71,6 +72,51 @@ TEST(ListScreenshots, GroupedAndPlainTablesWithEveryCellStyle) {
     shoot(grouped, "table_grouped");
     TableView plain(TableView::Style::Plain);
     shoot(plain, "table_plain");
+}
+
+// Two sections of coloured tiles under titled headers.
+struct Tiles : ui::CollectionViewDataSource {
+    int numberOfSectionsInCollectionView(ui::CollectionView&) override { return 2; }
+    int numberOfItemsInSection(ui::CollectionView&, int s) override { return s == 0 ? 5 : 9; }
+    std::unique_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view, IndexPath p) override {
+        auto cell = view.dequeueReusableCell("tile");
+        if (!cell) {
+            cell = std::make_unique<ui::CollectionViewCell>("tile");
+            auto* label = new QLabel(cell->contentView());
+            label->setAlignment(Qt::AlignCenter);
+            label->setGeometry(0, 0, 110, 110);
+        }
+        cell->setBackgroundColor(QColor::fromHsv((p.section * 5 + p.row) * 25 % 360, 120, 230));
+        cell->findChild<QLabel*>()->setText(QString::number(p.row + 1));
+        return cell;
+    }
+    std::unique_ptr<QWidget> viewForSectionHeader(ui::CollectionView&, int s) override {
+        auto label = std::make_unique<QLabel>(s == 0 ? QStringLiteral("Recent") : QStringLiteral("All"));
+        label->setContentsMargins(10, 0, 0, 0);
+        return label;
+    }
+};
+
+TEST(ListScreenshots, CollectionViewWithHeaders) {
+    ui::CollectionViewFlowLayout layout;
+    layout.itemSize = {110, 110};
+    layout.minimumInteritemSpacing = 8;
+    layout.minimumLineSpacing = 8;
+    layout.sectionInset = QMargins(10, 0, 10, 10);
+    layout.headerReferenceSize = {0, 32};
+    ui::CollectionView view(layout);
+    Tiles tiles;
+    view.resize(375, 667);
+    view.show();
+    view.setDataSource(&tiles);
+    view.selectItemAtIndexPath({0, 1}, false);
+    const QString path = testsupport::saveScreenshot(&view, "collection_view");
+    ASSERT_FALSE(path.isEmpty());
+    const QImage shot(path);
+    const QRect tile = view.rectForItemAtIndexPath({1, 0});
+    EXPECT_EQ(shot.pixelColor(tile.topLeft() + QPoint(3, 3)).rgb(), QColor::fromHsv(125, 120, 230).rgb());
+    EXPECT_EQ(shot.pixelColor(tile.topLeft() - QPoint(4, 4)), QColor(Qt::white));  // spacing
+    view.setDataSource(nullptr);
 }
 
 }  // namespace
