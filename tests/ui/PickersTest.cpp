@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Screenshot.h"
+#include "ui/CameraCaptureView.h"
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
 #include "ui/ImagePickerController.h"
@@ -99,12 +100,14 @@ TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
     if (hasCamera) GTEST_SKIP() << "a camera is attached; the no-camera path cannot run here";
     // Presented anyway without a camera: a cancellation, later, once.
     auto* picker = new ImagePickerController(ImagePickerController::SourceType::Camera);
+    QPointer<ImagePickerController> guard(picker);
     int cancelled = 0;
     picker->setDidCancelHandler([&] { ++cancelled; });
     picker->presentOver(&window_);
     EXPECT_EQ(cancelled, 0);
     QTRY_COMPARE(cancelled, 1);
-    EXPECT_EQ(picker->cameraView(), nullptr);
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_TRUE(window_.findChildren<ui::CameraCaptureView*>().isEmpty());
 }
 
 TEST_F(PickersTest, MultiPickerStopsAtTheMaximumAndKeepsTheOrderOfChoice) {
