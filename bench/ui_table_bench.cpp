@@ -14,9 +14,9 @@ namespace {
 struct Rows : ui::TableViewDataSource {
     int count = 10000;
     int numberOfRowsInSection(ui::TableView&, int) override { return count; }
-    std::unique_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath p) override {
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath p) override {
         auto cell = table.dequeueReusableCell("row");
-        if (!cell) cell = std::make_unique<ui::TableViewCell>(ui::TableViewCell::Style::Subtitle, "row");
+        if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Subtitle, "row");
         cell->textLabel()->setText(QStringLiteral("Row %1").arg(p.row));
         cell->detailTextLabel()->setText(QStringLiteral("Detail of row %1").arg(p.row));
         cell->setAccessoryType(ui::TableViewCell::Accessory::DisclosureIndicator);

@@ -12,7 +12,10 @@ CollectionView::CollectionView(const CollectionViewFlowLayout& layout, QWidget* 
     setBackgroundColor(Qt::white);
 }
 
-CollectionView::~CollectionView() = default;
+CollectionView::~CollectionView() {
+    // The cells die with the viewport after this object's members: stop listening first.
+    for (QObject* cell : std::as_const(adopted_)) disconnect(cell, &QObject::destroyed, this, nullptr);
+}
 
 void CollectionView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -36,24 +39,37 @@ void CollectionView::setLayout(const CollectionViewFlowLayout& layout) {
     reloadData();
 }
 
-std::unique_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const QString& identifier) {
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier) {
+    if (identifier.isEmpty()) return nullptr;
     auto it = pool_.find(identifier);
     if (it == pool_.end() || it->empty()) return nullptr;
     CollectionViewCell* cell = it->back();
     it->pop_back();
     cell->prepareForReuse();
-    return std::unique_ptr<CollectionViewCell>(cell);
+    return cell;
+}
+
+void CollectionView::adopt(CollectionViewCell* cell) {
+    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+    if (adopted_.contains(cell)) return;
+    adopted_.insert(cell);
+    connect(cell, &QObject::destroyed, this, &CollectionView::forget);
+}
+
+void CollectionView::forget(QObject* cell) {
+    adopted_.remove(cell);
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (it->second == cell) it = visible_.erase(it);
+        else ++it;
+    }
+    for (auto& cells : pool_) cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
 }
 
 int CollectionView::numberOfItemsInSection(int section) const {
     return section >= 0 && section < numberOfSections() ? int(sections_[size_t(section)].items.size()) : 0;
 }
 
-int CollectionView::cellCount() const {
-    int pooled = 0;
-    for (const auto& cells : pool_) pooled += int(cells.size());
-    return int(visible_.size()) + pooled;
-}
+int CollectionView::cellCount() const { return int(adopted_.size()); }
 
 // Lays every item out along lines: rows across the width when scrolling
 // vertically, columns down the height when scrolling horizontally.
@@ -119,7 +135,7 @@ void CollectionView::rebuild() {
 
 void CollectionView::enqueue(CollectionViewCell* cell) {
     cell->hide();
-    pool_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void CollectionView::reloadData() {
@@ -208,10 +224,9 @@ void CollectionView::layoutContent() {
         auto it = visible_.find(path);
         CollectionViewCell* cell = it == visible_.end() ? nullptr : it->second;
         if (!cell) {
-            std::unique_ptr<CollectionViewCell> made = dataSource_->cellForItemAtIndexPath(*this, path);
-            if (!made) made = std::make_unique<CollectionViewCell>();
-            cell = made.release();
-            if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+            cell = dataSource_->cellForItemAtIndexPath(*this, path);
+            if (!cell) cell = new CollectionViewCell(QStringLiteral("ui.blank"));
+            adopt(cell);
             cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
             visible_[path] = cell;
             cell->setGeometry(rectForItemAtIndexPath(path).translated(-offset));

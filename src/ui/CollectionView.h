@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QRect>
 
 #include <map>
@@ -22,8 +23,9 @@ public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
-    // From dequeueReusableCell when there is one, else new; the view takes it over.
-    virtual std::unique_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, IndexPath) = 0;
+    // As for table cells: from dequeueReusableCell, else `new`; the view
+    // becomes its Qt parent; cells without a reuse identifier are kept, not pooled.
+    virtual CollectionViewCell* cellForItemAtIndexPath(CollectionView&, IndexPath) = 0;
     // The header of a section (as high as the layout's or the delegate's
     // reference size); null: none.
     virtual std::unique_ptr<QWidget> viewForSectionHeader(CollectionView&, int /*section*/) { return nullptr; }
@@ -58,7 +60,7 @@ public:
     bool allowsMultipleSelection() const { return multiple_; }
     void setAllowsMultipleSelection(bool on) { multiple_ = on; }
 
-    std::unique_ptr<CollectionViewCell> dequeueReusableCell(const QString& identifier);
+    CollectionViewCell* dequeueReusableCell(const QString& identifier);
 
     void reloadData();
     void reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths);
@@ -95,6 +97,8 @@ private:
     };
     void rebuild();
     void enqueue(CollectionViewCell* cell);
+    void adopt(CollectionViewCell* cell);
+    void forget(QObject* cell);
     bool vertical() const { return layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical; }
 
     CollectionViewFlowLayout layout_;
@@ -104,6 +108,7 @@ private:
     std::map<IndexPath, CollectionViewCell*> visible_;
     QHash<QString, std::vector<CollectionViewCell*>> pool_;
     std::map<int, QWidget*> headers_;
+    QSet<QObject*> adopted_;
     std::vector<IndexPath> selected_;
     std::optional<IndexPath> pressed_;
     bool multiple_ = false;

@@ -85,11 +85,11 @@ class MultiImagePickerController::Model : public CollectionViewDataSource, publi
 public:
     explicit Model(MultiImagePickerController& owner) : owner_(owner) {}
     int numberOfItemsInSection(CollectionView&, int) override { return int(owner_.paths_.size()); }
-    std::unique_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath p) override {
-        std::unique_ptr<CollectionViewCell> cell = view.dequeueReusableCell(QStringLiteral("thumb"));
-        if (!cell) cell = std::make_unique<ThumbCell>();
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, IndexPath p) override {
+        CollectionViewCell* cell = view.dequeueReusableCell(QStringLiteral("thumb"));
+        if (!cell) cell = new ThumbCell();
         const QString& path = owner_.paths_[p.row];
-        auto* thumb = static_cast<ThumbCell*>(cell.get());
+        auto* thumb = static_cast<ThumbCell*>(cell);
         thumb->image()->setImage(owner_.thumbnails_.value(path));
         thumb->setAccessibleName(QFileInfo(path).fileName());
         thumb->setProperty("path", path);

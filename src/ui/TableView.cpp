@@ -51,7 +51,10 @@ TableView::TableView(Style style, QWidget* parent) : ScrollView(parent), style_(
     });
 }
 
-TableView::~TableView() = default;
+TableView::~TableView() {
+    // The cells die with the viewport after this object's members: stop listening first.
+    for (QObject* cell : std::as_const(adopted_)) disconnect(cell, &QObject::destroyed, this, nullptr);
+}
 
 void TableView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -117,25 +120,39 @@ void TableView::setTableFooterView(std::unique_ptr<QWidget> view) {
     layoutContent();
 }
 
-std::unique_ptr<TableViewCell> TableView::dequeueReusableCell(const QString& identifier) {
+TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
+    if (identifier.isEmpty()) return nullptr;
     auto it = pool_.find(identifier);
     if (it == pool_.end() || it->empty()) return nullptr;
     TableViewCell* cell = it->back();
     it->pop_back();
     cell->prepareForReuse();
-    // The cell stays a child of the viewport; the caller hands it straight back.
-    return std::unique_ptr<TableViewCell>(cell);
+    return cell;
+}
+
+// Cells become the viewport's children; one deleted by someone else is
+// dropped from the table's books at once.
+void TableView::adopt(TableViewCell* cell) {
+    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+    if (adopted_.contains(cell)) return;
+    adopted_.insert(cell);
+    connect(cell, &QObject::destroyed, this, &TableView::forget);
+}
+
+void TableView::forget(QObject* cell) {
+    adopted_.remove(cell);
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (it->second == cell) it = visible_.erase(it);
+        else ++it;
+    }
+    for (auto& cells : pool_) cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
 }
 
 int TableView::numberOfRowsInSection(int section) const {
     return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].rows() : 0;
 }
 
-int TableView::cellCount() const {
-    int pooled = 0;
-    for (const auto& cells : pool_) pooled += int(cells.size());
-    return int(visible_.size()) + pooled;
-}
+int TableView::cellCount() const { return int(adopted_.size()); }
 
 // ---- layout ---------------------------------------------------------------
 
@@ -225,7 +242,7 @@ std::optional<IndexPath> TableView::rowAtViewport(QPoint pos) const {
 void TableView::enqueue(TableViewCell* cell) {
     cell->hide();
     cell->setGraphicsEffect(nullptr);
-    pool_[cell->reuseIdentifier()].push_back(cell);
+    if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void TableView::recycleAll() {
@@ -248,13 +265,12 @@ void TableView::decorate(TableViewCell* cell, IndexPath path) {
 }
 
 TableViewCell* TableView::makeCell(IndexPath path) {
-    std::unique_ptr<TableViewCell> made = dataSource_->cellForRowAtIndexPath(*this, path);
-    if (!made) {
+    TableViewCell* cell = dataSource_->cellForRowAtIndexPath(*this, path);
+    if (!cell) {
         spdlog::warn("table: no cell for row {} in section {}", path.row, path.section);
-        made = std::make_unique<TableViewCell>();
+        cell = new TableViewCell(TableViewCell::Style::Default, QStringLiteral("ui.blank"));
     }
-    TableViewCell* cell = made.release();
-    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+    adopt(cell);
     const QRect r = rectForRowAtIndexPath(path);
     cell->setGeometry(0, r.y() - int(contentOffset().y()), viewport()->width(), r.height());
     decorate(cell, path);

@@ -67,7 +67,7 @@ public:
 
     // A cell scrolled out of view earlier with this identifier, reset by
     // prepareForReuse, or null when there is none.
-    std::unique_ptr<TableViewCell> dequeueReusableCell(const QString& identifier);
+    TableViewCell* dequeueReusableCell(const QString& identifier);
 
     int numberOfSections() const { return int(sections_.size()); }
     int numberOfRowsInSection(int section) const;
@@ -108,7 +108,7 @@ public:
     std::optional<IndexPath> swipedRow() const { return swiped_; }
     QPushButton* deleteButton() const { return deleteButton_; }
 
-    // How many cells the table holds in all (in view and in the pool).
+    // How many cells the table holds in all (in view, pooled or kept hidden).
     int cellCount() const;
 
 protected:
@@ -135,6 +135,8 @@ private:
     void rebuild();
     int headerHeightFor(int section, bool footer) const;
     void enqueue(TableViewCell* cell);
+    void adopt(TableViewCell* cell);
+    void forget(QObject* cell);
     void recycleAll();
     void dropSectionViews();
     void placeSectionView(int section, bool footer, int y, int h);
@@ -165,6 +167,7 @@ private:
     std::map<IndexPath, TableViewCell*> visible_;
     QHash<QString, std::vector<TableViewCell*>> pool_;
     std::map<std::pair<int, bool>, QWidget*> sectionViews_;
+    QSet<QObject*> adopted_;
     std::set<IndexPath> fading_;
 
     std::optional<IndexPath> selected_;

@@ -20,9 +20,13 @@ public:
 
     virtual int numberOfSectionsInTableView(TableView&) { return 1; }
     virtual int numberOfRowsInSection(TableView& table, int section) = 0;
-    // Return a cell from table.dequeueReusableCell(identifier) when there is
-    // one, else a new one; the table takes it over.
-    virtual std::unique_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath indexPath) = 0;
+    // The cell for a row: table.dequeueReusableCell(identifier) when it gives
+    // one, else `new TableViewCell(style, identifier)`. The table becomes the
+    // cell's Qt parent. A cell with a reuse identifier goes to the pool when it
+    // leaves the screen; one without (a form's fixed cell that the screen keeps
+    // through a QPointer and returns again each time) is only hidden, and lives
+    // as long as the table. Long lists therefore always use identifiers.
+    virtual TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath indexPath) = 0;
 
     virtual QString titleForHeaderInSection(TableView&, int) { return {}; }
     virtual QString titleForFooterInSection(TableView&, int) { return {}; }

@@ -16,7 +16,11 @@ public:
 
     explicit TextField(QWidget* parent = nullptr);
 
-    void setPlaceholder(const QString& text) { setPlaceholderText(text); }
+    // Also the field's accessible name: the text a person sees beside an empty field.
+    void setPlaceholder(const QString& text) {
+        setPlaceholderText(text);
+        setAccessibleName(text);
+    }
     void setSecureTextEntry(bool secure);
     bool isSecureTextEntry() const { return echoMode() == QLineEdit::Password; }
     // A hint to the input method (a soft keyboard shows digits); typing is not restricted.

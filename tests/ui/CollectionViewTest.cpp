@@ -20,11 +20,11 @@ struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
 
     int numberOfSectionsInCollectionView(CollectionView&) override { return int(counts.size()); }
     int numberOfItemsInSection(CollectionView&, int s) override { return counts[size_t(s)]; }
-    std::unique_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& view, IndexPath p) override {
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView& view, IndexPath p) override {
         auto cell = view.dequeueReusableCell("item");
         if (!cell) {
             ++created;
-            cell = std::make_unique<CollectionViewCell>("item");
+            cell = new CollectionViewCell("item");
             auto* label = new QLabel(cell->contentView());
             label->setObjectName("label");
         }

@@ -36,11 +36,11 @@ struct StylesModel : ui::TableViewDataSource {
         static const char* titles[] = {"Default", "Subtitle", "Value 1", "Value 2"};
         return QString::fromLatin1(titles[s]);
     }
-    std::unique_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath p) override {
         const auto style = TableViewCell::Style(p.section);
         const QString id = QStringLiteral("style%1").arg(p.section);
         auto cell = table.dequeueReusableCell(id);
-        if (!cell) cell = std::make_unique<TableViewCell>(style, id);
+        if (!cell) cell = new TableViewCell(style, id);
         cell->textLabel()->setText(QStringLiteral("Title %1").arg(p.row + 1));
         if (cell->detailTextLabel()) cell->detailTextLabel()->setText(QStringLiteral("Detail %1").arg(p.row + 1));
         cell->setAccessoryType(TableViewCell::Accessory(p.row));
@@ -78,10 +78,10 @@ TEST(ListScreenshots, GroupedAndPlainTablesWithEveryCellStyle) {
 struct Tiles : ui::CollectionViewDataSource {
     int numberOfSectionsInCollectionView(ui::CollectionView&) override { return 2; }
     int numberOfItemsInSection(ui::CollectionView&, int s) override { return s == 0 ? 5 : 9; }
-    std::unique_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view, IndexPath p) override {
+    ui::CollectionViewCell* cellForItemAtIndexPath(ui::CollectionView& view, IndexPath p) override {
         auto cell = view.dequeueReusableCell("tile");
         if (!cell) {
-            cell = std::make_unique<ui::CollectionViewCell>("tile");
+            cell = new ui::CollectionViewCell("tile");
             auto* label = new QLabel(cell->contentView());
             label->setAlignment(Qt::AlignCenter);
             label->setGeometry(0, 0, 110, 110);

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,12 +41,12 @@ struct Model : ui::TableViewDataSource, ui::TableViewDelegate {
 
     int numberOfSectionsInTableView(TableView&) override { return int(rows.size()); }
     int numberOfRowsInSection(TableView&, int s) override { return int(rows[size_t(s)].size()); }
-    std::unique_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+    TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath p) override {
         ++asked;
         auto cell = table.dequeueReusableCell("row");
         if (!cell) {
             ++created;
-            cell = std::make_unique<TableViewCell>(TableViewCell::Style::Default, "row");
+            cell = new TableViewCell(TableViewCell::Style::Default, "row");
         }
         cell->textLabel()->setText(rows[size_t(p.section)][size_t(p.row)]);
         return cell;
@@ -321,6 +322,27 @@ TEST_F(TableViewTest, InfiniteScrollingAtTheEndUntilSwitchedOff) {
     EXPECT_FALSE(table.infiniteScrollingView()->isVisible());
 }
 
+TEST_F(TableViewTest, AFlickCarriesOnAfterReleaseAndStopsAtTheEnd) {
+    ui::ScrollView::setAnimationsEnabled(true);
+    Model model = Model::ofCount(1000);
+    TableView table;
+    show(table, model);
+    QWidget* vp = table.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(100, 500));
+    for (int y = 470; y >= 200; y -= 30) QTest::mouseMove(vp, QPoint(100, y), 8);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 200));
+    const qreal atRelease = table.contentOffset().y();
+    EXPECT_TRUE(table.isDecelerating());
+    QTRY_VERIFY_WITH_TIMEOUT(!table.isDecelerating(), 3000);
+    EXPECT_GT(table.contentOffset().y(), atRelease + 100);
+    EXPECT_LE(table.contentOffset().y(), table.maximumOffset().y());
+    // A press stops a flick without selecting a row.
+    table.setContentOffset(QPointF(0, 44 * 500), true);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(model.selectedRows.empty());
+    ui::ScrollView::setAnimationsEnabled(false);
+}
+
 TEST_F(TableViewTest, ContentInsetExtendsTheScrollRange) {
     Model model = Model::ofCount(30);
     TableView table;
@@ -352,6 +374,80 @@ TEST_F(TableViewTest, CellsAndListAreAccessible) {
     EXPECT_EQ(list->role(), QAccessible::List);
     auto* rowIface = QAccessible::queryAccessibleInterface(table.cellForRowAtIndexPath({0, 0}));
     EXPECT_EQ(rowIface->text(QAccessible::Name), "Alpha");
+}
+
+}  // namespace
+
+namespace {
+
+// A form whose rows are cells it built once and keeps (no reuse identifier).
+struct Form : ui::TableViewDataSource {
+    std::vector<QPointer<TableViewCell>> cells;
+    int rows = 30;
+    TableViewCell* cellForRowAtIndexPath(TableView&, IndexPath p) override {
+        auto& cell = cells[size_t(p.row)];
+        if (!cell) {
+            cell = new TableViewCell(TableViewCell::Style::Value1);
+            cell->textLabel()->setText(QStringLiteral("field %1").arg(p.row));
+        }
+        return cell;
+    }
+    int numberOfRowsInSection(TableView&, int) override { return rows; }
+};
+
+TEST_F(TableViewTest, KeptCellsComeBackAfterReloadAndScrollAndMayBeDeleted) {
+    Form form;
+    form.cells.resize(30);
+    TableView table;
+    table.resize(375, 667);
+    table.setDataSource(&form);
+    table.show();
+    TableViewCell* first = form.cells[0];
+    ASSERT_NE(first, nullptr);
+    first->detailTextLabel()->setText("typed");
+    table.reloadData();
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0}), first);
+    table.setContentOffset(table.maximumOffset());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(table.dequeueReusableCell(QString()), nullptr);  // kept cells are never handed to other rows
+    table.setContentOffset(QPointF(0, 0));
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0}), first);
+    EXPECT_EQ(first->detailTextLabel()->text(), "typed");
+
+    // The screen drops one of its cells: the table forgets it and asks again.
+    delete form.cells[1].data();
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 1}), nullptr);
+    table.reloadRowsAtIndexPaths({{0, 1}});
+    ASSERT_NE(table.cellForRowAtIndexPath({0, 1}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->textLabel()->text(), "field 1");
+}
+
+TEST_F(TableViewTest, PullToRefreshHostsACustomViewPerState) {
+    Model model = Model::ofCount(30);
+    TableView table;
+    show(table, model);
+    table.addPullToRefresh([] {});
+    auto* spinner = new QLabel("spinner");
+    auto* arrow = new QLabel("arrow");
+    ui::PullToRefreshView* header = table.pullToRefreshView();
+    std::vector<ui::PullToRefreshView::State> states;
+    header->setStateChangedHandler([&](ui::PullToRefreshView::State s) { states.push_back(s); });
+    header->setCustomView(arrow, ui::PullToRefreshView::State::Stopped);
+    header->setCustomView(arrow, ui::PullToRefreshView::State::Triggered);
+    header->setCustomView(spinner, ui::PullToRefreshView::State::Loading);
+    EXPECT_TRUE(arrow->isVisibleTo(header));
+    EXPECT_FALSE(spinner->isVisibleTo(header));
+    drag(table, {100, 100}, {100, 300});
+    EXPECT_EQ(states, (std::vector{ui::PullToRefreshView::State::Triggered, ui::PullToRefreshView::State::Loading}));
+    EXPECT_TRUE(spinner->isVisibleTo(header));
+    EXPECT_FALSE(arrow->isVisibleTo(header));
+    // The header sits just above the first row, in view while loading.
+    EXPECT_EQ(header->geometry().bottom() + 1, table.cellForRowAtIndexPath({0, 0})->y());
+    EXPECT_GE(header->y(), 0);
+    header->stopAnimating();
+    EXPECT_TRUE(arrow->isVisibleTo(header));
+    EXPECT_LT(header->geometry().bottom(), 0);  // scrolled away
 }
 
 }  // namespace
