@@ -451,3 +451,79 @@ TEST_F(TableViewTest, PullToRefreshHostsACustomViewPerState) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sections with header views of their own.
+struct Headed : Model {
+    int made = 0;
+    std::unique_ptr<QWidget> viewForHeaderInSection(TableView&, int s) override {
+        ++made;
+        auto label = std::make_unique<QLabel>(QStringLiteral("Header %1").arg(s));
+        label->setObjectName(QStringLiteral("header%1").arg(s));
+        return label;
+    }
+};
+
+TEST_F(TableViewTest, PlainHeadersStickToTheTopWithinTheirSection) {
+    Headed model;
+    model.rows = {std::vector<QString>(20, "a"), std::vector<QString>(20, "b")};
+    model.headerHeights = {{0, 30}, {1, 30}};
+    TableView table;
+    show(table, model);
+    QWidget* header0 = table.headerViewForSection(0);
+    ASSERT_NE(header0, nullptr);
+    EXPECT_EQ(header0->geometry(), QRect(0, 0, 375, 30));
+    EXPECT_EQ(table.headerViewForSection(1), nullptr);  // not in view yet: not made
+
+    struct Case {
+        int offset;
+        int header0Y;  // in the viewport; 1 << 20: gone
+        int header1Y;
+    };
+    const int section1Top = 30 + 20 * 44;
+    const Case cases[] = {
+        {100, 0, 1 << 20},                               // pinned while its rows scroll under it
+        {section1Top - 10, -20, 10},                      // pushed up by the next header, edge to edge
+        {section1Top + 200, 1 << 20, 0},                  // the next one is pinned now
+    };
+    for (const Case& c : cases) {
+        table.setContentOffset(QPointF(0, c.offset));
+        QWidget* h0 = table.headerViewForSection(0);
+        QWidget* h1 = table.headerViewForSection(1);
+        EXPECT_EQ(h0 ? h0->y() : 1 << 20, c.header0Y) << c.offset;
+        EXPECT_EQ(h1 ? h1->y() : 1 << 20, c.header1Y) << c.offset;
+    }
+    const int made = model.made;
+    table.setContentOffset(QPointF(0, section1Top + 300));
+    EXPECT_EQ(model.made, made);  // a header in view is kept, not remade
+}
+
+TEST_F(TableViewTest, SeparatorsCanBeSwitchedOff) {
+    Model model = Model::ofCount(3);
+    TableView table;
+    show(table, model);
+    auto bottomLine = [&] {
+        return table.cellForRowAtIndexPath({0, 0})->grab().toImage().pixelColor(200, 43);
+    };
+    EXPECT_EQ(bottomLine(), QColor(200, 199, 204));
+    table.setSeparatorStyle(TableView::SeparatorStyle::None);
+    EXPECT_EQ(bottomLine(), QColor(Qt::white));
+}
+
+TEST_F(TableViewTest, InsertedRowsFadeIn) {
+    ui::ScrollView::setAnimationsEnabled(true);
+    Model model = Model::ofCount(3);
+    TableView table;
+    show(table, model);
+    model.rows[0].insert(model.rows[0].begin(), "new");
+    table.insertRowsAtIndexPaths({{0, 0}}, TableView::RowAnimation::Fade);
+    TableViewCell* fresh = table.cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->graphicsEffect(), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->graphicsEffect(), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(fresh->graphicsEffect(), nullptr, 2000);
+    ui::ScrollView::setAnimationsEnabled(false);
+}
+
+}  // namespace
