@@ -78,6 +78,11 @@ void TableView::setRowHeight(int height) {
     reloadData();
 }
 
+void TableView::setEstimatedRowHeight(int height) {
+    estimatedRowHeight_ = std::max(1, height);
+    reloadData();
+}
+
 void TableView::setSectionHeaderHeight(int height) {
     sectionHeaderHeight_ = height;
     reloadData();
@@ -175,6 +180,7 @@ int TableView::headerHeightFor(int section, bool footer) const {
 
 void TableView::rebuild() {
     sections_.clear();
+    automatic_.clear();
     tableHeaderHeight_ = tableHeader_ ? tableHeader_->height() : 0;
     int y = tableHeaderHeight_;
     const int count = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInTableView(*this)) : 0;
@@ -190,7 +196,13 @@ void TableView::rebuild() {
         for (int r = 0; r < rows; ++r) {
             section.rowTops[size_t(r)] = rowY;
             int h = delegate_ ? delegate_->heightForRowAtIndexPath(*this, {s, r}) : -1;
-            rowY += h >= 0 ? h : rowHeight_;
+            if (h < 0 && h != kAutomaticDimension) h = rowHeight_;
+            if (h == kAutomaticDimension) {
+                auto m = measured_.find({s, r});
+                h = m != measured_.end() ? m->second : estimatedRowHeight_;
+                if (m == measured_.end()) automatic_.insert({s, r});
+            }
+            rowY += h;
         }
         section.rowTops[size_t(rows)] = rowY;
         y += section.height();
@@ -324,6 +336,34 @@ void TableView::layoutContent() {
     ScrollView::layoutContent();
     if (inLayout_) return;
     inLayout_ = true;
+    // Measuring automatic rows may move the rows below; a second pass places them.
+    for (int pass = 0; pass < 10 && placeVisible(); ++pass) {
+    }
+    inLayout_ = false;
+}
+
+bool TableView::measure(TableViewCell* cell, IndexPath path) {
+    if (!automatic_.count(path)) return false;
+    automatic_.erase(path);
+    const int h = std::max(1, cell->heightForWidth(viewport()->width()));
+    measured_[path] = h;
+    const QRect r = rectForRowAtIndexPath(path);
+    if (h == r.height()) return false;
+    // A row above the top of the screen grows or shrinks without moving what is in view.
+    const bool above = r.top() < contentOffset().y();
+    const int delta = h - r.height();
+    rebuild();
+    if (above) {
+        const bool was = inLayout_;
+        inLayout_ = true;
+        setContentOffset(contentOffset() + QPointF(0, delta));
+        inLayout_ = was;
+    }
+    return true;
+}
+
+bool TableView::placeVisible() {
+    bool remeasured = false;
     const int width = viewport()->width();
     const int oy = int(contentOffset().y());
     const int top = oy, bottom = oy + viewport()->height();
@@ -372,6 +412,7 @@ void TableView::layoutContent() {
             if (!dataSource_) break;
             cell = makeCell(path);
             visible_[path] = cell;
+            if (measure(cell, path)) remeasured = true;  // geometry changed: the caller places again
             if (fading_.count(path)) fadeIn(cell);
         } else {
             cell = it->second;
@@ -406,13 +447,14 @@ void TableView::layoutContent() {
         }
         placeSectionView(s, footer, y - oy, h);
     }
-    inLayout_ = false;
+    return remeasured;
 }
 
 // ---- reloading ------------------------------------------------------------
 
 void TableView::reloadData() {
     hideDeleteButton(false);
+    measured_.clear();
     recycleAll();
     dropSectionViews();
     selected_.reset();
@@ -424,6 +466,7 @@ void TableView::reloadData() {
 
 void TableView::reloadSections(const QSet<int>& sections, RowAnimation animation) {
     hideDeleteButton(false);
+    std::erase_if(measured_, [&](const auto& entry) { return sections.contains(entry.first.section); });
     rebuild();
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (sections.contains(it->first.section)) {
@@ -449,6 +492,7 @@ void TableView::reloadSections(const QSet<int>& sections, RowAnimation animation
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation) {
+    for (const IndexPath& path : paths) measured_.erase(path);
     rebuild();
     for (const IndexPath& path : paths) {
         auto it = visible_.find(path);
@@ -495,6 +539,7 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowA
         inserted[p.section].push_back(p.row);
         ++delta[p.section];
     }
+    std::erase_if(measured_, [&](const auto& entry) { return delta.count(entry.first.section) > 0; });
     rebuild();
     bool valid = countsAddUp(before, delta);
     for (const IndexPath& p : paths)
@@ -534,6 +579,7 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowA
     bool valid = true;
     for (const IndexPath& p : paths)
         if (p.row < 0 || p.row >= numberOfRowsInSection(p.section)) valid = false;
+    std::erase_if(measured_, [&](const auto& entry) { return delta.count(entry.first.section) > 0; });
     rebuild();
     if (!valid || !countsAddUp(before, delta)) {
         spdlog::warn("table: deleted rows do not match the data source's counts; reloading");

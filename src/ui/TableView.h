@@ -42,8 +42,14 @@ public:
     TableViewDataSource* dataSource() const { return dataSource_; }
     TableViewDelegate* delegate() const { return delegate_; }
 
+    // As a row height (of the table or from the delegate): the cell decides,
+    // through heightForWidth, once it is made; until then the estimate stands.
+    static constexpr int kAutomaticDimension = -2;
+
     int rowHeight() const { return rowHeight_; }
     void setRowHeight(int height);
+    int estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(int height);
     // Below zero: automatic (a title gets room, an untitled plain header none).
     void setSectionHeaderHeight(int height);
     void setSectionFooterHeight(int height);
@@ -141,6 +147,8 @@ private:
     void dropSectionViews();
     void placeSectionView(int section, bool footer, int y, int h);
     TableViewCell* makeCell(IndexPath path);
+    bool measure(TableViewCell* cell, IndexPath path);
+    bool placeVisible();  // true when an automatic row changed the geometry
     void fadeIn(TableViewCell* cell);
     void decorate(TableViewCell* cell, IndexPath path);
     void remapRows(const std::function<std::optional<IndexPath>(IndexPath)>& map);
@@ -153,6 +161,9 @@ private:
     TableViewDataSource* dataSource_ = nullptr;
     TableViewDelegate* delegate_ = nullptr;
     int rowHeight_ = 44;
+    int estimatedRowHeight_ = 44;
+    std::map<IndexPath, int> measured_;  // automatic rows measured so far
+    std::set<IndexPath> automatic_;      // automatic rows not measured yet, found by rebuild
     int sectionHeaderHeight_ = -1;
     int sectionFooterHeight_ = -1;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;

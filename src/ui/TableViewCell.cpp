@@ -1,6 +1,7 @@
 #include "ui/TableViewCell.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -124,6 +125,26 @@ void TableViewCell::prepareForReuse() {
     selected_ = highlighted_ = false;
     shade_ = 0;
     update();
+}
+
+int TableViewCell::heightForWidth(int width) const {
+    const int accessory = accessoryView_ ? accessoryView_->width() + kMargin
+                          : accessory_ != Accessory::None ? kAccessoryWidth
+                                                          : 0;
+    const int contentWidth = std::max(0, width - accessory);
+    if (QLayout* layout = content_->layout()) {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(contentWidth)
+                                           : layout->totalSizeHint().height();
+    }
+    const int textWidth = std::max(0, contentWidth - 2 * kMargin);
+    auto labelHeight = [textWidth](const QLabel* label) {
+        if (!label || label->text().isEmpty()) return 0;
+        return label->wordWrap() ? label->heightForWidth(textWidth) : label->fontMetrics().height();
+    };
+    int needed = labelHeight(text_);
+    if (style_ == Style::Subtitle) needed += 2 + labelHeight(detail_);
+    else needed = std::max(needed, labelHeight(detail_));
+    return std::max(44, needed + 2 * 11);
 }
 
 QString TableViewCell::accessibleText() const {

@@ -57,6 +57,11 @@ public:
 
     virtual void prepareForReuse();
 
+    // The height the cell needs at a width, for tables with automatic row
+    // heights: a layout on the content view decides, else the labels.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
     // What a screen reader says for the row: its visible texts.
     QString accessibleText() const;
 

@@ -527,3 +527,64 @@ TEST_F(TableViewTest, InsertedRowsFadeIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of wrapped text whose heights the cells decide.
+struct Notes : ui::TableViewDataSource {
+    std::vector<QString> texts;
+    int numberOfRowsInSection(TableView&, int) override { return int(texts.size()); }
+    TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+        TableViewCell* cell = table.dequeueReusableCell("note");
+        if (!cell) {
+            cell = new TableViewCell(TableViewCell::Style::Default, "note");
+            cell->textLabel()->setWordWrap(true);
+        }
+        cell->textLabel()->setText(texts[size_t(p.row)]);
+        return cell;
+    }
+};
+
+TEST_F(TableViewTest, AutomaticRowHeightsComeFromTheCells) {
+    Notes notes;
+    for (int i = 0; i < 200; ++i) notes.texts.push_back(QString("word ").repeated(1 + (i % 7) * 12));
+    TableView table;
+    table.setRowHeight(TableView::kAutomaticDimension);
+    table.setEstimatedRowHeight(50);
+    table.resize(375, 667);
+    table.show();
+    table.setDataSource(&notes);
+
+    auto checkVisible = [&] {
+        std::vector<IndexPath> visible = table.indexPathsForVisibleRows();
+        ASSERT_FALSE(visible.empty());
+        for (const IndexPath& p : visible) {
+            TableViewCell* cell = table.cellForRowAtIndexPath(p);
+            const QRect r = table.rectForRowAtIndexPath(p);
+            EXPECT_EQ(r.height(), cell->heightForWidth(375)) << p.row;
+            EXPECT_EQ(cell->geometry(), r.translated(0, -int(table.contentOffset().y()))) << p.row;
+        }
+    };
+    checkVisible();
+    EXPECT_GT(table.rectForRowAtIndexPath({0, 6}).height(), table.rectForRowAtIndexPath({0, 0}).height());
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 150}).height(), 50);  // not seen yet: the estimate
+    for (int r = 0; r + 1 < 200; ++r)
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, r}).bottom() + 1, table.rectForRowAtIndexPath({0, r + 1}).top());
+
+    // A jump to the end, then scrolling back up: rows measured above the
+    // screen as they come in do not move what is in view.
+    table.setContentOffset(table.maximumOffset());
+    checkVisible();
+    for (int step = 0; step < 10; ++step) {
+        const IndexPath first = table.indexPathsForVisibleRows().back();
+        const int yBefore = table.cellForRowAtIndexPath(first)->y();
+        table.setContentOffset(table.contentOffset() - QPointF(0, 250));
+        if (TableViewCell* cell = table.cellForRowAtIndexPath(first)) {
+            EXPECT_EQ(cell->y(), yBefore + 250);
+        }
+        checkVisible();
+    }
+    EXPECT_EQ(table.contentSize().height(), table.rectForRowAtIndexPath({0, 199}).bottom() + 1);
+}
+
+}  // namespace
