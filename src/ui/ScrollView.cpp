@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -19,6 +21,27 @@ bool g_animations = true;
 constexpr qreal kFlickSeconds = 0.35;  // how far a flick carries, in seconds of its speed
 }  // namespace
 
+namespace {
+// A rounded grey bar drawn over the content.
+class Indicator : public QWidget {
+public:
+    explicit Indicator(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 90));
+        const qreal r = std::min(width(), height()) / 2.0;
+        p.drawRoundedRect(QRectF(rect()), r, r);
+    }
+};
+}  // namespace
+
 void ScrollView::setAnimationsEnabled(bool enabled) { g_animations = enabled; }
 bool ScrollView::animationsEnabled() { return g_animations; }
 
@@ -30,9 +53,21 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setAutoFillBackground(true);
     scrollAnim_ = new QVariantAnimation(this);
     connect(scrollAnim_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { applyOffset(v.toPointF()); });
+            [this](const QVariant& v) {
+                applyOffset(v.toPointF());
+                showIndicators();
+            });
     connect(scrollAnim_, &QVariantAnimation::finished, this, [this] {
         checkInfinite();
+    });
+    vIndicator_ = new Indicator(viewport());
+    hIndicator_ = new Indicator(viewport());
+    indicatorTimer_ = new QTimer(this);
+    indicatorTimer_->setSingleShot(true);
+    indicatorTimer_->setInterval(600);
+    connect(indicatorTimer_, &QTimer::timeout, this, [this] {
+        vIndicator_->hide();
+        hIndicator_->hide();
     });
     insetAnim_ = new QVariantAnimation(this);
     connect(insetAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -169,6 +204,31 @@ void ScrollView::animateTo(QPointF target, int ms) {
     scrollAnim_->start();
 }
 
+QWidget* ScrollView::verticalScrollIndicator() const { return vIndicator_->isVisible() ? vIndicator_ : nullptr; }
+
+// Sized by how much of the content is in view, placed by the offset.
+void ScrollView::showIndicators() {
+    const QSize view = viewport()->size();
+    const QMargins in = effectiveInset();
+    auto place = [&](QWidget* bar, bool shown, qreal offset, int content, int extent, bool vertical) {
+        const qreal total = content + (vertical ? in.top() + in.bottom() : in.left() + in.right());
+        if (!shown || total <= extent || extent <= 0) {
+            bar->hide();
+            return;
+        }
+        const int length = std::max(20, int(extent * extent / total));
+        const qreal start = vertical ? offset + in.top() : offset + in.left();
+        const int pos = int(std::clamp(start / (total - extent), 0.0, 1.0) * (extent - length - 6)) + 3;
+        if (vertical) bar->setGeometry(view.width() - 5, pos, 3, length - 3);
+        else bar->setGeometry(pos, view.height() - 5, length - 3, 3);
+        bar->show();
+        bar->raise();
+    };
+    place(vIndicator_, showsVertical_, offset_.y(), contentSize_.height(), view.height(), true);
+    place(hIndicator_, showsHorizontal_, offset_.x(), contentSize_.width(), view.width(), false);
+    indicatorTimer_->start();
+}
+
 int ScrollView::currentPage() const {
     const QSize view = viewport()->size();
     if (contentSize_.width() > view.width() && view.width() > 0)
@@ -244,6 +304,7 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event) {
     QPointF target = pressOffset_ - QPointF(moved);
     if (contentSize_.width() <= viewport()->width()) target.setX(pressOffset_.x());
     applyOffset(rubberBand(target));
+    showIndicators();
     event->accept();
 }
 
@@ -312,6 +373,7 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
     QPointF target = offset_ - delta;
     if (contentSize_.width() <= viewport()->width()) target.setX(offset_.x());
     applyOffset(clamp(target));
+    showIndicators();
     checkInfinite();
     event->accept();
 }

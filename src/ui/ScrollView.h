@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace ui {
@@ -50,6 +51,14 @@ public:
     void setBounces(bool on) { bounces_ = on; }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+    // Thin bars that show where the view is while it scrolls.
+    bool showsVerticalScrollIndicator() const { return showsVertical_; }
+    void setShowsVerticalScrollIndicator(bool shown) { showsVertical_ = shown; }
+    bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+    void setShowsHorizontalScrollIndicator(bool shown) { showsHorizontal_ = shown; }
+    // The bar in view while scrolling (null when none is shown), for tests.
+    QWidget* verticalScrollIndicator() const;
+
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const;
 
@@ -123,6 +132,7 @@ private:
     void checkPullState();
     void checkInfinite();
     void extraInsetChanged(bool grew);
+    void showIndicators();
 
     QSize contentSize_;
     QPointF offset_;
@@ -132,6 +142,11 @@ private:
     bool paging_ = false;
     bool bounces_ = true;
     bool scrollEnabled_ = true;
+    bool showsVertical_ = true;
+    bool showsHorizontal_ = true;
+    QWidget* vIndicator_ = nullptr;
+    QWidget* hIndicator_ = nullptr;
+    QTimer* indicatorTimer_ = nullptr;
 
     enum class Drag { None, Pending, Scroll, Side };
     Drag drag_ = Drag::None;

@@ -317,3 +317,27 @@ TEST(ScrollView, PagingSettlesOnWholePages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScrollView, IndicatorShowsWhileTheUserScrollsUnlessSwitchedOff) {
+    ui::ScrollView scroll;
+    scroll.resize(300, 200);
+    scroll.setContentSize(QSize(300, 800));
+    scroll.show();
+    EXPECT_EQ(scroll.verticalScrollIndicator(), nullptr);
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scroll.viewport(), &wheel);
+    QWidget* bar = scroll.verticalScrollIndicator();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height() + 3, 200 * 200 / 800);  // a quarter of the content is in view
+    EXPECT_GT(bar->y(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll.verticalScrollIndicator() == nullptr, 2000);  // fades after a pause
+
+    scroll.setShowsVerticalScrollIndicator(false);
+    QApplication::sendEvent(scroll.viewport(), &wheel);
+    EXPECT_EQ(scroll.verticalScrollIndicator(), nullptr);
+}
+
+}  // namespace
