@@ -105,18 +105,18 @@ void ImageLoader::loadImage(const QUrl& url, Completion completion) {
             if (file.open(QIODevice::ReadOnly)) {
                 QByteArray data = file.readAll();
                 QMetaObject::invokeMethod(this, [this, url] { ++counters_.diskHits; }, Qt::QueuedConnection);
-                decodeAndFinish(url, std::move(data), true, {});
+                decodeAndFinish(url, std::move(data), QString(), {});
                 return;
             }
         }
         if (url.isLocalFile() || url.scheme() == "qrc") {
             QFile file(url.isLocalFile() ? url.toLocalFile() : ":" + url.path());
             if (!file.open(QIODevice::ReadOnly)) {
-                decodeAndFinish(url, {}, false, QStringLiteral("cannot read %1").arg(url.toString()));
+                decodeAndFinish(url, {}, QString(), QStringLiteral("cannot read %1").arg(url.toString()));
                 return;
             }
             QMetaObject::invokeMethod(this, [this] { ++counters_.fetches; }, Qt::QueuedConnection);
-            decodeAndFinish(url, file.readAll(), false, {});
+            decodeAndFinish(url, file.readAll(), QString(), {});
             return;
         }
         QMetaObject::invokeMethod(this, [this, url] { fetch(url); }, Qt::QueuedConnection);
@@ -136,28 +136,25 @@ void ImageLoader::fetch(const QUrl& url) {
             return;
         }
         QByteArray data = reply->readAll();
-        pool_.start([this, url, data = std::move(data)]() mutable {
-            decodeAndFinish(url, std::move(data), false, {});
+        pool_.start([this, url, path = diskPath(url), data = std::move(data)]() mutable {
+            decodeAndFinish(url, std::move(data), path, {});
         });
     });
 }
 
 // Runs on a worker: decodes, writes the disk cache, posts the result back.
-void ImageLoader::decodeAndFinish(const QUrl& url, QByteArray data, bool fromDisk, QString error) {
+void ImageLoader::decodeAndFinish(const QUrl& url, QByteArray data, const QString& cachePath, QString error) {
     QImage image;
     if (error.isEmpty()) {
         image = decode(data);
         if (image.isNull()) error = QStringLiteral("not an image: %1").arg(url.toString());
     }
-    if (!image.isNull() && !fromDisk && !url.isLocalFile()) {
-        const QString path = diskPath(url);
-        if (!path.isEmpty()) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(data);
-                file.commit();
-            }
+    if (!image.isNull() && !cachePath.isEmpty()) {
+        QDir().mkpath(QFileInfo(cachePath).absolutePath());
+        QSaveFile file(cachePath);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(data);
+            file.commit();
         }
     }
     QMetaObject::invokeMethod(

@@ -55,7 +55,8 @@ public:
 private:
     QString diskPath(const QUrl& url) const;
     void fetch(const QUrl& url);
-    void decodeAndFinish(const QUrl& url, QByteArray data, bool fromDisk, QString error);
+    // cachePath: where to keep the bytes (empty: nowhere), decided on the GUI thread.
+    void decodeAndFinish(const QUrl& url, QByteArray data, const QString& cachePath, QString error);
     void finish(const QUrl& url, const QImage& image, const QString& error);
 
     QString diskFolder_;
