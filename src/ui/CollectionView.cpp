@@ -1,0 +1,361 @@
+#include "ui/CollectionView.h"
+
+#include <algorithm>
+
+#include "ui/Accessibility.h"
+
+namespace ui {
+
+CollectionView::CollectionView(const CollectionViewFlowLayout& layout, QWidget* parent)
+    : ScrollView(parent), layout_(layout) {
+    Accessibility::install();
+    setBackgroundColor(Qt::white);
+}
+
+CollectionView::~CollectionView() {
+    // The cells die with the viewport after this object's members: stop listening first.
+    for (QObject* cell : std::as_const(adopted_)) disconnect(cell, &QObject::destroyed, this, nullptr);
+}
+
+void CollectionView::setBackgroundColor(const QColor& color) {
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Base, color);
+    viewport()->setPalette(pal);
+}
+
+void CollectionView::setDataSource(CollectionViewDataSource* dataSource) {
+    dataSource_ = dataSource;
+    reloadData();
+}
+
+void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
+    delegate_ = delegate;
+    reloadData();
+}
+
+void CollectionView::setLayout(const CollectionViewFlowLayout& layout) {
+    layout_ = layout;
+    reloadData();
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier) {
+    if (identifier.isEmpty()) return nullptr;
+    auto it = pool_.find(identifier);
+    if (it == pool_.end() || it->empty()) return nullptr;
+    CollectionViewCell* cell = it->back();
+    it->pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void CollectionView::adopt(CollectionViewCell* cell) {
+    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+    if (adopted_.contains(cell)) return;
+    adopted_.insert(cell);
+    connect(cell, &QObject::destroyed, this, &CollectionView::forget);
+}
+
+void CollectionView::forget(QObject* cell) {
+    adopted_.remove(cell);
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (it->second == cell) it = visible_.erase(it);
+        else ++it;
+    }
+    for (auto& cells : pool_) cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
+}
+
+int CollectionView::numberOfItemsInSection(int section) const {
+    return section >= 0 && section < numberOfSections() ? int(sections_[size_t(section)].items.size()) : 0;
+}
+
+int CollectionView::cellCount() const { return int(adopted_.size()); }
+
+// Lays every item out along lines: rows across the width when scrolling
+// vertically, columns down the height when scrolling horizontally.
+void CollectionView::rebuild() {
+    sections_.clear();
+    const bool vert = vertical();
+    const int crossExtent = vert ? viewport()->width() : viewport()->height();
+    builtForWidth_ = crossExtent;
+    auto rect = [vert](int main, int cross, int mainSize, int crossSize) {
+        return vert ? QRect(cross, main, crossSize, mainSize) : QRect(main, cross, mainSize, crossSize);
+    };
+    int main = 0;
+    const int count = dataSource_ ? std::max(0, dataSource_->numberOfSectionsInCollectionView(*this)) : 0;
+    for (int s = 0; s < count; ++s) {
+        Section section;
+        QSize headerSize = delegate_ ? delegate_->referenceSizeForHeaderInSection(*this, s) : QSize();
+        if (!headerSize.isValid()) headerSize = layout_.headerReferenceSize;
+        const int headerMain = headerSize.isValid() ? (vert ? headerSize.height() : headerSize.width()) : 0;
+        section.header = rect(main, 0, headerMain, crossExtent);
+        main += headerMain;
+        std::optional<QMargins> insetOpt = delegate_ ? delegate_->insetForSectionAtIndex(*this, s) : std::nullopt;
+        const QMargins in = insetOpt.value_or(layout_.sectionInset);
+        const int mainStart = vert ? in.top() : in.left();
+        const int mainEnd = vert ? in.bottom() : in.right();
+        const int crossStart = vert ? in.left() : in.top();
+        const int crossAvail = crossExtent - crossStart - (vert ? in.right() : in.bottom());
+        main += mainStart;
+
+        const int items = std::max(0, dataSource_->numberOfItemsInSection(*this, s));
+        section.items.reserve(size_t(items));
+        section.lineEnd.reserve(size_t(items));
+        int cross = 0, lineThickness = 0;
+        size_t lineFirst = 0;
+        auto closeLine = [&] {
+            for (size_t i = lineFirst; i < section.items.size(); ++i) section.lineEnd.push_back(main + lineThickness);
+        };
+        for (int i = 0; i < items; ++i) {
+            QSize size = delegate_ ? delegate_->sizeForItemAtIndexPath(*this, {s, i}) : QSize();
+            if (!size.isValid()) size = layout_.itemSize;
+            const int itemMain = vert ? size.height() : size.width();
+            const int itemCross = vert ? size.width() : size.height();
+            if (cross > 0 && cross + layout_.minimumInteritemSpacing + itemCross > crossAvail) {
+                closeLine();
+                main += lineThickness + layout_.minimumLineSpacing;
+                cross = 0;
+                lineThickness = 0;
+                lineFirst = section.items.size();
+            }
+            if (cross > 0) cross += layout_.minimumInteritemSpacing;
+            section.items.push_back(rect(main, crossStart + cross, itemMain, itemCross));
+            cross += itemCross;
+            lineThickness = std::max(lineThickness, itemMain);
+        }
+        closeLine();
+        main += lineThickness + mainEnd;
+        sections_.push_back(std::move(section));
+    }
+    const bool wasInLayout = inLayout_;
+    inLayout_ = true;
+    setContentSize(vert ? QSize(0, main) : QSize(main, 0));
+    inLayout_ = wasInLayout;
+}
+
+void CollectionView::enqueue(CollectionViewCell* cell) {
+    cell->hide();
+    if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void CollectionView::reloadData() {
+    for (auto& [path, cell] : visible_) enqueue(cell);
+    visible_.clear();
+    for (auto& [s, view] : headers_) delete view;
+    headers_.clear();
+    selected_.clear();
+    pressed_.reset();
+    rebuild();
+    setContentOffset(QPointF(std::clamp(contentOffset().x(), minimumOffset().x(), maximumOffset().x()),
+                             std::clamp(contentOffset().y(), minimumOffset().y(), maximumOffset().y())));
+    layoutContent();
+}
+
+void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
+    rebuild();
+    for (const IndexPath& path : paths) {
+        auto it = visible_.find(path);
+        if (it == visible_.end()) continue;
+        enqueue(it->second);
+        visible_.erase(it);
+    }
+    layoutContent();
+}
+
+void CollectionView::resizeEvent(QResizeEvent* event) {
+    ScrollView::resizeEvent(event);
+    const int crossExtent = vertical() ? viewport()->width() : viewport()->height();
+    if (crossExtent != builtForWidth_ && dataSource_) {
+        rebuild();
+        layoutContent();
+    }
+}
+
+QRect CollectionView::rectForItemAtIndexPath(IndexPath path) const {
+    if (path.row < 0 || path.row >= numberOfItemsInSection(path.section)) return {};
+    return sections_[size_t(path.section)].items[size_t(path.row)];
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(QPoint p) const {
+    const int along = vertical() ? p.y() : p.x();
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        const Section& sec = sections_[s];
+        auto first = std::upper_bound(sec.lineEnd.begin(), sec.lineEnd.end(), along);
+        for (auto i = size_t(first - sec.lineEnd.begin()); i < sec.items.size(); ++i) {
+            const QRect& r = sec.items[i];
+            if ((vertical() ? r.top() : r.left()) > along) break;
+            if (r.contains(p)) return IndexPath{int(s), int(i)};
+        }
+    }
+    return std::nullopt;
+}
+
+void CollectionView::layoutContent() {
+    ScrollView::layoutContent();
+    if (inLayout_) return;
+    inLayout_ = true;
+    const QPoint offset = contentOffset().toPoint();
+    const QRect view(offset, viewport()->size());
+    const bool vert = vertical();
+    const int start = vert ? view.top() : view.left();
+    const int end = vert ? view.bottom() + 1 : view.right() + 1;
+
+    std::vector<IndexPath> wanted;
+    std::vector<int> wantedHeaders;
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        const Section& sec = sections_[s];
+        if (!sec.header.isEmpty() && sec.header.intersects(view)) wantedHeaders.push_back(int(s));
+        auto first = std::upper_bound(sec.lineEnd.begin(), sec.lineEnd.end(), start);
+        for (auto i = size_t(first - sec.lineEnd.begin()); i < sec.items.size(); ++i) {
+            const QRect& r = sec.items[i];
+            if ((vert ? r.top() : r.left()) >= end) break;
+            if (r.intersects(view)) wanted.push_back({int(s), int(i)});
+        }
+    }
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
+            enqueue(it->second);
+            it = visible_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const IndexPath& path : wanted) {
+        auto it = visible_.find(path);
+        CollectionViewCell* cell = it == visible_.end() ? nullptr : it->second;
+        if (!cell) {
+            cell = dataSource_->cellForItemAtIndexPath(*this, path);
+            if (!cell) cell = new CollectionViewCell(QStringLiteral("ui.blank"));
+            adopt(cell);
+            cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
+            visible_[path] = cell;
+            cell->setGeometry(rectForItemAtIndexPath(path).translated(-offset));
+            cell->show();
+            continue;
+        }
+        const QRect target = rectForItemAtIndexPath(path).translated(-offset);
+        if (cell->geometry() != target) cell->setGeometry(target);
+    }
+    for (auto it = headers_.begin(); it != headers_.end();) {
+        if (std::find(wantedHeaders.begin(), wantedHeaders.end(), it->first) == wantedHeaders.end()) {
+            delete it->second;
+            it = headers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int s : wantedHeaders) {
+        QWidget*& header = headers_[s];
+        if (!header) {
+            std::unique_ptr<QWidget> made = dataSource_ ? dataSource_->viewForSectionHeader(*this, s) : nullptr;
+            if (!made) {
+                headers_.erase(s);
+                continue;
+            }
+            header = made.release();
+            header->setParent(viewport());
+            header->show();
+        }
+        header->setGeometry(sections_[size_t(s)].header.translated(-offset));
+    }
+    inLayout_ = false;
+}
+
+CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath path) const {
+    auto it = visible_.find(path);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<CollectionViewCell*> CollectionView::visibleCells() const {
+    std::vector<CollectionViewCell*> cells;
+    for (const auto& [path, cell] : visible_) cells.push_back(cell);
+    return cells;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
+    std::vector<IndexPath> paths;
+    for (const auto& [path, cell] : visible_) paths.push_back(path);
+    return paths;
+}
+
+QWidget* CollectionView::headerViewForSection(int section) const {
+    auto it = headers_.find(section);
+    return it == headers_.end() ? nullptr : it->second;
+}
+
+void CollectionView::selectItemAtIndexPath(IndexPath path, bool) {
+    if (rectForItemAtIndexPath(path).isNull()) return;
+    if (!multiple_) {
+        for (const IndexPath& old : selected_)
+            if (CollectionViewCell* cell = cellForItemAtIndexPath(old)) cell->setSelected(false);
+        selected_.clear();
+    }
+    if (std::find(selected_.begin(), selected_.end(), path) == selected_.end()) selected_.push_back(path);
+    if (CollectionViewCell* cell = cellForItemAtIndexPath(path)) cell->setSelected(true);
+}
+
+void CollectionView::deselectItemAtIndexPath(IndexPath path, bool) {
+    selected_.erase(std::remove(selected_.begin(), selected_.end(), path), selected_.end());
+    if (CollectionViewCell* cell = cellForItemAtIndexPath(path)) cell->setSelected(false);
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const { return selected_; }
+
+void CollectionView::scrollToItemAtIndexPath(IndexPath path, bool animated) {
+    const QRect r = rectForItemAtIndexPath(path);
+    if (r.isNull()) return;
+    QPointF target = contentOffset();
+    const QSize view = viewport()->size();
+    if (vertical()) {
+        if (r.top() < target.y()) target.setY(r.top());
+        else if (r.bottom() + 1 > target.y() + view.height()) target.setY(r.bottom() + 1 - view.height());
+    } else {
+        if (r.left() < target.x()) target.setX(r.left());
+        else if (r.right() + 1 > target.x() + view.width()) target.setX(r.right() + 1 - view.width());
+    }
+    target.setX(std::clamp(target.x(), minimumOffset().x(), maximumOffset().x()));
+    target.setY(std::clamp(target.y(), minimumOffset().y(), maximumOffset().y()));
+    setContentOffset(target, animated);
+}
+
+void CollectionView::pressAt(QPoint pos) {
+    pressed_ = indexPathForItemAtPoint(pos + contentOffset().toPoint());
+    if (pressed_)
+        if (CollectionViewCell* cell = cellForItemAtIndexPath(*pressed_)) cell->setHighlighted(true);
+}
+
+void CollectionView::cancelPress() {
+    if (pressed_)
+        if (CollectionViewCell* cell = cellForItemAtIndexPath(*pressed_)) cell->setHighlighted(false);
+    pressed_.reset();
+}
+
+void CollectionView::tapAt(QPoint pos) {
+    const std::optional<IndexPath> path = indexPathForItemAtPoint(pos + contentOffset().toPoint());
+    const bool same = path && path == pressed_;
+    cancelPress();
+    if (!same) return;
+    if (delegate_ && !delegate_->shouldSelectItemAtIndexPath(*this, *path)) return;
+    const bool wasSelected = std::find(selected_.begin(), selected_.end(), *path) != selected_.end();
+    if (multiple_ && wasSelected) {
+        // In multiple selection a second tap takes the item out again.
+        deselectItemAtIndexPath(*path, false);
+        if (delegate_) delegate_->didDeselectItemAtIndexPath(*this, *path);
+        return;
+    }
+    if (!multiple_) {
+        for (const IndexPath& old : std::vector<IndexPath>(selected_)) {
+            if (old == *path) continue;
+            deselectItemAtIndexPath(old, false);
+            if (delegate_) delegate_->didDeselectItemAtIndexPath(*this, old);
+        }
+    }
+    selectItemAtIndexPath(*path, false);
+    if (delegate_) delegate_->didSelectItemAtIndexPath(*this, *path);
+}
+
+void CollectionView::didScroll() {
+    if (delegate_) delegate_->scrollViewDidScroll(*this);
+}
+
+}  // namespace ui

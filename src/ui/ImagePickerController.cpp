@@ -1,0 +1,107 @@
+#include "ui/ImagePickerController.h"
+
+#include <QFileDialog>
+#include <QImageReader>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include "ui/CameraCaptureView.h"
+
+namespace ui {
+
+namespace {
+QString imageFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+}  // namespace
+
+ImagePickerController::ImagePickerController(SourceType source) : source_(source) {}
+
+ImagePickerController::~ImagePickerController() {
+    if (dialog_) dialog_->deleteLater();
+    if (camera_) camera_->deleteLater();
+}
+
+CameraCaptureView* ImagePickerController::cameraView() const { return camera_; }
+QFileDialog* ImagePickerController::fileDialog() const { return dialog_; }
+
+bool ImagePickerController::isSourceTypeAvailable(SourceType source) {
+    if (source == SourceType::PhotoLibrary) return true;
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+ImagePickerController::AuthorizationStatus ImagePickerController::cameraAuthorizationStatus() {
+    return isSourceTypeAvailable(SourceType::Camera) ? AuthorizationStatus::Authorized : AuthorizationStatus::Restricted;
+}
+
+void ImagePickerController::presentOver(QWidget* parent) {
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (source_ == SourceType::Camera) {
+        if (!isSourceTypeAvailable(SourceType::Camera)) {
+            spdlog::warn("image picker: no camera; reporting a cancellation");
+            QTimer::singleShot(0, this, [this] { cancelled(); });
+            return;
+        }
+        camera_ = new CameraCaptureView(window);
+        camera_->setCapturedHandler([this](const QImage& image) { finishWith({image, QString()}); });
+        camera_->setCancelHandler([this] { cancelled(); });
+        camera_->start();
+        return;
+    }
+    dialog_ = new QFileDialog(window);
+    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_->setFileMode(QFileDialog::ExistingFile);
+    dialog_->setNameFilter(imageFilter());
+    dialog_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog_->setWindowModality(Qt::WindowModal);
+    connect(dialog_, &QFileDialog::fileSelected, this, &ImagePickerController::picked);
+    connect(dialog_, &QDialog::rejected, this, &ImagePickerController::cancelled);
+    dialog_->open();
+}
+
+void ImagePickerController::cancel() {
+    if (dialog_) dialog_->hide();
+    if (camera_) camera_->hide();
+    QTimer::singleShot(0, this, [this] { cancelled(); });
+}
+
+void ImagePickerController::picked(const QString& path) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        // A file that is not an image is not a pick: the user ends with nothing chosen.
+        spdlog::warn("image picker: {} is not a readable image", path.toStdString());
+        cancelled();
+        return;
+    }
+    finishWith({image, path});
+}
+
+void ImagePickerController::finishWith(const PickedImage& image) {
+    if (reported_) return;
+    reported_ = true;
+    if (finish_) finish_(image);
+    done();
+}
+
+void ImagePickerController::cancelled() {
+    if (reported_) return;
+    reported_ = true;
+    if (cancel_) cancel_();
+    done();
+}
+
+void ImagePickerController::done() {
+    if (dialog_) dialog_->hide();
+    if (camera_) camera_->hide();
+    deleteLater();
+}
+
+}  // namespace ui

@@ -1,0 +1,213 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ui/ImageLoader.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+QByteArray png(QColor color, QSize size = {8, 8}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+// A one-route HTTP server on the loopback: /image.png answers a PNG, anything
+// else 404. Counts the requests it served.
+class TinyServer : public QObject {
+public:
+    TinyServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    ++requests;
+                    const bool found = request.startsWith("GET /image.png ");
+                    const QByteArray body = found ? png(Qt::green) : QByteArray("missing");
+                    socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                                  QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+};
+
+struct Result {
+    int calls = 0;
+    QImage image;
+    QString error;
+};
+
+ui::ImageLoader::Completion recorder(Result& r) {
+    return [&r](const QImage& image, const QString& error) {
+        ++r.calls;
+        r.image = image;
+        r.error = error;
+    };
+}
+
+class ImageLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        filePath_ = QDir(dir_.path()).filePath("red.png");
+        QFile file(filePath_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(Qt::red));
+    }
+    QString cacheDir() const { return QDir(dir_.path()).filePath("cache"); }
+    static void waitFor(const Result& r) { QTRY_VERIFY_WITH_TIMEOUT(r.calls > 0, 5000); }
+
+    QTemporaryDir dir_;
+    QString filePath_;
+};
+
+TEST_F(ImageLoaderTest, CompletesOnceAndAfterTheCallEvenFromMemory) {
+    ui::ImageLoader loader(cacheDir());
+    const QUrl url = QUrl::fromLocalFile(filePath_);
+    Result first;
+    loader.loadImage(url, recorder(first));
+    EXPECT_EQ(first.calls, 0);  // never inside the call
+    waitFor(first);
+    EXPECT_EQ(first.image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(first.error.isEmpty());
+
+    Result second;
+    loader.loadImage(url, recorder(second));
+    EXPECT_EQ(second.calls, 0);  // a memory hit still completes later
+    waitFor(second);
+    QTest::qWait(50);
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(loader.counters().memoryHits, 1);
+    EXPECT_EQ(loader.counters().fetches, 1);
+    EXPECT_FALSE(loader.cachedImage(url).isNull());
+    loader.clearMemory();
+    EXPECT_TRUE(loader.cachedImage(url).isNull());
+}
+
+TEST_F(ImageLoaderTest, HttpImagesComeFromDiskAfterMemoryIsCleared) {
+    TinyServer server;
+    ui::ImageLoader loader(cacheDir());
+    const QUrl url = server.url("/image.png");
+    // Two requests at once share one download.
+    Result a, b;
+    loader.loadImage(url, recorder(a));
+    loader.loadImage(url, recorder(b));
+    waitFor(a);
+    waitFor(b);
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(a.image.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(b.image.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_TRUE(loader.isOnDisk(url));
+
+    loader.clearMemory();
+    Result fromDisk;
+    loader.loadImage(url, recorder(fromDisk));
+    waitFor(fromDisk);
+    EXPECT_EQ(server.requests, 1);
+    EXPECT_EQ(loader.counters().diskHits, 1);
+    EXPECT_EQ(fromDisk.image.pixelColor(0, 0), QColor(Qt::green));
+
+    // A new loader on the same folder finds it on disk as well.
+    ui::ImageLoader other(cacheDir());
+    Result again;
+    other.loadImage(url, recorder(again));
+    waitFor(again);
+    EXPECT_EQ(server.requests, 1);
+
+    loader.clearMemory();
+    loader.clearDisk();
+    EXPECT_FALSE(loader.isOnDisk(url));
+    Result refetched;
+    loader.loadImage(url, recorder(refetched));
+    waitFor(refetched);
+    EXPECT_EQ(server.requests, 2);
+}
+
+TEST_F(ImageLoaderTest, BadAddressesFailOnceWithADescription) {
+    TinyServer server;
+    const QString notImage = QDir(dir_.path()).filePath("notes.png");
+    {
+        QFile file(notImage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an image at all");
+    }
+    const QUrl cases[] = {
+        QUrl(),
+        QUrl("ftp://example.invalid/a.png"),
+        QUrl::fromLocalFile(QDir(dir_.path()).filePath("missing.png")),
+        QUrl::fromLocalFile(notImage),
+        server.url("/missing.png"),
+    };
+    ui::ImageLoader loader(cacheDir());
+    for (const QUrl& url : cases) {
+        Result r;
+        loader.loadImage(url, recorder(r));
+        EXPECT_EQ(r.calls, 0) << url.toString().toStdString();
+        waitFor(r);
+        QTest::qWait(20);
+        EXPECT_EQ(r.calls, 1) << url.toString().toStdString();
+        EXPECT_TRUE(r.image.isNull());
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(loader.isOnDisk(url));
+    }
+}
+
+TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
+    ui::ImageLoader::setSharedDiskCacheFolder(cacheDir());
+    const QString bluePath = QDir(dir_.path()).filePath("blue.png");
+    {
+        QFile file(bluePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(Qt::blue));
+    }
+    QImage placeholder(4, 4, QImage::Format_RGB32);
+    placeholder.fill(Qt::gray);
+    ui::ImageView view;
+    Result first, second;
+    view.setImageWithURL(QUrl::fromLocalFile(filePath_), placeholder,
+                         [&](const QImage& image, const QString& error, const QUrl&) { recorder(first)(image, error); });
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
+    // A second address before the first arrived: the second one shows.
+    view.setImageWithURL(QUrl::fromLocalFile(bluePath), placeholder,
+                         [&](const QImage& image, const QString& error, const QUrl&) { recorder(second)(image, error); });
+    waitFor(first);
+    waitFor(second);
+    QTest::qWait(20);
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::blue));
+
+    // A failed load leaves the placeholder.
+    Result failed;
+    view.setImageWithURL(QUrl::fromLocalFile(QDir(dir_.path()).filePath("none.png")), placeholder,
+                         [&](const QImage& image, const QString& error, const QUrl&) { recorder(failed)(image, error); });
+    waitFor(failed);
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
+    ui::ImageLoader::shared().clearMemory();
+    ui::ImageLoader::setSharedDiskCacheFolder(QString());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include <QCameraDevice>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/Screenshot.h"
+#include "ui/CameraCaptureView.h"
+#include "ui/CollectionView.h"
+#include "ui/ImageView.h"
+#include "ui/ImagePickerController.h"
+#include "ui/MultiImagePickerController.h"
+#include "ui/ScrollView.h"
+
+namespace {
+
+using ui::ImagePickerController;
+using ui::MultiImagePickerController;
+
+class PickersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const QColor colors[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+        for (int i = 0; i < 5; ++i) {
+            QImage image(1200, 800, QImage::Format_RGB32);
+            image.fill(colors[i]);
+            const QString path = QDir(dir_.path()).filePath(QStringLiteral("photo%1.png").arg(i));
+            ASSERT_TRUE(image.save(path));
+            paths_ << path;
+        }
+        QFile notImage(QDir(dir_.path()).filePath("notes.png"));
+        ASSERT_TRUE(notImage.open(QIODevice::WriteOnly));
+        notImage.write("plain text");
+        window_.resize(375, 667);
+        window_.show();
+    }
+
+    QTemporaryDir dir_;
+    QStringList paths_;
+    QWidget window_;
+};
+
+TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
+    struct Case {
+        QString choose;  // empty: the user cancels
+        bool picked;
+    };
+    const Case cases[] = {
+        {QStringLiteral("photo2.png"), true},
+        {QString(), false},
+        {QStringLiteral("notes.png"), false},  // not an image: nothing was picked
+    };
+    for (const Case& c : cases) {
+        auto* picker = new ImagePickerController(ImagePickerController::SourceType::PhotoLibrary);
+        QPointer<ImagePickerController> guard(picker);
+        int finished = 0, cancelled = 0;
+        ui::PickedImage result;
+        picker->setDidFinishPickingHandler([&](const ui::PickedImage& image) {
+            ++finished;
+            result = image;
+        });
+        picker->setDidCancelHandler([&] { ++cancelled; });
+        picker->presentOver(&window_);
+        QFileDialog* dialog = picker->fileDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->nameFilters().join(" ").contains("*.png"));
+        if (c.choose.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(dir_.path());
+            dialog->selectFile(QDir(dir_.path()).filePath(c.choose));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+        QTRY_VERIFY(guard.isNull());  // the picker goes away once it has reported
+        EXPECT_EQ(finished, c.picked ? 1 : 0) << c.choose.toStdString();
+        EXPECT_EQ(cancelled, c.picked ? 0 : 1) << c.choose.toStdString();
+        if (c.picked) {
+            EXPECT_EQ(result.path, QDir(dir_.path()).filePath(c.choose));
+            EXPECT_EQ(result.image.size(), QSize(1200, 800));
+            EXPECT_EQ(result.image.pixelColor(0, 0), QColor(Qt::blue));
+        }
+    }
+}
+
+TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
+    const bool hasCamera = !QMediaDevices::videoInputs().isEmpty();
+    EXPECT_EQ(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::Camera), hasCamera);
+    EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::PhotoLibrary));
+    EXPECT_EQ(ImagePickerController::cameraAuthorizationStatus(),
+              hasCamera ? ImagePickerController::AuthorizationStatus::Authorized
+                        : ImagePickerController::AuthorizationStatus::Restricted);
+    if (hasCamera) GTEST_SKIP() << "a camera is attached; the no-camera path cannot run here";
+    // Presented anyway without a camera: a cancellation, later, once.
+    auto* picker = new ImagePickerController(ImagePickerController::SourceType::Camera);
+    QPointer<ImagePickerController> guard(picker);
+    int cancelled = 0;
+    picker->setDidCancelHandler([&] { ++cancelled; });
+    picker->presentOver(&window_);
+    EXPECT_EQ(cancelled, 0);
+    QTRY_COMPARE(cancelled, 1);
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_TRUE(window_.findChildren<ui::CameraCaptureView*>().isEmpty());
+}
+
+TEST_F(PickersTest, MultiPickerStopsAtTheMaximumAndKeepsTheOrderOfChoice) {
+    ui::ScrollView::setAnimationsEnabled(false);
+    auto* picker = new MultiImagePickerController(2);
+    QPointer<MultiImagePickerController> guard(picker);
+    std::vector<ui::PickedImage> result;
+    int finished = 0;
+    picker->setDidFinishPickingHandler([&](const std::vector<ui::PickedImage>& images) {
+        ++finished;
+        result = images;
+    });
+    picker->setFolder(dir_.path());
+    picker->presentOver(&window_);
+    EXPECT_EQ(picker->geometry(), window_.rect());
+    ASSERT_EQ(picker->imagePaths().size(), 5);  // the text file is left out
+    EXPECT_EQ(picker->counterLabel()->text(), "0/2");
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+
+    const QStringList shown = picker->imagePaths();
+    // A tap on the first thumbnail chooses it.
+    const QRect first = picker->collectionView()->rectForItemAtIndexPath({0, 0});
+    QTest::mouseClick(picker->collectionView()->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(picker->selectedPaths(), QStringList{shown[0]});
+    EXPECT_TRUE(picker->collectionView()->cellForItemAtIndexPath({0, 0})->isSelected());
+    EXPECT_TRUE(picker->toggle(3));
+    EXPECT_FALSE(picker->toggle(1));  // past the maximum
+    EXPECT_EQ(picker->counterLabel()->text(), "2/2");
+    EXPECT_TRUE(picker->toggle(0));   // un-choose
+    EXPECT_TRUE(picker->toggle(1));
+    EXPECT_EQ(picker->selectedPaths(), (QStringList{shown[3], shown[1]}));
+    EXPECT_FALSE(picker->collectionView()->cellForItemAtIndexPath({0, 0})->isSelected());
+    // Thumbnails arrive from a worker.
+    auto thumbnailsShown = [&] {
+        for (ui::CollectionViewCell* cell : picker->collectionView()->visibleCells()) {
+            auto* image = cell->findChild<ui::ImageView*>();
+            if (!image || image->image().isNull()) return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnailsShown(), 5000);
+    EXPECT_EQ(picker->collectionView()->cellForItemAtIndexPath({0, 3})->findChild<ui::ImageView*>()->image().width(),
+              300);  // 1200x800 read scaled to cover 200x200
+    testsupport::saveScreenshot(&window_, "multi_image_picker");
+
+    picker->doneButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    EXPECT_EQ(finished, 1);
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].path, shown[3]);
+    EXPECT_EQ(result[1].path, shown[1]);
+    // Scaled to fit the window: 1200x800 into 375x667 (pixel ratio 1 here).
+    EXPECT_EQ(result[0].image.size(), QSize(375, 250));
+    ui::ScrollView::setAnimationsEnabled(true);
+}
+
+TEST_F(PickersTest, MultiPickerCancelReportsOnceAndNothingPicked) {
+    auto* picker = new MultiImagePickerController(3);
+    QPointer<MultiImagePickerController> guard(picker);
+    int finished = 0, cancelled = 0;
+    picker->setDidFinishPickingHandler([&](const std::vector<ui::PickedImage>&) { ++finished; });
+    picker->setDidCancelHandler([&] { ++cancelled; });
+    picker->setFolder(dir_.path());
+    picker->presentOver(&window_);
+    picker->toggle(0);
+    picker->cancelButton()->click();
+    EXPECT_EQ(cancelled, 0);  // later than the tap
+    picker->cancelButton()->click();
+    picker->done();
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(finished, 0);
+}
+
+}  // namespace
