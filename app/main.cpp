@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
     mirvale::AppSettings::setCurrent(settings);
     return ui::applicationMain(
         argc, argv, [] { return std::make_unique<mirvale::AppDelegate>(); },
-        settings.remainingArguments);
+        settings.remainingArguments, settings.deviceDir);
 }

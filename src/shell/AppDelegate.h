@@ -15,7 +15,7 @@ public:
 
     bool didFinishLaunching(ui::Application& application) override;
 
-    ui::Window* window() const { return window_.get(); }
+    ui::Window* window() const override { return window_.get(); }
     // The window of the running application's delegate.
     static ui::Window* mainWindow();
 

@@ -1,9 +1,12 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 
+#include "ui/BackgroundTasks.h"
 #include "ui/FirstPaintProbe.h"
+#include "ui/InstanceChannel.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -22,6 +25,8 @@ Application::Application(std::unique_ptr<ApplicationDelegate> delegate, QStringL
 }
 
 Application::~Application() {
+    // No application is left in the background.
+    if (state_ == ApplicationState::Background) BackgroundTasks::shared().applicationWillEnterForeground();
     if (gShared == this) gShared = nullptr;
 }
 
@@ -53,29 +58,84 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Application::setState(ApplicationState state) {
-    if (state == state_ || !delegate_) {
-        state_ = state;
-        return;
-    }
+    if (state == state_) return;
     const ApplicationState old = state_;
-    if (old == ApplicationState::Active) delegate_->willResignActive(*this);
+    if (old == ApplicationState::Active && delegate_) delegate_->willResignActive(*this);
     if (state == ApplicationState::Background) {
         state_ = state;
-        delegate_->didEnterBackground(*this);
+        if (delegate_) delegate_->didEnterBackground(*this);
+        BackgroundTasks::shared().applicationDidEnterBackground();
         return;
     }
-    if (old == ApplicationState::Background) delegate_->willEnterForeground(*this);
+    if (old == ApplicationState::Background) {
+        BackgroundTasks::shared().applicationWillEnterForeground();
+        if (delegate_) delegate_->willEnterForeground(*this);
+    }
     state_ = state;
-    if (state == ApplicationState::Active) delegate_->didBecomeActive(*this);
+    if (state == ApplicationState::Active && delegate_) delegate_->didBecomeActive(*this);
+}
+
+Window* Application::mainWindow() {
+    Application* app = shared();
+    if (!app) return nullptr;
+    if (app->delegate_) {
+        if (Window* w = app->delegate_->window()) return w;
+    }
+    return app->keyWindow();
+}
+
+void Application::didReceiveRemoteNotification(const QVariantMap& payload) {
+    if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+}
+
+void Application::didRegisterForRemoteNotifications(const QByteArray& token) {
+    if (delegate_) delegate_->didRegisterForRemoteNotifications(*this, token);
+}
+
+bool Application::openURL(const QUrl& url) {
+    if (!url.isValid() || !delegate_) return false;
+    return delegate_->openURL(*this, url);
+}
+
+QStringList Application::linksIn(const QStringList& arguments) {
+    QStringList links;
+    for (const QString& word : arguments) {
+        const auto sep = word.indexOf(QLatin1String("://"));
+        if (sep > 0 && !word.startsWith(QLatin1Char('-'))) links << word;
+    }
+    return links;
+}
+
+int Application::openURLsFromArguments(const QStringList& arguments) {
+    const QStringList links = linksIn(arguments);
+    for (const QString& link : links) openURL(QUrl(link));
+    return static_cast<int>(links.size());
 }
 
 int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
-                    const QStringList& arguments) {
+                    const QStringList& arguments, const QString& instanceFolder) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
+    InstanceChannel channel;
+    if (!instanceFolder.isEmpty()) {
+        // The folder exists from here on, so every launch names it the same way.
+        QDir().mkpath(instanceFolder);
+        const QString name = InstanceChannel::serverNameFor(instanceFolder);
+        if (InstanceChannel::forward(name, Application::linksIn(arguments))) return 0;
+        channel.listen(name);
+    }
     Application app(makeDelegate ? makeDelegate() : nullptr, arguments);
+    QObject::connect(&channel, &InstanceChannel::linksReceived, &app, [&app](const QStringList& links) {
+        if (Window* w = Application::mainWindow()) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+        }
+        for (const QString& link : links) app.openURL(QUrl(link));
+    });
     FirstPaintProbe::installIfRequested();
     if (!app.finishLaunching()) return 1;
+    app.openURLsFromArguments(arguments);
     return QApplication::exec();
 }
 

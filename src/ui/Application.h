@@ -32,6 +32,8 @@ public:
     virtual void didReceiveRemoteNotification(Application&, const QVariantMap& /*payload*/) {}
     virtual void didRegisterForRemoteNotifications(Application&, const QByteArray& /*token*/) {}
     virtual bool openURL(Application&, const QUrl&) { return false; }
+    // The delegate's window, the application's main window.
+    virtual Window* window() const { return nullptr; }
 };
 
 using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
@@ -58,6 +60,25 @@ public:
     // Calls didFinishLaunching; returns its answer.
     bool finishLaunching();
 
+    // The delegate's window, else the key window.
+    static Window* mainWindow();
+
+    // The state follows the key window's activation; the shell and tests may
+    // also set it. The delegate hears every step of the way.
+    void setApplicationState(ApplicationState state) { setState(state); }
+
+    // A remote notification for this device: the delegate reads the state
+    // from the application. Called by whatever polls the service.
+    void didReceiveRemoteNotification(const QVariantMap& payload);
+    // The device token this installation was registered with.
+    void didRegisterForRemoteNotifications(const QByteArray& token);
+    // A link given to the app; the delegate's answer.
+    bool openURL(const QUrl& url);
+    // Opens every launch word that reads as a link ("scheme://..."); returns
+    // how many there were.
+    int openURLsFromArguments(const QStringList& arguments);
+    static QStringList linksIn(const QStringList& arguments);
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void setState(ApplicationState state);
@@ -72,8 +93,11 @@ private:
 
 // Creates the Qt application, the Application with the delegate, launches it
 // and runs the main loop; returns the exit status. `arguments` are the launch
-// words left after the settings were taken out.
+// words left after the settings were taken out; links among them are opened
+// once launched. With an `instanceFolder` (the device folder) only one
+// instance runs per folder: a second launch hands its links to the first and
+// returns 0 without launching.
 int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
-                    const QStringList& arguments = {});
+                    const QStringList& arguments = {}, const QString& instanceFolder = {});
 
 }  // namespace ui

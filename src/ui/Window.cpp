@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "ui/Application.h"
+#include "ui/ViewController.h"
 
 namespace ui {
 namespace {
@@ -50,11 +51,58 @@ void Window::makeKeyAndVisible() {
 void Window::setRootWidget(QWidget* widget) {
     if (root_ == widget) return;
     if (root_) root_->deleteLater();
+    placeRoot(widget);
+}
+
+void Window::placeRoot(QWidget* widget) {
     root_ = widget;
     if (widget) {
         widget->setParent(this);
         widget->setGeometry(rect());
         widget->show();
+        widget->lower();
+    }
+}
+
+void Window::setRootViewController(ViewController* controller) {
+    if (controller == rootController_) return;
+    QPointer<ViewController> old = rootController_;
+    const bool shown = isVisible();
+    if (old && shown) old->beginAppearanceTransition(false, false);
+    rootController_ = controller;
+    if (root_ && (!old || root_ != old->view())) root_->deleteLater();
+    if (root_) root_->hide();
+    if (controller) {
+        controller->setParent(this);
+        placeRoot(controller->view());
+    } else {
+        root_ = nullptr;
+    }
+    if (old) {
+        if (shown) old->endAppearanceTransition();
+        old->deleteLater();
+    }
+    if (controller && shown) {
+        controller->beginAppearanceTransition(true, false);
+        controller->endAppearanceTransition();
+    }
+}
+
+ViewController* Window::rootViewController() const { return rootController_; }
+
+void Window::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (rootController_) {
+        rootController_->beginAppearanceTransition(true, false);
+        rootController_->endAppearanceTransition();
+    }
+}
+
+void Window::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (rootController_) {
+        rootController_->beginAppearanceTransition(false, false);
+        rootController_->endAppearanceTransition();
     }
 }
 

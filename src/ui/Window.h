@@ -7,6 +7,8 @@
 
 namespace ui {
 
+class ViewController;
+
 // The phone's logical screen. 375x667 unless a test or MIRVALE_SCREEN_SIZE
 // ("WxH") asks for another.
 class Screen {
@@ -31,11 +33,21 @@ public:
     void setRootWidget(QWidget* widget);
     QWidget* rootWidget() const { return root_; }
 
+    // The root screen: the window owns it, shows its view as the root widget
+    // and deletes the previous root screen. It appears while the window shows.
+    void setRootViewController(ViewController* controller);
+    ViewController* rootViewController() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeRoot(QWidget* widget);
+
     QPointer<QWidget> root_;
+    QPointer<ViewController> rootController_;
 };
 
 }  // namespace ui

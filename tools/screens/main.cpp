@@ -10,6 +10,7 @@
 
 #include "ScreenCatalog.h"
 #include "shell/AppSettings.h"
+#include "ui/ViewController.h"
 #include "ui/Window.h"
 
 namespace {
@@ -77,7 +78,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
     ui::Window window;
-    window.setRootWidget(entry->make());
+    if (entry->makeController) {
+        window.setRootViewController(entry->makeController());
+    } else {
+        window.setRootWidget(entry->make());
+    }
     window.makeKeyAndVisible();
     if (shotPath.isEmpty()) return QApplication::exec();
 

@@ -1,0 +1,127 @@
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDataFolder.h"
+#include "ui/Application.h"
+#include "ui/InstanceChannel.h"
+#include "ui/TimeSource.h"
+#include "ui/Window.h"
+
+namespace {
+
+struct Recorder : ui::ApplicationDelegate {
+    QStringList calls;
+    ui::Window* own = nullptr;
+    void willResignActive(ui::Application&) override { calls << "resign"; }
+    void didEnterBackground(ui::Application&) override { calls << "background"; }
+    void willEnterForeground(ui::Application&) override { calls << "foreground"; }
+    void didBecomeActive(ui::Application&) override { calls << "active"; }
+    void didReceiveRemoteNotification(ui::Application& app, const QVariantMap& payload) override {
+        calls << QString("push:%1:%2").arg(payload.value("href").toString()).arg(int(app.applicationState()));
+    }
+    void didRegisterForRemoteNotifications(ui::Application&, const QByteArray& token) override {
+        calls << "token:" + QString::fromLatin1(token.toHex());
+    }
+    bool openURL(ui::Application&, const QUrl& url) override {
+        calls << "open:" + url.toString();
+        return url.scheme() == "mirvale";
+    }
+    ui::Window* window() const override { return own; }
+};
+
+TEST(Application, StateStepsReachTheDelegateAndTheDeliveriesCarryTheState) {
+    auto owned = std::make_unique<Recorder>();
+    Recorder* d = owned.get();
+    ui::Application app(std::move(owned));
+    using S = ui::ApplicationState;
+    app.setApplicationState(S::Active);
+    app.setApplicationState(S::Background);
+    app.didReceiveRemoteNotification({{"href", "http://h/a.html"}});
+    app.setApplicationState(S::Active);
+    app.setApplicationState(S::Active);
+    app.didReceiveRemoteNotification({{"href", "b"}});
+    app.didRegisterForRemoteNotifications(QByteArray("\x01\xab", 2));
+    EXPECT_EQ(d->calls, (QStringList{"active", "resign", "background",
+                                     QString("push:http://h/a.html:%1").arg(int(S::Background)),
+                                     "foreground", "active", QString("push:b:%1").arg(int(S::Active)),
+                                     "token:01ab"}));
+}
+
+TEST(Application, LinksFromTheCommandLineAndMainWindow) {
+    auto owned = std::make_unique<Recorder>();
+    Recorder* d = owned.get();
+    ui::Application app(std::move(owned));
+    EXPECT_EQ(ui::Application::linksIn({"--flag", "mirvale://previous", "plain", "mirvaley://webView?a&b"}),
+              (QStringList{"mirvale://previous", "mirvaley://webView?a&b"}));
+    EXPECT_EQ(app.openURLsFromArguments({"x", "mirvale://previous"}), 1);
+    EXPECT_EQ(d->calls, QStringList{"open:mirvale://previous"});
+    EXPECT_FALSE(app.openURL(QUrl("other://x")));
+
+    ui::Window key;
+    key.makeKeyAndVisible();
+    EXPECT_EQ(ui::Application::mainWindow(), &key);
+    ui::Window own;
+    d->own = &own;
+    EXPECT_EQ(ui::Application::mainWindow(), &own);
+}
+
+TEST(Application, StateFollowsTheKeyWindow) {
+    auto owned = std::make_unique<Recorder>();
+    Recorder* d = owned.get();
+    ui::Application app(std::move(owned));
+    ui::Window window;
+    window.makeKeyAndVisible();
+    d->calls.clear();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&window, &activate);
+    EXPECT_EQ(app.applicationState(), ui::ApplicationState::Active);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&window, &deactivate);
+    EXPECT_EQ(app.applicationState(), ui::ApplicationState::Inactive);
+    window.hide();
+    EXPECT_EQ(app.applicationState(), ui::ApplicationState::Background);
+    window.show();
+    QCoreApplication::sendEvent(&window, &activate);
+    EXPECT_EQ(d->calls, (QStringList{"active", "resign", "background", "foreground", "active"}));
+}
+
+class InstanceChannelTest : public testsupport::TempDataFolder {};
+
+TEST_F(InstanceChannelTest, SecondLaunchHandsItsLinksToTheRunningInstance) {
+    const QString name = ui::InstanceChannel::serverNameFor(deviceDir());
+    EXPECT_EQ(name, ui::InstanceChannel::serverNameFor(deviceDir() + "/./"));
+    EXPECT_NE(name, ui::InstanceChannel::serverNameFor(dataDir()));
+
+    // Nobody listens yet: the launch goes ahead.
+    EXPECT_FALSE(ui::InstanceChannel::forward(name, {"mirvale://previous"}, 200));
+
+    ui::InstanceChannel running;
+    ASSERT_TRUE(running.listen(name));
+    QList<QStringList> received;
+    QObject::connect(&running, &ui::InstanceChannel::linksReceived,
+                     [&](const QStringList& links) { received << links; });
+
+    // The second process blocks on its socket, so it runs off this thread here.
+    auto second = std::async(std::launch::async, [name] {
+        return ui::InstanceChannel::forward(name, {"mirvale://webView?x&y", "mirvale://previous"});
+    });
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(second.get());
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0], (QStringList{"mirvale://webView?x&y", "mirvale://previous"}));
+}
+
+}  // namespace
