@@ -97,7 +97,7 @@ TEST_F(QueryTest, ConditionsMatchAsDocumented) {
         {"limit and skip", Query("Item").orderByAscending("name").setLimit(2).setSkip(1), {"b", "c"}},
         {"skip past the end", Query("Item").setSkip(10), {}},
         {"limit 0", Query("Item").setLimit(0), {}},
-        {"second order key", Query("Item").orderByAscending("owner").addDescendingOrder("name"), {"d", "c", "a", "b"}},
+        {"second order key breaks ties", Query("Item").orderByAscending("tag").addDescendingOrder("name"), {"c", "b", "a", "d"}},
     };
     for (const Case& c : cases) {
         Error error;

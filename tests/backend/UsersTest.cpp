@@ -66,7 +66,9 @@ TEST_F(UsersTest, FiveWrongTriesKillTheCodeAndSendsNeedAMinuteBetween) {
     nowMs += 1;
     ASSERT_FALSE(service().requestSmsCode(kPhone));
     // A new code replaces the old one.
-    if (code != lastCode(kPhone)) EXPECT_EQ(service().verifySmsCode(kPhone, code).code, Error::CodeWrongOrExpired);
+    if (code != lastCode(kPhone)) {
+        EXPECT_EQ(service().verifySmsCode(kPhone, code).code, Error::CodeWrongOrExpired);
+    }
     EXPECT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone)));
     EXPECT_EQ(service().requestSmsCode("12ab").code, Error::InvalidMobile);
 }
