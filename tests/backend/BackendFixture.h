@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,22 @@ namespace backendtest {
 
 inline constexpr char kAppId[] = "testappidtestappidtestappidtestappidtestappid0000";
 inline constexpr char kClientKey[] = "testclientkeytestclientkeytestclientkeytestcli00";
+
+// Runs the event loop until `done` holds (completions arrive there). Sleeps
+// in the event loop rather than polling, so thousands of round trips stay
+// quick; a timer keeps the deadline honest.
+template <typename Pred>
+bool waitUntil(Pred done, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // A service folder with a clock the test moves, and helpers for accounts.
 class BackendFixture : public testsupport::TempDataFolder {
@@ -71,7 +89,7 @@ protected:
     // Runs the event loop until `done` holds (completions arrive there).
     template <typename Pred>
     static bool waitUntil(Pred done, int timeoutMs = 10000) {
-        return QTest::qWaitFor(done, timeoutMs);
+        return backendtest::waitUntil(done, timeoutMs);
     }
 
     std::unique_ptr<backend::ServiceEngine> engine_;
