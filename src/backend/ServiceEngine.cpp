@@ -118,7 +118,53 @@ Error serviceError(const std::exception& e) {
 
 struct ServiceEngine::Impl {
     std::unique_ptr<SQLite::Database> db;
+    int depth = 0;  // open transactions; only the outermost begins and commits
 };
+
+namespace {
+
+// A write (IMMEDIATE: takes the lock at once, so two processes queue on the
+// busy timeout instead of failing on upgrade) or read transaction. Inside
+// runInTransaction it joins the outer one.
+class Tx {
+public:
+    Tx(SQLite::Database& db, int& depth, bool write) : db_(db), depth_(depth) {
+        if (depth_ == 0) {
+            db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+            owner_ = true;
+        }
+        ++depth_;
+    }
+    ~Tx() {
+        --depth_;
+        if (owner_ && !done_) db_.tryExec("ROLLBACK");
+    }
+    Tx(const Tx&) = delete;
+    Tx& operator=(const Tx&) = delete;
+    void commit() {
+        if (owner_ && !done_) db_.exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    SQLite::Database& db_;
+    int& depth_;
+    bool owner_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+Error ServiceEngine::runInTransaction(const std::function<Error()>& body) {
+    try {
+        Tx tx(*d->db, d->depth, true);
+        const Error e = body();
+        if (!e) tx.commit();
+        return e;
+    } catch (const std::exception& e) {
+        return serviceError(e);
+    }
+}
 
 ServiceEngine::ServiceEngine(const QString& folder, const Options& options)
     : d(std::make_unique<Impl>()), folder_(folder), options_(options) {}
@@ -214,7 +260,7 @@ bool ServiceEngine::isInitialised() {
 
 Error ServiceEngine::initialise(const QString& applicationId, const QString& clientKey) {
     try {
-        SQLite::Transaction tx(*d->db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(*d->db, d->depth, true);
         SQLite::Statement q(*d->db, "INSERT OR REPLACE INTO service (key, value) VALUES (?, ?)");
         q.bind(1, "applicationId");
         q.bind(2, utf8(applicationId));
@@ -321,7 +367,7 @@ Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<Sa
     auto& db = *d->db;
     AccessRules rules([&db](const QString& c, const QString& i) { return loadRecord(db, c, i); });
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         const qint64 t = now();
         QList<SaveResult> done;
         for (const SaveOp& op : ops) {
@@ -374,7 +420,7 @@ Error ServiceEngine::remove(const Actor& actor, const QString& className, const 
     auto& db = *d->db;
     AccessRules rules([&db](const QString& c, const QString& i) { return loadRecord(db, c, i); });
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         QString creator;
         const auto existing = loadRecord(db, className, objectId, &creator);
         if (!existing) return Error::make(Error::ObjectNotFound);
@@ -543,7 +589,7 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
     auto& db = *d->db;
     try {
         // One read transaction: rows and their includes come from one state.
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::DEFERRED);
+        Tx tx(db, d->depth, false);
         SQLite::Statement q(db, utf8(sql));
         for (size_t i = 0; i < b.binds.size(); ++i) bindValue(q, int(i + 1), b.binds[i]);
         while (q.executeStep())
@@ -673,7 +719,7 @@ Error ServiceEngine::signUp(const QString& username, const QString& password,
     if (hash.isEmpty()) return Error::make(Error::ServiceError);
     auto& db = *d->db;
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         const qint64 t = now();
         SQLite::Statement v(db, "SELECT verified FROM verified_phones WHERE phone = ?");
         v.bind(1, utf8(mobilePhoneNumber));
@@ -711,7 +757,7 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
     const QString hash = hashPassword(password, options_.fastPasswordHashing);
     auto& db = *d->db;
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         if (userByKey(db, "username", username)) return Error::make(Error::UsernameTaken);
         const qint64 t = now();
         QJsonObject data{{"username", username}, {"mobilePhoneNumber", mobilePhoneNumber},
@@ -738,7 +784,7 @@ Error ServiceEngine::logIn(const QString& username, const QString& password, Ses
         if (!q.executeStep() || !checkPassword(qstr(q.getColumn(0)), password))
             return Error::make(Error::WrongPassword);
         q.reset();
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         result->sessionToken = newSession(db, user->objectId, now());
         result->user = *user;
         tx.commit();
@@ -810,7 +856,7 @@ struct CodeRow {
 Error ServiceEngine::requestSmsCode(const QString& phone) {
     if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
     try {
-        SQLite::Transaction tx(*d->db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(*d->db, d->depth, true);
         if (Error e = sendCode(*d->db, phone, "verify", {}, now())) return e;
         tx.commit();
         return {};
@@ -823,7 +869,7 @@ Error ServiceEngine::requestPasswordReset(const QString& phone) {
     if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
     auto& db = *d->db;
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         const auto user = userByKey(db, "mobilePhoneNumber", phone);
         if (!user) return Error::make(Error::NoSuchUser);
         if (Error e = sendCode(db, phone, "reset", user->objectId, now())) return e;
@@ -837,7 +883,7 @@ Error ServiceEngine::requestPasswordReset(const QString& phone) {
 Error ServiceEngine::verifySmsCode(const QString& phone, const QString& code) {
     auto& db = *d->db;
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         const qint64 t = now();
         SQLite::Statement q(db,
             "SELECT id, code_hash, salt, tries FROM sms_codes WHERE phone = ? AND purpose = 'verify' "
@@ -880,7 +926,7 @@ Error ServiceEngine::resetPassword(const QString& code, const QString& newPasswo
     if (hash.isEmpty()) return Error::make(Error::ServiceError);
     auto& db = *d->db;
     try {
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         const qint64 t = now();
         SQLite::Statement q(db, phoneHint.isEmpty()
             ? "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
@@ -1011,7 +1057,7 @@ Error ServiceEngine::takePushes(const QString& installationId, QList<PushMessage
         peek.bind(1, utf8(installationId));
         if (!peek.executeStep()) return {};
         peek.reset();
-        SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+        Tx tx(db, d->depth, true);
         SQLite::Statement q(db, "SELECT id, payload FROM push_queue WHERE installation = ? ORDER BY id");
         q.bind(1, utf8(installationId));
         while (q.executeStep())

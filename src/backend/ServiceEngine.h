@@ -167,6 +167,10 @@ public:
     Error enqueuePush(const QString& installationId, const QVariantMap& payload);
     Error takePushes(const QString& installationId, QList<PushMessage>* messages);
 
+    // Runs `body` as one transaction: when it returns an error, nothing it
+    // wrote through this engine stays.
+    Error runInTransaction(const std::function<Error()>& body);
+
     SQLite::Database& database();
 
     static bool isValidName(const QString& name);
