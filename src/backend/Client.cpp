@@ -439,8 +439,17 @@ void Client::loadDeviceState() {
         }
     }
     QFile installation(deviceFile("installation.json"));
-    if (installation.open(QIODevice::ReadOnly))
-        installation_ = Object::objectWithDictionary(QJsonDocument::fromJson(installation.readAll()).object());
+    if (installation.open(QIODevice::ReadOnly)) {
+        const QJsonObject json = QJsonDocument::fromJson(installation.readAll()).object();
+        const QString id = json.value("objectId").toString();
+        if (!id.isEmpty()) {
+            ValueMap fields;
+            for (const char* key : {"deviceToken", "deviceProfile"})
+                if (json.contains(key)) fields.insert(key, json.value(key).toString());
+            installation_ = Object::objectWithoutDataWithClassName(Object::kInstallationClassName, id);
+            installation_->applyServerData(id, {}, {}, fields, std::nullopt);
+        }
+    }
     QFile token(deviceFile("deviceToken"));
     if (token.open(QIODevice::ReadOnly)) deviceToken_ = QByteArray::fromHex(token.readAll().trimmed());
 }
@@ -473,8 +482,12 @@ void Client::persistInstallation() {
         installation = installation_;
     }
     if (!installation || installation->objectId().isEmpty()) return;
-    // Only what identifies this device's installation: its id and token.
-    QJsonObject json = installation->dictionaryForObject();
+    // What identifies this device's installation; the service holds the rest.
+    QJsonObject json{{"objectId", installation->objectId()}};
+    for (const char* key : {"deviceToken", "deviceProfile"}) {
+        const Value v = installation->objectForKey(key);
+        if (v.type() == Value::Type::String) json.insert(key, v.toString());
+    }
     writePrivateFile(deviceFile("installation.json"), QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
