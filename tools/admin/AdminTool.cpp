@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include "backend/ServiceEngine.h"
+#include "records/RecordKeys.h"
 
 namespace mirvale::admin {
 
@@ -111,7 +112,7 @@ QString demoIdNumber(const QString& first17) {
 
 QString statusText(const QJsonValue& v) {
     const QString s = v.toString();
-    return s == "审核通过" || s == "审核未通过" ? s : QStringLiteral("待审核");
+    return s == keys::doctor::kApproved || s == keys::doctor::kRefused ? s : QString::fromUtf8(keys::doctor::kPending);
 }
 
 }  // namespace
@@ -164,8 +165,8 @@ int AdminTool::run(const QStringList& arguments) {
     if (command == "init") return expect(0) ? init() : 2;
     if (command == "seed-demo") return seedDemo(args);
     if (command == "doctors") return expect(0) ? doctors() : 2;
-    if (command == "approve") return expect(1) ? setStatus(args, "审核通过") : 2;
-    if (command == "refuse") return expect(1) ? setStatus(args, "审核未通过") : 2;
+    if (command == "approve") return expect(1) ? setStatus(args, keys::doctor::kApproved) : 2;
+    if (command == "refuse") return expect(1) ? setStatus(args, keys::doctor::kRefused) : 2;
     if (command == "pending") return expect(1) ? setStatus(args, QString()) : 2;
     if (command == "sms") return args.size() <= 1 ? sms(args) : expect(1) ? 0 : 2;
     if (command == "patient") return patient(args);
@@ -215,33 +216,33 @@ Error AdminTool::createPatient(const QString& phone, const QString& name, const 
                                QString* userInformationId) {
     StoredRecord user;
     if (Error e = engine_->createUserAsService(phone, password, phone, &user)) return e;
-    return create("UserInformation",
-                  {{"userObject", pointer("_user", user.objectId)}, {"name", name}, {"patientName", name},
-                   {"patientPhoneNumber", phone}, {"newDocument", 0}},
+    return create(keys::patient::kClass,
+                  {{keys::patient::kUserObject, pointer(keys::kUserClass, user.objectId)}, {"name", name}, {"patientName", name},
+                   {keys::patient::kPatientPhoneNumber, phone}, {keys::patient::kNewDocument, 0}},
                   userInformationId);
 }
 
 Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInformationId, QString* conversationId) {
-    const QString groupId = doctor.data.value("inChatGroup").toObject().value("objectId").toString();
+    const QString groupId = doctor.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
     StoredRecord group;
     if (groupId.isEmpty()) {
         // The group's conversation belongs to the realtime service; its id is made here.
         const QString conversation = ServiceEngine::newObjectId();
         QString newGroup;
-        if (Error e = create("ChatGroup",
-                             {{"hasUsers", QJsonArray{pointer("UserInformation", userInformationId)}},
-                              {"conversation", pointer("_Conversation", conversation)}},
+        if (Error e = create(keys::chatgroup::kClass,
+                             {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, userInformationId)}},
+                              {keys::chatgroup::kConversation, pointer("_Conversation", conversation)}},
                              &newGroup))
             return e;
         if (conversationId) *conversationId = conversation;
-        return update("DoctorInformation", doctor.objectId, {{"inChatGroup", pointer("ChatGroup", newGroup)}});
+        return update(keys::doctor::kClass, doctor.objectId, {{keys::doctor::kInChatGroup, pointer(keys::chatgroup::kClass, newGroup)}});
     }
-    if (Error e = engine_->get("ChatGroup", groupId, &group)) return e;
-    QJsonArray users = group.data.value("hasUsers").toArray();
-    const QJsonObject member = pointer("UserInformation", userInformationId);
+    if (Error e = engine_->get(keys::chatgroup::kClass, groupId, &group)) return e;
+    QJsonArray users = group.data.value(keys::chatgroup::kHasUsers).toArray();
+    const QJsonObject member = pointer(keys::patient::kClass, userInformationId);
     if (!users.contains(member)) users.append(member);
-    if (conversationId) *conversationId = group.data.value("conversation").toObject().value("objectId").toString();
-    return update("ChatGroup", groupId, {{"hasUsers", users}});
+    if (conversationId) *conversationId = group.data.value(keys::chatgroup::kConversation).toObject().value("objectId").toString();
+    return update(keys::chatgroup::kClass, groupId, {{keys::chatgroup::kHasUsers, users}});
 }
 
 // ---------------------------------------------------------------------------
@@ -258,21 +259,21 @@ int AdminTool::init() {
     const Error e = engine_->runInTransaction([&]() -> Error {
         for (const char* name : kDepartments) {
             const QString n = QString::fromUtf8(name);
-            if (Error e = create("GeneralDepartment", {{"name", n},
+            if (Error e = create(keys::department::kClass, {{"name", n},
                                                        {"desc", QStringLiteral("%1疾病的咨询与诊疗").arg(n)},
-                                                       {"gid", ServiceEngine::newObjectId()}}))
+                                                       {keys::department::kGid, ServiceEngine::newObjectId()}}))
                 return e;
         }
         for (const HospitalSeed& h : kHospitals) {
             QString hospitalId;
-            if (Error e = create("Hospital", {{"name", QString::fromUtf8(h.name)}, {"area", QString::fromUtf8(h.area)},
+            if (Error e = create(keys::hospital::kClass, {{"name", QString::fromUtf8(h.name)}, {"area", QString::fromUtf8(h.area)},
                                               {"level", QString::fromUtf8(h.level)}},
                                  &hospitalId))
                 return e;
             for (const BookableSeed& d : kBookable)
-                if (Error e = create("Department", {{"name", QString::fromUtf8(d.name)},
-                                                    {"subDepartments", QJsonArray::fromStringList(d.subDepartments)},
-                                                    {"inHospital", pointer("Hospital", hospitalId)},
+                if (Error e = create(keys::bookable::kClass, {{"name", QString::fromUtf8(d.name)},
+                                                    {keys::bookable::kSubDepartments, QJsonArray::fromStringList(d.subDepartments)},
+                                                    {keys::doctor::kInHospital, pointer(keys::hospital::kClass, hospitalId)},
                                                     {"hits", 0}}))
                     return e;
         }
@@ -298,10 +299,10 @@ int AdminTool::seedDemo(const QStringList& args) {
         const char* name;
         const char* status;  // nullptr: pending
     };
-    const DoctorSeed doctors[] = {{"13800000001", "张明", "审核通过"},
-                                  {"13800000002", "李华", "审核通过"},
+    const DoctorSeed doctors[] = {{"13800000001", "张明", keys::doctor::kApproved},
+                                  {"13800000002", "李华", keys::doctor::kApproved},
                                   {"13800000003", "王芳", nullptr},
-                                  {"13800000004", "赵强", "审核未通过"}};
+                                  {"13800000004", "赵强", keys::doctor::kRefused}};
     struct PatientSeed {
         const char* phone;
         const char* name;
@@ -311,14 +312,14 @@ int AdminTool::seedDemo(const QStringList& args) {
     const PatientSeed patients[] = {{"13900000001", "陈静", "女", "11010119850315002"},
                                     {"13900000002", "刘洋", "男", "11010119780922003"}};
     for (const auto& d : doctors)
-        if (findOne("_user", "username", QString::fromUtf8(d.phone)))
+        if (findOne(keys::kUserClass, "username", QString::fromUtf8(d.phone)))
             return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(d.phone));
     for (const auto& p : patients)
-        if (findOne("_user", "username", QString::fromUtf8(p.phone)))
+        if (findOne(keys::kUserClass, "username", QString::fromUtf8(p.phone)))
             return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(p.phone));
 
-    const auto department = findOne("GeneralDepartment", "name", QStringLiteral("内科"));
-    const auto hospital = findOne("Hospital", "name", QString::fromUtf8(kHospitals[0].name));
+    const auto department = findOne(keys::department::kClass, "name", QStringLiteral("内科"));
+    const auto hospital = findOne(keys::hospital::kClass, "name", QString::fromUtf8(kHospitals[0].name));
     if (!department || !hospital) return fail("the catalogues are missing; was the folder initialised by this tool?");
 
     QString groupConversation;
@@ -328,20 +329,20 @@ int AdminTool::seedDemo(const QStringList& args) {
             StoredRecord user;
             const QString phone = QString::fromUtf8(d.phone);
             if (Error e = engine_->createUserAsService(phone, password, phone, &user)) return e;
-            QJsonObject record{{"userObject", pointer("_user", user.objectId)}, {"name", QString::fromUtf8(d.name)},
-                               {"phoneNumber", phone},
-                               {"inDepartment", pointer("GeneralDepartment", department->objectId)},
+            QJsonObject record{{keys::patient::kUserObject, pointer(keys::kUserClass, user.objectId)}, {"name", QString::fromUtf8(d.name)},
+                               {keys::doctor::kPhoneNumber, phone},
+                               {keys::doctor::kInDepartment, pointer(keys::department::kClass, department->objectId)},
                                {"level", "主治医师"}, {"description", "从事内科临床工作十余年"}};
-            if (d.status) record.insert("approvalStatus", QString::fromUtf8(d.status));
+            if (d.status) record.insert(keys::doctor::kApprovalStatus, QString::fromUtf8(d.status));
             QString id;
-            if (Error e = create("DoctorInformation", record, &id)) return e;
+            if (Error e = create(keys::doctor::kClass, record, &id)) return e;
             doctorIds << id;
         }
         // The first doctor: head image, hospital, specialities and a chat group.
         backend::StoredFile head;
         if (Error e = engine_->saveFile(demoPicture(QColor(76, 155, 255), 1), "userheadimage.png", &head)) return e;
-        if (Error e = update("DoctorInformation", doctorIds[0],
-                             {{"headImage", fileJson(head)}, {"inHospital", pointer("Hospital", hospital->objectId)},
+        if (Error e = update(keys::doctor::kClass, doctorIds[0],
+                             {{keys::doctor::kHeadImage, fileJson(head)}, {keys::doctor::kInHospital, pointer(keys::hospital::kClass, hospital->objectId)},
                               {"specialize", "高血压、糖尿病等慢性病管理"}, {"education", "医学博士"},
                               {"achievement", "发表论文二十余篇"}}))
             return e;
@@ -351,28 +352,28 @@ int AdminTool::seedDemo(const QStringList& args) {
             const QString phone = QString::fromUtf8(p.phone);
             QString info;
             if (Error e = createPatient(phone, QString::fromUtf8(p.name), password, &info)) return e;
-            const auto user = findOne("_user", "username", phone);
-            if (Error e = update("UserInformation", info,
+            const auto user = findOne(keys::kUserClass, "username", phone);
+            if (Error e = update(keys::patient::kClass, info,
                                  {{"sex", QString::fromUtf8(p.sex)},
                                   {"birthday", date(QDateTime::fromString(QString(p.idStem).mid(6, 8), "yyyyMMdd"))},
                                   {"isMarried", "已婚"}, {"medicalRecord", "无重大疾病史"},
-                                  {"patientIDNumber", demoIdNumber(QString::fromUtf8(p.idStem))},
-                                  {"newDocument", 1}}))
+                                  {keys::patient::kPatientIDNumber, demoIdNumber(QString::fromUtf8(p.idStem))},
+                                  {keys::patient::kNewDocument, 1}}))
                 return e;
             // Read again each time: the first patient's group is new.
             StoredRecord firstDoctor;
-            if (Error e = engine_->get("DoctorInformation", doctorIds[0], &firstDoctor)) return e;
+            if (Error e = engine_->get(keys::doctor::kClass, doctorIds[0], &firstDoctor)) return e;
             if (Error e = addToGroup(firstDoctor, info, &groupConversation)) return e;
             // Each patient's family, each member with one record written by the doctor.
             for (int m = 0; m < 2; ++m) {
                 const QString memberName = m == 0 ? QString::fromUtf8(p.name) : QString::fromUtf8(p.name).left(1) + "小宝";
                 QString member;
-                if (Error e = create("Members",
-                                     {{"userObject", pointer("_user", user->objectId)}, {"patientName", memberName},
-                                      {"patientRelationship", QString::fromUtf8(m == 0 ? relations[0] : relations[2])},
-                                      {"patientPhoneNumber", phone},
-                                      {"patientIDNumber", demoIdNumber(QString("1101012010060100%1").arg(m + 1))},
-                                      {"newDocument", m == 0 ? 1 : 0}},
+                if (Error e = create(keys::member::kClass,
+                                     {{keys::patient::kUserObject, pointer(keys::kUserClass, user->objectId)}, {"patientName", memberName},
+                                      {keys::member::kPatientRelationship, QString::fromUtf8(m == 0 ? relations[0] : relations[2])},
+                                      {keys::patient::kPatientPhoneNumber, phone},
+                                      {keys::patient::kPatientIDNumber, demoIdNumber(QString("1101012010060100%1").arg(m + 1))},
+                                      {keys::patient::kNewDocument, m == 0 ? 1 : 0}},
                                      &member))
                     return e;
                 QJsonArray files;
@@ -384,15 +385,15 @@ int AdminTool::seedDemo(const QStringList& args) {
                     ++picture;
                     files.append(fileJson(photo));
                 }
-                if (Error e = create("Document", {{"type", "血常规检查"}, {"descriptionRemark", "各项指标基本正常，建议定期复查。"},
+                if (Error e = create(keys::document::kClass, {{"type", "血常规检查"}, {keys::document::kDescriptionRemark, "各项指标基本正常，建议定期复查。"},
                                                   {"department", "内科"}, {"files", files},
-                                                  {"owner", pointer("UserInformation", info)},
-                                                  {"patient", pointer("Members", member)},
-                                                  {"doctor", pointer("DoctorInformation", doctorIds[0])}}))
+                                                  {"owner", pointer(keys::patient::kClass, info)},
+                                                  {"patient", pointer(keys::member::kClass, member)},
+                                                  {"doctor", pointer(keys::doctor::kClass, doctorIds[0])}}))
                     return e;
-                if (Error e = create("Document", {{"type", "病例"}, {"descriptionRemark", "患者自行上传的既往病历"},
-                                                  {"owner", pointer("UserInformation", info)},
-                                                  {"patient", pointer("Members", member)}}))
+                if (Error e = create(keys::document::kClass, {{"type", "病例"}, {keys::document::kDescriptionRemark, "患者自行上传的既往病历"},
+                                                  {"owner", pointer(keys::patient::kClass, info)},
+                                                  {"patient", pointer(keys::member::kClass, member)}}))
                     return e;
             }
         }
@@ -402,10 +403,10 @@ int AdminTool::seedDemo(const QStringList& args) {
             backend::StoredFile cover;
             if (Error e = engine_->saveFile(demoPicture(QColor::fromHsv(30 + i * 90, 120, 220), 100 + i), "cover.png", &cover))
                 return e;
-            const QJsonObject article{{"doctorId", doctorIds[0]}, {"title", QString::fromUtf8(titles[i])},
-                                      {"desc", "医生为您解读常见健康问题"}, {"coverImage", fileJson(cover)},
+            const QJsonObject article{{keys::news::kDoctorId, doctorIds[0]}, {"title", QString::fromUtf8(titles[i])},
+                                      {"desc", "医生为您解读常见健康问题"}, {keys::news::kCoverImage, fileJson(cover)},
                                       {"url", QStringLiteral("news/article%1.html").arg(i + 1)}};
-            if (Error e = create("News", article)) return e;
+            if (Error e = create(keys::news::kClass, article)) return e;
             if (i == 0)
                 if (Error e = create("RecommendNews", article)) return e;
         }
@@ -417,7 +418,7 @@ int AdminTool::seedDemo(const QStringList& args) {
          << "doctors (sign in with the phone number as user name and the password " << password << "):\n";
     for (const auto& d : doctors)
         out_ << "  " << d.phone << "  " << QString::fromUtf8(d.name) << "  "
-             << (d.status ? QString::fromUtf8(d.status) : QStringLiteral("待审核")) << "\n";
+             << (d.status ? QString::fromUtf8(d.status) : QString::fromUtf8(keys::doctor::kPending)) << "\n";
     out_ << "patients (same password), in the chat group of " << doctors[0].phone << ":\n";
     for (const auto& p : patients) out_ << "  " << p.phone << "  " << QString::fromUtf8(p.name) << "\n";
     out_ << "chat group conversation id: " << groupConversation << "\n";
@@ -426,23 +427,23 @@ int AdminTool::seedDemo(const QStringList& args) {
 
 int AdminTool::doctors() {
     if (!openService(true)) return 1;
-    const auto rows = findAll("DoctorInformation");
+    const auto rows = findAll(keys::doctor::kClass);
     for (const StoredRecord& r : rows)
-        out_ << r.data.value("phoneNumber").toString() << "\t" << r.data.value("name").toString() << "\t"
-             << statusText(r.data.value("approvalStatus")) << "\n";
+        out_ << r.data.value(keys::doctor::kPhoneNumber).toString() << "\t" << r.data.value("name").toString() << "\t"
+             << statusText(r.data.value(keys::doctor::kApprovalStatus)) << "\n";
     if (rows.isEmpty()) out_ << "no doctors\n";
     return 0;
 }
 
 int AdminTool::setStatus(const QStringList& args, const QString& status) {
     if (!openService(true)) return 1;
-    const auto doctor = findOne("DoctorInformation", "phoneNumber", args[0]);
+    const auto doctor = findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0]);
     if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[0]));
-    const Error e = status.isEmpty() ? update("DoctorInformation", doctor->objectId, {}, {"approvalStatus"})
-                                     : update("DoctorInformation", doctor->objectId, {{"approvalStatus", status}});
+    const Error e = status.isEmpty() ? update(keys::doctor::kClass, doctor->objectId, {}, {keys::doctor::kApprovalStatus})
+                                     : update(keys::doctor::kClass, doctor->objectId, {{keys::doctor::kApprovalStatus, status}});
     if (e) return failWith(e);
     out_ << args[0] << "\t" << doctor->data.value("name").toString() << "\t"
-         << (status.isEmpty() ? QStringLiteral("待审核") : status) << "\n";
+         << (status.isEmpty() ? QString::fromUtf8(keys::doctor::kPending) : status) << "\n";
     return 0;
 }
 
@@ -476,9 +477,9 @@ int AdminTool::group(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add")
         return fail("usage: mirvale-admin group add DOCTOR_PHONE PATIENT_PHONE", 2);
     if (!openService(true)) return 1;
-    const auto doctor = findOne("DoctorInformation", "phoneNumber", args[1]);
+    const auto doctor = findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1]);
     if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[1]));
-    const auto info = findOne("UserInformation", "patientPhoneNumber", args[2]);
+    const auto info = findOne(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2]);
     if (!info) return fail(QStringLiteral("no patient with the phone number %1").arg(args[2]));
     QString conversation;
     const Error e = engine_->runInTransaction([&] { return addToGroup(*doctor, info->objectId, &conversation); });
@@ -493,20 +494,20 @@ int AdminTool::flagNew(const QStringList& args) {
     std::optional<StoredRecord> member;
     if (ServiceEngine::isValidName(target)) {
         StoredRecord r;
-        if (!engine_->get("Members", target, &r)) member = r;
+        if (!engine_->get(keys::member::kClass, target, &r)) member = r;
     }
-    if (!member) member = findOne("Members", "patientPhoneNumber", target);
-    std::optional<StoredRecord> patient = findOne("UserInformation", "patientPhoneNumber", target);
+    if (!member) member = findOne(keys::member::kClass, keys::patient::kPatientPhoneNumber, target);
+    std::optional<StoredRecord> patient = findOne(keys::patient::kClass, keys::patient::kPatientPhoneNumber, target);
     if (!member && !patient) return fail(QStringLiteral("no family member or patient '%1'").arg(target));
     const Error e = engine_->runInTransaction([&]() -> Error {
         if (member) {
-            if (Error e = update("Members", member->objectId, {{"newDocument", 1}})) return e;
+            if (Error e = update(keys::member::kClass, member->objectId, {{keys::patient::kNewDocument, 1}})) return e;
             // The member's patient shows the flag too.
-            const auto owner = findOne("UserInformation", "userObject", member->data.value("userObject"));
+            const auto owner = findOne(keys::patient::kClass, keys::patient::kUserObject, member->data.value(keys::patient::kUserObject));
             if (owner && !patient) patient = owner;
         }
         if (patient)
-            if (Error e = update("UserInformation", patient->objectId, {{"newDocument", 1}})) return e;
+            if (Error e = update(keys::patient::kClass, patient->objectId, {{keys::patient::kNewDocument, 1}})) return e;
         return {};
     });
     if (e) return failWith(e);
@@ -529,9 +530,9 @@ int AdminTool::push(const QStringList& args) {
         return fail("give either --href URL or --text T", 2);
     if (payload.contains("title") && !payload.contains("href")) return fail("--title goes with --href", 2);
     if (!openService(true)) return 1;
-    const auto doctor = findOne("DoctorInformation", "phoneNumber", args[0]);
+    const auto doctor = findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0]);
     if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[0]));
-    const auto installations = findAll("_installation", "doctor", pointer("DoctorInformation", doctor->objectId));
+    const auto installations = findAll(keys::kInstallationClass, "doctor", pointer(keys::doctor::kClass, doctor->objectId));
     if (installations.isEmpty())
         return fail(QStringLiteral("the doctor %1 has no installation to notify (not signed in on any device)").arg(args[0]));
     const Error e = engine_->runInTransaction([&]() -> Error {
