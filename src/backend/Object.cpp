@@ -103,14 +103,11 @@ QJsonObject Object::dictionaryForObject() const {
         out.insert(it.key(), Codec::encodeForSnapshot(*it));
     out.insert("__type", "Object");
     out.insert("className", className);
+    // The record's own values win over fields of the same name, when it has them.
     if (!objectId.isEmpty()) out.insert("objectId", objectId);
-    else out.remove("objectId");
     if (created.isValid()) out.insert("createdAt", Codec::encodeForSnapshot(created));
-    else out.remove("createdAt");
     if (updated.isValid()) out.insert("updatedAt", Codec::encodeForSnapshot(updated));
-    else out.remove("updatedAt");
     if (acl) out.insert("ACL", Codec::encodeAcl(*acl));
-    else out.remove("ACL");
     if (isUserClass(className)) {
         out.remove("password");
         out.remove("sessionToken");

@@ -628,21 +628,6 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
     }
 }
 
-Error ServiceEngine::count(const QuerySpec& query, int* result) {
-    SqlBuilder b;
-    const QString where = b.conditions(query, "o");
-    if (b.error) return b.error;
-    try {
-        SQLite::Statement q(*d->db, utf8("SELECT COUNT(*) FROM objects o WHERE " + where));
-        for (size_t i = 0; i < b.binds.size(); ++i) bindValue(q, int(i + 1), b.binds[i]);
-        q.executeStep();
-        *result = q.getColumn(0).getInt();
-        return {};
-    } catch (const std::exception& e) {
-        return serviceError(e);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Users
 

@@ -140,7 +140,6 @@ public:
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
     Error get(const QString& className, const QString& objectId, StoredRecord* record);
     Error find(const QuerySpec& query, QueryResult* result);
-    Error count(const QuerySpec& query, int* result);
 
     // Users.
     Error signUp(const QString& username, const QString& password,
