@@ -1,7 +1,8 @@
 // The embedded service against plain SQLite doing the same work in the same
 // run: get by id, an equality query among 100,000 rows, a group with 1,000
-// included pointers, and a save of one changed key. Prints each pair's ratio
-// and the number of statements an include takes.
+// included pointers, and a save of one changed key. The plain side keeps its
+// prepared statements and reads typed columns (the fastest it can be). Prints
+// each pair's ratio and the number of statements an include takes.
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,8 +120,9 @@ void BM_GetById_Service(benchmark::State& state) {
 void BM_GetById_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
     int i = 0;
+    SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE id = ?");
     for (auto _ : state) {
-        SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE id = ?");
+        q.reset();
         q.bind(1, s.ids[(i += 7919) % kRows].toStdString());
         q.executeStep();
         QString name = QString::fromStdString(q.getColumn(1).getString());
@@ -146,8 +148,9 @@ void BM_EqualityQuery_Service(benchmark::State& state) {
 void BM_EqualityQuery_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
     int i = 0;
+    SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE name = ? LIMIT 100");
     for (auto _ : state) {
-        SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE name = ? LIMIT 100");
+        q.reset();
         q.bind(1, QStringLiteral("name-%1").arg((i += 7919) % kRows).toStdString());
         int rows = 0;
         while (q.executeStep()) ++rows;
@@ -179,13 +182,15 @@ void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
 
 void BM_IncludeGroupOf1000_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
+    SQLite::Statement g(*s.plain, "SELECT id FROM chat_group WHERE id = ?");
+    SQLite::Statement q(*s.plain,
+                        "SELECT u.id, u.name, u.phone FROM group_user gu JOIN user_information u ON u.id = gu.user_id "
+                        "WHERE gu.group_id = ? ORDER BY gu.position");
     for (auto _ : state) {
-        SQLite::Statement g(*s.plain, "SELECT id FROM chat_group WHERE id = ?");
+        g.reset();
         g.bind(1, s.groupId.toStdString());
         g.executeStep();
-        SQLite::Statement q(*s.plain,
-                            "SELECT u.id, u.name, u.phone FROM group_user gu JOIN user_information u ON u.id = gu.user_id "
-                            "WHERE gu.group_id = ? ORDER BY gu.position");
+        q.reset();
         q.bind(1, s.groupId.toStdString());
         int rows = 0;
         while (q.executeStep()) {
@@ -210,10 +215,11 @@ void BM_SaveOneKey_Service(benchmark::State& state) {
 void BM_SaveOneKey_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
     int i = 0;
+    SQLite::Statement u(*s.plain, "UPDATE patient SET n = ? WHERE id = ?");
     for (auto _ : state) {
         ++i;
         SQLite::Transaction tx(*s.plain);
-        SQLite::Statement u(*s.plain, "UPDATE patient SET n = ? WHERE id = ?");
+        u.reset();
         u.bind(1, i);
         u.bind(2, s.ids[(i * 7919) % kRows].toStdString());
         u.exec();

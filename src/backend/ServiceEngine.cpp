@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <variant>
 
 #include "backend/AccessRules.h"
@@ -116,8 +117,49 @@ Error serviceError(const std::exception& e) {
 
 }  // namespace
 
+namespace {
+
+// Prepared statements of the hot paths, kept for the connection's life.
+class StatementCache {
+public:
+    explicit StatementCache(SQLite::Database& db) : db_(db) {}
+    SQLite::Database& db() { return db_; }
+    SQLite::Statement& get(const char* sql) {
+        auto& statement = statements_[sql];
+        if (!statement) statement = std::make_unique<SQLite::Statement>(db_, sql);
+        return *statement;
+    }
+
+private:
+    SQLite::Database& db_;
+    std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
+};
+
+// One use of a cached statement. Resetting it afterwards matters: a statement
+// left mid-step would hold its read snapshot and hide other processes' writes.
+class Use {
+public:
+    Use(StatementCache& cache, const char* sql) : s_(cache.get(sql)) {}
+    ~Use() {
+        s_.tryReset();
+        try {
+            s_.clearBindings();
+        } catch (...) {
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    SQLite::Statement* operator->() { return &s_; }
+
+private:
+    SQLite::Statement& s_;
+};
+
+}  // namespace
+
 struct ServiceEngine::Impl {
     std::unique_ptr<SQLite::Database> db;
+    std::unique_ptr<StatementCache> cache;
     int depth = 0;  // open transactions; only the outermost begins and commits
 };
 
@@ -244,6 +286,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         if (error) *error = serviceError(e);
         return nullptr;
     }
+    engine->d->cache = std::make_unique<StatementCache>(*engine->d->db);
     if (error) *error = {};
     return engine;
 }
@@ -298,10 +341,10 @@ Error ServiceEngine::actorForSession(const QString& sessionToken, Actor* actor) 
     *actor = {};
     if (sessionToken.isEmpty()) return {};
     try {
-        SQLite::Statement q(*d->db, "SELECT user_id FROM sessions WHERE token_hash = ?");
-        q.bind(1, utf8(hashToken(sessionToken)));
-        if (!q.executeStep()) return Error::make(Error::SessionInvalid);
-        *actor = Actor::user(qstr(q.getColumn(0)));
+        Use q(*d->cache, "SELECT user_id FROM sessions WHERE token_hash = ?");
+        q->bind(1, utf8(hashToken(sessionToken)));
+        if (!q->executeStep()) return Error::make(Error::SessionInvalid);
+        *actor = Actor::user(qstr(q->getColumn(0)));
         return {};
     } catch (const std::exception& e) {
         return serviceError(e);
@@ -313,34 +356,34 @@ Error ServiceEngine::actorForSession(const QString& sessionToken, Actor* actor) 
 
 namespace {
 
-std::optional<StoredRecord> loadRecord(SQLite::Database& db, const QString& cls, const QString& id,
+std::optional<StoredRecord> loadRecord(StatementCache& cache, const QString& cls, const QString& id,
                                        QString* creator = nullptr) {
-    SQLite::Statement q(db, "SELECT created, updated, data, creator FROM objects WHERE class = ? AND id = ?");
-    q.bind(1, utf8(cls));
-    q.bind(2, utf8(id));
-    if (!q.executeStep()) return std::nullopt;
-    StoredRecord r{cls, id, q.getColumn(0).getInt64(), q.getColumn(1).getInt64(),
-                   parseData(q.getColumn(2).getString())};
-    if (creator) *creator = q.getColumn(3).isNull() ? QString() : qstr(q.getColumn(3));
+    Use q(cache, "SELECT created, updated, data, creator FROM objects WHERE class = ? AND id = ?");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    if (!q->executeStep()) return std::nullopt;
+    StoredRecord r{cls, id, q->getColumn(0).getInt64(), q->getColumn(1).getInt64(),
+                   parseData(q->getColumn(2).getString())};
+    if (creator) *creator = q->getColumn(3).isNull() ? QString() : qstr(q->getColumn(3));
     return r;
 }
 
-void writeIndex(SQLite::Database& db, const QString& cls, const QString& id, const QString& key,
+void writeIndex(StatementCache& cache, const QString& cls, const QString& id, const QString& key,
                 const QJsonValue& value) {
-    SQLite::Statement del(db, "DELETE FROM idx WHERE class = ? AND id = ? AND key = ?");
-    del.bind(1, utf8(cls));
-    del.bind(2, utf8(id));
-    del.bind(3, utf8(key));
-    del.exec();
+    Use del(cache, "DELETE FROM idx WHERE class = ? AND id = ? AND key = ?");
+    del->bind(1, utf8(cls));
+    del->bind(2, utf8(id));
+    del->bind(3, utf8(key));
+    del->exec();
     const auto entry = indexEntryFor(value);
     if (!entry) return;
-    SQLite::Statement ins(db, "INSERT INTO idx (class, key, kind, value, id) VALUES (?, ?, ?, ?, ?)");
-    ins.bind(1, utf8(cls));
-    ins.bind(2, utf8(key));
-    ins.bind(3, entry->kind);
-    bindValue(ins, 4, entry->value);
-    ins.bind(5, utf8(id));
-    ins.exec();
+    Use ins(cache, "INSERT INTO idx (class, key, kind, value, id) VALUES (?, ?, ?, ?, ?)");
+    ins->bind(1, utf8(cls));
+    ins->bind(2, utf8(key));
+    ins->bind(3, entry->kind);
+    bindValue(*ins.operator->(), 4, entry->value);
+    ins->bind(5, utf8(id));
+    ins->exec();
 }
 
 bool namesValid(const SaveOp& op) {
@@ -365,14 +408,15 @@ Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<Sa
         if (op.objectId.isEmpty()) return Error::make(Error::ObjectNotFound);
     }
     auto& db = *d->db;
-    AccessRules rules([&db](const QString& c, const QString& i) { return loadRecord(db, c, i); });
+    auto& cache = *d->cache;
+    AccessRules rules([&cache](const QString& c, const QString& i) { return loadRecord(cache, c, i); });
     try {
         Tx tx(db, d->depth, true);
         const qint64 t = now();
         QList<SaveResult> done;
         for (const SaveOp& op : ops) {
             QString creator;
-            std::optional<StoredRecord> existing = loadRecord(db, op.className, op.objectId, &creator);
+            std::optional<StoredRecord> existing = loadRecord(cache, op.className, op.objectId, &creator);
             if (op.isNew && existing) return Error::make(Error::InvalidValue);
             if (!op.isNew && !existing) return Error::make(Error::ObjectNotFound);
             if (op.isNew && op.className == "_user" && actor.kind != Actor::Kind::Service)
@@ -383,28 +427,28 @@ Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<Sa
             for (const QString& key : op.removed) data.remove(key);
             SaveResult r{op.objectId, existing ? existing->createdMs : t, t};
             if (existing) {
-                SQLite::Statement u(db, "UPDATE objects SET updated = ?, data = ? WHERE class = ? AND id = ?");
-                u.bind(1, int64_t(t));
-                u.bind(2, dumpData(data));
-                u.bind(3, utf8(op.className));
-                u.bind(4, utf8(op.objectId));
-                u.exec();
+                Use u(cache, "UPDATE objects SET updated = ?, data = ? WHERE class = ? AND id = ?");
+                u->bind(1, int64_t(t));
+                u->bind(2, dumpData(data));
+                u->bind(3, utf8(op.className));
+                u->bind(4, utf8(op.objectId));
+                u->exec();
             } else {
-                SQLite::Statement ins(db,
+                Use ins(cache,
                     "INSERT INTO objects (class, id, created, updated, creator, data) VALUES (?, ?, ?, ?, ?, ?)");
-                ins.bind(1, utf8(op.className));
-                ins.bind(2, utf8(op.objectId));
-                ins.bind(3, int64_t(t));
-                ins.bind(4, int64_t(t));
-                if (actor.kind == Actor::Kind::User) ins.bind(5, utf8(actor.userId));
-                else ins.bind(5);
-                ins.bind(6, dumpData(data));
-                ins.exec();
+                ins->bind(1, utf8(op.className));
+                ins->bind(2, utf8(op.objectId));
+                ins->bind(3, int64_t(t));
+                ins->bind(4, int64_t(t));
+                if (actor.kind == Actor::Kind::User) ins->bind(5, utf8(actor.userId));
+                else ins->bind(5);
+                ins->bind(6, dumpData(data));
+                ins->exec();
             }
             for (auto it = op.set.begin(); it != op.set.end(); ++it)
-                writeIndex(db, op.className, op.objectId, it.key(), *it);
+                writeIndex(cache, op.className, op.objectId, it.key(), *it);
             for (const QString& key : op.removed)
-                writeIndex(db, op.className, op.objectId, key, QJsonValue::Null);
+                writeIndex(cache, op.className, op.objectId, key, QJsonValue::Null);
             done << r;
         }
         tx.commit();
@@ -418,11 +462,12 @@ Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<Sa
 Error ServiceEngine::remove(const Actor& actor, const QString& className, const QString& objectId) {
     if (!isValidName(className)) return Error::make(Error::InvalidName);
     auto& db = *d->db;
-    AccessRules rules([&db](const QString& c, const QString& i) { return loadRecord(db, c, i); });
+    auto& cache = *d->cache;
+    AccessRules rules([&cache](const QString& c, const QString& i) { return loadRecord(cache, c, i); });
     try {
         Tx tx(db, d->depth, true);
         QString creator;
-        const auto existing = loadRecord(db, className, objectId, &creator);
+        const auto existing = loadRecord(cache, className, objectId, &creator);
         if (!existing) return Error::make(Error::ObjectNotFound);
         if (Error e = rules.checkDelete(actor, *existing, creator)) return e;
         for (const char* sql : {"DELETE FROM objects WHERE class = ? AND id = ?",
@@ -442,7 +487,7 @@ Error ServiceEngine::remove(const Actor& actor, const QString& className, const 
 Error ServiceEngine::get(const QString& className, const QString& objectId, StoredRecord* record) {
     if (!isValidName(className)) return Error::make(Error::InvalidName);
     try {
-        const auto found = loadRecord(*d->db, className, objectId);
+        const auto found = loadRecord(*d->cache, className, objectId);
         if (!found) return Error::make(Error::ObjectNotFound);
         *record = *found;
         return {};
@@ -633,12 +678,14 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
 
 namespace {
 
-std::optional<StoredRecord> userByKey(SQLite::Database& db, const char* key, const QString& value) {
-    SQLite::Statement q(db, "SELECT id FROM idx WHERE class = '_user' AND key = ? AND kind = 0 AND value = ? LIMIT 1");
+std::optional<StoredRecord> userByKey(StatementCache& cache, const char* key, const QString& value) {
+    SQLite::Statement q(cache.db(), "SELECT id FROM idx WHERE class = '_user' AND key = ? AND kind = 0 AND value = ? LIMIT 1");
     q.bind(1, key);
     q.bind(2, utf8(value));
     if (!q.executeStep()) return std::nullopt;
-    return loadRecord(db, "_user", qstr(q.getColumn(0)));
+    const QString id = qstr(q.getColumn(0));
+    q.reset();
+    return loadRecord(cache, "_user", id);
 }
 
 }  // namespace
@@ -672,9 +719,9 @@ QString newSession(SQLite::Database& db, const QString& userId, qint64 t) {
     return token;
 }
 
-void insertUser(SQLite::Database& db, const QString& id, const QJsonObject& data, qint64 t,
+void insertUser(StatementCache& cache, const QString& id, const QJsonObject& data, qint64 t,
                 const QString& passwordHash) {
-    SQLite::Statement ins(db,
+    SQLite::Statement ins(cache.db(),
         "INSERT INTO objects (class, id, created, updated, creator, data) VALUES ('_user', ?, ?, ?, ?, ?)");
     ins.bind(1, utf8(id));
     ins.bind(2, int64_t(t));
@@ -682,8 +729,8 @@ void insertUser(SQLite::Database& db, const QString& id, const QJsonObject& data
     ins.bind(4, utf8(id));
     ins.bind(5, dumpData(data));
     ins.exec();
-    for (auto it = data.begin(); it != data.end(); ++it) writeIndex(db, "_user", id, it.key(), *it);
-    SQLite::Statement cred(db, "INSERT INTO credentials (user_id, password_hash) VALUES (?, ?)");
+    for (auto it = data.begin(); it != data.end(); ++it) writeIndex(cache, "_user", id, it.key(), *it);
+    SQLite::Statement cred(cache.db(), "INSERT INTO credentials (user_id, password_hash) VALUES (?, ?)");
     cred.bind(1, utf8(id));
     cred.bind(2, utf8(passwordHash));
     cred.exec();
@@ -711,8 +758,8 @@ Error ServiceEngine::signUp(const QString& username, const QString& password,
         if (!v.executeStep() || t - v.getColumn(0).getInt64() > kVerificationWindowMs)
             return Error::make(Error::MobileNotVerified);
         v.reset();
-        if (userByKey(db, "username", username)) return Error::make(Error::UsernameTaken);
-        if (userByKey(db, "mobilePhoneNumber", mobilePhoneNumber)) return Error::make(Error::MobileTaken);
+        if (userByKey(*d->cache, "username", username)) return Error::make(Error::UsernameTaken);
+        if (userByKey(*d->cache, "mobilePhoneNumber", mobilePhoneNumber)) return Error::make(Error::MobileTaken);
         QJsonObject data;
         for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
             if (!QStringList{"password", "sessionToken", "objectId", "createdAt", "updatedAt"}.contains(it.key()))
@@ -721,7 +768,7 @@ Error ServiceEngine::signUp(const QString& username, const QString& password,
         data.insert("mobilePhoneNumber", mobilePhoneNumber);
         data.insert("mobilePhoneVerified", true);
         const QString id = newObjectId();
-        insertUser(db, id, data, t, hash);
+        insertUser(*d->cache, id, data, t, hash);
         // A verification signs up one account only.
         SQLite::Statement consume(db, "DELETE FROM verified_phones WHERE phone = ?");
         consume.bind(1, utf8(mobilePhoneNumber));
@@ -743,12 +790,12 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
     auto& db = *d->db;
     try {
         Tx tx(db, d->depth, true);
-        if (userByKey(db, "username", username)) return Error::make(Error::UsernameTaken);
+        if (userByKey(*d->cache, "username", username)) return Error::make(Error::UsernameTaken);
         const qint64 t = now();
         QJsonObject data{{"username", username}, {"mobilePhoneNumber", mobilePhoneNumber},
                          {"mobilePhoneVerified", true}};
         const QString id = newObjectId();
-        insertUser(db, id, data, t, hash);
+        insertUser(*d->cache, id, data, t, hash);
         tx.commit();
         if (user) *user = StoredRecord{"_user", id, t, t, data};
         return {};
@@ -762,7 +809,7 @@ Error ServiceEngine::logIn(const QString& username, const QString& password, Ses
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
     auto& db = *d->db;
     try {
-        const auto user = userByKey(db, "username", username);
+        const auto user = userByKey(*d->cache, "username", username);
         if (!user) return Error::make(Error::NoSuchUser);
         SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
         q.bind(1, utf8(user->objectId));
@@ -855,7 +902,7 @@ Error ServiceEngine::requestPasswordReset(const QString& phone) {
     auto& db = *d->db;
     try {
         Tx tx(db, d->depth, true);
-        const auto user = userByKey(db, "mobilePhoneNumber", phone);
+        const auto user = userByKey(*d->cache, "mobilePhoneNumber", phone);
         if (!user) return Error::make(Error::NoSuchUser);
         if (Error e = sendCode(db, phone, "reset", user->objectId, now())) return e;
         tx.commit();
