@@ -279,12 +279,17 @@ QString Client::sessionToken() const {
 }
 
 void Client::setSession(const ObjectPtr& user, const QString& token) {
+    QString previous;
     {
         std::lock_guard lock(mutex_);
+        previous = sessionToken_;
         currentUser_ = user;
         sessionToken_ = token;
     }
     persistSession();
+    // A session this device no longer holds is ended at the service too.
+    if (!previous.isEmpty() && previous != token)
+        run([previous](ServiceEngine& engine) { engine.logOut(previous); });
 }
 
 void Client::signUp(const ObjectPtr& user, BoolCallback callback) {
@@ -335,11 +340,7 @@ void Client::logInWithUsername(const QString& username, const QString& password,
     });
 }
 
-void Client::logOut() {
-    const QString token = sessionToken();
-    setSession(nullptr, QString());
-    if (!token.isEmpty()) run([token](ServiceEngine& engine) { engine.logOut(token); });
-}
+void Client::logOut() { setSession(nullptr, QString()); }
 
 void Client::requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {

@@ -1,5 +1,7 @@
 #include "backend/Query.h"
 
+#include <algorithm>
+
 #include "backend/Client.h"
 #include "backend/Codec.h"
 

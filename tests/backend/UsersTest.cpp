@@ -223,7 +223,12 @@ TEST_F(UsersTest, TheClientKeepsItsUserInAPrivateFileWithoutThePassword) {
     client->logInWithUsername(kPhone, "newpass1", [&](const ObjectPtr& u, const Error&) { signedIn = u; done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(signedIn);
+    const QString token = client->sessionToken();
+    Actor actor;
+    ASSERT_FALSE(service().actorForSession(token, &actor));
     client->logOut();
+    client->waitForIdle();
     EXPECT_FALSE(client->currentUser());
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(service().actorForSession(token, &actor).code, Error::SessionInvalid) << "signing out ends the session";
 }
