@@ -115,7 +115,12 @@ TEST_F(AdminToolTest, InitWritesTheCataloguesOnceAndSeedDemoGivesWorkingAccounts
     const auto records = find(*client, Query("Document").whereKeyEqualTo("patient", members[0]).whereKeyEqualTo("doctor", doctor));
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0]->objectForKey("files").toList().size(), 2);
-    EXPECT_EQ(find(*client, Query("News").whereKeyEqualTo("doctorId", doctor->objectId())).size(), 3);
+    const auto news = find(*client, Query("News").whereKeyEqualTo("doctorId", doctor->objectId()));
+    ASSERT_EQ(news.size(), 3);
+    for (const ObjectPtr& article : news) {
+        EXPECT_TRUE(QFile::exists(QUrl(article->objectForKey("url").toString()).toLocalFile()));
+        EXPECT_TRUE(QFile::exists(QUrl(article->objectForKey("coverImage").toFile()->url()).toLocalFile()));
+    }
 
     const ToolRun list = admin({"doctors"});
     EXPECT_EQ(list.exitCode, 0);

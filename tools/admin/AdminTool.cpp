@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPainter>
+#include <QSaveFile>
+#include <QUrl>
 #include <QRegularExpression>
 
 #include "backend/ServiceEngine.h"
@@ -322,6 +324,12 @@ int AdminTool::seedDemo(const QStringList& args) {
     const auto hospital = findOne(keys::hospital::kClass, "name", QString::fromUtf8(kHospitals[0].name));
     if (!department || !hospital) return fail("the catalogues are missing; was the folder initialised by this tool?");
 
+    // The articles' pages live with the service's other web pages.
+    const char* const titles[] = {"高血压患者的日常饮食", "冬季如何预防感冒", "糖尿病的早期信号"};
+    const QDir web(QDir(dataDir_).filePath("web/news"));
+    auto articleUrl = [&](int i) {
+        return QUrl::fromLocalFile(web.absoluteFilePath(QStringLiteral("article%1.html").arg(i + 1))).toString();
+    };
     QString groupConversation;
     const Error e = engine_->runInTransaction([&]() -> Error {
         QStringList doctorIds;
@@ -398,14 +406,14 @@ int AdminTool::seedDemo(const QStringList& args) {
             }
         }
         // Articles under the first doctor's name.
-        const char* const titles[] = {"高血压患者的日常饮食", "冬季如何预防感冒", "糖尿病的早期信号"};
+    
         for (int i = 0; i < 3; ++i) {
             backend::StoredFile cover;
             if (Error e = engine_->saveFile(demoPicture(QColor::fromHsv(30 + i * 90, 120, 220), 100 + i), "cover.png", &cover))
                 return e;
             const QJsonObject article{{keys::news::kDoctorId, doctorIds[0]}, {"title", QString::fromUtf8(titles[i])},
                                       {"desc", "医生为您解读常见健康问题"}, {keys::news::kCoverImage, fileJson(cover)},
-                                      {"url", QStringLiteral("news/article%1.html").arg(i + 1)}};
+                                      {keys::news::kUrl, articleUrl(i)}};
             if (Error e = create(keys::news::kClass, article)) return e;
             if (i == 0)
                 if (Error e = create("RecommendNews", article)) return e;
@@ -413,6 +421,16 @@ int AdminTool::seedDemo(const QStringList& args) {
         return {};
     });
     if (e) return failWith(e);
+    QDir().mkpath(web.absolutePath());
+    for (int i = 0; i < 3; ++i) {
+        QSaveFile page(QUrl(articleUrl(i)).toLocalFile());
+        const QString title = QString::fromUtf8(titles[i]);
+        const QString html = QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+            "<body><h1>%1</h1><p>这是一篇示例文章，供演示使用。</p></body></html>\n").arg(title.toHtmlEscaped());
+        if (!page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0 || !page.commit())
+            err_ << "mirvale-admin: could not write the article page " << page.fileName() << "\n";
+    }
 
     out_ << "demo data added to " << dataDir_ << "\n\n"
          << "doctors (sign in with the phone number as user name and the password " << password << "):\n";
