@@ -90,9 +90,6 @@ private:
 Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
     const Object::PendingChanges changes = object->pendingChanges();
     op->className = object->className();
-    op->objectId = object->objectId();
-    op->isNew = op->objectId.isEmpty();
-    if (op->isNew) op->objectId = ServiceEngine::newObjectId();
     Error error;
     for (auto it = changes.set.begin(); it != changes.set.end(); ++it) {
         // Records held by fields must exist already; a pointer needs an id.
@@ -105,6 +102,7 @@ Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
         else op->removed << "ACL";
     }
     *generation = changes.generation;
+    op->objectId = object->idForSave(&op->isNew);
     return {};
 }
 
@@ -178,6 +176,8 @@ void Client::saveAllObjects(const QList<ObjectPtr>& objects, BoolCallback callba
         generations << generation;
     }
     if (error) {
+        for (int i = 0; i < ops.size(); ++i)
+            if (ops[i].isNew) objects[i]->creationFailed(ops[i].objectId);
         deliver([callback, error] { if (callback) callback(false, error); });
         return;
     }
@@ -189,7 +189,10 @@ void Client::saveAllObjects(const QList<ObjectPtr>& objects, BoolCallback callba
         QList<SaveResult> results;
         if (!e && !ops.isEmpty()) e = engine.save(actor, ops, &results);
         deliver([=] {
-            if (!e) {
+            if (e) {
+                for (int i = 0; i < ops.size(); ++i)
+                    if (ops[i].isNew) objects[i]->creationFailed(ops[i].objectId);
+            } else {
                 for (int i = 0; i < objects.size(); ++i)
                     objects[i]->markSaved(results[i].objectId, fromMs(results[i].createdMs),
                                           fromMs(results[i].updatedMs), generations[i]);

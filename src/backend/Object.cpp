@@ -1,6 +1,7 @@
 #include "backend/Object.h"
 
 #include "backend/Codec.h"
+#include "backend/ServiceEngine.h"
 
 namespace backend {
 
@@ -182,6 +183,22 @@ void Object::setServerIdentity(const QString& objectId, const QDateTime& created
     objectId_ = objectId;
     createdAt_ = createdAt;
     updatedAt_ = updatedAt;
+}
+
+QString Object::idForSave(bool* creating) {
+    std::lock_guard lock(mutex_);
+    *creating = false;
+    if (!objectId_.isEmpty()) return objectId_;
+    if (reservedId_.isEmpty()) {
+        reservedId_ = ServiceEngine::newObjectId();
+        *creating = true;
+    }
+    return reservedId_;
+}
+
+void Object::creationFailed(const QString& reservedId) {
+    std::lock_guard lock(mutex_);
+    if (reservedId_ == reservedId && objectId_.isEmpty()) reservedId_.clear();
 }
 
 bool Object::isNew() const {

@@ -86,6 +86,12 @@ public:
     void setServerIdentity(const QString& objectId, const QDateTime& createdAt,
                            const QDateTime& updatedAt);
     bool isNew() const;
+    // The id a save sends: the record's own, or one reserved when its first
+    // save was sent, so that a second save queued behind it changes the same
+    // record instead of creating another. `creating` tells which.
+    QString idForSave(bool* creating);
+    // The creating save failed: the next save creates the record afresh.
+    void creationFailed(const QString& reservedId);
 
     explicit Object(const QString& className);
 
@@ -98,6 +104,7 @@ private:
     ValueMap fields_;
     std::optional<Acl> acl_;
     QString password_;
+    QString reservedId_;
     bool hasData_ = false;
     // key -> generation of its last change; removed keys are in fields_ as absent.
     QMap<QString, quint64> dirty_;

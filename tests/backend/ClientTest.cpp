@@ -281,3 +281,35 @@ TEST_F(ClientTest, InstallationKeepsItsTokenAndReceivesItsPushes) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->objectForKey("deviceToken").toString(), QString::fromLatin1(token.toHex()));
 }
+
+TEST_F(ClientTest, SavingANewRecordTwiceBeforeTheFirstAnswerCreatesOneRecord) {
+    signIn("13800000005");
+    auto note = Object::objectWithClassName("Note");
+    note->setObject(1, "n");
+    Outcome first, second, both;
+    client->saveObject(note, record(&first));
+    note->setObject(2, "n");
+    client->saveObject(note, record(&second));
+    auto other = Object::objectWithClassName("Note");
+    other->setObject("x", "text");
+    client->saveAllObjects({other, other}, record(&both));
+    ASSERT_TRUE(waitUntil([&] { return first.calls && second.calls && both.calls; }));
+    EXPECT_TRUE(first.ok && second.ok && both.ok);
+    const auto rows = find(Query("Note").orderByAscending("createdAt"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->objectId(), note->objectId());
+    EXPECT_EQ(rows[0]->objectForKey("n").toInteger(), 2);
+
+    // A creation that fails leaves the record new: the next save creates it.
+    auto refused = Object::objectWithClassName("Hospital");
+    refused->setObject("x", "name");
+    const Outcome denied = save(refused);
+    EXPECT_EQ(denied.error.code, Error::Forbidden);
+    EXPECT_TRUE(refused->isNew());
+    auto retry = Object::objectWithClassName("Note");
+    retry->setObject(File::fileWithData("unsaved"), "file");
+    EXPECT_EQ(save(retry).error.code, Error::UnsavedFile);
+    retry->removeObjectForKey("file");
+    EXPECT_TRUE(save(retry).ok);
+    EXPECT_EQ(find(Query("Note")).size(), 3);
+}
