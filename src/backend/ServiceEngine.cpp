@@ -13,6 +13,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sodium.h>
+#include <sqlite3.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -112,6 +113,20 @@ std::string dumpData(const QJsonObject& data) {
 
 Error serviceError(const std::exception& e) {
     spdlog::warn("backend service: {}", e.what());
+    // A service that cannot be reached in time is, to the person using the
+    // app, what a network failure is to a hosted service.
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e)) {
+        switch (sqlite->getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FULL:
+            return Error::make(Error::NetworkError);
+        default:
+            break;
+        }
+    }
     return Error::make(Error::ServiceError);
 }
 
@@ -246,7 +261,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
             utf8(QDir(folder).filePath("service.db")), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         auto& db = *engine->d->db;
         // Other processes may hold the write lock for a moment: wait, don't fail.
-        db.setBusyTimeout(10000);
+        db.setBusyTimeout(options.busyTimeoutMs);
         db.exec("PRAGMA journal_mode=WAL");
         db.exec("PRAGMA synchronous=NORMAL");
         db.exec("PRAGMA foreign_keys=ON");

@@ -111,6 +111,8 @@ public:
         std::function<qint64()> clock;
         // Cheaper password hashing, for test runs only.
         bool fastPasswordHashing = false;
+        // How long a write waits for another process's write to finish.
+        int busyTimeoutMs = 10000;
     };
 
     static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;

@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <atomic>
 #include <thread>
 
@@ -312,4 +314,24 @@ TEST_F(ClientTest, SavingANewRecordTwiceBeforeTheFirstAnswerCreatesOneRecord) {
     retry->removeObjectForKey("file");
     EXPECT_TRUE(save(retry).ok);
     EXPECT_EQ(find(Query("Note")).size(), 3);
+}
+
+TEST_F(ClientTest, AServiceThatStaysBusyReportsANetworkFailure) {
+    signIn("13800000006");
+    client.reset();
+    auto opts = options();
+    opts.busyTimeoutMs = 50;
+    Error error;
+    client = Client::create({backendtest::kAppId, backendtest::kClientKey, dataDir(), rootDir() + "/device", opts},
+                            &error);
+    ASSERT_TRUE(client);
+    // Another process holds the write lock for longer than the client waits.
+    SQLite::Database other((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    auto note = Object::objectWithClassName("Note");
+    const Outcome busy = save(note);
+    EXPECT_EQ(busy.error.code, Error::NetworkError);
+    EXPECT_EQ(busy.error.localizedDescription, texts::kNetworkError);
+    other.exec("COMMIT");
+    EXPECT_TRUE(save(note).ok) << "the same save goes through once the lock is free";
 }
