@@ -139,6 +139,11 @@ class StatementCache {
 public:
     explicit StatementCache(SQLite::Database& db) : db_(db) {}
     SQLite::Database& db() { return db_; }
+    // Query shapes are few in practice; a bound keeps odd callers from growing
+    // the cache forever. Call only while no statement is in use.
+    void trim() {
+        if (statements_.size() > 256) statements_.clear();
+    }
     SQLite::Statement& get(const char* sql) {
         auto& statement = statements_[sql];
         if (!statement) statement = std::make_unique<SQLite::Statement>(db_, sql);
@@ -642,19 +647,24 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
     const int skip = std::max(0, query.skip);
     const QString sql = QStringLiteral(
                             "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
-                            "ORDER BY %2 LIMIT %3 OFFSET %4")
-                            .arg(where, order)
-                            .arg(limit)
-                            .arg(skip);
+                            "ORDER BY %2 LIMIT ? OFFSET ?")
+                            .arg(where, order);
+    b.binds.push_back(qint64(limit));
+    b.binds.push_back(qint64(skip));
     auto& db = *d->db;
     try {
-        // One read transaction: rows and their includes come from one state.
-        Tx tx(db, d->depth, false);
-        SQLite::Statement q(db, utf8(sql));
-        for (size_t i = 0; i < b.binds.size(); ++i) bindValue(q, int(i + 1), b.binds[i]);
-        while (q.executeStep())
-            result->rows << StoredRecord{query.className, qstr(q.getColumn(0)), q.getColumn(1).getInt64(),
-                                         q.getColumn(2).getInt64(), parseData(q.getColumn(3).getString())};
+        d->cache->trim();
+        // Rows and their includes come from one state; a lone statement is one already.
+        std::optional<Tx> tx;
+        if (!query.includes.isEmpty()) tx.emplace(db, d->depth, false);
+        {
+            // Queries of one shape repeat (only their values differ): keep them prepared.
+            Use q(*d->cache, utf8(sql).c_str());
+            for (size_t i = 0; i < b.binds.size(); ++i) bindValue(*q.operator->(), int(i + 1), b.binds[i]);
+            while (q->executeStep())
+                result->rows << StoredRecord{query.className, qstr(q->getColumn(0)), q->getColumn(1).getInt64(),
+                                             q->getColumn(2).getInt64(), parseData(q->getColumn(3).getString())};
+        }
         // Includes: walk each dotted path level by level; one statement per class and level.
         for (const QString& path : query.includes) {
             QList<StoredRecord> level = result->rows;
@@ -681,7 +691,7 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
                 level = next;
             }
         }
-        tx.commit();
+        if (tx) tx->commit();
         return {};
     } catch (const std::exception& e) {
         return serviceError(e);
