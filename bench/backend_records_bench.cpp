@@ -135,9 +135,9 @@ void BM_EqualityQuery_Service(benchmark::State& state) {
     auto& s = Stores::get();
     int i = 0;
     for (auto _ : state) {
-        QuerySpec q;
+        StoredQuery q;
         q.className = "Patient";
-        q.conditions << QuerySpec::Condition{"name", QuerySpec::Condition::Op::Equal,
+        q.conditions << StoredQuery::Condition{"name", StoredQuery::Condition::Op::Equal,
                                              QStringLiteral("name-%1").arg((i += 7919) % kRows), nullptr};
         QueryResult result;
         s.engine->find(q, &result);
@@ -168,9 +168,9 @@ void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
     sqlite3_trace_v2(s.engine->database().getHandle(), SQLITE_TRACE_STMT, traceStatement, &s.statements);
     s.statements = 0;
     for (auto _ : state) {
-        QuerySpec q;
+        StoredQuery q;
         q.className = "ChatGroup";
-        q.conditions << QuerySpec::Condition{"objectId", QuerySpec::Condition::Op::Equal, s.groupId, nullptr};
+        q.conditions << StoredQuery::Condition{"objectId", StoredQuery::Condition::Op::Equal, s.groupId, nullptr};
         q.includes << "hasUsers";
         QueryResult result;
         s.engine->find(q, &result);

@@ -236,14 +236,14 @@ void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
 
 void Client::findObjects(const Query& query, ArrayCallback callback) {
     Error error;
-    const QuerySpec spec = query.toSpec(&error);
+    const StoredQuery stored = query.toStoredQuery(&error);
     if (error) {
         deliver([=] { if (callback) callback({}, error); });
         return;
     }
     run([=, this](ServiceEngine& engine) {
         QueryResult result;
-        const Error e = engine.find(spec, &result);
+        const Error e = engine.find(stored, &result);
         QList<ObjectPtr> objects;
         if (!e) {
             Materializer m(result.included);

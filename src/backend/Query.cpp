@@ -10,17 +10,17 @@ namespace backend {
 Query::Query(const QString& className) : className_(className) {}
 
 Query& Query::whereKeyEqualTo(const QString& key, const Value& value) {
-    conditions_ << Condition{key, QuerySpec::Condition::Op::Equal, value, nullptr};
+    conditions_ << Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
     return *this;
 }
 
 Query& Query::whereKeyNotEqualTo(const QString& key, const Value& value) {
-    conditions_ << Condition{key, QuerySpec::Condition::Op::NotEqual, value, nullptr};
+    conditions_ << Condition{key, StoredQuery::Condition::Op::NotEqual, value, nullptr};
     return *this;
 }
 
 Query& Query::whereKeyMatchesQuery(const QString& key, const Query& inner) {
-    conditions_ << Condition{key, QuerySpec::Condition::Op::MatchesQuery, {},
+    conditions_ << Condition{key, StoredQuery::Condition::Op::MatchesQuery, {},
                              std::make_shared<Query>(inner)};
     return *this;
 }
@@ -41,17 +41,17 @@ Query& Query::orderByDescending(const QString& key) {
 }
 
 Query& Query::addAscendingOrder(const QString& key) {
-    order_ << QuerySpec::OrderKey{key, false};
+    order_ << StoredQuery::OrderKey{key, false};
     return *this;
 }
 
 Query& Query::addDescendingOrder(const QString& key) {
-    order_ << QuerySpec::OrderKey{key, true};
+    order_ << StoredQuery::OrderKey{key, true};
     return *this;
 }
 
 Query& Query::setLimit(int limit) {
-    limit_ = std::clamp(limit, 0, QuerySpec::kMaximumLimit);
+    limit_ = std::clamp(limit, 0, StoredQuery::kMaximumLimit);
     return *this;
 }
 
@@ -60,19 +60,19 @@ Query& Query::setSkip(int skip) {
     return *this;
 }
 
-QuerySpec Query::toSpec(Error* error) const {
-    QuerySpec spec;
-    spec.className = className_;
-    spec.includes = includes_;
-    spec.order = order_;
-    spec.limit = limit_;
-    spec.skip = skip_;
+StoredQuery Query::toStoredQuery(Error* error) const {
+    StoredQuery stored;
+    stored.className = className_;
+    stored.includes = includes_;
+    stored.order = order_;
+    stored.limit = limit_;
+    stored.skip = skip_;
     for (const Condition& c : conditions_) {
-        QuerySpec::Condition out;
+        StoredQuery::Condition out;
         out.key = c.key;
         out.op = c.op;
         if (c.inner) {
-            out.inner = std::make_shared<QuerySpec>(c.inner->toSpec(error));
+            out.inner = std::make_shared<StoredQuery>(c.inner->toStoredQuery(error));
         } else if (c.value.type() == Value::Type::Object && c.value.toObject()->objectId().isEmpty()) {
             // An unsaved record is equal to no stored row.
             out.value = QJsonObject{{"__type", "Pointer"},
@@ -83,9 +83,9 @@ QuerySpec Query::toSpec(Error* error) const {
             out.value = Codec::encodeForStorage(c.value, &encodeError);
             if (encodeError && error) *error = Error::make(Error::InvalidQuery);
         }
-        spec.conditions << out;
+        stored.conditions << out;
     }
-    return spec;
+    return stored;
 }
 
 }  // namespace backend

@@ -9,7 +9,7 @@
 
 #include "backend/Error.h"
 #include "backend/Object.h"
-#include "backend/QuerySpec.h"
+#include "backend/StoredQuery.h"
 #include "backend/Value.h"
 
 namespace backend {
@@ -48,20 +48,20 @@ public:
     void getObjectInBackgroundWithId(const QString& objectId, ObjectCallback callback) const;
 
     // The service's form of the query; fails for values a query cannot compare.
-    QuerySpec toSpec(Error* error) const;
+    StoredQuery toStoredQuery(Error* error) const;
 
 private:
     struct Condition {
         QString key;
-        QuerySpec::Condition::Op op;
+        StoredQuery::Condition::Op op;
         Value value;
         std::shared_ptr<Query> inner;
     };
     QString className_;
     QList<Condition> conditions_;
     QStringList includes_;
-    QList<QuerySpec::OrderKey> order_;
-    int limit_ = QuerySpec::kDefaultLimit;
+    QList<StoredQuery::OrderKey> order_;
+    int limit_ = StoredQuery::kDefaultLimit;
     int skip_ = 0;
 };
 

@@ -531,7 +531,7 @@ struct SqlBuilder {
         return true;
     }
 
-    QString conditions(const QuerySpec& q, const QString& alias) {
+    QString conditions(const StoredQuery& q, const QString& alias) {
         if (!ServiceEngine::isValidName(q.className)) {
             error = Error::make(Error::InvalidName);
             return {};
@@ -550,8 +550,8 @@ struct SqlBuilder {
         return parts.join(" AND ");
     }
 
-    QString condition(const QString& cls, const QuerySpec::Condition& c, const QString& alias) {
-        using Op = QuerySpec::Condition::Op;
+    QString condition(const QString& cls, const StoredQuery::Condition& c, const QString& alias) {
+        using Op = StoredQuery::Condition::Op;
         if (c.op == Op::MatchesQuery) {
             if (!c.inner) {
                 error = Error::make(Error::InvalidQuery);
@@ -603,7 +603,7 @@ struct SqlBuilder {
             .arg(alias, equal ? "" : "NOT");
     }
 
-    QString orderBy(const QuerySpec& q) {
+    QString orderBy(const StoredQuery& q) {
         QStringList parts;
         for (const auto& o : q.order) {
             const QString dir = o.descending ? "DESC" : "ASC";
@@ -634,7 +634,7 @@ void collectPointers(const QJsonValue& value, QHash<QString, QSet<QString>>* tar
 
 }  // namespace
 
-Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
+Error ServiceEngine::find(const StoredQuery& query, QueryResult* result) {
     *result = {};
     SqlBuilder b;
     const QString where = b.conditions(query, "o");
@@ -643,7 +643,7 @@ Error ServiceEngine::find(const QuerySpec& query, QueryResult* result) {
     for (const QString& path : query.includes)
         for (const QString& part : path.split('.'))
             if (!isValidName(part)) return Error::make(Error::InvalidName);
-    const int limit = std::clamp(query.limit, 0, QuerySpec::kMaximumLimit);
+    const int limit = std::clamp(query.limit, 0, StoredQuery::kMaximumLimit);
     const int skip = std::max(0, query.skip);
     const QString sql = QStringLiteral(
                             "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "

@@ -35,7 +35,7 @@
 #include <optional>
 
 #include "backend/Error.h"
-#include "backend/QuerySpec.h"
+#include "backend/StoredQuery.h"
 
 namespace SQLite {
 class Database;
@@ -141,7 +141,7 @@ public:
     Error save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results);
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
     Error get(const QString& className, const QString& objectId, StoredRecord* record);
-    Error find(const QuerySpec& query, QueryResult* result);
+    Error find(const StoredQuery& query, QueryResult* result);
 
     // Users.
     Error signUp(const QString& username, const QString& password,

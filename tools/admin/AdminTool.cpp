@@ -19,7 +19,7 @@ namespace mirvale::admin {
 
 using backend::Actor;
 using backend::Error;
-using backend::QuerySpec;
+using backend::StoredQuery;
 using backend::SaveOp;
 using backend::SaveResult;
 using backend::ServiceEngine;
@@ -182,9 +182,9 @@ int AdminTool::run(const QStringList& arguments) {
 // Helpers
 
 std::optional<StoredRecord> AdminTool::findOne(const QString& cls, const QString& key, const QJsonValue& value) {
-    QuerySpec q;
+    StoredQuery q;
     q.className = cls;
-    q.conditions << QuerySpec::Condition{key, QuerySpec::Condition::Op::Equal, value, nullptr};
+    q.conditions << StoredQuery::Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
     q.limit = 1;
     backend::QueryResult result;
     if (engine_->find(q, &result) || result.rows.isEmpty()) return std::nullopt;
@@ -192,10 +192,10 @@ std::optional<StoredRecord> AdminTool::findOne(const QString& cls, const QString
 }
 
 QList<StoredRecord> AdminTool::findAll(const QString& cls, const QString& key, const QJsonValue& value) {
-    QuerySpec q;
+    StoredQuery q;
     q.className = cls;
-    if (!key.isEmpty()) q.conditions << QuerySpec::Condition{key, QuerySpec::Condition::Op::Equal, value, nullptr};
-    q.limit = QuerySpec::kMaximumLimit;
+    if (!key.isEmpty()) q.conditions << StoredQuery::Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
+    q.limit = StoredQuery::kMaximumLimit;
     backend::QueryResult result;
     engine_->find(q, &result);
     return result.rows;

@@ -10,13 +10,13 @@
 namespace backend {
 
 // A query as the service runs it: values already in their stored JSON form.
-struct QuerySpec {
+struct StoredQuery {
     struct Condition {
         enum class Op { Equal, NotEqual, MatchesQuery };
         QString key;
         Op op = Op::Equal;
         QJsonValue value;                    // Equal / NotEqual
-        std::shared_ptr<QuerySpec> inner;    // MatchesQuery
+        std::shared_ptr<StoredQuery> inner;    // MatchesQuery
     };
     struct OrderKey {
         QString key;
