@@ -1,23 +1,13 @@
 // mirvale-admin: the service's own side (what the service's operators set).
 #include <QCoreApplication>
 #include <QProcessEnvironment>
+#include <QTextStream>
 
 #include <cstdio>
 
+#include "AdminTool.h"
 #include "RealtimeCommands.h"
 #include "shell/AppSettings.h"
-
-namespace {
-
-constexpr char kUsage[] =
-    "usage: mirvale-admin [--data DIR] COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  paths      print the service folder, the device folder and the web host\n"
-    "\n"
-    "--data DIR (or MIRVALE_DATA) names the service folder; every command takes it.\n";
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -26,19 +16,24 @@ int main(int argc, char** argv) {
     const auto settings =
         mirvale::AppSettings::resolve(words, QProcessEnvironment::systemEnvironment());
     const QStringList& rest = settings.remainingArguments;
+    const QString usage = mirvale::admin::AdminTool::usage(QString::fromUtf8(kRealtimeUsage));
     if (rest.isEmpty() || rest[0] == "--help" || rest[0] == "-h" || rest[0] == "help") {
-        std::fputs(kUsage, rest.isEmpty() ? stderr : stdout);
+        std::fputs(usage.toUtf8().constData(), rest.isEmpty() ? stderr : stdout);
         return rest.isEmpty() ? 2 : 0;
     }
-    const QString command = rest[0];
-    if (command == "paths") {
+    if (rest[0] == "paths") {
         std::printf("service folder: %s\ndevice folder:  %s\nweb host:       %s\n",
                     qPrintable(settings.dataDir), qPrintable(settings.deviceDir),
                     qPrintable(settings.webHost));
         return 0;
     }
     if (const int code = runRealtimeCommand(rest, settings.dataDir); code >= 0) return code;
-    std::fprintf(stderr, "mirvale-admin: unknown command '%s'\n\n%s", qPrintable(command),
-                 kUsage);
-    return 2;
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    mirvale::admin::AdminTool tool(settings.dataDir, settings.applicationId, settings.clientKey, out, err,
+                                   usage);
+    const int code = tool.run(rest);
+    out.flush();
+    err.flush();
+    return code;
 }

@@ -1,0 +1,617 @@
+#include "backend/Client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMetaObject>
+
+#include <sodium.h>
+
+#include <cstdio>
+
+#include "backend/Codec.h"
+#include "backend/SerialWorker.h"
+
+namespace backend {
+
+namespace {
+
+std::unique_ptr<Client>& defaultSlot() {
+    static std::unique_ptr<Client> client;
+    return client;
+}
+
+void postToGui(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+// Writes a file only the user can read or write, replacing it at once.
+bool writePrivateFile(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + ".tmp";
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!written) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+QDateTime fromMs(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+
+// Turns stored rows into records; a record reached twice is one instance.
+class Materializer {
+public:
+    explicit Materializer(const QHash<QString, StoredRecord>& included) : included_(included) {}
+
+    ObjectPtr make(const StoredRecord& r) {
+        const QString key = r.className + "/" + r.objectId;
+        if (ObjectPtr known = cache_.value(key)) return known;
+        ObjectPtr object = Object::objectWithoutDataWithClassName(r.className, r.objectId);
+        cache_.insert(key, object);
+        fill(object, r);
+        return object;
+    }
+
+    void fill(const ObjectPtr& object, const StoredRecord& r) {
+        ValueMap fields;
+        std::optional<Acl> acl;
+        for (auto it = r.data.begin(); it != r.data.end(); ++it) {
+            if (it.key() == "ACL" && it->isObject()) {
+                acl = Codec::decodeAcl(it->toObject());
+                continue;
+            }
+            fields.insert(it.key(), Codec::decode(*it, [this](const QString& c, const QString& i) {
+                              return resolve(c, i);
+                          }));
+        }
+        object->applyServerData(r.objectId, fromMs(r.createdMs), fromMs(r.updatedMs), fields, acl);
+    }
+
+private:
+    ObjectPtr resolve(const QString& cls, const QString& id) {
+        const QString key = cls + "/" + id;
+        if (ObjectPtr known = cache_.value(key)) return known;
+        const auto it = included_.find(key);
+        if (it == included_.end()) return nullptr;
+        return make(*it);
+    }
+
+    const QHash<QString, StoredRecord>& included_;
+    QHash<QString, ObjectPtr> cache_;
+};
+
+Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
+    const Object::PendingChanges changes = object->pendingChanges();
+    op->className = object->className();
+    Error error;
+    for (auto it = changes.set.begin(); it != changes.set.end(); ++it) {
+        // Records held by fields must exist already; a pointer needs an id.
+        op->set.insert(it.key(), Codec::encodeForStorage(*it, &error));
+        if (error) return error;
+    }
+    op->removed = changes.removed;
+    if (changes.aclChanged) {
+        if (const auto acl = object->acl()) op->set.insert("ACL", Codec::encodeAcl(*acl));
+        else op->removed << "ACL";
+    }
+    *generation = changes.generation;
+    op->objectId = object->idForSave(&op->isNew);
+    return {};
+}
+
+}  // namespace
+
+Client::Client(const Configuration& configuration)
+    : configuration_(configuration), worker_(std::make_unique<SerialWorker>()) {
+    pushTimer_.setInterval(1000);
+    connect(&pushTimer_, &QTimer::timeout, this, &Client::pollPushes);
+}
+
+Client::~Client() {
+    pushTimer_.stop();
+    worker_.reset();  // finishes queued requests while the engine still exists
+    engine_.reset();
+}
+
+std::unique_ptr<Client> Client::create(const Configuration& configuration, Error* error) {
+    std::unique_ptr<Client> client(new Client(configuration));
+    Error result;
+    client->worker_->runAndWait([&] {
+        // The service is opened on the worker: its connection stays on that thread.
+        client->engine_ = ServiceEngine::open(configuration.dataDir, configuration.engineOptions, &result);
+        if (client->engine_)
+            result = client->engine_->checkCredentials(configuration.applicationId, configuration.clientKey);
+    });
+    if (error) *error = result;
+    if (result) return nullptr;
+    client->loadDeviceState();
+    return client;
+}
+
+Error Client::setApplicationId(const QString& applicationId, const QString& clientKey,
+                               const QString& dataDir, const QString& deviceDir) {
+    Error error;
+    auto client = create({applicationId, clientKey, dataDir, deviceDir, {}}, &error);
+    if (client) setDefaultClient(std::move(client));
+    return error;
+}
+
+Client* Client::defaultClient() { return defaultSlot().get(); }
+
+void Client::setDefaultClient(std::unique_ptr<Client> client) { defaultSlot() = std::move(client); }
+
+void Client::run(std::function<void(ServiceEngine&)> task) {
+    worker_->post([this, task = std::move(task)] { task(*engine_); });
+}
+
+void Client::deliver(std::function<void()> completion) { postToGui(std::move(completion)); }
+
+void Client::waitForIdle() { worker_->runAndWait([] {}); }
+
+// ---------------------------------------------------------------------------
+// Records
+
+void Client::saveObject(const ObjectPtr& object, BoolCallback callback) {
+    saveAllObjects({object}, [callback](bool ok, const Error& error) {
+        if (callback) callback(ok, error);
+    });
+}
+
+void Client::saveAllObjects(const QList<ObjectPtr>& objects, BoolCallback callback) {
+    QList<SaveOp> ops;
+    QList<quint64> generations;
+    Error error;
+    for (const ObjectPtr& object : objects) {
+        SaveOp op;
+        quint64 generation = 0;
+        if ((error = encodeSave(object, &op, &generation))) break;
+        ops << op;
+        generations << generation;
+    }
+    if (error) {
+        for (int i = 0; i < ops.size(); ++i)
+            if (ops[i].isNew) objects[i]->creationFailed(ops[i].objectId);
+        deliver([callback, error] { if (callback) callback(false, error); });
+        return;
+    }
+    const QString token = sessionToken();
+    QPointer<Client> self(this);
+    run([=, this](ServiceEngine& engine) {
+        Actor actor;
+        Error e = engine.actorForSession(token, &actor);
+        QList<SaveResult> results;
+        if (!e && !ops.isEmpty()) e = engine.save(actor, ops, &results);
+        deliver([=] {
+            if (e) {
+                for (int i = 0; i < ops.size(); ++i)
+                    if (ops[i].isNew) objects[i]->creationFailed(ops[i].objectId);
+            } else {
+                for (int i = 0; i < objects.size(); ++i)
+                    objects[i]->markSaved(results[i].objectId, fromMs(results[i].createdMs),
+                                          fromMs(results[i].updatedMs), generations[i]);
+                if (self)
+                    for (const ObjectPtr& o : objects)
+                        if (o == self->installation_) self->persistInstallation();
+            }
+            if (callback) callback(!e, e);
+        });
+    });
+}
+
+void Client::deleteObject(const ObjectPtr& object, BoolCallback callback) {
+    const QString token = sessionToken();
+    const QString cls = object->className(), id = object->objectId();
+    run([=, this](ServiceEngine& engine) {
+        Actor actor;
+        Error e = engine.actorForSession(token, &actor);
+        if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.remove(actor, cls, id);
+        deliver([=] { if (callback) callback(!e, e); });
+    });
+}
+
+void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
+    const QString cls = object->className(), id = object->objectId();
+    run([=, this](ServiceEngine& engine) {
+        StoredRecord record;
+        const Error e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(cls, id, &record);
+        deliver([=] {
+            if (!e) {
+                QHash<QString, StoredRecord> none;
+                Materializer(none).fill(object, record);
+            }
+            if (callback) callback(e ? nullptr : object, e);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+void Client::findObjects(const Query& query, ArrayCallback callback) {
+    Error error;
+    const StoredQuery stored = query.toStoredQuery(&error);
+    if (error) {
+        deliver([=] { if (callback) callback({}, error); });
+        return;
+    }
+    run([=, this](ServiceEngine& engine) {
+        QueryResult result;
+        const Error e = engine.find(stored, &result);
+        QList<ObjectPtr> objects;
+        if (!e) {
+            Materializer m(result.included);
+            for (const StoredRecord& r : result.rows) objects << m.make(r);
+        }
+        deliver([=] { if (callback) callback(objects, e); });
+    });
+}
+
+void Client::getFirstObject(const Query& query, ObjectCallback callback) {
+    Query first = query;
+    first.setLimit(1);
+    findObjects(first, [callback](const QList<ObjectPtr>& objects, const Error& error) {
+        if (!callback) return;
+        if (error) callback(nullptr, error);
+        else if (objects.isEmpty()) callback(nullptr, Error::make(Error::ObjectNotFound));
+        else callback(objects.first(), {});
+    });
+}
+
+void Client::getObjectWithId(const QString& className, const QString& objectId, ObjectCallback callback) {
+    fetchObject(Object::objectWithoutDataWithClassName(className, objectId), std::move(callback));
+}
+
+// ---------------------------------------------------------------------------
+// Users
+
+ObjectPtr Client::currentUser() const {
+    std::lock_guard lock(mutex_);
+    return currentUser_;
+}
+
+QString Client::sessionToken() const {
+    std::lock_guard lock(mutex_);
+    return sessionToken_;
+}
+
+void Client::setSession(const ObjectPtr& user, const QString& token) {
+    QString previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = sessionToken_;
+        currentUser_ = user;
+        sessionToken_ = token;
+    }
+    persistSession();
+    // A session this device no longer holds is ended at the service too.
+    if (!previous.isEmpty() && previous != token)
+        run([previous](ServiceEngine& engine) { engine.logOut(previous); });
+}
+
+void Client::signUp(const ObjectPtr& user, BoolCallback callback) {
+    const QString username = user->objectForKey("username").toString();
+    const QString phone = user->objectForKey("mobilePhoneNumber").toString();
+    const QString password = user->password();
+    QJsonObject others;
+    Error error;
+    const ValueMap fields = user->dictionary();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it.key() == "username" || it.key() == "mobilePhoneNumber") continue;
+        others.insert(it.key(), Codec::encodeForStorage(*it, &error));
+    }
+    if (error) {
+        deliver([=] { if (callback) callback(false, error); });
+        return;
+    }
+    QPointer<Client> self(this);
+    run([=, this](ServiceEngine& engine) {
+        SessionResult session;
+        const Error e = engine.signUp(username, password, phone, others, &session);
+        deliver([=] {
+            if (!e) {
+                QHash<QString, StoredRecord> none;
+                Materializer(none).fill(user, session.user);
+                user->setPassword(QString());  // the password is not kept once sent
+                if (self) self->setSession(user, session.sessionToken);
+            }
+            if (callback) callback(!e, e);
+        });
+    });
+}
+
+void Client::logInWithUsername(const QString& username, const QString& password, ObjectCallback callback) {
+    QPointer<Client> self(this);
+    run([=, this](ServiceEngine& engine) {
+        SessionResult session;
+        const Error e = engine.logIn(username, password, &session);
+        deliver([=] {
+            ObjectPtr user;
+            if (!e) {
+                QHash<QString, StoredRecord> none;
+                user = Materializer(none).make(session.user);
+                if (self) self->setSession(user, session.sessionToken);
+            }
+            if (callback) callback(user, e);
+        });
+    });
+}
+
+void Client::logOut() { setSession(nullptr, QString()); }
+
+void Client::requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback) {
+    run([=, this](ServiceEngine& engine) {
+        const Error e = engine.requestSmsCode(phone);
+        deliver([=] { if (callback) callback(!e, e); });
+    });
+}
+
+void Client::verifySmsCode(const QString& code, const QString& phone, BoolCallback callback) {
+    run([=, this](ServiceEngine& engine) {
+        const Error e = engine.verifySmsCode(phone, code);
+        deliver([=] { if (callback) callback(!e, e); });
+    });
+}
+
+void Client::requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback) {
+    {
+        std::lock_guard lock(mutex_);
+        lastResetPhone_ = phone;
+    }
+    run([=, this](ServiceEngine& engine) {
+        const Error e = engine.requestPasswordReset(phone);
+        deliver([=] { if (callback) callback(!e, e); });
+    });
+}
+
+void Client::resetPasswordWithSmsCode(const QString& code, const QString& newPassword, BoolCallback callback) {
+    QString hint;
+    {
+        std::lock_guard lock(mutex_);
+        hint = lastResetPhone_;
+    }
+    run([=, this](ServiceEngine& engine) {
+        const Error e = engine.resetPassword(code, newPassword, hint);
+        deliver([=] { if (callback) callback(!e, e); });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+void Client::saveFile(const FilePtr& file, BoolCallback callback) {
+    if (file->isSaved()) {
+        deliver([=] { if (callback) callback(true, {}); });
+        return;
+    }
+    const QByteArray data = file->data();
+    const QString name = file->name();
+    run([=, this](ServiceEngine& engine) {
+        StoredFile stored;
+        const Error e = engine.saveFile(data, name, &stored);
+        deliver([=] {
+            if (!e) file->markSaved(stored.objectId, stored.url, stored.mimeType);
+            if (callback) callback(!e, e);
+        });
+    });
+}
+
+Error Client::saveFileNow(const FilePtr& file) {
+    if (file->isSaved()) return {};
+    Error e;
+    StoredFile stored;
+    const QByteArray data = file->data();
+    const QString name = file->name();
+    worker_->runAndWait([&] { e = engine_->saveFile(data, name, &stored); });
+    if (!e) file->markSaved(stored.objectId, stored.url, stored.mimeType);
+    return e;
+}
+
+// ---------------------------------------------------------------------------
+// Installations and remote notifications
+
+QString Client::deviceFile(const QString& name) const {
+    const QString dir = QDir(configuration_.deviceDir).filePath("backend");
+    if (!QDir(dir).exists()) {
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return QDir(dir).filePath(name);
+}
+
+void Client::loadDeviceState() {
+    QFile session(deviceFile("session.json"));
+    if (session.open(QIODevice::ReadOnly)) {
+        const QJsonObject json = QJsonDocument::fromJson(session.readAll()).object();
+        const QString id = json.value("objectId").toString();
+        const QString token = json.value("sessionToken").toString();
+        if (!id.isEmpty() && !token.isEmpty()) {
+            ObjectPtr user = Object::objectWithoutDataWithClassName(Object::kUserClassName, id);
+            ValueMap fields;
+            for (const char* key : {"username", "mobilePhoneNumber"})
+                if (json.contains(key)) fields.insert(key, json.value(key).toString());
+            fields.insert("mobilePhoneVerified", json.value("mobilePhoneVerified").toBool());
+            user->applyServerData(id, {}, {}, fields, std::nullopt);
+            currentUser_ = user;
+            sessionToken_ = token;
+        }
+    }
+    QFile installation(deviceFile("installation.json"));
+    if (installation.open(QIODevice::ReadOnly)) {
+        const QJsonObject json = QJsonDocument::fromJson(installation.readAll()).object();
+        const QString id = json.value("objectId").toString();
+        if (!id.isEmpty()) {
+            ValueMap fields;
+            for (const char* key : {"deviceToken", "deviceProfile"})
+                if (json.contains(key)) fields.insert(key, json.value(key).toString());
+            installation_ = Object::objectWithoutDataWithClassName(Object::kInstallationClassName, id);
+            installation_->applyServerData(id, {}, {}, fields, std::nullopt);
+        }
+    }
+    QFile token(deviceFile("deviceToken"));
+    if (token.open(QIODevice::ReadOnly)) deviceToken_ = QByteArray::fromHex(token.readAll().trimmed());
+}
+
+void Client::persistSession() {
+    ObjectPtr user;
+    QString token;
+    {
+        std::lock_guard lock(mutex_);
+        user = currentUser_;
+        token = sessionToken_;
+    }
+    const QString path = deviceFile("session.json");
+    if (!user) {
+        QFile::remove(path);
+        return;
+    }
+    const QJsonObject json{{"objectId", user->objectId()},
+                           {"username", user->objectForKey("username").toString()},
+                           {"mobilePhoneNumber", user->objectForKey("mobilePhoneNumber").toString()},
+                           {"mobilePhoneVerified", user->objectForKey("mobilePhoneVerified").toBool()},
+                           {"sessionToken", token}};
+    writePrivateFile(path, QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+void Client::persistInstallation() {
+    ObjectPtr installation;
+    {
+        std::lock_guard lock(mutex_);
+        installation = installation_;
+    }
+    if (!installation || installation->objectId().isEmpty()) return;
+    // What identifies this device's installation; the service holds the rest.
+    QJsonObject json{{"objectId", installation->objectId()}};
+    for (const char* key : {"deviceToken", "deviceProfile"}) {
+        const Value v = installation->objectForKey(key);
+        if (v.type() == Value::Type::String) json.insert(key, v.toString());
+    }
+    writePrivateFile(deviceFile("installation.json"), QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+ObjectPtr Client::currentInstallation() {
+    std::lock_guard lock(mutex_);
+    if (!installation_) installation_ = Object::objectWithClassName(Object::kInstallationClassName);
+    return installation_;
+}
+
+void Client::setDeviceTokenFromData(const ObjectPtr& installation, const QByteArray& deviceToken) {
+    installation->setObject(QString::fromLatin1(deviceToken.toHex()), "deviceToken");
+}
+
+void Client::registerForRemoteNotifications(std::function<void(const QByteArray&)> didRegister) {
+    QByteArray token;
+    {
+        std::lock_guard lock(mutex_);
+        if (deviceToken_.isEmpty()) {
+            // A device keeps one push token across launches.
+            deviceToken_ = QByteArray(32, '\0');
+            randombytes_buf(deviceToken_.data(), size_t(deviceToken_.size()));
+            writePrivateFile(deviceFile("deviceToken"), deviceToken_.toHex());
+        }
+        token = deviceToken_;
+    }
+    QPointer<Client> self(this);
+    deliver([self, token, didRegister] {
+        if (self && !self->pushTimer_.isActive()) self->pushTimer_.start();
+        if (didRegister) didRegister(token);
+    });
+}
+
+void Client::setRemoteNotificationHandler(std::function<void(const QVariantMap&)> handler) {
+    std::lock_guard lock(mutex_);
+    pushHandler_ = std::move(handler);
+}
+
+void Client::setPushPollInterval(int milliseconds) { pushTimer_.setInterval(milliseconds); }
+
+void Client::pollPushes() {
+    ObjectPtr installation;
+    {
+        std::lock_guard lock(mutex_);
+        if (pollInFlight_ || !pushHandler_) return;
+        installation = installation_;
+    }
+    if (!installation || installation->objectId().isEmpty()) return;
+    pollInFlight_ = true;
+    const QString id = installation->objectId();
+    QPointer<Client> self(this);
+    run([=, this](ServiceEngine& engine) {
+        QList<PushMessage> messages;
+        engine.takePushes(id, &messages);
+        deliver([=] {
+            if (!self) return;
+            self->pollInFlight_ = false;
+            std::function<void(const QVariantMap&)> handler;
+            {
+                std::lock_guard lock(self->mutex_);
+                handler = self->pushHandler_;
+            }
+            for (const PushMessage& m : messages)
+                if (handler) handler(m.payload);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The shortcuts on records, queries and files go through the default client.
+
+namespace {
+template <typename Callback, typename... Args>
+void failNotSetUp(Callback callback, Args... args) {
+    postToGui([=] { if (callback) callback(args..., Error::make(Error::NotSetUp)); });
+}
+}  // namespace
+
+void Object::saveInBackground(BoolCallback callback) {
+    if (Client* c = Client::defaultClient()) c->saveObject(shared_from_this(), std::move(callback));
+    else failNotSetUp(callback, false);
+}
+
+void Object::deleteInBackground(BoolCallback callback) {
+    if (Client* c = Client::defaultClient()) c->deleteObject(shared_from_this(), std::move(callback));
+    else failNotSetUp(callback, false);
+}
+
+void Object::fetchInBackground(ObjectCallback callback) {
+    if (Client* c = Client::defaultClient()) c->fetchObject(shared_from_this(), std::move(callback));
+    else failNotSetUp(callback, ObjectPtr());
+}
+
+void Object::saveAllInBackground(const QList<ObjectPtr>& objects, BoolCallback callback) {
+    if (Client* c = Client::defaultClient()) c->saveAllObjects(objects, std::move(callback));
+    else failNotSetUp(callback, false);
+}
+
+void Query::findObjectsInBackground(ArrayCallback callback) const {
+    if (Client* c = Client::defaultClient()) c->findObjects(*this, std::move(callback));
+    else failNotSetUp(callback, QList<ObjectPtr>());
+}
+
+void Query::getFirstObjectInBackground(ObjectCallback callback) const {
+    if (Client* c = Client::defaultClient()) c->getFirstObject(*this, std::move(callback));
+    else failNotSetUp(callback, ObjectPtr());
+}
+
+void Query::getObjectInBackgroundWithId(const QString& objectId, ObjectCallback callback) const {
+    if (Client* c = Client::defaultClient()) c->getObjectWithId(className(), objectId, std::move(callback));
+    else failNotSetUp(callback, ObjectPtr());
+}
+
+void File::saveInBackground(std::function<void(bool, const Error&)> callback) {
+    if (Client* c = Client::defaultClient()) c->saveFile(shared_from_this(), std::move(callback));
+    else failNotSetUp(callback, false);
+}
+
+Error File::save() {
+    if (Client* c = Client::defaultClient()) return c->saveFileNow(shared_from_this());
+    return Error::make(Error::NotSetUp);
+}
+
+}  // namespace backend

@@ -1,0 +1,143 @@
+#pragma once
+
+// The backend client: the app's one way to the service's records, users,
+// files and installations. It runs every request on a serial worker thread
+// against the embedded service and delivers each completion on the GUI
+// thread, exactly once and always after the call has returned.
+//
+// Operations (callable from any thread):
+//   set-up        Client::setApplicationId(applicationId, clientKey, dataDir, deviceDir)
+//   records       saveObject, saveAllObjects, deleteObject, fetchObject
+//                 (also Object::saveInBackground / saveAllInBackground /
+//                  deleteInBackground / fetchInBackground)
+//   queries       findObjects, getFirstObject, getObjectWithId
+//                 (also Query::findObjectsInBackground / getFirstObjectInBackground /
+//                  getObjectInBackgroundWithId)
+//   users         currentUser, signUp, logInWithUsername, logOut,
+//                 requestSmsCodeWithPhoneNumber, verifySmsCode,
+//                 requestPasswordResetWithSmsCode, resetPasswordWithSmsCode
+//   files         saveFile (background), saveFileNow (blocking);
+//                 also File::saveInBackground / File::save
+//   installations currentInstallation, setDeviceTokenFromData,
+//                 registerForRemoteNotifications, setRemoteNotificationHandler
+//                 (the installation's push queue is polled every second once
+//                 registered, and each payload handed to the handler)
+//
+// The signed-in user (id, user name, mobile number, session token; never the
+// password) and the current installation are kept in the device folder, in
+// files only the user can read.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "backend/Error.h"
+#include "backend/File.h"
+#include "backend/Object.h"
+#include "backend/Query.h"
+#include "backend/ServiceEngine.h"
+
+namespace backend {
+
+class SerialWorker;
+
+class Client : public QObject {
+public:
+    struct Configuration {
+        QString applicationId;
+        QString clientKey;
+        QString dataDir;    // the service folder
+        QString deviceDir;  // this device's own folder
+        ServiceEngine::Options engineOptions;
+    };
+
+    // Opens the service and checks the account pair. Returns nothing (and the
+    // error) when the folder cannot be opened, is not initialised, or the pair
+    // does not match. Call on the GUI thread.
+    static std::unique_ptr<Client> create(const Configuration& configuration, Error* error);
+
+    // Set-up of the process-wide client that records, queries and files use.
+    static Error setApplicationId(const QString& applicationId, const QString& clientKey,
+                                  const QString& dataDir, const QString& deviceDir);
+    static Client* defaultClient();
+    static void setDefaultClient(std::unique_ptr<Client> client);
+
+    ~Client() override;
+
+    // Records.
+    void saveObject(const ObjectPtr& object, BoolCallback callback = {});
+    // One transaction: either every record is written or none is.
+    void saveAllObjects(const QList<ObjectPtr>& objects, BoolCallback callback = {});
+    void deleteObject(const ObjectPtr& object, BoolCallback callback = {});
+    void fetchObject(const ObjectPtr& object, ObjectCallback callback = {});
+
+    // Queries.
+    void findObjects(const Query& query, ArrayCallback callback);
+    void getFirstObject(const Query& query, ObjectCallback callback);
+    void getObjectWithId(const QString& className, const QString& objectId, ObjectCallback callback);
+
+    // Users.
+    ObjectPtr currentUser() const;
+    QString sessionToken() const;
+    // `user` holds username, password, mobilePhoneNumber (and any other keys);
+    // on success it becomes the current user.
+    void signUp(const ObjectPtr& user, BoolCallback callback);
+    void logInWithUsername(const QString& username, const QString& password, ObjectCallback callback);
+    void logOut();
+    void requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback);
+    void verifySmsCode(const QString& code, const QString& phone, BoolCallback callback);
+    void requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback);
+    void resetPasswordWithSmsCode(const QString& code, const QString& newPassword, BoolCallback callback);
+
+    // Files.
+    void saveFile(const FilePtr& file, BoolCallback callback = {});
+    Error saveFileNow(const FilePtr& file);
+
+    // Installations and remote notifications.
+    ObjectPtr currentInstallation();
+    static void setDeviceTokenFromData(const ObjectPtr& installation, const QByteArray& deviceToken);
+    // Hands this device's push token over through `didRegister` (on the GUI
+    // thread) and starts polling the installation's push queue.
+    void registerForRemoteNotifications(std::function<void(const QByteArray& deviceToken)> didRegister);
+    void setRemoteNotificationHandler(std::function<void(const QVariantMap& payload)> handler);
+    void setPushPollInterval(int milliseconds);
+
+    // Waits until every request queued so far has run (tests, shutdown).
+    void waitForIdle();
+
+    QString dataDir() const { return configuration_.dataDir; }
+    QString deviceDir() const { return configuration_.deviceDir; }
+
+private:
+    explicit Client(const Configuration& configuration);
+    void run(std::function<void(ServiceEngine&)> task);
+    void deliver(std::function<void()> completion);
+    void setSession(const ObjectPtr& user, const QString& token);
+    void persistSession();
+    void persistInstallation();
+    void loadDeviceState();
+    void pollPushes();
+    QString deviceFile(const QString& name) const;
+
+    Configuration configuration_;
+    std::unique_ptr<ServiceEngine> engine_;  // used on the worker thread only
+    std::unique_ptr<SerialWorker> worker_;
+    mutable std::mutex mutex_;
+    ObjectPtr currentUser_;
+    QString sessionToken_;
+    QString lastResetPhone_;
+    ObjectPtr installation_;
+    QByteArray deviceToken_;
+    std::function<void(const QVariantMap&)> pushHandler_;
+    QTimer pushTimer_;
+    bool pollInFlight_ = false;
+};
+
+}  // namespace backend

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace backend {
+
+// An error as the callbacks receive it: a code and a description in Chinese
+// that screens show as they are. A default Error means success.
+struct Error {
+    enum Code {
+        None = 0,
+        NetworkError = 100,
+        ServiceError = 1,
+        ObjectNotFound = 101,
+        InvalidName = 105,
+        InvalidQuery = 102,
+        InvalidValue = 111,
+        NotSignedIn = 119,
+        Forbidden = 403,
+        SessionInvalid = 209,
+        UsernameTaken = 202,
+        MobileTaken = 214,
+        NoSuchUser = 211,
+        WrongPassword = 210,
+        EmptyUsername = 200,
+        EmptyPassword = 201,
+        InvalidMobile = 127,
+        CodeWrongOrExpired = 603,
+        TooManyTries = 604,
+        SendTooOften = 601,
+        MobileNotVerified = 215,
+        UnsavedFile = 151,
+        FileFailed = 152,
+        BadCredentials = 401,
+        NotInitialised = 402,
+        NotSetUp = 404,
+    };
+
+    Code code = None;
+    QString localizedDescription;
+
+    Error() = default;
+    Error(Code c, const QString& description) : code(c), localizedDescription(description) {}
+
+    // The error with its standard text.
+    static Error make(Code c);
+
+    bool isError() const { return code != None; }
+    explicit operator bool() const { return isError(); }
+    bool operator==(const Error& other) const { return code == other.code; }
+};
+
+}  // namespace backend

@@ -1,0 +1,33 @@
+#pragma once
+
+// Every text an error of this client can carry. The screens show them as they
+// are, so they are written for the person using the app.
+namespace backend::texts {
+
+inline constexpr char kWrongPassword[] = "密码错误";
+inline constexpr char kNoSuchUser[] = "用户不存在";
+inline constexpr char kUsernameTaken[] = "用户名已被占用";
+inline constexpr char kMobileTaken[] = "手机号已被注册";
+inline constexpr char kCodeWrongOrExpired[] = "验证码错误或已过期";
+inline constexpr char kTooManyTries[] = "尝试次数过多，请稍后再试";
+inline constexpr char kSendTooOften[] = "发送过于频繁，请稍后再试";
+inline constexpr char kMobileNotVerified[] = "手机号未验证";
+inline constexpr char kNetworkError[] = "网络错误";
+inline constexpr char kInvalidMobile[] = "手机号码格式不正确";
+inline constexpr char kEmptyPassword[] = "密码不能为空";
+inline constexpr char kEmptyUsername[] = "用户名不能为空";
+inline constexpr char kNotSignedIn[] = "请先登录";
+inline constexpr char kSessionInvalid[] = "登录已失效，请重新登录";
+inline constexpr char kForbidden[] = "没有权限执行此操作";
+inline constexpr char kObjectNotFound[] = "对象不存在";
+inline constexpr char kInvalidName[] = "类名或字段名不合法";
+inline constexpr char kInvalidQuery[] = "查询条件不合法";
+inline constexpr char kInvalidValue[] = "字段值不合法";
+inline constexpr char kUnsavedFile[] = "文件尚未保存";
+inline constexpr char kFileFailed[] = "文件保存失败";
+inline constexpr char kBadCredentials[] = "应用标识或客户端密钥不匹配";
+inline constexpr char kNotInitialised[] = "服务目录尚未初始化";
+inline constexpr char kNotSetUp[] = "客户端尚未初始化";
+inline constexpr char kServiceError[] = "服务内部错误";
+
+}  // namespace backend::texts

@@ -1,0 +1,188 @@
+#pragma once
+
+// The embedded service: one folder holding service.db (SQLite, WAL) and
+// files/. Every process that opens the folder sees the same service.
+//
+// Storage. Each record is one row of `objects` (class, id, times, creator and
+// its fields as one JSON document in stored form). Next to it, `idx` holds one
+// row per non-null top-level field: (class, key, kind, value, id), where kind
+// says how the value compares (0 text, 1 number or boolean, 2 date in ms,
+// 3 pointer as "Class/id", 9 present but not comparable: lists, dictionaries,
+// files, bytes). An index on (class, key, kind, value) answers equality and
+// pointer queries with one index lookup, a "matches query" becomes a nested
+// IN over the same index, and an include fetches every target of one class
+// with a single statement (ids bound as one JSON array), whatever the number
+// of pointers. Rows missing a key have no idx row, so "equal to nothing" is
+// "no idx row for the key".
+//
+// Query rules: equality compares kind and value (a number never equals a
+// string; true equals 1); "not equal" also matches rows without the key;
+// ordering by a field puts rows without it first when ascending; ties keep
+// creation order; limit defaults to 100 and is clamped to 0..1000.
+//
+// Every class and key name is checked against [A-Za-z_][A-Za-z0-9_]* before it
+// reaches a statement; every value is a bound parameter.
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "backend/Error.h"
+#include "backend/StoredQuery.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace backend {
+
+struct StoredRecord {
+    QString className;
+    QString objectId;
+    qint64 createdMs = 0;
+    qint64 updatedMs = 0;
+    QJsonObject data;  // fields in stored form
+};
+
+struct SaveOp {
+    QString className;
+    QString objectId;   // for a new record: the id it is to get
+    bool isNew = false;
+    QJsonObject set;    // changed keys, stored form
+    QStringList removed;
+};
+
+struct SaveResult {
+    QString objectId;
+    qint64 createdMs = 0;
+    qint64 updatedMs = 0;
+};
+
+struct QueryResult {
+    QList<StoredRecord> rows;
+    QHash<QString, StoredRecord> included;  // "Class/id" -> record
+};
+
+// Who asks: nobody signed in, a signed-in user, or the service's own side.
+struct Actor {
+    enum class Kind { Anonymous, User, Service };
+    Kind kind = Kind::Anonymous;
+    QString userId;
+    static Actor service() { return {Kind::Service, {}}; }
+    static Actor user(const QString& id) { return {Kind::User, id}; }
+};
+
+struct SessionResult {
+    QString sessionToken;
+    StoredRecord user;
+};
+
+struct SmsMessage {
+    QString phone;
+    QString code;
+    QString purpose;  // "verify" or "reset"
+    qint64 sentMs = 0;
+};
+
+struct StoredFile {
+    QString objectId;
+    QString name;
+    QString url;
+    QString mimeType;
+};
+
+struct PushMessage {
+    qint64 id = 0;
+    QString installationId;
+    QVariantMap payload;
+};
+
+class ServiceEngine {
+public:
+    struct Options {
+        // Milliseconds since the epoch; tests replace it to move time.
+        std::function<qint64()> clock;
+        // Cheaper password hashing, for test runs only.
+        bool fastPasswordHashing = false;
+        // How long a write waits for another process's write to finish.
+        int busyTimeoutMs = 10000;
+    };
+
+    static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
+    static constexpr qint64 kResendGapMs = 60 * 1000;
+    static constexpr int kMaximumCodeTries = 5;
+    static constexpr qint64 kVerificationWindowMs = 10 * 60 * 1000;
+
+    // Opens (creating when missing) the service folder.
+    static std::unique_ptr<ServiceEngine> open(const QString& folder, const Options& options,
+                                               Error* error);
+    static std::unique_ptr<ServiceEngine> open(const QString& folder, Error* error);
+    ~ServiceEngine();
+
+    QString folder() const { return folder_; }
+    qint64 now() const;
+
+    // The service account pair, written once by the operator's init.
+    bool isInitialised();
+    Error initialise(const QString& applicationId, const QString& clientKey);
+    Error checkCredentials(const QString& applicationId, const QString& clientKey);
+
+    // Who a session token belongs to (an empty token is anonymous).
+    Error actorForSession(const QString& sessionToken, Actor* actor);
+
+    // Records.
+    Error save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results);
+    Error remove(const Actor& actor, const QString& className, const QString& objectId);
+    Error get(const QString& className, const QString& objectId, StoredRecord* record);
+    Error find(const StoredQuery& query, QueryResult* result);
+
+    // Users.
+    Error signUp(const QString& username, const QString& password,
+                 const QString& mobilePhoneNumber, const QJsonObject& otherFields,
+                 SessionResult* result);
+    Error logIn(const QString& username, const QString& password, SessionResult* result);
+    Error logOut(const QString& sessionToken);
+    Error requestSmsCode(const QString& phone);
+    Error verifySmsCode(const QString& phone, const QString& code);
+    Error requestPasswordReset(const QString& phone);
+    // `phoneHint` narrows the search to codes sent to that number when given.
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
+    // The operator's way to make an account (demo data): no SMS needed.
+    Error createUserAsService(const QString& username, const QString& password,
+                              const QString& mobilePhoneNumber, StoredRecord* user);
+
+    // The SMS gateway's outbox, newest last; empty phone means every number.
+    QList<SmsMessage> smsOutbox(const QString& phone);
+
+    // Files.
+    Error saveFile(const QByteArray& data, const QString& name, StoredFile* file);
+
+    // Remote notifications queued per installation.
+    Error enqueuePush(const QString& installationId, const QVariantMap& payload);
+    Error takePushes(const QString& installationId, QList<PushMessage>* messages);
+
+    // Runs `body` as one transaction: when it returns an error, nothing it
+    // wrote through this engine stays.
+    Error runInTransaction(const std::function<Error()>& body);
+
+    SQLite::Database& database();
+
+    static bool isValidName(const QString& name);
+    static QString newObjectId();
+
+private:
+    ServiceEngine(const QString& folder, const Options& options);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString folder_;
+    Options options_;
+};
+
+}  // namespace backend

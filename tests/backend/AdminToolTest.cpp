@@ -1,0 +1,251 @@
+// The operator's tool against a client on the same folder, as two processes.
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
+
+#include "BackendFixture.h"
+
+using namespace backend;
+using backendtest::BackendFixture;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class AdminToolTest : public BackendFixture {
+protected:
+    ToolRun admin(const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRVALE_APP_ID", backendtest::kAppId);
+        env.insert("MIRVALE_CLIENT_KEY", backendtest::kClientKey);
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
+                      QStringList{"--data", dataDir()} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    ObjectPtr signIn(Client& c, const QString& phone, const QString& password = "demo1234") {
+        ObjectPtr user;
+        bool done = false;
+        c.logInWithUsername(phone, password, [&](const ObjectPtr& u, const Error&) { user = u; done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return user;
+    }
+
+    QList<ObjectPtr> find(Client& c, const Query& q) {
+        QList<ObjectPtr> rows;
+        bool done = false;
+        c.findObjects(q, [&](const QList<ObjectPtr>& r, const Error& e) {
+            EXPECT_FALSE(e);
+            rows = r;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return rows;
+    }
+
+    void initialise() {
+        const ToolRun init = admin({"init"});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+};
+
+TEST_F(AdminToolTest, InitWritesTheCataloguesOnceAndSeedDemoGivesWorkingAccounts) {
+    initialise();
+    EXPECT_EQ(admin({"init"}).exitCode, 0);
+    auto client = openClient();
+    ASSERT_TRUE(client);
+    const auto departments = find(*client, Query("GeneralDepartment").setLimit(1000));
+    ASSERT_EQ(departments.size(), 15) << "init twice writes the catalogues once";
+    QStringList names;
+    for (const ObjectPtr& d : departments) {
+        names << d->objectForKey("name").toString();
+        EXPECT_FALSE(d->objectForKey("gid").toString().isEmpty());
+        EXPECT_FALSE(d->objectForKey("desc").toString().isEmpty());
+    }
+    EXPECT_EQ(names.first(), "妇科");
+    EXPECT_TRUE(names.contains("整形美容科"));
+    const auto hospitals = find(*client, Query("Hospital"));
+    ASSERT_FALSE(hospitals.isEmpty());
+    EXPECT_FALSE(hospitals[0]->objectForKey("area").toString().isEmpty());
+    const auto bookable = find(*client, Query("Department").whereKeyEqualTo("inHospital", hospitals[0]));
+    ASSERT_FALSE(bookable.isEmpty());
+    EXPECT_FALSE(bookable[0]->objectForKey("subDepartments").toList().isEmpty());
+
+    const ToolRun seed = admin({"seed-demo"});
+    ASSERT_EQ(seed.exitCode, 0) << seed.err.toStdString();
+    EXPECT_TRUE(seed.out.contains("13800000001")) << seed.out.toStdString();
+    EXPECT_TRUE(seed.out.contains("demo1234"));
+    EXPECT_NE(admin({"seed-demo"}).exitCode, 0) << "seeding twice is refused";
+
+    // The demo doctor signs in and finds the record the way the app asks for it.
+    const ObjectPtr user = signIn(*client, "13800000001");
+    ASSERT_TRUE(user);
+    const auto rows = find(*client, Query("DoctorInformation")
+                                        .whereKeyEqualTo("userObject", user)
+                                        .includeKey("inDepartment")
+                                        .includeKey("inHospital")
+                                        .includeKey("inChatGroup"));
+    ASSERT_EQ(rows.size(), 1);
+    const ObjectPtr doctor = rows[0];
+    EXPECT_EQ(doctor->objectForKey("approvalStatus").toString(), "审核通过");
+    EXPECT_EQ(doctor->objectForKey("inDepartment").toObject()->objectForKey("name").toString(), "内科");
+    EXPECT_FALSE(doctor->objectForKey("inHospital").toObject()->objectForKey("name").toString().isEmpty());
+    EXPECT_TRUE(QFile::exists(QUrl(doctor->objectForKey("headImage").toFile()->url()).toLocalFile()));
+    const ObjectPtr group = doctor->objectForKey("inChatGroup").toObject();
+    EXPECT_EQ(group->objectForKey("conversation").toObject()->className(), "_Conversation");
+    const auto patients = find(*client, Query("ChatGroup").whereKeyEqualTo("objectId", group->objectId()).includeKey("hasUsers"));
+    ASSERT_EQ(patients.size(), 1);
+    const ValueList users = patients[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(users.size(), 2);
+    const ObjectPtr patient = users[0].toObject();
+    EXPECT_FALSE(patient->objectForKey("name").toString().isEmpty());
+    const auto members = find(*client, Query("Members").whereKeyEqualTo("userObject", patient->objectForKey("userObject"))
+                                           .orderByDescending("updatedAt"));
+    ASSERT_FALSE(members.isEmpty());
+    const auto records = find(*client, Query("Document").whereKeyEqualTo("patient", members[0]).whereKeyEqualTo("doctor", doctor));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0]->objectForKey("files").toList().size(), 2);
+    const auto news = find(*client, Query("News").whereKeyEqualTo("doctorId", doctor->objectId()));
+    ASSERT_EQ(news.size(), 3);
+    for (const ObjectPtr& article : news) {
+        EXPECT_TRUE(QFile::exists(QUrl(article->objectForKey("url").toString()).toLocalFile()));
+        EXPECT_TRUE(QFile::exists(QUrl(article->objectForKey("coverImage").toFile()->url()).toLocalFile()));
+    }
+
+    const ToolRun list = admin({"doctors"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_TRUE(list.out.contains("13800000003\t王芳\t待审核")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("13800000004\t赵强\t审核未通过"));
+}
+
+TEST_F(AdminToolTest, StatusChangesAndPushesReachTheClient) {
+    initialise();
+    ASSERT_EQ(admin({"seed-demo", "--password", "pass123"}).exitCode, 0);
+    auto client = openClient();
+    const ObjectPtr user = signIn(*client, "13800000003", "pass123");
+    ASSERT_TRUE(user);
+    auto status = [&] {
+        const auto rows = find(*client, Query("DoctorInformation").whereKeyEqualTo("userObject", user));
+        return rows.isEmpty() ? QString("none") : rows[0]->objectForKey("approvalStatus").toString();
+    };
+    EXPECT_EQ(status(), "");
+    EXPECT_EQ(admin({"approve", "13800000003"}).exitCode, 0);
+    EXPECT_EQ(status(), "审核通过");
+    EXPECT_EQ(admin({"refuse", "13800000003"}).exitCode, 0);
+    EXPECT_EQ(status(), "审核未通过");
+    EXPECT_EQ(admin({"pending", "13800000003"}).exitCode, 0);
+    EXPECT_EQ(status(), "");
+
+    // Bind this device to the doctor, then push to it.
+    const auto doctor = find(*client, Query("DoctorInformation").whereKeyEqualTo("userObject", user));
+    ASSERT_EQ(doctor.size(), 1);
+    QByteArray token;
+    client->registerForRemoteNotifications([&](const QByteArray& t) { token = t; });
+    ASSERT_TRUE(waitUntil([&] { return !token.isEmpty(); }));
+    ObjectPtr installation = client->currentInstallation();
+    Client::setDeviceTokenFromData(installation, token);
+    installation->setObject("doctorProd", "deviceProfile");
+    installation->setObject(doctor[0], "doctor");
+    bool saved = false;
+    client->saveObject(installation, [&](bool ok, const Error&) { saved = ok; });
+    ASSERT_TRUE(waitUntil([&] { return saved; }));
+    QList<QVariantMap> pushes;
+    client->setPushPollInterval(20);
+    client->setRemoteNotificationHandler([&](const QVariantMap& p) { pushes << p; });
+    const ToolRun push = admin({"push", "13800000003", "--href", "http://host/apply.html", "--title", "申请会员"});
+    ASSERT_EQ(push.exitCode, 0) << push.err.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !pushes.isEmpty(); }));
+    EXPECT_EQ(pushes[0].value("href").toString(), "http://host/apply.html");
+    EXPECT_EQ(pushes[0].value("title").toString(), "申请会员");
+    ASSERT_EQ(admin({"push", "13800000003", "--text", "你好"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 2; }));
+    EXPECT_EQ(pushes[1].value("alert").toString(), "你好");
+}
+
+TEST_F(AdminToolTest, OutboxPatientsGroupsAndFlags) {
+    initialise();
+    ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
+    auto client = openClient();
+    bool sent = false;
+    client->requestSmsCodeWithPhoneNumber("13712345678", [&](bool ok, const Error&) { sent = ok; });
+    ASSERT_TRUE(waitUntil([&] { return sent; }));
+    const ToolRun sms = admin({"sms", "13712345678"});
+    EXPECT_EQ(sms.exitCode, 0);
+    EXPECT_TRUE(sms.out.startsWith("13712345678\t" + service().smsOutbox("13712345678").last().code))
+        << sms.out.toStdString();
+    EXPECT_TRUE(sms.out.contains("verification"));
+
+    const ToolRun added = admin({"patient", "add", "13711112222", "周六"});
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    const QString password = added.out.section("password: ", 1).trimmed();
+    EXPECT_EQ(password.size(), 10);
+    EXPECT_TRUE(signIn(*client, "13711112222", password)) << "the printed password works";
+    EXPECT_NE(admin({"patient", "add", "13711112222", "周六"}).exitCode, 0) << "the same number twice";
+
+    ASSERT_EQ(admin({"group", "add", "13800000002", "13711112222"}).exitCode, 0);
+    ASSERT_EQ(admin({"group", "add", "13800000002", "13711112222"}).exitCode, 0);
+    const auto doctor = find(*client, Query("DoctorInformation").whereKeyEqualTo("phoneNumber", "13800000002")
+                                          .includeKey("inChatGroup.hasUsers"));
+    ASSERT_EQ(doctor.size(), 1);
+    const ValueList members = doctor[0]->objectForKey("inChatGroup").toObject()->objectForKey("hasUsers").toList();
+    ASSERT_EQ(members.size(), 1) << "adding twice keeps one entry";
+    EXPECT_EQ(members[0].toObject()->objectForKey("name").toString(), "周六");
+    EXPECT_EQ(members[0].toObject()->objectForKey("newDocument").toInteger(), 0);
+
+    ASSERT_EQ(admin({"flag-new", "13711112222"}).exitCode, 0);
+    const auto flagged = find(*client, Query("UserInformation").whereKeyEqualTo("patientPhoneNumber", "13711112222"));
+    ASSERT_EQ(flagged.size(), 1);
+    EXPECT_EQ(flagged[0]->objectForKey("newDocument").toInteger(), 1);
+}
+
+TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
+    const QString fresh = rootDir() + "/nothing-here";
+    QProcess process;
+    process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", {"--data", fresh, "doctors"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("not initialised"));
+    EXPECT_FALSE(QDir(fresh).exists()) << "only init creates a folder";
+
+    initialise();
+    ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
+    const QString before = admin({"doctors"}).out;
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {{"approve"}, 2, "takes 1 argument"},
+        {{"approve", "13800000003", "extra"}, 2, "takes 1 argument"},
+        {{"approve", "19999999999"}, 1, "no doctor with the phone number 19999999999"},
+        {{"push", "13800000001"}, 2, "either --href URL or --text T"},
+        {{"push", "13800000001", "--href"}, 2, "needs a value"},
+        {{"push", "13800000001", "--text", "x", "--href", "y"}, 2, "either --href URL or --text T"},
+        {{"push", "13800000001", "--bogus", "x"}, 2, "unknown option '--bogus'"},
+        {{"push", "13800000001", "--text", "x"}, 1, "no installation"},
+        {{"patient", "add", "not-a-phone", "x"}, 2, "is not a mobile number"},
+        {{"patient", "remove", "13700000000", "x"}, 2, "usage: mirvale-admin patient add"},
+        {{"group", "add", "13800000001", "19999999999"}, 1, "no patient with the phone number"},
+        {{"flag-new", "nobody"}, 1, "no family member or patient 'nobody'"},
+        {{"seed-demo", "--password", "123"}, 2, "6 to 10 characters"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = admin(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(admin({"doctors"}).out, before);
+    EXPECT_TRUE(admin({"--help"}).out.contains("seed-demo"));
+}

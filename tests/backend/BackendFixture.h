@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "support/TempDataFolder.h"
+
+namespace backendtest {
+
+inline constexpr char kAppId[] = "testappidtestappidtestappidtestappidtestappid0000";
+inline constexpr char kClientKey[] = "testclientkeytestclientkeytestclientkeytestcli00";
+
+// Runs the event loop until `done` holds (completions arrive there). Sleeps
+// in the event loop rather than polling, so thousands of round trips stay
+// quick; a timer keeps the deadline honest.
+template <typename Pred>
+bool waitUntil(Pred done, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.start(50);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A service folder with a clock the test moves, and helpers for accounts.
+class BackendFixture : public testsupport::TempDataFolder {
+protected:
+    qint64 nowMs = 1'700'000'000'000;
+
+    backend::ServiceEngine::Options options() {
+        return {[this] { return nowMs; }, /*fastPasswordHashing=*/true};
+    }
+
+    std::unique_ptr<backend::ServiceEngine> openEngine() {
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(dataDir(), options(), &error);
+        EXPECT_FALSE(error) << error.localizedDescription.toStdString();
+        if (engine && !engine->isInitialised()) engine->initialise(kAppId, kClientKey);
+        return engine;
+    }
+
+    std::unique_ptr<backend::Client> openClient(const QString& device = "device") {
+        if (!engine_) engine_ = openEngine();
+        backend::Error error;
+        auto client = backend::Client::create(
+            {kAppId, kClientKey, dataDir(), rootDir() + "/" + device, options()}, &error);
+        EXPECT_FALSE(error) << error.localizedDescription.toStdString();
+        return client;
+    }
+
+    // The service side's view of the same folder.
+    backend::ServiceEngine& service() {
+        if (!engine_) engine_ = openEngine();
+        return *engine_;
+    }
+
+    QString lastCode(const QString& phone) {
+        const auto outbox = service().smsOutbox(phone);
+        return outbox.isEmpty() ? QString() : outbox.last().code;
+    }
+
+    // Signs a user up through the SMS flow; returns its session.
+    backend::SessionResult signUpUser(const QString& phone, const QString& password = "secret1") {
+        EXPECT_FALSE(service().requestSmsCode(phone));
+        EXPECT_FALSE(service().verifySmsCode(phone, lastCode(phone)));
+        backend::SessionResult session;
+        const backend::Error e = service().signUp(phone, password, phone, {}, &session);
+        EXPECT_FALSE(e) << e.localizedDescription.toStdString();
+        nowMs += backend::ServiceEngine::kResendGapMs;
+        return session;
+    }
+
+    static QJsonObject pointer(const QString& cls, const QString& id) {
+        return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+    }
+
+    // Runs the event loop until `done` holds (completions arrive there).
+    template <typename Pred>
+    static bool waitUntil(Pred done, int timeoutMs = 10000) {
+        return backendtest::waitUntil(done, timeoutMs);
+    }
+
+    std::unique_ptr<backend::ServiceEngine> engine_;
+};
+
+}  // namespace backendtest

@@ -1,0 +1,337 @@
+// The client as screens use it: threads, records, files, users, installations.
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <atomic>
+#include <thread>
+
+#include "BackendFixture.h"
+#include "backend/ErrorTexts.h"
+
+using namespace backend;
+using backendtest::BackendFixture;
+
+namespace {
+
+struct Outcome {
+    int calls = 0;
+    bool ok = false;
+    Error error;
+    QThread* thread = nullptr;
+};
+
+BoolCallback record(Outcome* out) {
+    return [out](bool ok, const Error& error) {
+        ++out->calls;
+        out->ok = ok;
+        out->error = error;
+        out->thread = QThread::currentThread();
+    };
+}
+
+}  // namespace
+
+class ClientTest : public BackendFixture {
+protected:
+    void SetUp() override {
+        BackendFixture::SetUp();
+        client = openClient();
+        ASSERT_TRUE(client);
+    }
+
+    QList<ObjectPtr> find(const Query& query, Client* c = nullptr) {
+        QList<ObjectPtr> rows;
+        bool done = false;
+        (c ? c : client.get())->findObjects(query, [&](const QList<ObjectPtr>& found, const Error& e) {
+            EXPECT_FALSE(e) << e.localizedDescription.toStdString();
+            rows = found;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return rows;
+    }
+
+    Outcome save(const ObjectPtr& object) {
+        Outcome out;
+        client->saveObject(object, record(&out));
+        EXPECT_TRUE(waitUntil([&] { return out.calls > 0; }));
+        return out;
+    }
+
+    void signIn(const QString& phone) {
+        signUpUser(phone);
+        bool done = false;
+        client->logInWithUsername(phone, "secret1", [&](const ObjectPtr& user, const Error& e) {
+            EXPECT_TRUE(user) << e.localizedDescription.toStdString();
+            done = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    std::unique_ptr<Client> client;
+};
+
+TEST_F(ClientTest, CompletionsRunOnTheGuiThreadOnceAndAfterTheCallReturns) {
+    signIn("13800000001");
+    Outcome fromGui, fromThread, emptyBatch, failed;
+    auto note = Object::objectWithClassName("Note");
+    note->setObject("hello", "text");
+    client->saveObject(note, record(&fromGui));
+    EXPECT_EQ(fromGui.calls, 0) << "a completion must never run inside the call";
+
+    std::thread other([&] {
+        auto second = Object::objectWithClassName("Note");
+        second->setObject("from a worker", "text");
+        client->saveObject(second, record(&fromThread));
+    });
+    other.join();
+    client->saveAllObjects({}, record(&emptyBatch));
+    client->deleteObject(Object::objectWithoutDataWithClassName("Note", "000000000000000000000000"),
+                         record(&failed));
+    EXPECT_EQ(emptyBatch.calls, 0);
+
+    ASSERT_TRUE(waitUntil([&] { return failed.calls > 0; }));
+    client->waitForIdle();
+    QTest::qWait(20);
+    for (const Outcome* o : {&fromGui, &fromThread, &emptyBatch, &failed}) {
+        EXPECT_EQ(o->calls, 1);
+        EXPECT_EQ(o->thread, QCoreApplication::instance()->thread());
+    }
+    EXPECT_TRUE(fromGui.ok && fromThread.ok && emptyBatch.ok);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error.code, Error::ObjectNotFound);
+}
+
+TEST_F(ClientTest, RecordsKeepEveryValueTypeAndWriteOnlyChangedKeys) {
+    signIn("13800000002");
+    auto target = Object::objectWithClassName("Note");
+    target->setObject("target", "text");
+    ASSERT_TRUE(save(target).ok);
+
+    const QDateTime when = QDateTime::fromString("2024-05-06T07:08:09.123Z", Qt::ISODateWithMs);
+    auto rich = Object::objectWithClassName("Note");
+    rich->setObject(Value::null(), "nothing");
+    rich->setObject(true, "flag");
+    rich->setObject(qint64(1) << 40, "big");
+    rich->setObject(2.5, "ratio");
+    rich->setObject("文本", "text");
+    rich->setObject(when, "when");
+    rich->setObject(QByteArray("\x00\x01\xff", 3), "blob");
+    rich->setObject(ValueList{1, "two", target}, "list");
+    rich->setObject(ValueMap{{"inner", target}, {"n", 3}}, "dict");
+    rich->setObject(target, "link");
+    ASSERT_TRUE(save(rich).ok);
+    EXPECT_EQ(rich->objectId().size(), 24);
+    EXPECT_TRUE(rich->createdAt().isValid());
+    EXPECT_EQ(rich->createdAt(), rich->updatedAt());
+
+    auto other = openClient("device2");
+    bool signedIn = false;
+    other->logInWithUsername("13800000002", "secret1", [&](const ObjectPtr& u, const Error&) { signedIn = bool(u); });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    const auto rows = find(Query("Note").whereKeyEqualTo("objectId", rich->objectId()), other.get());
+    ASSERT_EQ(rows.size(), 1);
+    const ObjectPtr back = rows.first();
+    EXPECT_EQ(back->dictionary(), rich->dictionary());
+    EXPECT_TRUE(back->objectForKey("nothing").isNull());
+    EXPECT_EQ(back->objectForKey("big").toInteger(), qint64(1) << 40);
+    EXPECT_EQ(back->objectForKey("when").toDate(), when);
+    // A pointer's class and id are readable without a fetch.
+    EXPECT_EQ(back->objectForKey("link").toObject()->objectId(), target->objectId());
+    EXPECT_EQ(back->objectForKey("link").toObject()->className(), "Note");
+    EXPECT_FALSE(back->objectForKey("link").toObject()->isDataAvailable());
+
+    // Two holders change different keys: both changes survive.
+    back->setObject("changed by the second", "text");
+    rich->setObject(false, "flag");
+    rich->removeObjectForKey("ratio");
+    nowMs += 1000;
+    ASSERT_TRUE(save(rich).ok);
+    Outcome second;
+    other->saveObject(back, record(&second));
+    ASSERT_TRUE(waitUntil([&] { return second.calls > 0; }));
+    ASSERT_TRUE(second.ok);
+    const auto merged = find(Query("Note").whereKeyEqualTo("objectId", rich->objectId()));
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(merged[0]->objectForKey("text").toString(), "changed by the second");
+    EXPECT_EQ(merged[0]->objectForKey("flag").toBool(), false);
+    EXPECT_FALSE(merged[0]->containsKey("ratio"));
+    EXPECT_GT(merged[0]->updatedAt(), merged[0]->createdAt());
+}
+
+TEST_F(ClientTest, AFailingWriteInASaveManyLeavesNothingWritten) {
+    signIn("13800000003");
+    auto first = Object::objectWithClassName("Note");
+    first->setObject(1, "n");
+    auto forbidden = Object::objectWithClassName("Hospital");  // a catalogue: service only
+    forbidden->setObject("x", "name");
+    auto third = Object::objectWithClassName("Note");
+    third->setObject(3, "n");
+    auto existing = Object::objectWithClassName("Note");
+    existing->setObject(0, "n");
+    ASSERT_TRUE(save(existing).ok);
+    existing->setObject(99, "n");
+
+    Outcome out;
+    client->saveAllObjects({existing, first, forbidden, third}, record(&out));
+    ASSERT_TRUE(waitUntil([&] { return out.calls > 0; }));
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.error.code, Error::Forbidden);
+    EXPECT_TRUE(first->objectId().isEmpty());
+    const auto rows = find(Query("Note"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->objectForKey("n").toInteger(), 0);
+    EXPECT_TRUE(find(Query("Hospital")).isEmpty());
+    // The failed keys are still pending: a retry writes them.
+    EXPECT_EQ(existing->pendingChanges().set.value("n").toInteger(), 99);
+}
+
+TEST_F(ClientTest, FilesAreStoredUnderRandomIdsAndLoadableByUrl) {
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(64, 'x');
+    auto named = File::fileWithName("userheadimage.png", png);
+    auto unnamed = File::fileWithData(png);
+    auto hostile = File::fileWithName("../../escape.sh", "echo");
+    Outcome a, c;
+    client->saveFile(named, record(&a));
+    client->saveFile(hostile, record(&c));
+    const Error blocking = client->saveFileNow(unnamed);
+    EXPECT_FALSE(blocking);
+    EXPECT_TRUE(unnamed->isSaved());
+    ASSERT_TRUE(waitUntil([&] { return a.calls && c.calls; }));
+    for (const FilePtr& f : {named, unnamed, hostile}) {
+        const QUrl url(f->url());
+        ASSERT_TRUE(url.isLocalFile()) << f->url().toStdString();
+        const QString path = url.toLocalFile();
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dataDir() + "/files").absoluteFilePath());
+        EXPECT_NE(QFileInfo(path).fileName(), QFileInfo(f->name()).fileName());
+    }
+    QFile stored(QUrl(named->url()).toLocalFile());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), png);
+    EXPECT_EQ(named->mimeType(), "image/png");
+    EXPECT_EQ(unnamed->mimeType(), "image/png");
+    EXPECT_TRUE(named->url().endsWith(".png"));
+
+    // A record holding an unsaved file is refused rather than saved half.
+    signIn("13800000004");
+    auto doc = Object::objectWithClassName("Note");
+    doc->setObject(File::fileWithData("raw"), "file");
+    const Outcome refused = save(doc);
+    EXPECT_EQ(refused.error.code, Error::UnsavedFile);
+    doc->setObject(ValueList{named, unnamed}, "files");
+    doc->removeObjectForKey("file");
+    ASSERT_TRUE(save(doc).ok);
+    const auto rows = find(Query("Note"));
+    ASSERT_EQ(rows.size(), 1);
+    const auto files = rows[0]->objectForKey("files").toList();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toFile()->url(), named->url());
+    EXPECT_EQ(files[0].toFile()->name(), "userheadimage.png");
+}
+
+TEST_F(ClientTest, SetUpRefusesAWrongAccountPairOrAnUninitialisedFolder) {
+    Error error;
+    auto wrong = Client::create({"wrongappidwrongappidwrongappidwrongappidwrongapp", backendtest::kClientKey, dataDir(), deviceDir(), options()}, &error);
+    EXPECT_FALSE(wrong);
+    EXPECT_EQ(error.code, Error::BadCredentials);
+    EXPECT_EQ(error.localizedDescription, texts::kBadCredentials);
+    auto wrongKey = Client::create({backendtest::kAppId, "x", dataDir(), deviceDir(), options()}, &error);
+    EXPECT_FALSE(wrongKey);
+    EXPECT_EQ(error.code, Error::BadCredentials);
+    auto fresh = Client::create({backendtest::kAppId, backendtest::kClientKey, rootDir() + "/empty",
+                                 deviceDir(), options()},
+                                &error);
+    EXPECT_FALSE(fresh);
+    EXPECT_EQ(error.code, Error::NotInitialised);
+}
+
+TEST_F(ClientTest, InstallationKeepsItsTokenAndReceivesItsPushes) {
+    QByteArray token;
+    client->registerForRemoteNotifications([&](const QByteArray& t) { token = t; });
+    ASSERT_TRUE(waitUntil([&] { return !token.isEmpty(); }));
+    EXPECT_EQ(token.size(), 32);
+
+    ObjectPtr installation = client->currentInstallation();
+    EXPECT_EQ(installation, client->currentInstallation());
+    Client::setDeviceTokenFromData(installation, token);
+    installation->setObject("doctorProd", "deviceProfile");
+    ASSERT_TRUE(save(installation).ok);
+
+    QList<QVariantMap> received;
+    client->setPushPollInterval(20);
+    client->setRemoteNotificationHandler([&](const QVariantMap& p) { received << p; });
+    ASSERT_FALSE(service().enqueuePush(installation->objectId(),
+                                       {{"href", "http://example.invalid/a"}, {"title", "T"}}));
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received[0].value("href").toString(), "http://example.invalid/a");
+    QTest::qWait(100);
+    EXPECT_EQ(received.size(), 1) << "a push is delivered once";
+
+    // The next launch on this device finds the same installation and token.
+    client.reset();
+    auto again = openClient();
+    EXPECT_EQ(again->currentInstallation()->objectId(), installation->objectId());
+    QByteArray tokenAgain;
+    again->registerForRemoteNotifications([&](const QByteArray& t) { tokenAgain = t; });
+    ASSERT_TRUE(waitUntil([&] { return !tokenAgain.isEmpty(); }));
+    EXPECT_EQ(tokenAgain, token);
+    const auto rows = find(Query("_installation").whereKeyEqualTo("deviceProfile", "doctorProd"), again.get());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->objectForKey("deviceToken").toString(), QString::fromLatin1(token.toHex()));
+}
+
+TEST_F(ClientTest, SavingANewRecordTwiceBeforeTheFirstAnswerCreatesOneRecord) {
+    signIn("13800000005");
+    auto note = Object::objectWithClassName("Note");
+    note->setObject(1, "n");
+    Outcome first, second, both;
+    client->saveObject(note, record(&first));
+    note->setObject(2, "n");
+    client->saveObject(note, record(&second));
+    auto other = Object::objectWithClassName("Note");
+    other->setObject("x", "text");
+    client->saveAllObjects({other, other}, record(&both));
+    ASSERT_TRUE(waitUntil([&] { return first.calls && second.calls && both.calls; }));
+    EXPECT_TRUE(first.ok && second.ok && both.ok);
+    const auto rows = find(Query("Note").orderByAscending("createdAt"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->objectId(), note->objectId());
+    EXPECT_EQ(rows[0]->objectForKey("n").toInteger(), 2);
+
+    // A creation that fails leaves the record new: the next save creates it.
+    auto refused = Object::objectWithClassName("Hospital");
+    refused->setObject("x", "name");
+    const Outcome denied = save(refused);
+    EXPECT_EQ(denied.error.code, Error::Forbidden);
+    EXPECT_TRUE(refused->isNew());
+    auto retry = Object::objectWithClassName("Note");
+    retry->setObject(File::fileWithData("unsaved"), "file");
+    EXPECT_EQ(save(retry).error.code, Error::UnsavedFile);
+    retry->removeObjectForKey("file");
+    EXPECT_TRUE(save(retry).ok);
+    EXPECT_EQ(find(Query("Note")).size(), 3);
+}
+
+TEST_F(ClientTest, AServiceThatStaysBusyReportsANetworkFailure) {
+    signIn("13800000006");
+    client.reset();
+    auto opts = options();
+    opts.busyTimeoutMs = 50;
+    Error error;
+    client = Client::create({backendtest::kAppId, backendtest::kClientKey, dataDir(), rootDir() + "/device", opts},
+                            &error);
+    ASSERT_TRUE(client);
+    // Another process holds the write lock for longer than the client waits.
+    SQLite::Database other((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    auto note = Object::objectWithClassName("Note");
+    const Outcome busy = save(note);
+    EXPECT_EQ(busy.error.code, Error::NetworkError);
+    EXPECT_EQ(busy.error.localizedDescription, texts::kNetworkError);
+    other.exec("COMMIT");
+    EXPECT_TRUE(save(note).ok) << "the same save goes through once the lock is free";
+}

@@ -1,0 +1,185 @@
+// What each query condition matches, with includes, order, limit and skip.
+#include <QJsonArray>
+
+#include "BackendFixture.h"
+#include "backend/Codec.h"
+
+using namespace backend;
+using backendtest::BackendFixture;
+
+namespace {
+
+QStringList names(const QList<ObjectPtr>& rows) {
+    QStringList out;
+    for (const ObjectPtr& r : rows) out << r->objectForKey("name").toString();
+    return out;
+}
+
+}  // namespace
+
+class QueryTest : public BackendFixture {
+protected:
+    void SetUp() override {
+        BackendFixture::SetUp();
+        client = openClient();
+        p1 = put("Parent", {{"name", "p1"}, {"kind", "k"}});
+        p2 = put("Parent", {{"name", "p2"}, {"kind", "j"}});
+        const QJsonObject date{{"__type", "Date"}, {"iso", "2024-01-01T00:00:00.000Z"}};
+        a = put("Item", {{"name", "a"}, {"n", 1}, {"tag", "x"}, {"owner", pointer("Parent", p1)}, {"flag", true},
+                         {"when", date}});
+        b = put("Item", {{"name", "b"}, {"n", 2}, {"tag", QJsonValue::Null}, {"owner", pointer("Parent", p2)},
+                         {"flag", false}});
+        c = put("Item", {{"name", "c"}, {"n", 3}, {"owner", pointer("Parent", p1)},
+                         {"list", QJsonArray{pointer("Parent", p2), pointer("Parent", p1)}}});
+        d = put("Item", {{"name", "d"}, {"n", "3"}, {"tag", "y"}, {"list", QJsonArray{}}});
+    }
+
+    QString put(const QString& cls, const QJsonObject& data) {
+        nowMs += 1000;  // distinct, increasing times
+        const QString id = ServiceEngine::newObjectId();
+        QList<SaveResult> results;
+        const Error e = service().save(Actor::service(), {SaveOp{cls, id, true, data, {}}}, &results);
+        EXPECT_FALSE(e) << e.localizedDescription.toStdString();
+        return id;
+    }
+
+    QList<ObjectPtr> run(const Query& query, Error* error = nullptr) {
+        QList<ObjectPtr> rows;
+        bool done = false;
+        client->findObjects(query, [&](const QList<ObjectPtr>& found, const Error& e) {
+            rows = found;
+            if (error) *error = e;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return rows;
+    }
+
+    std::unique_ptr<Client> client;
+    QString p1, p2, a, b, c, d;
+};
+
+TEST_F(QueryTest, ConditionsMatchAsDocumented) {
+    const auto parent1 = Object::objectWithoutDataWithClassName("Parent", p1);
+    const auto sameIdOtherClass = Object::objectWithoutDataWithClassName("Other", p1);
+    struct Case {
+        const char* what;
+        Query query;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"equal string", Query("Item").whereKeyEqualTo("tag", "x"), {"a"}},
+        {"equal nothing: null or missing", Query("Item").whereKeyEqualTo("tag", Value()), {"b", "c"}},
+        {"equal explicit null", Query("Item").whereKeyEqualTo("tag", Value::null()), {"b", "c"}},
+        {"not equal also matches missing", Query("Item").whereKeyNotEqualTo("tag", "x"), {"b", "c", "d"}},
+        {"not equal nothing", Query("Item").whereKeyNotEqualTo("tag", Value()), {"a", "d"}},
+        {"a number never equals a string", Query("Item").whereKeyEqualTo("n", 3), {"c"}},
+        {"a string never equals a number", Query("Item").whereKeyEqualTo("n", "3"), {"d"}},
+        {"integer equals double", Query("Item").whereKeyEqualTo("n", 2.0), {"b"}},
+        {"true equals 1", Query("Item").whereKeyEqualTo("flag", 1), {"a"}},
+        {"false", Query("Item").whereKeyEqualTo("flag", false), {"b"}},
+        {"date", Query("Item").whereKeyEqualTo("when", Codec::parseIsoDate("2024-01-01T00:00:00.000Z")), {"a"}},
+        {"pointer equality", Query("Item").whereKeyEqualTo("owner", parent1), {"a", "c"}},
+        {"pointer compares the class too", Query("Item").whereKeyEqualTo("owner", sameIdOtherClass), {}},
+        {"pointer not equal", Query("Item").whereKeyNotEqualTo("owner", parent1), {"b", "d"}},
+        {"unsaved record equals nothing stored", Query("Item").whereKeyEqualTo("owner", Object::objectWithClassName("Parent")), {}},
+        {"matches query", Query("Item").whereKeyMatchesQuery("owner", Query("Parent").whereKeyEqualTo("kind", "j")), {"b"}},
+        {"matches query with no match", Query("Item").whereKeyMatchesQuery("owner", Query("Parent").whereKeyEqualTo("kind", "zz")), {}},
+        {"conditions combine", Query("Item").whereKeyEqualTo("owner", parent1).whereKeyNotEqualTo("n", 1), {"c"}},
+        {"objectId", Query("Item").whereKeyEqualTo("objectId", b), {"b"}},
+        {"objectId not equal", Query("Item").whereKeyNotEqualTo("objectId", b), {"a", "c", "d"}},
+        {"unknown key equal", Query("Item").whereKeyEqualTo("nope", "x"), {}},
+        {"unknown class", Query("Nothing"), {}},
+        {"order ascending, missing first, ties by creation", Query("Item").orderByAscending("tag"), {"b", "c", "a", "d"}},
+        {"order descending", Query("Item").orderByDescending("name"), {"d", "c", "b", "a"}},
+        {"order by createdAt descending", Query("Item").orderByDescending("createdAt"), {"d", "c", "b", "a"}},
+        {"order by updatedAt", Query("Item").orderByAscending("updatedAt"), {"a", "b", "c", "d"}},
+        {"limit and skip", Query("Item").orderByAscending("name").setLimit(2).setSkip(1), {"b", "c"}},
+        {"skip past the end", Query("Item").setSkip(10), {}},
+        {"limit 0", Query("Item").setLimit(0), {}},
+        {"second order key breaks ties", Query("Item").orderByAscending("tag").addDescendingOrder("name"), {"c", "b", "a", "d"}},
+    };
+    for (const Case& c : cases) {
+        Error error;
+        EXPECT_EQ(names(run(c.query, &error)), c.expected) << c.what;
+        EXPECT_FALSE(error) << c.what;
+    }
+}
+
+TEST_F(QueryTest, BadNamesAndValuesAreRefusedBeforeAnyStatement) {
+    struct Case {
+        const char* what;
+        Query query;
+        Error::Code code;
+    };
+    const QList<Case> cases = {
+        {"class name", Query("Item; DROP TABLE objects"), Error::InvalidName},
+        {"key name", Query("Item").whereKeyEqualTo("n' OR 1=1 --", 1), Error::InvalidName},
+        {"order key", Query("Item").orderByAscending("name DESC"), Error::InvalidName},
+        {"include path", Query("Item").includeKey("owner.x y"), Error::InvalidName},
+        {"inner class", Query("Item").whereKeyMatchesQuery("owner", Query("Bad-Name")), Error::InvalidName},
+        {"list value", Query("Item").whereKeyEqualTo("n", ValueList{1}), Error::InvalidQuery},
+    };
+    for (const Case& c : cases) {
+        Error error;
+        EXPECT_TRUE(run(c.query, &error).isEmpty()) << c.what;
+        EXPECT_EQ(error.code, c.code) << c.what;
+    }
+    EXPECT_EQ(run(Query("Item")).size(), 4) << "nothing was harmed";
+}
+
+TEST_F(QueryTest, IncludesFillPointersListsAndDottedPaths) {
+    const QString group = put("Group", {{"name", "g"}, {"items", QJsonArray{pointer("Item", c), pointer("Item", a)}},
+                                        {"lead", pointer("Item", a)}});
+    // Without include: pointers only.
+    auto rows = run(Query("Group"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows[0]->objectForKey("lead").toObject()->isDataAvailable());
+
+    rows = run(Query("Group").includeKey("items").includeKey("items.owner"));
+    ASSERT_EQ(rows.size(), 1);
+    const ValueList items = rows[0]->objectForKey("items").toList();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject()->objectForKey("name").toString(), "c");
+    EXPECT_EQ(items[1].toObject()->objectForKey("name").toString(), "a");
+    const ObjectPtr owner = items[0].toObject()->objectForKey("owner").toObject();
+    EXPECT_EQ(owner->objectForKey("name").toString(), "p1");
+    // The same record reached twice is one shared instance.
+    EXPECT_EQ(owner, items[1].toObject()->objectForKey("owner").toObject());
+    EXPECT_EQ(rows[0]->objectForKey("lead").toObject(), items[1].toObject());
+
+    // A list of pointers in an included record, reached through a dotted path.
+    rows = run(Query("Item").whereKeyEqualTo("name", "c").includeKey("list"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->objectForKey("list").toList()[0].toObject()->objectForKey("name").toString(), "p2");
+    // A record fetched for one path is the same instance wherever else it is pointed to.
+    EXPECT_EQ(rows[0]->objectForKey("owner").toObject(), rows[0]->objectForKey("list").toList()[1].toObject());
+    // Pointers to deleted records stay pointers.
+    ASSERT_FALSE(service().remove(Actor::service(), "Item", a));
+    rows = run(Query("Group").includeKey("lead"));
+    EXPECT_FALSE(rows[0]->objectForKey("lead").toObject()->isDataAvailable());
+    EXPECT_EQ(rows[0]->objectForKey("lead").toObject()->objectId(), a);
+    (void)group;
+}
+
+TEST_F(QueryTest, LimitDefaultsToAHundredAndIsCappedAtAThousand) {
+    QList<SaveOp> ops;
+    for (int i = 0; i < 1005; ++i)
+        ops << SaveOp{"Many", ServiceEngine::newObjectId(), true, {{"i", i}}, {}};
+    QList<SaveResult> results;
+    ASSERT_FALSE(service().save(Actor::service(), ops, &results));
+    EXPECT_EQ(run(Query("Many")).size(), 100);
+    EXPECT_EQ(run(Query("Many").setLimit(5000)).size(), 1000);
+    const auto last = run(Query("Many").orderByDescending("i").setLimit(3).setSkip(1000));
+    EXPECT_EQ(last.size(), 3);
+    EXPECT_EQ(last.last()->objectForKey("i").toInteger(), 2);
+    ObjectPtr first;
+    bool done = false;
+    client->getFirstObject(Query("Many").orderByDescending("i"), [&](const ObjectPtr& o, const Error&) {
+        first = o;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectForKey("i").toInteger(), 1004);
+}
