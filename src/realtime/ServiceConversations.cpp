@@ -16,6 +16,19 @@ Error ServiceConversations::ensureConversation(const QString& dataDir,
                                      kDefaultMemberLimit, created);
 }
 
+Error ServiceConversations::addMembers(const QString& dataDir, const QString& conversationId,
+                                        const QStringList& members) {
+    Error error;
+    auto store = Store::open(dataDir, &error);
+    if (!store) return error;
+    for (const QString& member : members) {
+        ConversationData joined;
+        error = store->joinConversation(conversationId, member, &joined);
+        if (error.isError()) return error;
+    }
+    return error;
+}
+
 Error ServiceConversations::say(const QString& dataDir, const QString& from, const QString& peer,
                                 const QString& conversationId, const Message& message,
                                 Message* stored) {

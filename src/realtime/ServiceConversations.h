@@ -22,6 +22,11 @@ public:
                                     const QString& name, const QStringList& members = {},
                                     const QJsonObject& attributes = {}, bool* created = nullptr);
 
+    // Makes each client id a member of the group conversation (already
+    // members are left as they are); stops at the first refusal.
+    static Error addMembers(const QString& dataDir, const QString& conversationId,
+                            const QStringList& members);
+
     // Posts a message from `from`, either to the one-to-one conversation with
     // `peer` (created when missing) or into `conversationId`, where `from` must
     // be a member. An image message's local file is stored in the service's files.

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include "backend/ServiceEngine.h"
+#include "realtime/ServiceConversations.h"
 #include "records/RecordKeys.h"
 
 namespace mirvale::admin {
@@ -247,6 +248,44 @@ Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInfor
     return update(keys::chatgroup::kClass, groupId, {{keys::chatgroup::kHasUsers, users}});
 }
 
+int AdminTool::syncConversations() {
+    const auto realtimeFailure = [this](const realtime::Error& e) {
+        return fail(QStringLiteral("realtime service: %1").arg(e.localizedDescription));
+    };
+    for (const StoredRecord& department : findAll(keys::department::kClass)) {
+        const QString gid = department.data.value(keys::department::kGid).toString();
+        if (gid.isEmpty()) continue;
+        const auto e = realtime::ServiceConversations::ensureConversation(
+            dataDir_, gid, department.data.value(keys::department::kName).toString());
+        if (e.isError()) return realtimeFailure(e);
+    }
+    for (const StoredRecord& doctor : findAll(keys::doctor::kClass)) {
+        const QString groupId =
+            doctor.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
+        StoredRecord group;
+        if (groupId.isEmpty() || engine_->get(keys::chatgroup::kClass, groupId, &group)) continue;
+        const QString conversation =
+            group.data.value(keys::chatgroup::kConversation).toObject().value("objectId").toString();
+        if (conversation.isEmpty()) continue;
+        // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
+        QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
+        for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
+            StoredRecord info;
+            if (engine_->get(keys::patient::kClass, user.toObject().value("objectId").toString(), &info))
+                continue;
+            const QString phone = info.data.value(keys::patient::kPatientPhoneNumber).toString();
+            if (!phone.isEmpty()) members << phone;
+        }
+        members.removeAll(QString());
+        const QString name =
+            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
+        auto e = realtime::ServiceConversations::ensureConversation(dataDir_, conversation, name);
+        if (!e.isError()) e = realtime::ServiceConversations::addMembers(dataDir_, conversation, members);
+        if (e.isError()) return realtimeFailure(e);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 
@@ -256,7 +295,7 @@ int AdminTool::init() {
         if (engine_->checkCredentials(applicationId_, clientKey_))
             return fail("the service folder is already initialised with another application identifier or client key");
         out_ << "already initialised: " << dataDir_ << "\n";
-        return 0;
+        return syncConversations();
     }
     const Error e = engine_->runInTransaction([&]() -> Error {
         for (const char* name : kDepartments) {
@@ -285,7 +324,7 @@ int AdminTool::init() {
     out_ << "initialised " << dataDir_ << ": " << std::size(kDepartments) << " departments, "
          << std::size(kHospitals) << " hospitals, " << std::size(kHospitals) * std::size(kBookable)
          << " bookable departments\n";
-    return 0;
+    return syncConversations();
 }
 
 int AdminTool::seedDemo(const QStringList& args) {
@@ -440,7 +479,7 @@ int AdminTool::seedDemo(const QStringList& args) {
     out_ << "patients (same password), in the chat group of " << doctors[0].phone << ":\n";
     for (const auto& p : patients) out_ << "  " << p.phone << "  " << QString::fromUtf8(p.name) << "\n";
     out_ << "chat group conversation id: " << groupConversation << "\n";
-    return 0;
+    return syncConversations();
 }
 
 int AdminTool::doctors() {
@@ -503,7 +542,7 @@ int AdminTool::group(const QStringList& args) {
     const Error e = engine_->runInTransaction([&] { return addToGroup(*doctor, info->objectId, &conversation); });
     if (e) return failWith(e);
     out_ << "patient " << args[2] << " is in the chat group of " << args[1] << " (conversation " << conversation << ")\n";
-    return 0;
+    return syncConversations();
 }
 
 int AdminTool::flagNew(const QStringList& args) {

@@ -39,6 +39,10 @@ private:
 
     bool openService(bool mustBeInitialised);
     int fail(const QString& message, int code = 1);
+    // Makes the realtime service hold the conversations the records name: one
+    // per department (`gid`) and one per chat group, with the group's doctor
+    // and patients as members. Safe to run again.
+    int syncConversations();
     int failWith(const backend::Error& error);
 
     // Service-side record helpers.
