@@ -46,6 +46,12 @@ void VARQAppNavigator::openMainViewController() {
     root->setNavigationBarHidden(true);
     tabBarController_ = tabs;
     mainNav_ = root;
+    // A page pushed above the tab bar shows the root bar; back at the tab bar
+    // of the main or approval-status state it hides again.
+    connect(root, &ui::NavigationController::stackChanged, this, [this] {
+        if (mainNav_ && mainNav_->count() == 1 && (state_ == State::Main || state_ == State::CheckStatus))
+            mainNav_->setNavigationBarHidden(true);
+    });
     // The window owns the root stack from here on.
     if (ui::Window* window = window_()) window->setRootViewController(root);
 }

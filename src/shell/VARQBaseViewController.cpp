@@ -102,8 +102,8 @@ void VARQBaseViewController::addLeftBarButtonItemWithPersonalCenter() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
     button->setFixedSize(50, 45);
     button->setImage(ui::Image::named(QStringLiteral("icon_182")));
-    // An image inset of -40 on the left moves the centred image 20 points left.
-    button->setContentEdgeInsets(QMargins(0, 0, 40, 0));
+    // A left image inset of -40 moves the centred image 20 points left.
+    button->setImageEdgeInsets(QMargins(-20, 0, 20, 0));
     button->setAccessibleName(QStringLiteral("个人中心"));
     QObject::connect(button, &QAbstractButton::clicked, this, [this] { gotoPersonalCenter(); });
     navigationItem()->setLeftBarButtonItem(new ui::BarButtonItem(button));

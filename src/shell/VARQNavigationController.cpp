@@ -31,7 +31,8 @@ VARQNavigationController::~VARQNavigationController() {
 void VARQNavigationController::viewDidLoad() {
     ui::NavigationController::viewDidLoad();
     setCanDragBack(true);
-    setNavigationBarHidden(false);
+    // The bar shows by default; a stack whose owner hid it right after
+    // creating it (the root stack) keeps it hidden.
     auto* bar = navigationBar();
     bar->setTintColor(Qt::white);
     bar->setTitleTextColor(Qt::white);

@@ -16,8 +16,10 @@ void FirstPaintProbe::installIfRequested() {
 }
 
 bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
+    // Any widget counts: a window whose content covers it whole is never
+    // painted itself, only its children are.
     if (!fired_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow()) {
+        static_cast<QWidget*>(watched)->window()->isVisible()) {
         fired_ = true;
         // Read the clock once this paint has been handled and flushed.
         QTimer::singleShot(0, [] {
