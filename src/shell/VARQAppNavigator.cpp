@@ -57,7 +57,14 @@ void VARQAppNavigator::openMainViewController() {
 }
 
 void VARQAppNavigator::ensureBuilt() {
-    if (!mainNav_ || !tabBarController_) openMainViewController();
+    if (!mainNav_ || !tabBarController_) {
+        openMainViewController();
+        return;
+    }
+    // Built before the window existed: it goes in as soon as there is one.
+    ui::Window* window = window_();
+    if (window && window->rootViewController() != mainNav_ && !mainNav_->window())
+        window->setRootViewController(mainNav_);
 }
 
 void VARQAppNavigator::enter(State state) {

@@ -33,7 +33,7 @@ void VARQApplyForMemberViewController::initNavigationBar() {
 
 void VARQApplyForMemberViewController::loadWebview() {
     if (!webView_) {
-        webView_ = ui::WebView::create(view());
+        webView_ = ui::WebView::create(view()).release();
         webView_->setGeometry(0, 0, view()->width() > 0 ? view()->width() : ui::Screen::logicalSize().width(),
                               ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight);
         webView_->setDelegate(this);

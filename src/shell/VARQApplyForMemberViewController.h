@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -23,7 +24,7 @@ public:
 
     QUrl requestUrl() const { return requestUrl_; }
     void setRequestUrl(const QUrl& url) { requestUrl_ = url; }
-    ui::WebView* webView() const { return webView_.get(); }
+    ui::WebView* webView() const { return webView_; }
 
     void initNavigationBar();
     void loadWebview();
@@ -37,7 +38,8 @@ protected:
 
 private:
     QUrl requestUrl_;
-    std::unique_ptr<ui::WebView> webView_;
+    // Owned by the screen's view, like every widget in it.
+    QPointer<ui::WebView> webView_;
 };
 
 }  // namespace mirvale

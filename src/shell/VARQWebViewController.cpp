@@ -18,7 +18,7 @@ void VARQWebViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();
     customNavigation();
     const QSize screen = ui::Screen::logicalSize();
-    webView_ = ui::WebView::create(view());
+    webView_ = ui::WebView::create(view()).release();
     webView_->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     webView_->setDelegate(this);
     webView_->setScalesPageToFit(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -21,7 +22,7 @@ public:
     void setNavigationTitle(const QString& title) { navigationTitle_ = title; }
     QString url() const { return url_; }
     void setUrl(const QString& url) { url_ = url; }
-    ui::WebView* webView() const { return webView_.get(); }
+    ui::WebView* webView() const { return webView_; }
 
     void customNavigation();
 
@@ -35,7 +36,8 @@ protected:
 private:
     QString navigationTitle_;
     QString url_;
-    std::unique_ptr<ui::WebView> webView_;
+    // Owned by the screen's view, like every widget in it.
+    QPointer<ui::WebView> webView_;
 };
 
 }  // namespace mirvale
