@@ -112,6 +112,8 @@ TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
 }
 
 TEST_F(AppDelegateTest, ApprovedDoctorGoesStoredRouteFirstThenRefreshes) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
     const auto doctor = addDoctor("13800000031", keys::doctor::kApproved);
     storeRecordOf(doctor);
     launch();
@@ -122,7 +124,14 @@ TEST_F(AppDelegateTest, ApprovedDoctorGoesStoredRouteFirstThenRefreshes) {
     const auto* root = delegate->window()->rootWidget();
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(windowHuds().first()->isVisible());
-    testsupport::saveScreenshot(delegate->window(), "launch_stored_route_with_start_overlay");
+    // Above the root screen that arrived after it.
+    QWidgetList stacked;
+    for (QObject* child : delegate->window()->children())
+        if (auto* w = qobject_cast<QWidget*>(child)) stacked << w;
+    EXPECT_EQ(stacked.last(), windowHuds().first());
+    // Drawn over the main state: the overlay's dark box in the middle.
+    const QImage shot = delegate->window()->grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 100);
 
     ASSERT_TRUE(shelltest::waitUntil([&] { return states.size() == 2 && chat->fetched.size() == 4; }));
     EXPECT_EQ(states, (QList<State>{State::Main, State::Main}));
