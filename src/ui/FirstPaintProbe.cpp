@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +28,17 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
             std::printf("first-paint-ns %lld\n",
                         static_cast<long long>(
                             std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            // Whether the web engine came in on the way (it should not).
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            const bool webEngine = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("WebEngine");
+            std::printf("webengine-loaded %d\n", webEngine ? 1 : 0);
+            // Peak resident memory of this program image so far (a spawning
+            // parent's pages do not count here, unlike ru_maxrss).
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmHWM:")) std::printf("peak-rss-kb %s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+            }
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
