@@ -71,7 +71,11 @@ void VARQAPPContext::syncUserInformationToDB() {
     const QString userId = currentUser_ ? currentUser_->objectId() : QString();
     std::optional<QJsonObject> snapshot;
     if (currentUserInformation_) snapshot = withoutSecrets(currentUserInformation_->dictionaryForObject());
-    store().insertPersonInfoUserObjectId(userId, snapshot);
+    if (!userId.isNull() && snapshot && userId == storedUserId_ && *snapshot == storedSnapshot_) return;
+    if (store().insertPersonInfoUserObjectId(userId, snapshot)) {
+        storedUserId_ = userId;
+        storedSnapshot_ = *snapshot;
+    }
 }
 
 void VARQAPPContext::syncUserInformationFromDB() {
@@ -80,8 +84,16 @@ void VARQAPPContext::syncUserInformationFromDB() {
     if (!user) user = currentUser_;
     backend::ObjectPtr record;
     if (user && !user->objectId().isEmpty()) {
-        if (const auto snapshot = store().selectPersonInfoUserObjectId(user->objectId()))
+        if (const auto snapshot = store().selectPersonInfoUserObjectId(user->objectId())) {
             record = backend::Object::objectWithDictionary(*snapshot);
+            // Only a row this context's own write would give back counts as
+            // stored; anything else is written again in the usual form.
+            if (record && user == currentUser_) {
+                storedUserId_ = user->objectId();
+                storedSnapshot_ = withoutSecrets(record->dictionaryForObject());
+                if (storedSnapshot_ != *snapshot) storedSnapshot_ = {};
+            }
+        }
     }
     setCurrentUserInformation(record);
 }

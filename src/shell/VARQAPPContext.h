@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -63,6 +64,10 @@ private:
     RDataBaseAgent& store();
 
     RDataBaseAgent* store_ = nullptr;
+    // What the store holds as far as this context knows, so that setting the
+    // record it just read (or just wrote) does not rewrite the same row.
+    QString storedUserId_;
+    QJsonObject storedSnapshot_;
     backend::ObjectPtr currentUser_;
     backend::ObjectPtr currentUserInformation_;
 };

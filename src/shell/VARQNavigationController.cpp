@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include "shell/DragBack.h"
@@ -42,10 +43,15 @@ void VARQNavigationController::viewDidLoad() {
 
 void VARQNavigationController::viewDidAppear(bool animated) {
     ui::NavigationController::viewDidAppear(animated);
-    if (screenShotsList_.isEmpty()) {
-        const QImage shot = capture();
-        if (!shot.isNull()) screenShotsList_.append(shot);
-    }
+    // Taken once the frame that shows the stack is out: rendering the whole
+    // window here would delay the app's first frame for a picture nobody
+    // sees yet.
+    QPointer<VARQNavigationController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->screenShotsList_.isEmpty() || !self->isAppeared()) return;
+        const QImage shot = self->capture();
+        if (!shot.isNull()) self->screenShotsList_.append(shot);
+    });
 }
 
 void VARQNavigationController::setCanDragBack(bool canDragBack) {

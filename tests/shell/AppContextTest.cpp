@@ -71,6 +71,7 @@ TEST_F(AppContextTest, RefreshTakesTheRecordWithItsLinksAndStoresIt) {
 
     // A new launch reads it back before any request.
     resetContext();
+    context.currentUser();
     context.syncUserInformationFromDB();
     const auto restored = context.currentUserInformation();
     ASSERT_TRUE(restored);
@@ -79,6 +80,11 @@ TEST_F(AppContextTest, RefreshTakesTheRecordWithItsLinksAndStoresIt) {
     ASSERT_TRUE(restoredGroup);
     EXPECT_EQ(restoredGroup->objectForKey(keys::chatgroup::kConversation).toObject()->objectId(),
               doctor.conversationId);
+
+    // A change made on the restored record reaches the file.
+    restored->setObject(QStringLiteral("主任医师"), keys::doctor::kLevel);
+    context.syncUserInformationToDB();
+    EXPECT_TRUE(storedText().contains("主任医师"));
 }
 
 TEST_F(AppContextTest, FailedRefreshKeepsTheRecord) {

@@ -31,6 +31,7 @@ struct DragFixture : ::testing::Test {
     DragFixture() {
         window.setRootViewController(stack);
         window.show();
+        QCoreApplication::processEvents();  // the stack's first screenshot, after its first frame
         stack->pushViewController(top, false);
     }
 
