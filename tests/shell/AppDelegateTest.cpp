@@ -106,6 +106,7 @@ TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
         EXPECT_TRUE(windowHuds().isEmpty());
         EXPECT_EQ(chat->calls, QStringList{"launch"});
         EXPECT_EQ(delegate->window()->rootViewController(), navigator().mainNav());
+        testsupport::saveScreenshot(delegate->window(), c.state == State::Login ? "login_state" : "introduction_state");
         QObject::disconnect(watch);
         app.reset();
     }
@@ -173,6 +174,7 @@ TEST_F(AppDelegateTest, RoutingTable) {
         EXPECT_EQ(states, c.states);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_TRUE(windowHuds().isEmpty());
+        if (c.states.last() == State::CheckStatus) testsupport::saveScreenshot(delegate->window(), "check_status_state");
         QObject::disconnect(watch);
         app.reset();
         backend::Client::defaultClient()->logOut();
