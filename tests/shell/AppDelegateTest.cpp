@@ -1,6 +1,7 @@
 #include <QLabel>
 
 #include "ShellFixture.h"
+#include "realtime/Client.h"
 #include "shell/AppDelegate.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQApplyForMemberViewController.h"
@@ -310,4 +311,19 @@ TEST_F(AppDelegateTest, LifeCycleGoesToTheChatSetUp) {
     delegate->willTerminate(*app);
     EXPECT_TRUE(chat->calls.contains("resign"));
     EXPECT_EQ(chat->calls.last(), "terminate");
+}
+
+TEST_F(AppDelegateTest, ChatSessionsOpenOnlyForTheUserSignedInOnThisDevice) {
+    const auto doctor = addDoctor("13800000061", keys::doctor::kApproved);
+    signIn(doctor);
+    launch();
+    const auto check = realtime::Client::defaultConfiguration().identityCheck;
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check(doctor.phone));
+    EXPECT_FALSE(check("13800000062"));
+    EXPECT_FALSE(check(""));
+    // A session the service no longer honours opens nothing.
+    backend::Client::defaultClient()->logOut();
+    settle();
+    EXPECT_FALSE(check(doctor.phone));
 }
