@@ -13,7 +13,9 @@ namespace ui {
 
 void FirstPaintProbe::installIfRequested() {
     if (qEnvironmentVariableIsEmpty("MIRVALE_PROBE_FIRST_PAINT") || !qApp) return;
-    qApp->installEventFilter(new FirstPaintProbe);
+    auto* probe = new FirstPaintProbe;
+    probe->setParent(qApp);  // goes with the application
+    qApp->installEventFilter(probe);
 }
 
 bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
