@@ -4,8 +4,11 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppSettings.h"
 #include "ui/Application.h"
+#include "ui/WebView.h"
 
 int main(int argc, char** argv) {
+    // Before the QApplication exists: the web engine, loaded later, needs it.
+    ui::WebView::prepareApplication();
     QStringList words;
     for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
     const auto settings =

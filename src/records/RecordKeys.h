@@ -20,6 +20,7 @@ inline constexpr char kMobilePhoneNumber[] = "mobilePhoneNumber";
 
 namespace installation {
 inline constexpr char kDoctor[] = "doctor";
+inline constexpr char kDeviceProfile[] = "deviceProfile";
 inline constexpr char kDeviceProfileValue[] = "doctorProd";
 }  // namespace installation
 

@@ -1,18 +1,245 @@
 #include "shell/AppDelegate.h"
 
+#include <QDir>
+#include <QUrl>
+
+#include "backend/Client.h"
+#include "backend/Object.h"
+#include "backend/ServiceEngine.h"
+#include "chat/ChatServiceSetup.h"
+#include "realtime/Client.h"
+#include "realtime/ClientConfiguration.h"
+#include "records/RecordKeys.h"
+#include "records/ServiceSetup.h"
+#include "shell/AppSettings.h"
+#include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/StringMD5Ext.h"
+#include "shell/VARQAPPContext.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQApplyForMemberViewController.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "ui/ImageLoader.h"
+#include "ui/NavigationController.h"
+#include "ui/Preferences.h"
+#include "ui/ProgressHud.h"
 
 namespace mirvale {
+
+namespace {
+
+const QString kHref = QStringLiteral("href");
+const QString kTitle = QStringLiteral("title");
+const QString kPagePrevious = QStringLiteral("previous");
+const QString kPageWebView = QStringLiteral("webView");
+
+// The user name of the backend session signed in on this device, once the
+// service confirms the session is that user's; empty otherwise. The realtime
+// client opens only for this name.
+QString confirmedSignedInUserName() {
+    auto* client = backend::Client::defaultClient();
+    if (!client) return {};
+    const auto user = client->currentUser();
+    const QString token = client->sessionToken();
+    if (!user || token.isEmpty()) return {};
+    backend::Error error;
+    auto engine = backend::ServiceEngine::open(client->dataDir(), &error);
+    if (!engine) return {};
+    backend::Actor actor;
+    if (engine->actorForSession(token, &actor).isError()) return {};
+    if (actor.kind != backend::Actor::Kind::User || actor.userId != user->objectId()) return {};
+    return user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString();
+}
+
+QString currentUserName() {
+    auto* client = backend::Client::defaultClient();
+    const auto user = client ? client->currentUser() : nullptr;
+    return user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
+}
+
+}  // namespace
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::didFinishLaunching(ui::Application&) {
+    ChatServiceSetup::sharedInstance().invokeThisMethodInDidFinishLaunching();
     logging::setup();
+    setUpServices();
+
     window_ = std::make_unique<ui::Window>();
     window_->setBackgroundColor(Qt::white);
     window_->makeKeyAndVisible();
+
+    startHud_ = HudHelper::getInstance().showHudOnWindow(QString(), QImage(), true, 0);
+    routeAtLaunch();
+
+    if (auto* client = backend::Client::defaultClient()) {
+        client->setRemoteNotificationHandler([](const QVariantMap& payload) {
+            if (auto* app = ui::Application::shared()) app->didReceiveRemoteNotification(payload);
+        });
+        client->registerForRemoteNotifications([](const QByteArray& token) {
+            if (auto* app = ui::Application::shared()) app->didRegisterForRemoteNotifications(token);
+        });
+    }
     return true;
+}
+
+void AppDelegate::setUpServices() {
+    const AppSettings& settings = AppSettings::current();
+    if (!backend::Client::defaultClient()) {
+        // A fresh machine: the embedded service is made on the first start.
+        if (const auto e = ServiceSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
+                                                                  settings.clientKey)) {
+            logging::logger()->error("service set-up failed: {}", e.localizedDescription.toStdString());
+        }
+        if (const auto e = backend::Client::setApplicationId(settings.applicationId, settings.clientKey,
+                                                             settings.dataDir, settings.deviceDir)) {
+            logging::logger()->error("backend client set-up failed: {}", e.localizedDescription.toStdString());
+        }
+    }
+    realtime::ClientConfiguration chat;
+    chat.dataDir = settings.dataDir;
+    chat.identityCheck = realtime::ClientConfiguration::signedInUserOnly(confirmedSignedInUserName);
+    realtime::Client::setDefaultConfiguration(chat);
+
+    if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);
+    ui::ImageLoader::setSharedDiskCacheFolder(QDir(settings.deviceDir).filePath("Library/Caches/images"));
+}
+
+void AppDelegate::routeAtLaunch() {
+    auto& context = VARQAPPContext::sharedAppContext();
+    if (context.currentUser()) {
+        context.syncUserInformationFromDB();
+        // Its completion always comes later, so the stored route goes first.
+        context.syncUserInformationFromNetwork([this](bool succeeded) { onRefreshed(succeeded); });
+        routeByApprovalStatus(context.currentUserInformation());
+        context.saveInstallationInfo();
+        // The root screen arrived after the overlay: keep the overlay on top.
+        if (startHud_) startHud_->raise();
+        return;
+    }
+    auto& navigator = VARQAppNavigator::sharedInstance();
+    if (ui::Preferences::standard().contains(QString::fromLatin1(kAppLoginStatusForStart)))
+        navigator.openLoginViewController();
+    else
+        navigator.openStartupViewController();
+    // Nothing will finish this start: the overlay must not cover the form.
+    HudHelper::getInstance().hideHudInWindow();
+}
+
+void AppDelegate::onRefreshed(bool succeeded) {
+    if (succeeded) {
+        routeByApprovalStatus(VARQAPPContext::sharedAppContext().currentUserInformation());
+        HudHelper::getInstance().hideHudInWindow();
+    } else {
+        HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(kFetchFailedText), QImage(), true,
+                                                 kFetchFailedSeconds);
+    }
+}
+
+void AppDelegate::routeByApprovalStatus(const backend::ObjectPtr& record) {
+    auto& navigator = VARQAppNavigator::sharedInstance();
+    const QString status =
+        record ? record->objectForKey(QString::fromLatin1(keys::doctor::kApprovalStatus)).toString() : QString();
+    if (status == QString::fromUtf8(keys::doctor::kApproved)) {
+        navigator.openConversationListViewController();
+        ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
+            currentUserName(), [] { VARQAPPContext::sharedAppContext().joinGroupChat(); }, {});
+        return;
+    }
+    navigator.openCheckStatusController(status == QString::fromUtf8(keys::doctor::kRefused)
+                                            ? QString::fromUtf8(keys::doctor::kRefused)
+                                            : QString::fromUtf8(keys::doctor::kPending));
+}
+
+void AppDelegate::willResignActive(ui::Application& application) {
+    ChatServiceSetup::sharedInstance().invokeThisMethodInApplicationWillResignActive(application);
+}
+
+void AppDelegate::willTerminate(ui::Application& application) {
+    ChatServiceSetup::sharedInstance().invokeThisMethodInApplicationWillTerminate(application);
+}
+
+bool AppDelegate::isWebAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+void AppDelegate::didReceiveRemoteNotification(ui::Application& application, const QVariantMap& payload) {
+    if (!payload.contains(kHref)) {
+        ChatServiceSetup::sharedInstance().invokeThisMethodInApplicationDidReceiveRemoteNotification(
+            application, payload);
+        return;
+    }
+    if (!isWebAddress(payload.value(kHref).toString())) {
+        logging::logger()->warn("page notification ignored: its address is not a web address");
+        return;
+    }
+    pushDictionary_ = payload;
+    if (application.applicationState() != ui::ApplicationState::Active) launchPage(kPageWebView, {});
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(ui::Application&, const QByteArray& token) {
+    auto* client = backend::Client::defaultClient();
+    if (!client) return;
+    const auto installation = client->currentInstallation();
+    if (!installation) return;
+    backend::Client::setDeviceTokenFromData(installation, token);
+    installation->setObject(QString::fromLatin1(keys::installation::kDeviceProfileValue),
+                            QString::fromLatin1(keys::installation::kDeviceProfile));
+    client->saveObject(installation);
+}
+
+bool AppDelegate::openURL(ui::Application&, const QUrl& url) {
+    return handleCallBack(url.toString(QUrl::FullyEncoded));
+}
+
+bool AppDelegate::openURLText(ui::Application&, const QString& link) { return handleCallBack(link); }
+
+bool AppDelegate::handleCallBack(const QString& link) {
+    if (!link.startsWith(QLatin1String("mirvale"))) return false;
+    const qsizetype colon = link.indexOf(QLatin1Char(':'));
+    const QString command = colon < 0 ? QString() : link.mid(colon + 3);
+    handleString(StringMD5Ext::stringByDecodingURLFormat(command));
+    return true;
+}
+
+void AppDelegate::handleString(const std::optional<QString>& text) {
+    if (!text) return;  // a malformed escape: nothing to open
+    const qsizetype question = text->indexOf(QLatin1Char('?'));
+    if (question < 0) {
+        launchPage(*text, {});
+        return;
+    }
+    launchPage(text->left(question), text->mid(question + 1).split(QLatin1Char('&')));
+}
+
+void AppDelegate::launchPage(const QString& page, const QStringList&) {
+    if (page == kPagePrevious) {
+        popViewController();
+    } else if (page == kPageWebView) {
+        // Before any page notification there is no page to open.
+        const QString href = pushDictionary_.value(kHref).toString();
+        if (!isWebAddress(href)) return;
+        auto* screen = new VARQApplyForMemberViewController(href);
+        screen->setTitle(pushDictionary_.value(kTitle).toString());
+        pushViewController(screen);
+    }
+}
+
+void AppDelegate::popViewController() {
+    auto* tabs = VARQAppNavigator::sharedInstance().tabBarController();
+    auto* stack = tabs ? qobject_cast<ui::NavigationController*>(tabs->selectedViewController()) : nullptr;
+    if (stack) stack->popViewController(true);
+}
+
+void AppDelegate::pushViewController(ui::ViewController* screen) {
+    auto* root = VARQAppNavigator::sharedInstance().mainNav();
+    if (root) root->pushViewController(screen, true);
+    else delete screen;
 }
 
 ui::Window* AppDelegate::mainWindow() {

@@ -23,8 +23,13 @@ RDataBaseAgent::RDataBaseAgent(QString documentsDir) : documentsDir_(std::move(d
 RDataBaseAgent::~RDataBaseAgent() = default;
 
 RDataBaseAgent& RDataBaseAgent::shareInstance() {
-    static RDataBaseAgent agent(QDir(AppSettings::current().deviceDir).filePath("Documents"));
-    return agent;
+    // Follows the device folder of the settings in force, so a process that
+    // switches folders (the tests, the screens launcher) never writes into
+    // the previous one.
+    static std::unique_ptr<RDataBaseAgent> agent;
+    const QString documents = QDir(AppSettings::current().deviceDir).filePath("Documents");
+    if (!agent || agent->documentsDir_ != documents) agent = std::make_unique<RDataBaseAgent>(documents);
+    return *agent;
 }
 
 SQLite::Database* RDataBaseAgent::createDB() {

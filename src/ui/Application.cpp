@@ -97,6 +97,11 @@ bool Application::openURL(const QUrl& url) {
     return delegate_->openURL(*this, url);
 }
 
+bool Application::openURLText(const QString& link) {
+    if (link.isEmpty() || !delegate_) return false;
+    return delegate_->openURLText(*this, link);
+}
+
 QStringList Application::linksIn(const QStringList& arguments) {
     QStringList links;
     for (const QString& word : arguments) {
@@ -108,7 +113,7 @@ QStringList Application::linksIn(const QStringList& arguments) {
 
 int Application::openURLsFromArguments(const QStringList& arguments) {
     const QStringList links = linksIn(arguments);
-    for (const QString& link : links) openURL(QUrl(link));
+    for (const QString& link : links) openURLText(link);
     return static_cast<int>(links.size());
 }
 
@@ -131,7 +136,7 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
             w->raise();
             w->activateWindow();
         }
-        for (const QString& link : links) app.openURL(QUrl(link));
+        for (const QString& link : links) app.openURLText(link);
     });
     FirstPaintProbe::installIfRequested();
     if (!app.finishLaunching()) return 1;

@@ -32,6 +32,12 @@ public:
     virtual void didReceiveRemoteNotification(Application&, const QVariantMap& /*payload*/) {}
     virtual void didRegisterForRemoteNotifications(Application&, const QByteArray& /*token*/) {}
     virtual bool openURL(Application&, const QUrl&) { return false; }
+    // A link as it was given. QUrl folds the host to lower case and refuses
+    // escapes there, so a delegate whose links carry their command in that
+    // place reads the text; by default it goes to openURL.
+    virtual bool openURLText(Application& application, const QString& link) {
+        return openURL(application, QUrl(link));
+    }
     // The delegate's window, the application's main window.
     virtual Window* window() const { return nullptr; }
 };
@@ -74,6 +80,8 @@ public:
     void didRegisterForRemoteNotifications(const QByteArray& token);
     // A link given to the app; the delegate's answer.
     bool openURL(const QUrl& url);
+    // A link as text, handed to the delegate unparsed.
+    bool openURLText(const QString& link);
     // Opens every launch word that reads as a link ("scheme://..."); returns
     // how many there were.
     int openURLsFromArguments(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,12 +13,16 @@ namespace ui {
 
 void FirstPaintProbe::installIfRequested() {
     if (qEnvironmentVariableIsEmpty("MIRVALE_PROBE_FIRST_PAINT") || !qApp) return;
-    qApp->installEventFilter(new FirstPaintProbe);
+    auto* probe = new FirstPaintProbe;
+    probe->setParent(qApp);  // goes with the application
+    qApp->installEventFilter(probe);
 }
 
 bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
+    // Any widget counts: a window whose content covers it whole is never
+    // painted itself, only its children are.
     if (!fired_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow()) {
+        static_cast<QWidget*>(watched)->window()->isVisible()) {
         fired_ = true;
         // Read the clock once this paint has been handled and flushed.
         QTimer::singleShot(0, [] {
@@ -25,6 +30,17 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
             std::printf("first-paint-ns %lld\n",
                         static_cast<long long>(
                             std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            // Whether the web engine came in on the way (it should not).
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            const bool webEngine = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("WebEngine");
+            std::printf("webengine-loaded %d\n", webEngine ? 1 : 0);
+            // Peak resident memory of this program image so far (a spawning
+            // parent's pages do not count here, unlike ru_maxrss).
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmHWM:")) std::printf("peak-rss-kb %s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+            }
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });

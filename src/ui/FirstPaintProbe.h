@@ -5,9 +5,10 @@
 namespace ui {
 
 // Start-up measurement: with MIRVALE_PROBE_FIRST_PAINT set, the first paint of
-// any top-level window prints "first-paint-ns <steady clock ns>" on standard
-// output and quits the application. The steady clock is the same across
-// processes, so the caller subtracts its own spawn time.
+// any widget in a shown window prints "first-paint-ns <steady clock ns>" on
+// standard output (then "webengine-loaded 0|1" and "peak-rss-kb N") and quits
+// the application. The steady clock is the same across processes, so the
+// caller subtracts its own spawn time.
 class FirstPaintProbe : public QObject {
     Q_OBJECT
 public:

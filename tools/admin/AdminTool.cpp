@@ -15,6 +15,7 @@
 #include "backend/ServiceEngine.h"
 #include "realtime/ServiceConversations.h"
 #include "records/RecordKeys.h"
+#include "records/ServiceSetup.h"
 
 namespace mirvale::admin {
 
@@ -49,29 +50,6 @@ constexpr char kUsageHead[] =
 constexpr char kUsageTail[] =
     "\n"
     "--data DIR (or MIRVALE_DATA) names the service folder; every command takes it.\n";
-
-const char* const kDepartments[] = {"妇科", "儿科", "皮肤性病科", "内科", "男科", "产科", "外科", "中医科",
-                                    "骨伤科", "精神心理科", "口腔颌面科", "眼科", "耳鼻咽喉科",
-                                    "肿瘤及防治科", "整形美容科"};
-
-struct HospitalSeed {
-    const char* name;
-    const char* area;
-    const char* level;
-};
-const HospitalSeed kHospitals[] = {{"市第一人民医院", "城东区", "三级甲等"},
-                                   {"市中医医院", "城西区", "三级甲等"},
-                                   {"市妇幼保健院", "城南区", "三级乙等"},
-                                   {"市儿童医院", "城北区", "三级甲等"}};
-
-struct BookableSeed {
-    const char* name;
-    QStringList subDepartments;
-};
-const BookableSeed kBookable[] = {{"内科", {"心血管内科", "消化内科", "呼吸内科", "神经内科"}},
-                                  {"外科", {"普通外科", "骨科", "泌尿外科"}},
-                                  {"妇产科", {"妇科", "产科"}},
-                                  {"儿科", {"小儿内科", "小儿外科"}}};
 
 QJsonObject pointer(const QString& cls, const QString& id) {
     return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
@@ -249,41 +227,8 @@ Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInfor
 }
 
 int AdminTool::syncConversations() {
-    const auto realtimeFailure = [this](const realtime::Error& e) {
-        return fail(QStringLiteral("realtime service: %1").arg(e.localizedDescription));
-    };
-    for (const StoredRecord& department : findAll(keys::department::kClass)) {
-        const QString gid = department.data.value(keys::department::kGid).toString();
-        if (gid.isEmpty()) continue;
-        const auto e = realtime::ServiceConversations::ensureConversation(
-            dataDir_, gid, department.data.value(keys::department::kName).toString());
-        if (e.isError()) return realtimeFailure(e);
-    }
-    for (const StoredRecord& doctor : findAll(keys::doctor::kClass)) {
-        const QString groupId =
-            doctor.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
-        StoredRecord group;
-        if (groupId.isEmpty() || engine_->get(keys::chatgroup::kClass, groupId, &group)) continue;
-        const QString conversation =
-            group.data.value(keys::chatgroup::kConversation).toObject().value("objectId").toString();
-        if (conversation.isEmpty()) continue;
-        // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
-        QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
-        for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
-            StoredRecord info;
-            if (engine_->get(keys::patient::kClass, user.toObject().value("objectId").toString(), &info))
-                continue;
-            const QString phone = info.data.value(keys::patient::kPatientPhoneNumber).toString();
-            if (!phone.isEmpty()) members << phone;
-        }
-        members.removeAll(QString());
-        const QString name =
-            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
-        auto e = realtime::ServiceConversations::ensureConversation(dataDir_, conversation, name);
-        if (!e.isError()) e = realtime::ServiceConversations::addMembers(dataDir_, conversation, members);
-        if (e.isError()) return realtimeFailure(e);
-    }
-    return 0;
+    const QString failure = ServiceSetup::syncConversations(*engine_, dataDir_);
+    return failure.isEmpty() ? 0 : fail(failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,40 +236,19 @@ int AdminTool::syncConversations() {
 
 int AdminTool::init() {
     if (!openService(false)) return 1;
-    if (engine_->isInitialised()) {
-        if (engine_->checkCredentials(applicationId_, clientKey_))
-            return fail("the service folder is already initialised with another application identifier or client key");
-        out_ << "already initialised: " << dataDir_ << "\n";
-        return syncConversations();
-    }
-    const Error e = engine_->runInTransaction([&]() -> Error {
-        for (const char* name : kDepartments) {
-            const QString n = QString::fromUtf8(name);
-            if (Error e = create(keys::department::kClass, {{"name", n},
-                                                       {"desc", QStringLiteral("%1疾病的咨询与诊疗").arg(n)},
-                                                       {keys::department::kGid, ServiceEngine::newObjectId()}}))
-                return e;
-        }
-        for (const HospitalSeed& h : kHospitals) {
-            QString hospitalId;
-            if (Error e = create(keys::hospital::kClass, {{"name", QString::fromUtf8(h.name)}, {"area", QString::fromUtf8(h.area)},
-                                              {"level", QString::fromUtf8(h.level)}},
-                                 &hospitalId))
-                return e;
-            for (const BookableSeed& d : kBookable)
-                if (Error e = create(keys::bookable::kClass, {{"name", QString::fromUtf8(d.name)},
-                                                    {keys::bookable::kSubDepartments, QJsonArray::fromStringList(d.subDepartments)},
-                                                    {keys::doctor::kInHospital, pointer(keys::hospital::kClass, hospitalId)},
-                                                    {"hits", 0}}))
-                    return e;
-        }
-        return engine_->initialise(applicationId_, clientKey_);
-    });
+    ServiceSetup::Summary summary;
+    const Error e = ServiceSetup::initialise(*engine_, dataDir_, applicationId_, clientKey_, &summary);
+    if (e.code == Error::BadCredentials)
+        return fail("the service folder is already initialised with another application identifier or client key");
     if (e) return failWith(e);
-    out_ << "initialised " << dataDir_ << ": " << std::size(kDepartments) << " departments, "
-         << std::size(kHospitals) << " hospitals, " << std::size(kHospitals) * std::size(kBookable)
-         << " bookable departments\n";
-    return syncConversations();
+    if (summary.alreadyInitialised) {
+        out_ << "already initialised: " << dataDir_ << "\n";
+    } else {
+        out_ << "initialised " << dataDir_ << ": " << summary.departments << " departments, "
+             << summary.hospitals << " hospitals, " << summary.bookableDepartments
+             << " bookable departments\n";
+    }
+    return 0;
 }
 
 int AdminTool::seedDemo(const QStringList& args) {
@@ -360,7 +284,7 @@ int AdminTool::seedDemo(const QStringList& args) {
             return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(p.phone));
 
     const auto department = findOne(keys::department::kClass, "name", QStringLiteral("内科"));
-    const auto hospital = findOne(keys::hospital::kClass, "name", QString::fromUtf8(kHospitals[0].name));
+    const auto hospital = findOne(keys::hospital::kClass, "name", ServiceSetup::hospitalName(0));
     if (!department || !hospital) return fail("the catalogues are missing; was the folder initialised by this tool?");
 
     // The articles' pages live with the service's other web pages.

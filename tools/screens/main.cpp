@@ -9,8 +9,10 @@
 #include <cstdio>
 
 #include "ScreenCatalog.h"
+#include "ShellScreens.h"
 #include "shell/AppSettings.h"
 #include "ui/ViewController.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace {
@@ -75,8 +77,11 @@ int main(int argc, char** argv) {
     }
 
     mirvale::AppSettings::setCurrent(settings);
+    ui::WebView::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
+    if (const QString failure = screens::bringUpServices(); !failure.isEmpty())
+        std::fprintf(stderr, "mirvale-screens: services unavailable: %s\n", qPrintable(failure));
     ui::Window window;
     if (entry->makeController) {
         window.setRootViewController(entry->makeController());

@@ -1,0 +1,128 @@
+#include "shell/VARQAppNavigator.h"
+
+#include <memory>
+
+#include "patients/RPatientListController.h"
+#include "shell/ScreenFactories.h"
+#include "shell/VARQBaseViewController.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "ui/Application.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+namespace {
+std::unique_ptr<VARQAppNavigator>& sharedSlot() {
+    static std::unique_ptr<VARQAppNavigator> instance;
+    return instance;
+}
+
+const QString kConsult = QStringLiteral("会诊");
+const QString kPatients = QStringLiteral("患者");
+}  // namespace
+
+VARQAppNavigator::VARQAppNavigator(WindowProvider window, QObject* parent)
+    : QObject(parent), window_(std::move(window)) {
+    if (!window_) window_ = [] { return ui::Application::mainWindow(); };
+}
+
+VARQAppNavigator::~VARQAppNavigator() = default;
+
+VARQAppNavigator& VARQAppNavigator::sharedInstance() {
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<VARQAppNavigator>();
+        slot->openMainViewController();
+    }
+    return *slot;
+}
+
+bool VARQAppNavigator::hasSharedInstance() { return sharedSlot() != nullptr; }
+
+void VARQAppNavigator::openMainViewController() {
+    auto* tabs = new VARQTabbarController;
+    auto* root = new VARQNavigationController(tabs);
+    root->setNavigationBarHidden(true);
+    tabBarController_ = tabs;
+    mainNav_ = root;
+    // A page pushed above the tab bar shows the root bar; back at the tab bar
+    // of the main or approval-status state it hides again.
+    connect(root, &ui::NavigationController::stackChanged, this, [this] {
+        if (mainNav_ && mainNav_->count() == 1 && (state_ == State::Main || state_ == State::CheckStatus))
+            mainNav_->setNavigationBarHidden(true);
+    });
+    // The window owns the root stack from here on.
+    if (ui::Window* window = window_()) window->setRootViewController(root);
+}
+
+void VARQAppNavigator::ensureBuilt() {
+    if (!mainNav_ || !tabBarController_) {
+        openMainViewController();
+        return;
+    }
+    // Built before the window existed: it goes in as soon as there is one.
+    ui::Window* window = window_();
+    if (window && window->rootViewController() != mainNav_ && !mainNav_->window())
+        window->setRootViewController(mainNav_);
+}
+
+void VARQAppNavigator::enter(State state) {
+    state_ = state;
+    emit stateChanged(state);
+}
+
+void VARQAppNavigator::openStartupViewController() {
+    ensureBuilt();
+    const auto tabs = tabBarController_->viewControllers();
+    tabBarController_->setViewControllers(
+        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
+         tabs.value(1)});
+    mainNav_->setViewControllers({tabBarController_, makeIntroduceController().release()});
+    enter(State::Introduction);
+}
+
+void VARQAppNavigator::openConversationListViewController() {
+    ensureBuilt();
+    tabBarController_->setViewControllers(
+        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
+         VARQTabbarController::makeTab(new RPatientListController, kPatients,
+                                       QStringLiteral("患者.png"))});
+    mainNav_->setNavigationBarHidden(true);
+    mainNav_->popToRootViewController(false);
+    enter(State::Main);
+}
+
+void VARQAppNavigator::openCheckStatusController(const QString& status) {
+    ensureBuilt();
+    tabBarController_->setViewControllers(
+        {VARQTabbarController::makeTab(makeCheckStatusController(status, kConsult).release(),
+                                       kConsult, kConsult),
+         VARQTabbarController::makeTab(makeCheckStatusController(status, kPatients).release(),
+                                       kPatients, kPatients)});
+    mainNav_->setNavigationBarHidden(true);
+    mainNav_->popToRootViewController(false);
+    enter(State::CheckStatus);
+}
+
+void VARQAppNavigator::openLoginViewController() {
+    ensureBuilt();
+    const auto tabs = tabBarController_->viewControllers();
+    tabBarController_->setViewControllers(
+        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
+         tabs.value(1)});
+    auto login = makeLoginViewController();
+    if (auto* base = qobject_cast<VARQBaseViewController*>(login.get())) base->setCanNotGoBack(true);
+    mainNav_->setViewControllers({tabBarController_, login.release()});
+    mainNav_->setNavigationBarHidden(false);
+    enter(State::Login);
+}
+
+void VARQAppNavigator::presentLoginViewControllerWithCurrentNavigationController(
+    ui::NavigationController* navigationController) {
+    if (!navigationController) return;
+    auto* stack = new VARQNavigationController(makeLoginViewController().release());
+    navigationController->presentViewController(stack, true);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+namespace ui {
+class NavigationController;
+class Window;
+}  // namespace ui
+
+namespace mirvale {
+
+class VARQNavigationController;
+class VARQTabbarController;
+
+// Owns the app's screen structure: one root stack whose first screen is the
+// two-tab bar, and the four states between which the app switches
+// (introduction, sign-in, approval status, main). Only the navigator
+// replaces the tab stacks and the root stack's screens.
+class VARQAppNavigator : public QObject {
+    Q_OBJECT
+public:
+    enum class State { None, Introduction, Login, CheckStatus, Main };
+
+    // The window the root stack goes into (called whenever the structure is
+    // built); defaults to the application's main window.
+    using WindowProvider = std::function<ui::Window*()>;
+    explicit VARQAppNavigator(WindowProvider window = {}, QObject* parent = nullptr);
+    ~VARQAppNavigator() override;
+
+    // The one navigator; its first use builds the structure and makes the
+    // root stack the window's root screen.
+    static VARQAppNavigator& sharedInstance();
+    // Whether the shared navigator exists yet.
+    static bool hasSharedInstance();
+
+    // Builds a new tab bar and a new root stack holding it (bar hidden) and
+    // makes that stack the window's root screen.
+    void openMainViewController();
+    // Introduction: a fresh conversation tab, the patients tab kept; the
+    // introduction screen above the tab bar.
+    void openStartupViewController();
+    // Main: both tabs fresh; the root stack back at the tab bar.
+    void openConversationListViewController();
+    // Approval status ("审核未通过" or "待审核") in both tabs.
+    void openCheckStatusController(const QString& status);
+    // Sign-in: a fresh conversation tab, the patients tab kept; the sign-in
+    // screen, which cannot be left, above the tab bar, the bar shown.
+    void openLoginViewController();
+    // Presents a new stack with a sign-in screen over `navigationController`;
+    // nothing for null.
+    void presentLoginViewControllerWithCurrentNavigationController(
+        ui::NavigationController* navigationController);
+
+    VARQNavigationController* mainNav() const { return mainNav_; }
+    VARQTabbarController* tabBarController() const { return tabBarController_; }
+    // The last state entered (None right after creation).
+    State state() const { return state_; }
+
+signals:
+    void stateChanged(VARQAppNavigator::State state);
+
+private:
+    void ensureBuilt();
+    void enter(State state);
+
+    WindowProvider window_;
+    QPointer<VARQNavigationController> mainNav_;
+    QPointer<VARQTabbarController> tabBarController_;
+    State state_ = State::None;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,58 @@
+#include "shell/VARQApplyForMemberViewController.h"
+
+#include "shell/HudHelper.h"
+#include "ui/NavigationBar.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+VARQApplyForMemberViewController::VARQApplyForMemberViewController(QObject* parent)
+    : VARQBaseViewController(parent) {}
+
+VARQApplyForMemberViewController::VARQApplyForMemberViewController(const QString& url,
+                                                                   QObject* parent)
+    : VARQBaseViewController(parent) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.isEmpty()) requestUrl_ = parsed;
+}
+
+VARQApplyForMemberViewController::~VARQApplyForMemberViewController() {
+    if (webView_) webView_->setDelegate(nullptr);
+}
+
+void VARQApplyForMemberViewController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    initNavigationBar();
+    loadWebview();
+}
+
+void VARQApplyForMemberViewController::initNavigationBar() {
+    addLeftBarButtonItem();
+    setTitle(QStringLiteral("申请会员"));
+}
+
+void VARQApplyForMemberViewController::loadWebview() {
+    if (!webView_) {
+        webView_ = ui::WebView::create(view()).release();
+        webView_->setGeometry(0, 0, view()->width() > 0 ? view()->width() : ui::Screen::logicalSize().width(),
+                              ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight);
+        webView_->setDelegate(this);
+        webView_->setScalesPageToFit(true);
+        webView_->show();
+    }
+    webView_->loadRequest(requestUrl_);
+}
+
+void VARQApplyForMemberViewController::webViewDidStartLoad(ui::WebView&) {
+    HudHelper::getInstance().showHudOnView(view(), QStringLiteral("正在加载"), QImage(), true, 0);
+}
+
+void VARQApplyForMemberViewController::webViewDidFinishLoad(ui::WebView&) {
+    HudHelper::getInstance().hideHudInView(view());
+}
+
+void VARQApplyForMemberViewController::didFailLoadWithError(ui::WebView&, const QString&) {
+    HudHelper::getInstance().hideHudInView(view());
+}
+
+}  // namespace mirvale

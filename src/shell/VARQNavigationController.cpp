@@ -1,0 +1,191 @@
+#include "shell/VARQNavigationController.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include "shell/DragBack.h"
+#include "ui/Animation.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+namespace {
+const QColor kBrandBlue(76, 155, 255);
+const QString kDragKey = QStringLiteral("dragBack");
+// A press has to travel this far before it counts as a drag at all, so taps
+// and tiny jitters keep reaching the screens.
+constexpr double kSlop = 4.0;
+}  // namespace
+
+VARQNavigationController::VARQNavigationController(ui::ViewController* root, QObject* parent)
+    : ui::NavigationController(root, parent) {}
+
+VARQNavigationController::~VARQNavigationController() {
+    // The layer lives next to the window's root view, not inside this stack.
+    if (backgroundView_) backgroundView_->deleteLater();
+}
+
+void VARQNavigationController::viewDidLoad() {
+    ui::NavigationController::viewDidLoad();
+    setCanDragBack(true);
+    // The bar shows by default; a stack whose owner hid it right after
+    // creating it (the root stack) keeps it hidden.
+    auto* bar = navigationBar();
+    bar->setTintColor(Qt::white);
+    bar->setTitleTextColor(Qt::white);
+    bar->setBackgroundImage(ui::Image::imageWithColor(kBrandBlue));
+    bar->setBarTintColor(kBrandBlue);
+}
+
+void VARQNavigationController::viewDidAppear(bool animated) {
+    ui::NavigationController::viewDidAppear(animated);
+    // Taken once the frame that shows the stack is out: rendering the whole
+    // window here would delay the app's first frame for a picture nobody
+    // sees yet.
+    QPointer<VARQNavigationController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->screenShotsList_.isEmpty() || !self->isAppeared()) return;
+        const QImage shot = self->capture();
+        if (!shot.isNull()) self->screenShotsList_.append(shot);
+    });
+}
+
+void VARQNavigationController::setCanDragBack(bool canDragBack) {
+    // There is no platform edge swipe to switch the other way: the drag is
+    // the only back gesture.
+    canDragBack_ = canDragBack;
+}
+
+QImage VARQNavigationController::capture() const {
+    QWidget* root = windowRootView();
+    if (!root || root->size().isEmpty()) return {};
+    return captureWindowRootView();
+}
+
+void VARQNavigationController::pushViewController(ui::ViewController* controller, bool animated) {
+    if (!controller || viewControllers().contains(controller)) {
+        ui::NavigationController::pushViewController(controller, animated);
+        return;
+    }
+    const QImage shot = capture();
+    if (!shot.isNull()) screenShotsList_.append(shot);
+    ui::NavigationController::pushViewController(controller, animated);
+}
+
+ui::ViewController* VARQNavigationController::popViewController(bool animated) {
+    if (!screenShotsList_.isEmpty()) screenShotsList_.removeLast();
+    return ui::NavigationController::popViewController(animated);
+}
+
+bool VARQNavigationController::stackPointerEvent(const PointerEvent& event) {
+    using Phase = PointerEvent::Phase;
+    switch (event.phase) {
+    case Phase::Pressed:
+        tracking_ = !isMoving_ && dragback::shouldReceiveTouch(count(), canDragBack_);
+        pressPoint_ = event.windowPos;
+        return false;
+    case Phase::Moved:
+        if (isMoving_) {
+            if (!(event.buttons & Qt::LeftButton)) {
+                endDrag(event.windowPos, true);
+                return true;
+            }
+            moveViewWithX(event.windowPos.x() - startTouch_.x());
+            return true;
+        }
+        if (tracking_ && (event.buttons & Qt::LeftButton)) {
+            const QPointF translation = event.windowPos - pressPoint_;
+            if (translation.manhattanLength() < kSlop) return false;
+            tracking_ = false;
+            const double width = ui::Screen::logicalSize().width();
+            if (dragback::shouldReceiveTouch(count(), canDragBack_) &&
+                dragback::shouldBegin(canDragBack_, pressPoint_, width, translation)) {
+                beginDrag(event.windowPos);
+                return true;
+            }
+        }
+        return false;
+    case Phase::Released:
+        tracking_ = false;
+        if (isMoving_) {
+            endDrag(event.windowPos, false);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void VARQNavigationController::beginDrag(QPointF point) {
+    QWidget* root = windowRootView();
+    if (!root) return;
+    isMoving_ = true;
+    startTouch_ = point;
+    if (!backgroundView_) {
+        backgroundView_ = new QWidget;
+        backgroundView_->setGeometry(0, 0, root->width(), root->height());
+        insertBelowWindowRootView(backgroundView_);
+        blackMask_ = new QWidget(backgroundView_);
+        blackMask_->setGeometry(backgroundView_->rect());
+        blackMask_->setAutoFillBackground(true);
+    }
+    backgroundView_->show();
+    delete lastScreenShotView_;
+    lastScreenShotView_ = new QLabel(backgroundView_);
+    lastScreenShotView_->setScaledContents(true);
+    if (!screenShotsList_.isEmpty())
+        lastScreenShotView_->setPixmap(QPixmap::fromImage(screenShotsList_.last()));
+    lastScreenShotView_->show();
+    lastScreenShotView_->stackUnder(blackMask_);
+    blackMask_->show();
+    moveViewWithX(0);
+}
+
+void VARQNavigationController::moveViewWithX(double x) {
+    x = dragback::clampOffset(x);
+    if (QWidget* root = windowRootView()) root->move(qRound(x), root->y());
+    if (!backgroundView_) return;
+    const QRect full = backgroundView_->rect();
+    const double scale = dragback::screenshotScale(x);
+    const QSize size(qRound(full.width() * scale), qRound(full.height() * scale));
+    if (lastScreenShotView_)
+        lastScreenShotView_->setGeometry(QRect(QPoint(0, 0), size).translated(
+            full.center() - QRect(QPoint(0, 0), size).center()));
+    if (blackMask_) {
+        QPalette palette = blackMask_->palette();
+        QColor black(Qt::black);
+        black.setAlphaF(static_cast<float>(dragback::maskOpacity(x)));
+        palette.setColor(QPalette::Window, black);
+        blackMask_->setPalette(palette);
+    }
+}
+
+void VARQNavigationController::endDrag(QPointF point, bool cancelled) {
+    const double distance = point.x() - startTouch_.x();
+    finishAt(cancelled ? 0.0 : distance, !cancelled && dragback::shouldPop(distance));
+}
+
+void VARQNavigationController::finishAt(double offset, bool pop) {
+    QWidget* root = windowRootView();
+    const double from = dragback::clampOffset(offset);
+    const double to = pop ? dragback::kMaxOffset : 0.0;
+    QPointer<VARQNavigationController> self(this);
+    ui::Animation::run(
+        this, kDragKey, ui::seconds(dragback::kAnimationSeconds), ui::AnimationCurve::EaseInOut,
+        [this, from, to](double progress) { moveViewWithX(from + (to - from) * progress); },
+        [self, root = QPointer<QWidget>(root), pop](bool) {
+            if (!self) return;
+            if (pop) {
+                self->popViewController(false);
+                if (root) root->move(0, root->y());
+            }
+            self->isMoving_ = false;
+            if (self->backgroundView_) self->backgroundView_->hide();
+        });
+}
+
+}  // namespace mirvale

@@ -1,0 +1,329 @@
+#include <QLabel>
+
+#include "ShellFixture.h"
+#include "realtime/Client.h"
+#include "shell/AppDelegate.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQApplyForMemberViewController.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "support/Screenshot.h"
+#include "ui/FakeWebView.h"
+#include "ui/ProgressHud.h"
+#include "ui/TimeSource.h"
+
+using mirvale::AppDelegate;
+using mirvale::VARQAppNavigator;
+using State = VARQAppNavigator::State;
+namespace keys = mirvale::keys;
+
+namespace {
+
+class AppDelegateTest : public shelltest::ShellFixture {
+protected:
+    std::unique_ptr<ui::Application> app;
+    AppDelegate* delegate = nullptr;
+    QList<State> states;
+    QStringList statuses;  // the status shown by each approval-status state
+    QMetaObject::Connection watch;
+
+    void SetUp() override {
+        ShellFixture::SetUp();
+        ui::WebView::setFactory(ui::FakeWebView::factory());
+    }
+    void TearDown() override {
+        QObject::disconnect(watch);
+        app.reset();
+        ui::WebView::setFactory({});
+        ShellFixture::TearDown();
+    }
+
+    // A launch as the entry point makes it; the routing it causes is recorded.
+    void launch() {
+        auto owned = std::make_unique<AppDelegate>();
+        delegate = owned.get();
+        app = std::make_unique<ui::Application>(std::move(owned));
+        // The stored route runs inside the launch, so watch from the start.
+        auto& navigator = VARQAppNavigator::sharedInstance();
+        watch = QObject::connect(&navigator, &VARQAppNavigator::stateChanged, [this](State s) {
+            states << s;
+            if (s == State::CheckStatus) statuses << shownStatus();
+        });
+        ASSERT_TRUE(app->finishLaunching());
+    }
+
+    void settle() {
+        auto* client = backend::Client::defaultClient();
+        for (int i = 0; i < 5; ++i) {
+            client->waitForIdle();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    VARQAppNavigator& navigator() { return VARQAppNavigator::sharedInstance(); }
+
+    QString shownStatus() {
+        auto* stack = qobject_cast<ui::NavigationController*>(
+            navigator().tabBarController()->viewControllers().value(0));
+        for (auto* label : stack->topViewController()->view()->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) return label->text();
+        return {};
+    }
+
+    QList<ui::ProgressHud*> windowHuds() { return ui::ProgressHud::allHudsForView(delegate->window()); }
+
+    // Fills the local store as an earlier run of the app would have.
+    void storeRecordOf(const Doctor& doctor) {
+        signIn(doctor);
+        auto& context = mirvale::VARQAPPContext::sharedAppContext();
+        context.currentUser();
+        bool done = false;
+        context.syncUserInformationFromNetwork([&](bool) { done = true; });
+        ASSERT_TRUE(shelltest::waitUntil([&] { return done; }));
+        resetContext();
+    }
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
+    struct Case {
+        const char* name;
+        std::optional<QString> remembered;
+        State state;
+    } cases[] = {{"never signed in", std::nullopt, State::Introduction},
+                 {"signed in before", QString("13800000001"), State::Login},
+                 {"empty name counts", QString(""), State::Login}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Preferences::standard().removeObjectForKey(AppDelegate::kAppLoginStatusForStart);
+        if (c.remembered) ui::Preferences::standard().setString(AppDelegate::kAppLoginStatusForStart, *c.remembered);
+        states.clear();
+        chat->calls.clear();
+        launch();
+        settle();
+        EXPECT_EQ(states, QList<State>{c.state});
+        // The start overlay is gone, so it cannot cover the form.
+        EXPECT_TRUE(windowHuds().isEmpty());
+        EXPECT_EQ(chat->calls, QStringList{"launch"});
+        EXPECT_EQ(delegate->window()->rootViewController(), navigator().mainNav());
+        testsupport::saveScreenshot(delegate->window(), c.state == State::Login ? "login_state" : "introduction_state");
+        QObject::disconnect(watch);
+        app.reset();
+    }
+}
+
+TEST_F(AppDelegateTest, ApprovedDoctorGoesStoredRouteFirstThenRefreshes) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000031", keys::doctor::kApproved);
+    storeRecordOf(doctor);
+    launch();
+    // Inside the launch: the stored route, under the start overlay.
+    EXPECT_EQ(states, QList<State>{State::Main});
+    ASSERT_EQ(windowHuds().size(), 1);
+    EXPECT_EQ(chat->calls, (QStringList{"launch", "signIn"}));
+    const auto* root = delegate->window()->rootWidget();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(windowHuds().first()->isVisible());
+    // Above the root screen that arrived after it.
+    QWidgetList stacked;
+    for (QObject* child : delegate->window()->children())
+        if (auto* w = qobject_cast<QWidget*>(child)) stacked << w;
+    EXPECT_EQ(stacked.last(), windowHuds().first());
+    // Drawn over the main state: the overlay's dark box in the middle.
+    const QImage shot = delegate->window()->grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(shot.width() / 2, shot.height() / 2)), 100);
+
+    ASSERT_TRUE(shelltest::waitUntil([&] { return states.size() == 2 && chat->fetched.size() == 4; }));
+    EXPECT_EQ(states, (QList<State>{State::Main, State::Main}));
+    EXPECT_EQ(chat->signInIds, (QStringList{doctor.phone, doctor.phone}));
+    EXPECT_EQ(chat->fetched, (QStringList{doctor.gid, doctor.conversationId, doctor.gid, doctor.conversationId}));
+    EXPECT_TRUE(windowHuds().isEmpty());
+    testsupport::saveScreenshot(delegate->window(), "main_state");
+}
+
+TEST_F(AppDelegateTest, RoutingTable) {
+    struct Case {
+        const char* name;
+        const char* phone;
+        bool storeFirst;
+        QString storedStatus, serviceStatus;
+        QList<State> states;
+        QStringList statuses;
+    } cases[] = {
+        {"empty store, approved now", "13800000041", false, "", keys::doctor::kApproved,
+         {State::CheckStatus, State::Main}, {"待审核"}},
+        {"approved, now refused", "13800000042", true, keys::doctor::kApproved, keys::doctor::kRefused,
+         {State::Main, State::CheckStatus}, {"审核未通过"}},
+        {"pending both times", "13800000043", true, "", "",
+         {State::CheckStatus, State::CheckStatus}, {"待审核", "待审核"}},
+        {"unknown status is pending", "13800000044", true, "", "正在审核",
+         {State::CheckStatus, State::CheckStatus}, {"待审核", "待审核"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doctor = addDoctor(c.phone, c.storedStatus);
+        if (c.storeFirst) storeRecordOf(doctor);
+        else signIn(doctor);
+        setStatus(doctor, c.serviceStatus);
+        states.clear();
+        statuses.clear();
+        launch();
+        ASSERT_TRUE(shelltest::waitUntil([&] { return states.size() == 2; }));
+        settle();
+        EXPECT_EQ(states, c.states);
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_TRUE(windowHuds().isEmpty());
+        if (c.states.last() == State::CheckStatus) testsupport::saveScreenshot(delegate->window(), "check_status_state");
+        QObject::disconnect(watch);
+        app.reset();
+        backend::Client::defaultClient()->logOut();
+        resetContext();
+    }
+}
+
+TEST_F(AppDelegateTest, FailedRefreshShowsItsTextForHalfASecondAndKeepsTheStoredRoute) {
+    ui::ManualTimeSource time;
+    const auto doctor = addDoctor("13800000051", keys::doctor::kApproved);
+    storeRecordOf(doctor);
+    ASSERT_FALSE(service().remove(backend::Actor::service(), keys::doctor::kClass, doctor.recordId));
+    launch();
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        const auto huds = windowHuds();
+        return huds.size() == 1 && huds.first()->detailsLabelText() == AppDelegate::kFetchFailedText;
+    }));
+    EXPECT_EQ(states, QList<State>{State::Main});
+    QPointer<ui::ProgressHud> failure = windowHuds().first();
+    EXPECT_TRUE(failure->isSpinning());
+    time.advanceSeconds(0.49);
+    EXPECT_FALSE(failure->isHiding());
+    time.advanceSeconds(0.02);
+    EXPECT_TRUE(!failure || failure->isHiding());
+}
+
+TEST_F(AppDelegateTest, RemoteNotifications) {
+    launch();
+    settle();
+    auto& application = *app;
+    auto top = [&] { return navigator().mainNav()->topViewController(); };
+    struct Case {
+        const char* name;
+        QVariantMap payload;
+        ui::ApplicationState state;
+        bool kept;
+        bool opens;
+        QString chat;
+    } cases[] = {
+        {"active: kept only", {{"href", "http://example.org/a"}, {"title", "活动"}}, ui::ApplicationState::Active, true, false, ""},
+        {"background: opens", {{"href", "https://example.org/b"}}, ui::ApplicationState::Background, true, true, ""},
+        {"not a web address", {{"href", "file:///etc/passwd"}}, ui::ApplicationState::Background, false, false, ""},
+        {"script address", {{"href", "javascript:alert(1)"}}, ui::ApplicationState::Inactive, false, false, ""},
+        {"chat payload", {{"aps", "msg"}}, ui::ApplicationState::Active, false, false, "notification:msg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigator().openConversationListViewController();
+        const QVariantMap before = delegate->pushDictionary();
+        chat->calls.clear();
+        application.setApplicationState(c.state);
+        application.didReceiveRemoteNotification(c.payload);
+        EXPECT_EQ(delegate->pushDictionary(), c.kept ? c.payload : before);
+        auto* page = qobject_cast<mirvale::VARQApplyForMemberViewController*>(top());
+        EXPECT_EQ(page != nullptr, c.opens);
+        if (page) {
+            page->view();
+            EXPECT_EQ(page->requestUrl(), QUrl(c.payload.value("href").toString()));
+            EXPECT_EQ(page->title(), "申请会员");
+        }
+        EXPECT_EQ(chat->calls.filter("notification").join(","), c.chat);
+    }
+}
+
+TEST_F(AppDelegateTest, Links) {
+    launch();
+    settle();
+    auto& application = *app;
+    application.setApplicationState(ui::ApplicationState::Active);
+    auto top = [&] { return navigator().mainNav()->topViewController(); };
+    auto isPage = [&] { return qobject_cast<mirvale::VARQApplyForMemberViewController*>(top()) != nullptr; };
+
+    // Before any page notification there is no page to open.
+    EXPECT_TRUE(application.openURLText("mirvale://webView"));
+    EXPECT_FALSE(isPage());
+
+    application.didReceiveRemoteNotification({{"href", "http://example.org/page"}, {"title", "T"}});
+    struct Case {
+        const char* link;
+        bool handled;
+        bool opens;
+    } cases[] = {
+        {"mirvale://webView", true, true},
+        {"mirvale://webView?a=1&b=2", true, true},
+        {"mirvaley://webView", true, true},
+        {"mirvale://webView%3Fid%3D7", true, true},
+        {"mirvale://web+View", true, false},
+        {"mirvale://webview", true, false},
+        {"mirvale://unknown", true, false},
+        {"mirvale://webView%zz", true, false},
+        {"other://webView", false, false},
+        {"http://webView", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        navigator().openConversationListViewController();
+        EXPECT_EQ(application.openURLText(c.link), c.handled);
+        EXPECT_EQ(isPage(), c.opens);
+    }
+
+    // "previous" goes back one screen in the selected tab, and nothing more.
+    navigator().openConversationListViewController();
+    auto* tab = qobject_cast<ui::NavigationController*>(navigator().tabBarController()->selectedViewController());
+    tab->pushViewController(new mirvale::VARQBaseViewController, false);
+    ASSERT_EQ(tab->count(), 2);
+    EXPECT_TRUE(application.openURLText("mirvale://previous"));
+    tab->finishTransition();
+    EXPECT_EQ(tab->count(), 1);
+    EXPECT_TRUE(application.openURLText("mirvale://previous"));
+    EXPECT_EQ(tab->count(), 1);
+}
+
+TEST_F(AppDelegateTest, TokenRegistrationWritesTheInstallation) {
+    launch();
+    delegate->didRegisterForRemoteNotifications(*app, QByteArray::fromHex("0a0b0c"));
+    auto* client = backend::Client::defaultClient();
+    const auto installation = client->currentInstallation();
+    EXPECT_EQ(installation->objectForKey(keys::installation::kDeviceProfile).toString(), "doctorProd");
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        client->waitForIdle();
+        return !installation->objectId().isEmpty();
+    }));
+    backend::StoredRecord stored;
+    ASSERT_FALSE(service().get(keys::kInstallationClass, installation->objectId(), &stored));
+    EXPECT_EQ(stored.data.value(keys::installation::kDeviceProfile).toString(), "doctorProd");
+    EXPECT_FALSE(stored.data.value("deviceToken").toString().isEmpty());
+}
+
+TEST_F(AppDelegateTest, LifeCycleGoesToTheChatSetUp) {
+    launch();
+    app->setApplicationState(ui::ApplicationState::Active);
+    app->setApplicationState(ui::ApplicationState::Inactive);
+    delegate->willTerminate(*app);
+    EXPECT_TRUE(chat->calls.contains("resign"));
+    EXPECT_EQ(chat->calls.last(), "terminate");
+}
+
+TEST_F(AppDelegateTest, ChatSessionsOpenOnlyForTheUserSignedInOnThisDevice) {
+    const auto doctor = addDoctor("13800000061", keys::doctor::kApproved);
+    signIn(doctor);
+    launch();
+    const auto check = realtime::Client::defaultConfiguration().identityCheck;
+    ASSERT_TRUE(check);
+    EXPECT_TRUE(check(doctor.phone));
+    EXPECT_FALSE(check("13800000062"));
+    EXPECT_FALSE(check(""));
+    // A session the service no longer honours opens nothing.
+    backend::Client::defaultClient()->logOut();
+    settle();
+    EXPECT_FALSE(check(doctor.phone));
+}

@@ -1,0 +1,167 @@
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "patients/RPatientListController.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQBaseViewController.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "ui/Image.h"
+#include "ui/TabBar.h"
+#include "ui/TabBarItem.h"
+#include "ui/TimeSource.h"
+#include "ui/Window.h"
+
+using mirvale::VARQAppNavigator;
+using mirvale::VARQNavigationController;
+using State = VARQAppNavigator::State;
+
+namespace {
+
+struct NavigatorFixture : ::testing::Test {
+    ui::ManualTimeSource time;
+    ui::Window window;
+    VARQAppNavigator navigator{[this] { return &window; }};
+
+    NavigatorFixture() {
+        time.setAnimationsInstant(true);
+        window.show();
+        navigator.openMainViewController();
+    }
+
+    ui::ViewController* tab(int index) { return navigator.tabBarController()->viewControllers().value(index); }
+    ui::ViewController* tabRoot(int index) {
+        auto* stack = qobject_cast<ui::NavigationController*>(tab(index));
+        return stack ? stack->viewControllers().value(0) : nullptr;
+    }
+    QString itemTitle(int index) { return tab(index)->tabBarItem()->title(); }
+    // Both images of a tab item are the named asset.
+    bool itemImageIs(int index, const char* name) {
+        const QImage expected = ui::Image::named(name);
+        auto* item = tab(index)->tabBarItem();
+        return item->image() == expected && item->selectedImage() == expected;
+    }
+    static bool shows(ui::ViewController* screen, const QString& text) {
+        for (auto* label : screen->view()->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(NavigatorFixture, CreationMakesTheRootStackTheWindowsRoot) {
+    EXPECT_EQ(window.rootViewController(), navigator.mainNav());
+    EXPECT_EQ(navigator.mainNav()->viewControllers(),
+              QList<ui::ViewController*>{navigator.tabBarController()});
+    EXPECT_TRUE(navigator.mainNav()->isNavigationBarHidden());
+    EXPECT_EQ(itemTitle(0), "会诊");
+    EXPECT_EQ(itemTitle(1), "患者");
+    EXPECT_TRUE(itemImageIs(0, "会诊.png"));
+    EXPECT_TRUE(itemImageIs(1, "患者.png"));
+    EXPECT_TRUE(qobject_cast<mirvale::RPatientListController*>(tabRoot(1)));
+    EXPECT_EQ(navigator.tabBarController()->tabBar()->tintColor(), QColor(76, 155, 255));
+    EXPECT_EQ(navigator.state(), State::None);
+}
+
+TEST_F(NavigatorFixture, StateTable) {
+    struct Step {
+        const char* name;
+        std::function<void()> enter;
+        State state;
+        int rootCount;
+        bool rootBarHidden;
+        bool freshTab0, freshTab1;
+        QString title0, title1;
+    };
+    // The introduction leaves the root bar alone; its screen, a base screen,
+    // shows it when it loads.
+    const Step steps[] = {
+        {"introduction", [&] { navigator.openStartupViewController(); }, State::Introduction, 2, false, true, false, "会诊", "患者"},
+        {"sign-in", [&] { navigator.openLoginViewController(); }, State::Login, 2, false, true, false, "会诊", "患者"},
+        {"main", [&] { navigator.openConversationListViewController(); }, State::Main, 1, true, true, true, "会诊", "患者"},
+        {"main again", [&] { navigator.openConversationListViewController(); }, State::Main, 1, true, true, true, "会诊", "患者"},
+        {"refused", [&] { navigator.openCheckStatusController("审核未通过"); }, State::CheckStatus, 1, true, true, true, "会诊", "患者"},
+        {"sign-in after status", [&] { navigator.openLoginViewController(); }, State::Login, 2, false, true, false, "会诊", "患者"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QPointer<ui::ViewController> old0 = tab(0), old1 = tab(1);
+        auto* tabs = navigator.tabBarController();
+        step.enter();
+        EXPECT_EQ(navigator.tabBarController(), tabs);  // only the tabs change
+        EXPECT_EQ(navigator.state(), step.state);
+        EXPECT_EQ(navigator.mainNav()->count(), step.rootCount);
+        EXPECT_EQ(navigator.mainNav()->viewControllers().first(), tabs);
+        EXPECT_EQ(navigator.mainNav()->isNavigationBarHidden(), step.rootBarHidden);
+        EXPECT_EQ(tab(0) != old0.data(), step.freshTab0);
+        EXPECT_EQ(tab(1) != old1.data(), step.freshTab1);
+        EXPECT_EQ(itemTitle(0), step.title0);
+        EXPECT_EQ(itemTitle(1), step.title1);
+    }
+}
+
+TEST_F(NavigatorFixture, MainStateTabsAndItems) {
+    navigator.openConversationListViewController();
+    EXPECT_TRUE(itemImageIs(0, "会诊"));
+    EXPECT_TRUE(itemImageIs(1, "患者.png"));
+    EXPECT_EQ(tabRoot(0)->title(), "会诊");
+    EXPECT_TRUE(qobject_cast<mirvale::RPatientListController*>(tabRoot(1)));
+    EXPECT_EQ(tabRoot(1)->title(), "患者");
+}
+
+TEST_F(NavigatorFixture, ApprovalStatusInBothTabsWithTheirTitles) {
+    for (const QString status : {"待审核", "审核未通过"}) {
+        SCOPED_TRACE(status.toStdString());
+        navigator.openCheckStatusController(status);
+        EXPECT_EQ(tabRoot(0)->title(), "会诊");
+        EXPECT_EQ(tabRoot(1)->title(), "患者");
+        EXPECT_TRUE(shows(tabRoot(0), status));
+        EXPECT_TRUE(shows(tabRoot(1), status));
+        EXPECT_TRUE(itemImageIs(0, "会诊"));
+        EXPECT_TRUE(itemImageIs(1, "患者"));
+    }
+}
+
+TEST_F(NavigatorFixture, SignInScreenCannotBeLeftAndSignOutDropsTheDeepTab) {
+    navigator.openConversationListViewController();
+    auto* stack0 = qobject_cast<ui::NavigationController*>(tab(0));
+    stack0->pushViewController(new mirvale::VARQBaseViewController, false);
+    stack0->pushViewController(new mirvale::VARQBaseViewController, false);
+    QPointer<ui::ViewController> deepTab = stack0;
+    auto* tab1 = tab(1);
+
+    navigator.openLoginViewController();
+    EXPECT_TRUE(deepTab.isNull() || deepTab != tab(0));
+    EXPECT_EQ(qobject_cast<ui::NavigationController*>(tab(0))->count(), 1);
+    EXPECT_EQ(tab(1), tab1);
+    auto* login = qobject_cast<mirvale::VARQBaseViewController*>(navigator.mainNav()->topViewController());
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(login->canNotGoBack());
+    EXPECT_FALSE(navigator.mainNav()->canDragBack());
+}
+
+TEST_F(NavigatorFixture, APageAboveTheTabBarHidesTheBarAgainWhenLeft) {
+    navigator.openConversationListViewController();
+    navigator.mainNav()->pushViewController(new mirvale::VARQBaseViewController, false);
+    EXPECT_FALSE(navigator.mainNav()->isNavigationBarHidden());
+    navigator.mainNav()->popViewController(false);
+    EXPECT_TRUE(navigator.mainNav()->isNavigationBarHidden());
+    // Entering the main state removes a page left above the tab bar.
+    navigator.mainNav()->pushViewController(new mirvale::VARQBaseViewController, false);
+    navigator.openConversationListViewController();
+    EXPECT_EQ(navigator.mainNav()->count(), 1);
+}
+
+TEST_F(NavigatorFixture, ModalSignInOnlyOverAStack) {
+    navigator.presentLoginViewControllerWithCurrentNavigationController(nullptr);
+    auto* stack0 = qobject_cast<ui::NavigationController*>(tab(0));
+    EXPECT_EQ(stack0->presentedViewController(), nullptr);
+    navigator.presentLoginViewControllerWithCurrentNavigationController(stack0);
+    auto* presented = qobject_cast<VARQNavigationController*>(stack0->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto* login = qobject_cast<mirvale::VARQBaseViewController*>(presented->topViewController());
+    ASSERT_NE(login, nullptr);
+    EXPECT_FALSE(login->canNotGoBack());
+}

@@ -1,0 +1,75 @@
+// The launcher opens the shell's screens by class name, and the app itself
+// starts on a folder nobody has set up.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include "support/Screenshot.h"
+#include "support/TempDataFolder.h"
+
+namespace {
+
+class ShellScreens : public testsupport::TempDataFolder {
+protected:
+    int run(const QString& program, const QStringList& args, const QMap<QString, QString>& extra = {},
+            QString* output = nullptr) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(MIRVALE_BINARY_DIR) + program, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        return process.exitCode();
+    }
+};
+
+TEST_F(ShellScreens, EachOpensByClassNameOnAFreshFolder) {
+    const QColor blue(76, 155, 255);
+    struct Case {
+        const char* name;
+        bool tabBar;
+    } cases[] = {{"VARQBaseViewController", false},
+                 {"VARQNavigationController", false},
+                 {"VARQTabbarController", true},
+                 {"RPatientListController", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shot = testsupport::screenshotDir() + "/screens_" + c.name + ".png";
+        ASSERT_EQ(run("/tools/screens/mirvale-screens",
+                      {"--screen", c.name, "--data", dataDir(), "--device", deviceDir(), "--shot", shot}),
+                  0);
+        const QImage image(shot);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(5, 10), blue);                    // the brand bar
+        EXPECT_EQ(image.pixelColor(187, 300), QColor(238, 238, 238));  // the grey screen
+        if (c.tabBar) {
+            EXPECT_EQ(image.pixelColor(5, image.height() - 3), QColor(Qt::white));
+        }
+    }
+}
+
+TEST_F(ShellScreens, TheAppSetsUpAFreshServiceFolderOnItsFirstStart) {
+    const QString data = rootDir() + "/never-initialised";
+    QString output;
+    ASSERT_EQ(run("/app/mirvale", {"--data", data, "--device", deviceDir()}, {{"MIRVALE_PROBE_FIRST_PAINT", "1"}},
+                  &output),
+              0);
+    EXPECT_TRUE(output.contains("first-paint-ns"));
+    EXPECT_TRUE(output.contains("webengine-loaded 0"));
+    EXPECT_TRUE(QFile::exists(data + "/service.db"));
+    for (const char* page : {"consultingrules.html", "appointmentrules.html", "apply.html"})
+        EXPECT_TRUE(QFile::exists(data + "/web/" + page)) << page;
+    // The operator tool sees an initialised service with its catalogues.
+    ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", data, "init"}, {}, &output), 0);
+    EXPECT_TRUE(output.contains("already initialised"));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "ShellScreens.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include "backend/Client.h"
+#include "records/ServiceSetup.h"
+#include "shell/AppSettings.h"
+#include "shell/VARQAPPContext.h"
+#include "shell/VARQApplyForMemberViewController.h"
+#include "shell/VARQBaseViewController.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "shell/VARQWebViewController.h"
+#include "patients/RPatientListController.h"
+#include "ui/Preferences.h"
+
+namespace screens {
+
+namespace {
+
+QString webPage(const QString& name) {
+    QString host = mirvale::AppSettings::current().webHost;
+    while (host.endsWith('/')) host.chop(1);
+    return host + '/' + name;
+}
+
+mirvale::VARQBaseViewController* titled(const QString& title) {
+    auto* screen = new mirvale::VARQBaseViewController;
+    screen->setTitle(title);
+    return screen;
+}
+
+}  // namespace
+
+QString bringUpServices() {
+    const auto& s = mirvale::AppSettings::current();
+    if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
+    if (auto e = mirvale::ServiceSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
+        return e.localizedDescription;
+    if (auto e = backend::Client::setApplicationId(s.applicationId, s.clientKey, s.dataDir, s.deviceDir))
+        return e.localizedDescription;
+    // A signed-in device shows its doctor's stored record.
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    if (context.currentUser()) context.syncUserInformationFromDB();
+    return {};
+}
+
+ui::ViewController* makeBaseScreen() {
+    auto* root = titled(QStringLiteral("会诊"));
+    root->addRightBarButtonItemWithText(std::nullopt, QStringLiteral("icon_182"));
+    root->addLeftBarButtonItemWithPersonalCenter();
+    return new mirvale::VARQNavigationController(root);
+}
+
+ui::ViewController* makeDragBackStack() {
+    auto* stack = new mirvale::VARQNavigationController(titled(QStringLiteral("患者")));
+    auto* top = titled(QStringLiteral("详情"));
+    top->addLeftBarButtonItem();
+    stack->pushViewController(top, false);
+    return stack;
+}
+
+ui::ViewController* makeTabBar() {
+    auto* root = new mirvale::VARQNavigationController(new mirvale::VARQTabbarController);
+    root->setNavigationBarHidden(true);
+    return root;
+}
+
+ui::ViewController* makePatientList() {
+    return new mirvale::VARQNavigationController(new mirvale::RPatientListController);
+}
+
+ui::ViewController* makeWebScreen() {
+    auto* screen = new mirvale::VARQWebViewController;
+    screen->setNavigationTitle(QStringLiteral("咨询规则"));
+    screen->setUrl(webPage(QStringLiteral("consultingrules.html")));
+    return new mirvale::VARQNavigationController(screen);
+}
+
+ui::ViewController* makeApplyForMember() {
+    return new mirvale::VARQNavigationController(
+        new mirvale::VARQApplyForMemberViewController(webPage(QStringLiteral("apply.html"))));
+}
+
+}  // namespace screens

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+class ViewController;
+}
+
+namespace screens {
+
+// Brings up the backend client on the launcher's service and device folders
+// (initialising a fresh service folder first), so screens that load records
+// work as in the app. Empty on success, else what failed.
+QString bringUpServices();
+
+ui::ViewController* makeBaseScreen();
+ui::ViewController* makeDragBackStack();
+ui::ViewController* makeTabBar();
+ui::ViewController* makePatientList();
+ui::ViewController* makeWebScreen();
+ui::ViewController* makeApplyForMember();
+
+}  // namespace screens
