@@ -63,6 +63,8 @@ ChatKit::ChatKit()
 
 ChatKit::~ChatKit() {
     *alive_ = false;
+    // A change still waiting for its save is not lost.
+    if (recentChangePending_) saveRecentList();
     profileWorker_->waitForDone();
     if (client_) delete client_.data();
 }
@@ -318,8 +320,19 @@ void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
         }
     }
     recent_.prepend(conversation);
-    saveRecentList();
-    emit recentConversationsChanged();
+    recentChanged();
+}
+
+void ChatKit::recentChanged() {
+    // A burst of deliveries (a session's offline messages) saves and redraws once.
+    if (recentChangePending_) return;
+    recentChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recentChangePending_ = false;
+        saveRecentList();
+        emit recentConversationsChanged();
+        unreadChanged();
+    });
 }
 
 void ChatKit::insertRecentConversation(const realtime::ConversationPtr& conversation) {
@@ -388,7 +401,6 @@ void ChatKit::receive(const realtime::ConversationPtr& conversation, const realt
         unread_.insert(id, unread_.value(id) + 1);
     }
     moveToTop(conversation);
-    unreadChanged();
     fetchProfilesForClientIds({message.clientId()});
     emit messageReceived(conversation, message);
 }

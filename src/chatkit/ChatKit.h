@@ -137,6 +137,7 @@ private:
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
     void moveToTop(const realtime::ConversationPtr& conversation);
     void unreadChanged();
+    void recentChanged();
 
     QString appId_;
     QString clientKey_;
@@ -160,6 +161,7 @@ private:
     QString activeConversationId_;
     QPointer<QObject> activeController_;
     bool askingToReconnect_ = false;
+    bool recentChangePending_ = false;
 
     ConversationSelectedHook selected_;
     ConversationDeletedHook deleted_;

@@ -39,7 +39,9 @@ QString ConversationListCell::badgeText(int unreadCount) {
 void ConversationListCell::configure(const realtime::ConversationPtr& conversation, const QString& title,
                                      const ParticipantPtr& peer, const QString& lastMessageText, int unreadCount) {
     name_->setText(title);
-    message_->setText(lastMessageText);
+    message_->setToolTip(lastMessageText);
+    message_->setText(message_->fontMetrics().elidedText(lastMessageText, Qt::ElideRight,
+                                                         std::max(40, (contentView()->width() > 0 ? contentView()->width() : 375) - 68 - 45)));
     const auto last = conversation->lastMessage();
     const qint64 when = last ? last->sendTimestamp() : conversation->updateAt();
     time_->setText(when > 0 ? MessageCell::timeText(when) : QString());

@@ -83,7 +83,10 @@ void ConversationViewController::viewDidLoad() {
     pressTimer_->setInterval(kLongPressMs);
     connect(pressTimer_, &QTimer::timeout, this, [this] {
         const QPoint content = pressPos_ + table_->contentOffset().toPoint();
-        if (auto path = table_->indexPathForRowAtPoint(content)) longPressMessageAtIndex(path->row);
+        if (auto path = table_->indexPathForRowAtPoint(content)) {
+            longPressFired_ = true;
+            longPressMessageAtIndex(path->row);
+        }
     });
     connect(&kit(), &ChatKit::messageReceived, this,
             [this](realtime::ConversationPtr conversation, realtime::Message message) {
@@ -197,10 +200,33 @@ void ConversationViewController::conversationReady(const realtime::ConversationP
     loadLatest();
 }
 
+void ConversationViewController::fetchHistory(const QString& beforeId, qint64 beforeTimestamp, int wanted,
+                                              QList<realtime::Message> found,
+                                              std::function<void(QList<realtime::Message>, realtime::Error)> done) {
+    // The service answers at most kHistoryChunk messages per query: a larger page takes several.
+    const int chunk = std::min(wanted, kHistoryChunk);
+    QPointer<ConversationViewController> self = this;
+    conversation_->queryMessagesBeforeId(
+        beforeId, beforeTimestamp, chunk,
+        [self, wanted, chunk, found, done](QList<realtime::Message> older, const realtime::Error& error) {
+            if (!self) return;
+            if (error.isError()) {
+                done(found, error);
+                return;
+            }
+            const QList<realtime::Message> all = older + found;
+            if (older.size() < chunk || all.size() >= wanted || older.isEmpty()) {
+                done(all, realtime::Error::none());
+                return;
+            }
+            self->fetchHistory(older.first().messageId(), older.first().sendTimestamp(), wanted - int(all.size()), all,
+                               done);
+        });
+}
+
 void ConversationViewController::loadLatest() {
     QPointer<ConversationViewController> self = this;
-    conversation_->queryMessagesWithLimit(pageSize_, [self](QList<realtime::Message> messages,
-                                                           const realtime::Error& error) {
+    fetchHistory(QString(), 0, pageSize_, {}, [self](QList<realtime::Message> messages, const realtime::Error& error) {
         if (!self) return;
         if (error.isError()) {
             self->fail(error);
@@ -231,8 +257,8 @@ void ConversationViewController::loadOlderMessages() {
     loadingOlder_ = true;
     const realtime::Message first = messages_.first();
     QPointer<ConversationViewController> self = this;
-    conversation_->queryMessagesBeforeId(
-        first.messageId(), first.sendTimestamp(), pageSize_,
+    fetchHistory(
+        first.messageId(), first.sendTimestamp(), pageSize_, {},
         [self](QList<realtime::Message> older, const realtime::Error& error) {
             if (!self) return;
             self->loadingOlder_ = false;
@@ -378,6 +404,7 @@ bool ConversationViewController::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             hideMenu();
+            longPressFired_ = false;
             pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
             pressTimer_->start();
             break;
@@ -467,6 +494,11 @@ int ConversationViewController::heightForRowAtIndexPath(ui::TableView& table, ui
 }
 
 void ConversationViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    // The release that ends a long press leaves its menu alone.
+    if (longPressFired_) {
+        longPressFired_ = false;
+        return;
+    }
     hideMenu();
     if (indexPath.row < 0 || indexPath.row >= messages_.size()) return;
     const realtime::Message& message = messages_[indexPath.row];

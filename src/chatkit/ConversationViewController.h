@@ -32,6 +32,8 @@ class ConversationViewController : public ui::ViewController,
 public:
     enum class OpenBy { ConversationId, PeerId };
     static constexpr int kDefaultPageSize = 20;
+    // The most messages one history query of the service answers.
+    static constexpr int kHistoryChunk = 1000;
     // A message this long after the one before it gets a time stamp of its own.
     static constexpr qint64 kTimeStampGapMs = 5 * 60 * 1000;
 
@@ -97,6 +99,8 @@ private:
     void fail(const realtime::Error& error);
     void conversationReady(const realtime::ConversationPtr& conversation);
     void loadLatest();
+    void fetchHistory(const QString& beforeId, qint64 beforeTimestamp, int wanted, QList<realtime::Message> found,
+                      std::function<void(QList<realtime::Message>, realtime::Error)> done);
     void append(const realtime::Message& message);
     void send(const realtime::Message& message, const realtime::Message& shown);
     void messagesReset();
@@ -122,6 +126,7 @@ private:
     QList<MenuItem> menuItems_;
     QTimer* pressTimer_ = nullptr;
     QPoint pressPos_;
+    bool longPressFired_ = false;
     LoadedBlock didLoad_;
     AppearanceBlock willAppear_;
     AppearanceBlock willDisappear_;

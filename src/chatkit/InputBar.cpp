@@ -1,6 +1,7 @@
 #include "chatkit/InputBar.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 #include "chatkit/ChatKitStrings.h"
 #include "chatkit/MorePanel.h"
@@ -14,6 +15,23 @@ namespace {
 InputBar::LayoutStep& sharedLayoutStep() {
     static InputBar::LayoutStep step;
     return step;
+}
+
+// A microphone drawn in the bar's grey.
+QImage microphoneImage() {
+    QImage image(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor(90, 90, 90), 1.6);
+    painter.setPen(pen);
+    painter.setBrush(QColor(90, 90, 90));
+    painter.drawRoundedRect(QRectF(7, 2, 6, 10), 3, 3);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(4, 4, 12, 11), 200 * 16, 140 * 16);
+    painter.drawLine(QPointF(10, 15), QPointF(10, 18));
+    return image;
 }
 
 ui::Button* barButton(QWidget* parent, const QString& title, const QString& name) {
@@ -34,7 +52,8 @@ InputBar::InputBar(QWidget* parent) : QWidget(parent) {
     QPalette palette = background_->palette();
     palette.setColor(QPalette::Window, QColor(244, 244, 246));
     background_->setPalette(palette);
-    voice_ = barButton(this, QStringLiteral("🎤"), QStringLiteral("voice"));
+    voice_ = barButton(this, QString(), QStringLiteral("voice"));
+    voice_->setImage(microphoneImage());
     text_ = new ui::TextView(this);
     text_->setFontSize(15);
     text_->installEventFilter(this);
