@@ -40,6 +40,8 @@ struct World {
         configuration.dataDir = root.filePath("service");
         configuration.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
         peer = std::make_unique<realtime::Client>(configuration);
+        // Filling the conversation queues thousands of sends at once: none may time out.
+        peer->setCommandTimeout(std::chrono::minutes(30));
         bool opened = false;
         peer->open("peer", false, [&](bool, const realtime::Error&) { opened = true; });
         spinUntil([&] { return opened; });
@@ -49,14 +51,19 @@ struct World {
         spinUntil([&] { return conversation != nullptr; });
         conversationId = conversation->conversationId();
         int sent = 0;
+        int stored = 0;
         for (int i = 0; i < kMessages; ++i) {
             const QString text = i % 7 == 0 ? QStringLiteral("A longer message number %1 that wraps over more than one "
                                                              "line of the bubble, as people write them.").arg(i)
                                             : QStringLiteral("message %1").arg(i);
             conversation->sendMessage(realtime::Message::textMessage(text),
-                                      [&](bool, const realtime::Error&, const realtime::Message&) { ++sent; });
+                                      [&](bool ok, const realtime::Error&, const realtime::Message&) {
+                                          ++sent;
+                                          if (ok) ++stored;
+                                      });
         }
-        spinUntil([&] { return sent == kMessages; }, 120000);
+        spinUntil([&] { return sent == kMessages; }, 600000);
+        if (stored != kMessages) qFatal("only %d of %d messages were stored", stored, kMessages);
 
         chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
         kit.setAppId("bench", "bench");
@@ -66,7 +73,7 @@ struct World {
         kit.openWithClientId("me", true, [&](bool, const realtime::Error&) { kitOpened = true; });
         spinUntil([&] { return kitOpened; });
         // The offline messages reach the session first; the screen opens on history.
-        spinUntil([&] { return kit.unreadCountForConversationId(conversationId) == kMessages; }, 120000);
+        spinUntil([&] { return kit.unreadCountForConversationId(conversationId) == kMessages; }, 600000);
     }
 };
 

@@ -66,7 +66,8 @@ void ConversationViewController::viewDidLoad() {
     table_->setBackgroundColor(QColor(235, 235, 235));
     table_->setDataSource(this);
     table_->setDelegate(this);
-    table_->viewport()->installEventFilter(this);
+    viewport_ = table_->viewport();
+    viewport_->installEventFilter(this);
     table_->addPullToRefresh([this] { loadOlderMessages(); });
     inputBar_ = new InputBar(root);
     QStringList titles, images;
@@ -400,7 +401,8 @@ void ConversationViewController::runInputPlugin(int index) {
 // --- long press --------------------------------------------------------------------
 
 bool ConversationViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (table_ && watched == table_->viewport()) {
+    // Compared by address only: the viewport also reports while the table is being destroyed.
+    if (watched == viewport_ && viewport_) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             hideMenu();

@@ -125,6 +125,7 @@ private:
     QWidget* menu_ = nullptr;
     QList<MenuItem> menuItems_;
     QTimer* pressTimer_ = nullptr;
+    QObject* viewport_ = nullptr;
     QPoint pressPos_;
     bool longPressFired_ = false;
     LoadedBlock didLoad_;
