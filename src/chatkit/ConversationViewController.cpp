@@ -201,11 +201,12 @@ void ConversationViewController::conversationReady(const realtime::ConversationP
     loadLatest();
 }
 
+// `wanted` counts all the messages of the page, `found` those fetched so far.
 void ConversationViewController::fetchHistory(const QString& beforeId, qint64 beforeTimestamp, int wanted,
                                               QList<realtime::Message> found,
                                               std::function<void(QList<realtime::Message>, realtime::Error)> done) {
     // The service answers at most kHistoryChunk messages per query: a larger page takes several.
-    const int chunk = std::min(wanted, kHistoryChunk);
+    const int chunk = std::min(wanted - int(found.size()), kHistoryChunk);
     QPointer<ConversationViewController> self = this;
     conversation_->queryMessagesBeforeId(
         beforeId, beforeTimestamp, chunk,
@@ -220,8 +221,7 @@ void ConversationViewController::fetchHistory(const QString& beforeId, qint64 be
                 done(all, realtime::Error::none());
                 return;
             }
-            self->fetchHistory(older.first().messageId(), older.first().sendTimestamp(), wanted - int(all.size()), all,
-                               done);
+            self->fetchHistory(older.first().messageId(), older.first().sendTimestamp(), wanted, all, done);
         });
 }
 

@@ -105,24 +105,27 @@ TEST_F(ConversationScreenTest, ReturnSendsTheTextAndAPictureGoesOutAsAnImageMess
     EXPECT_EQ(kit().recentConversations().size(), 1) << "a conversation one wrote in is a recent one";
 }
 
+// More messages than two history queries of the service answer.
 TEST_F(ConversationScreenTest, ManyMessagesCostOnlyTheCellsOnShow) {
     Client* peer = openClient("peer");
     ASSERT_EQ(openKit("me").code, 0);
     ConversationPtr pair = create(peer, "", {"peer", "me"}, {}, true);
-    for (int i = 0; i < 300; ++i) pair->sendMessage(Message::textMessage(QStringLiteral("message %1").arg(i)), {});
-    ASSERT_TRUE(waitFor([&] { return kit().unreadCountForConversationId(pair->conversationId()) == 300; }, 20000));
+    const int count = 2 * ConversationViewController::kHistoryChunk + 50;
+    for (int i = 0; i < count; ++i) pair->sendMessage(Message::textMessage(QStringLiteral("message %1").arg(i)), {});
+    ASSERT_TRUE(waitFor([&] { return kit().unreadCountForConversationId(pair->conversationId()) == count; }, 90000));
     auto* screen = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                   pair->conversationId());
-    screen->setMessagesPageSize(300);
+    screen->setMessagesPageSize(count);
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 300; }));
+    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == count; }, 20000));
     ui::TableView* table = screen->messageTable();
-    EXPECT_EQ(screen->messages().last().text(), "message 299");
+    EXPECT_EQ(screen->messages().first().text(), "message 0");
+    EXPECT_EQ(screen->messages().last().text(), QStringLiteral("message %1").arg(count - 1));
     EXPECT_LT(table->cellCount(), 30);
     // It opens at the newest message.
     const auto rows = table->indexPathsForVisibleRows();
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back().row, 299);
+    EXPECT_EQ(rows.back().row, count - 1);
     table->setContentOffset(QPointF(0, 0));
     EXPECT_EQ(table->indexPathsForVisibleRows().front().row, 0);
     EXPECT_LT(table->cellCount(), 40);
@@ -138,6 +141,7 @@ TEST_F(ConversationScreenTest, OlderMessagesComeInPagesAboveTheLatest) {
     screen->setMessagesPageSize(3);
     Shown shown = showConversation(screen);
     ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 3; }));
+    EXPECT_EQ(screen->messages().first().text(), "4");
     screen->loadOlderMessages();
     ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 6; }));
     screen->loadOlderMessages();
