@@ -1,0 +1,569 @@
+#include "chatkit/ChatKit.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QTimer>
+#include <atomic>
+
+#include "chatkit/ChatKitStrings.h"
+#include "chatkit/ConversationListController.h"
+#include "chatkit/ConversationService.h"
+#include "chatkit/ConversationViewController.h"
+#include "realtime/Conversation.h"
+#include "realtime/ConversationQuery.h"
+#include "ui/AlertController.h"
+#include "ui/Application.h"
+#include "ui/MessageBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Pasteboard.h"
+#include "ui/ProgressHud.h"
+#include "ui/Image.h"
+#include "ui/Window.h"
+
+namespace chatkit {
+
+namespace {
+
+std::unique_ptr<ChatKit>& instance() {
+    static std::unique_ptr<ChatKit> kit;
+    return kit;
+}
+
+// Seconds the component's own notifications and result overlays stay.
+constexpr double kNotificationSeconds = 1.0;
+constexpr double kResultOverlaySeconds = 1.0;
+// A client id's recent list holds at most this many conversations.
+constexpr int kRecentLimit = 1000;
+
+void later(QObject* context, std::function<void()> call) { QTimer::singleShot(0, context, std::move(call)); }
+
+}  // namespace
+
+ChatKit& ChatKit::sharedInstance() {
+    auto& kit = instance();
+    if (!kit) kit.reset(new ChatKit());
+    return *kit;
+}
+
+void ChatKit::destroySharedInstance() { instance().reset(); }
+
+ChatKit::ChatKit()
+    : service_(std::make_unique<ConversationService>(*this)),
+      profileWorker_(std::make_unique<QThreadPool>()),
+      alive_(std::make_shared<bool>(true)) {
+    // Lookups of one batch wait on each other in the program; batches go one at a time too.
+    profileWorker_->setMaxThreadCount(1);
+}
+
+ChatKit::~ChatKit() {
+    *alive_ = false;
+    // A change still waiting for its save is not lost.
+    if (recentChangePending_) saveRecentList();
+    profileWorker_->waitForDone();
+    if (client_) delete client_.data();
+}
+
+void ChatKit::setAppId(const QString& appId, const QString& clientKey) {
+    appId_ = appId;
+    clientKey_ = clientKey;
+}
+
+void ChatKit::setRealtimeConfiguration(const realtime::ClientConfiguration& configuration) {
+    configuration_ = configuration;
+    configuration_->tag = QString::fromLatin1(kClientTag);
+}
+
+void ChatKit::setDeviceFolder(const QString& folder) { deviceFolder_ = folder; }
+
+bool ChatKit::isOpened() const { return client_ && client_->status() == realtime::ClientStatus::Opened; }
+
+ConversationService& ChatKit::conversationService() { return *service_; }
+
+void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::BooleanCallback callback) {
+    if (appId_.isEmpty() || clientKey_.isEmpty() || !configuration_) {
+        later(this, [callback] {
+            if (callback)
+                callback(false, realtime::Error::make(realtime::kErrorInvalidArgument,
+                                                      localizedString(QString::fromLatin1(strings::kNotConfigured))));
+        });
+        return;
+    }
+    if (isOpened() && client_->clientId() == clientId) {
+        later(this, [callback] {
+            if (callback) callback(true, realtime::Error::none());
+        });
+        return;
+    }
+    // A fresh session each time: the previous client may be closed, kicked or another id's.
+    if (client_) client_->deleteLater();
+    if (clientId != clientId_) {
+        recent_.clear();
+        unread_.clear();
+        emit recentConversationsChanged();
+    }
+    client_ = new realtime::Client(*configuration_, this);
+    clientId_ = clientId;
+    attachClient();
+    QPointer<realtime::Client> opening = client_;
+    client_->open(clientId, force, [this, opening, callback](bool succeeded, const realtime::Error& error) {
+        if (opening == client_) {
+            if (succeeded)
+                loadRecentList();
+            emit sessionChanged();
+        }
+        if (callback) callback(succeeded, error);
+    });
+}
+
+void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
+    if (!client_) {
+        clientId_.clear();
+        later(this, [callback] {
+            if (callback) callback(true, realtime::Error::none());
+        });
+        return;
+    }
+    QPointer<realtime::Client> closing = client_;
+    client_->close([this, closing, callback](bool succeeded, const realtime::Error& error) {
+        if (closing == client_ && succeeded) {
+            clientId_.clear();
+            recent_.clear();
+            unread_.clear();
+            emit recentConversationsChanged();
+            unreadChanged();
+            emit sessionChanged();
+        }
+        if (callback) callback(succeeded, error);
+    });
+}
+
+void ChatKit::attachClient() {
+    realtime::Client* client = client_;
+    connect(client, &realtime::Client::didReceiveTypedMessage, this,
+            [this, client](realtime::ConversationPtr conversation, realtime::Message message) {
+                if (client == client_) receive(conversation, message);
+            });
+    connect(client, &realtime::Client::didOffline, this, [this, client](realtime::Error error) {
+        if (client == client_) handleOffline(error);
+    });
+}
+
+// --- profiles -------------------------------------------------------------
+
+ParticipantPtr ChatKit::cachedProfileForClientId(const QString& clientId) const { return profiles_.value(clientId); }
+
+std::optional<QList<ParticipantPtr>> ChatKit::cachedProfilesForClientIds(const QStringList& clientIds) const {
+    QList<ParticipantPtr> result;
+    for (const QString& id : clientIds) {
+        ParticipantPtr participant = profiles_.value(id);
+        if (!participant) return std::nullopt;
+        result.append(participant);
+    }
+    return result;
+}
+
+void ChatKit::cacheProfiles(const QList<ParticipantPtr>& participants) {
+    QStringList ids;
+    for (const ParticipantPtr& participant : participants) {
+        if (!participant || participant->clientId().isEmpty()) continue;
+        profiles_.insert(participant->clientId(), participant);
+        ids.append(participant->clientId());
+    }
+    if (!ids.isEmpty()) emit profilesUpdated(ids);
+}
+
+void ChatKit::removeAllCachedProfiles() {
+    profiles_.clear();
+    asking_.clear();
+    failed_.clear();
+    // Answers still on their way belong to the dropped cache.
+    ++profileGeneration_;
+    emit profilesUpdated({});
+}
+
+void ChatKit::setFetchProfilesHook(FetchProfilesHook hook) {
+    fetchProfiles_ = hook ? std::make_shared<FetchProfilesHook>(std::move(hook)) : nullptr;
+}
+
+void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
+    if (!fetchProfiles_) return;
+    QStringList ids;
+    for (const QString& id : clientIds) {
+        if (id.isEmpty() || profiles_.contains(id) || asking_.contains(id) || failed_.contains(id) || ids.contains(id))
+            continue;
+        ids.append(id);
+    }
+    if (ids.isEmpty()) return;
+    for (const QString& id : ids) asking_.insert(id);
+    std::shared_ptr<FetchProfilesHook> hook = fetchProfiles_;
+    std::shared_ptr<bool> alive = alive_;
+    const quint64 generation = profileGeneration_;
+    ChatKit* kit = this;
+    // The program's lookups wait for answers delivered on the GUI thread, so
+    // they must never run there.
+    profileWorker_->start([hook, ids, alive, generation, kit] {
+        auto answered = std::make_shared<std::atomic_bool>(false);
+        (*hook)(ids, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
+            if (answered->exchange(true)) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [=] {
+                    if (!*alive || generation != kit->profileGeneration_) return;
+                    kit->receiveProfiles(ids, error.isError() ? QList<ParticipantPtr>() : participants,
+                                         error.isError());
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void ChatKit::receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed) {
+    for (const QString& id : asked) asking_.remove(id);
+    QList<ParticipantPtr> known;
+    for (const ParticipantPtr& participant : participants)
+        if (participant && asked.contains(participant->clientId())) known.append(participant);
+    // Ids the program left out are shown by their client id, and not asked for again.
+    for (const QString& id : asked) {
+        const bool answered = std::any_of(known.begin(), known.end(),
+                                          [&](const ParticipantPtr& p) { return p->clientId() == id; });
+        if (answered) continue;
+        if (failed)
+            failed_.insert(id);
+        else
+            known.append(BasicParticipant::make(id));
+    }
+    cacheProfiles(known);
+}
+
+// --- input plug-ins ---------------------------------------------------------
+
+void ChatKit::registerInputPlugin(InputPlugin plugin) {
+    if (!plugins_.contains(plugin)) plugins_.append(plugin);
+}
+
+// --- recent list and unread counts ---------------------------------------------
+
+QString ChatKit::recentListPath() const {
+    if (deviceFolder_.isEmpty() || clientId_.isEmpty()) return {};
+    // The id names a file only through its hash: no id can reach outside the folder.
+    const QByteArray hash = QCryptographicHash::hash(clientId_.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QDir(deviceFolder_).filePath(QStringLiteral("chatkit/recent-%1.json").arg(QString::fromLatin1(hash.left(32))));
+}
+
+void ChatKit::saveRecentList() const {
+    const QString path = recentListPath();
+    if (path.isEmpty()) return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QJsonArray ids;
+    for (const auto& conversation : recent_) ids.append(conversation->conversationId());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"), ids}}).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+void ChatKit::loadRecentList() {
+    QStringList saved;
+    QFile file(recentListPath());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
+        for (const QJsonValue& id : ids) saved.append(id.toString());
+    }
+    realtime::Client* client = client_;
+    client->conversationQuery()
+        .whereMembersContain(clientId_)
+        .orderByDescending(QStringLiteral("updatedAt"))
+        .setLimit(kRecentLimit)
+        .findConversations([this, client, saved](QList<realtime::ConversationPtr> found, const realtime::Error& error) {
+            if (client != client_ || error.isError()) return;
+            QHash<QString, realtime::ConversationPtr> byId;
+            for (const auto& conversation : found) byId.insert(conversation->conversationId(), conversation);
+            QList<realtime::ConversationPtr> list;
+            // Conversations with news since the last launch come first, newest first.
+            for (const auto& conversation : found)
+                if (conversation->unreadMessagesCount() > 0 && !saved.contains(conversation->conversationId()))
+                    list.append(conversation);
+            for (const QString& id : saved)
+                if (byId.contains(id)) list.append(byId.value(id));
+            // Messages that came in while the query ran are already listed.
+            for (const auto& conversation : recent_)
+                if (!list.contains(conversation)) list.prepend(conversation);
+            recent_ = list;
+            for (const auto& conversation : recent_)
+                unread_.insert(conversation->conversationId(),
+                               std::max(unread_.value(conversation->conversationId()),
+                                        conversation->unreadMessagesCount()));
+            QStringList people;
+            for (const auto& conversation : recent_) {
+                const QString peer = service_->peerIdOfConversation(conversation);
+                if (!peer.isEmpty()) people.append(peer);
+                if (conversation->lastMessage()) people.append(conversation->lastMessage()->clientId());
+            }
+            saveRecentList();
+            emit recentConversationsChanged();
+            unreadChanged();
+            fetchProfilesForClientIds(people);
+        });
+}
+
+void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
+    for (int i = 0; i < recent_.size(); ++i) {
+        if (recent_[i]->conversationId() == conversation->conversationId()) {
+            recent_.removeAt(i);
+            break;
+        }
+    }
+    recent_.prepend(conversation);
+    recentChanged();
+}
+
+void ChatKit::recentChanged() {
+    // A burst of deliveries (a session's offline messages) saves and redraws once.
+    if (recentChangePending_) return;
+    recentChangePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recentChangePending_ = false;
+        saveRecentList();
+        emit recentConversationsChanged();
+        unreadChanged();
+    });
+}
+
+void ChatKit::insertRecentConversation(const realtime::ConversationPtr& conversation) {
+    if (!conversation) return;
+    moveToTop(conversation);
+    const QString peer = service_->peerIdOfConversation(conversation);
+    if (!peer.isEmpty()) fetchProfilesForClientIds({peer});
+}
+
+void ChatKit::removeRecentConversation(const QString& conversationId) {
+    for (int i = 0; i < recent_.size(); ++i) {
+        if (recent_[i]->conversationId() == conversationId) {
+            recent_.removeAt(i);
+            unread_.remove(conversationId);
+            saveRecentList();
+            emit recentConversationsChanged();
+            unreadChanged();
+            return;
+        }
+    }
+}
+
+int ChatKit::unreadCountForConversationId(const QString& conversationId) const {
+    return unread_.value(conversationId);
+}
+
+int ChatKit::totalUnreadCount() const {
+    int total = 0;
+    for (const auto& conversation : recent_) total += unread_.value(conversation->conversationId());
+    return total;
+}
+
+void ChatKit::unreadChanged() { emit totalUnreadCountChanged(totalUnreadCount()); }
+
+void ChatKit::setActiveConversationId(const QString& conversationId) { activeConversationId_ = conversationId; }
+
+ConversationViewController* ChatKit::activeConversationController() const {
+    return qobject_cast<ConversationViewController*>(activeController_.data());
+}
+
+void ChatKit::setActiveConversationController(ConversationViewController* controller) {
+    activeController_ = controller;
+}
+
+void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversation) {
+    if (!conversation) return;
+    const bool had = unread_.value(conversation->conversationId()) > 0;
+    unread_.insert(conversation->conversationId(), 0);
+    if (isOpened()) conversation->markAsRead({});
+    if (had) {
+        emit recentConversationsChanged();
+        unreadChanged();
+    }
+}
+
+void ChatKit::syncBadge(ui::ViewController* controller) {
+    if (badge_) badge_(totalUnreadCount(), controller);
+}
+
+void ChatKit::receive(const realtime::ConversationPtr& conversation, const realtime::Message& message) {
+    const QString id = conversation->conversationId();
+    if (id == activeConversationId_) {
+        unread_.insert(id, 0);
+        conversation->markAsRead({});
+    } else {
+        unread_.insert(id, unread_.value(id) + 1);
+    }
+    moveToTop(conversation);
+    fetchProfilesForClientIds({message.clientId()});
+    emit messageReceived(conversation, message);
+}
+
+// --- hooks and the component's own behaviour ---------------------------------
+
+void ChatKit::conversationSelected(ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+                                   ConversationListController* controller) {
+    if (selected_) {
+        selected_(indexPath, conversation, controller);
+        return;
+    }
+    if (!controller || !controller->navigationController() || !conversation) return;
+    auto* screen = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
+                                                  conversation->conversationId());
+    controller->navigationController()->pushViewController(screen, true);
+}
+
+void ChatKit::conversationDeleted(ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+                                  ConversationListController* controller) {
+    if (deleted_) deleted_(indexPath, conversation, controller);
+}
+
+void ChatKit::conversationInvalid(const QString& conversationId, ConversationViewController* controller,
+                                  const QString& administratorId, const realtime::Error& error) {
+    if (invalid_) {
+        ParticipantPtr administrator = cachedProfileForClientId(administratorId);
+        if (!administrator) administrator = BasicParticipant::make(administratorId);
+        invalid_(conversationId, controller, administrator, error);
+        return;
+    }
+    showNotification(controller, localizedString(QString::fromLatin1(strings::kLoadFailed)),
+                     error.localizedDescription, kNotificationError);
+}
+
+void ChatKit::latestMessagesLoaded(ConversationViewController* controller, bool succeeded,
+                                   const realtime::Error& error) {
+    if (loaded_) {
+        loaded_(controller, succeeded, error);
+        return;
+    }
+    if (controller && controller->isViewLoaded()) overlayAction(controller, controller->view(), {}, kOverlayHide);
+}
+
+QList<MenuItem> ChatKit::menuItemsForMessage(const realtime::Message& message, ConversationViewController* controller) {
+    if (longPress_) {
+        QVariantMap userInfo;
+        userInfo.insert(QString::fromLatin1(kConversationViewControllerKey),
+                        QVariant::fromValue<QObject*>(controller));
+        return longPress_(message, userInfo);
+    }
+    if (message.mediaType() != realtime::kMediaTypeText) return {};
+    const QString text = message.text();
+    return {MenuItem{localizedString(QString::fromLatin1(strings::kCopy)),
+                     [text] { ui::Pasteboard::general().setString(text); }}};
+}
+
+void ChatKit::overlayAction(ui::ViewController* controller, QWidget* view, const QString& title, int type) {
+    if (overlay_) {
+        overlay_(controller, view, title, type);
+        return;
+    }
+    if (!view) return;
+    switch (type) {
+    case kOverlayShow: {
+        ui::ProgressHud* hud = ui::ProgressHud::showHudAddedTo(view, true, true);
+        hud->setLabelText(title);
+        break;
+    }
+    case kOverlayHide:
+        ui::ProgressHud::hideAllHudsForView(view, true);
+        break;
+    case kOverlayError:
+    case kOverlaySuccess: {
+        ui::ProgressHud* hud = ui::ProgressHud::showHudAddedTo(view, true, true);
+        hud->setCustomImage(ui::ProgressHud::bundleImage(type == kOverlayError ? QStringLiteral("error")
+                                                                                : QStringLiteral("success")));
+        hud->setLabelText(title);
+        hud->hide(true, kResultOverlaySeconds);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ChatKit::showNotification(ui::ViewController* controller, const QString& title, const QString& subtitle,
+                               int type) {
+    if (notification_) {
+        notification_(controller, title, subtitle, type);
+        return;
+    }
+    const ui::MessageBarStyle style = type == kNotificationError     ? ui::MessageBarStyle::Error
+                                      : type == kNotificationSuccess ? ui::MessageBarStyle::Success
+                                                                     : ui::MessageBarStyle::Information;
+    ui::MessageBar::showMessage(title, subtitle, style, kNotificationSeconds);
+}
+
+QList<RowAction> ChatKit::editActionsForConversation(ui::IndexPath indexPath,
+                                                     const realtime::ConversationPtr& conversation,
+                                                     ConversationListController* controller) {
+    QPointer<ConversationListController> list = controller;
+    QList<RowAction> defaults{RowAction{localizedString(QString::fromLatin1(strings::kDelete)),
+                                        [this, conversation, list](ui::IndexPath path) {
+                                            removeRecentConversation(conversation->conversationId());
+                                            conversationDeleted(path, conversation, list);
+                                        }}};
+    if (editActions_) {
+        std::optional<QList<RowAction>> answer = editActions_(indexPath, defaults, conversation, controller);
+        if (answer) return *answer;
+    }
+    return defaults;
+}
+
+void ChatKit::previewLocationMessage(const Location& location, const QString& text) {
+    if (location_) {
+        location_(location, text);
+        return;
+    }
+    ui::MessageBar::showMessage(text,
+                                QStringLiteral("%1, %2").arg(location.latitude).arg(location.longitude),
+                                ui::MessageBarStyle::Information, kNotificationSeconds);
+}
+
+void ChatKit::handleOffline(const realtime::Error& error) {
+    emit sessionChanged();
+    if (askingToReconnect_) return;
+    ui::Window* window = ui::Application::mainWindow();
+    if (!window || !window->rootViewController()) {
+        // Nobody to ask: the session stays closed until the program reopens it.
+        answerReconnection(error, false);
+        return;
+    }
+    askingToReconnect_ = true;
+    auto* alert = new ui::AlertController(localizedString(QString::fromLatin1(strings::kKickedTitle)),
+                                          localizedString(QString::fromLatin1(strings::kKickedMessage)));
+    QPointer<ChatKit> self = this;
+    alert->addAction(localizedString(QString::fromLatin1(strings::kCancel)), ui::AlertAction::Style::Cancel,
+                     [self, error] {
+                         if (self) self->answerReconnection(error, false);
+                     });
+    alert->addAction(localizedString(QString::fromLatin1(strings::kReconnect)), ui::AlertAction::Style::Default,
+                     [self, error] {
+                         if (self) self->answerReconnection(error, true);
+                     });
+    alert->show(true);
+}
+
+void ChatKit::answerReconnection(const realtime::Error& error, bool granted) {
+    askingToReconnect_ = false;
+    QPointer<ChatKit> self = this;
+    ReconnectCallback done = [self](bool succeeded, const realtime::Error&) {
+        if (self && succeeded) emit self->sessionChanged();
+    };
+    if (reconnect_) {
+        reconnect_(error, granted, activeConversationController(), done);
+        return;
+    }
+    if (!granted) {
+        done(false, error);
+        return;
+    }
+    openWithClientId(clientId_, true, done);
+}
+
+}  // namespace chatkit

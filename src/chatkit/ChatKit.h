@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "chatkit/ChatKitTypes.h"
+#include "chatkit/Participant.h"
+#include "realtime/Client.h"
+
+class QThreadPool;
+
+namespace chatkit {
+
+class ConversationService;
+
+// The chat component: one per process. It owns the chat session (a realtime
+// client tagged "chat"), the profile cache, the recent-conversation list with
+// its unread counts, and the hooks the program installs. Everything but the
+// profile hook runs on the GUI thread.
+class ChatKit : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kClientTag[] = "chat";
+
+    static ChatKit& sharedInstance();
+    // Tests start each case from a fresh component.
+    static void destroySharedInstance();
+
+    ~ChatKit() override;
+
+    // The service's application identifier and client key; open fails until set.
+    void setAppId(const QString& appId, const QString& clientKey);
+    QString appId() const { return appId_; }
+    QString clientKey() const { return clientKey_; }
+    // Where the service lives and who may open sessions; the tag is always "chat".
+    void setRealtimeConfiguration(const realtime::ClientConfiguration& configuration);
+    // The app's device folder: the recent-conversation lists are kept there.
+    void setDeviceFolder(const QString& folder);
+    QString deviceFolder() const { return deviceFolder_; }
+
+    // Opens the chat session; with force, the other chat sessions of the id are closed (4111).
+    void openWithClientId(const QString& clientId, bool force, realtime::BooleanCallback callback);
+    void closeWithCallback(realtime::BooleanCallback callback);
+    // The id of the open (or opening) session; empty when closed.
+    QString clientId() const { return clientId_; }
+    bool isOpened() const;
+    realtime::Client* client() const { return client_; }
+
+    ConversationService& conversationService();
+
+    // Participant profiles, cached by client id.
+    ParticipantPtr cachedProfileForClientId(const QString& clientId) const;
+    // All of them, or nothing when one is not cached.
+    std::optional<QList<ParticipantPtr>> cachedProfilesForClientIds(const QStringList& clientIds) const;
+    void cacheProfiles(const QList<ParticipantPtr>& participants);
+    void removeAllCachedProfiles();
+    // Asks the profile hook, on a worker thread, for the ids neither cached nor asked for already.
+    void fetchProfilesForClientIds(const QStringList& clientIds);
+
+    // Input plug-ins of the more panel, in registration order.
+    enum class InputPlugin { TakePhoto, PickImage };
+    void registerInputPlugin(InputPlugin plugin);
+    QList<InputPlugin> inputPlugins() const { return plugins_; }
+
+    // The recent conversations, newest first.
+    QList<realtime::ConversationPtr> recentConversations() const { return recent_; }
+    void insertRecentConversation(const realtime::ConversationPtr& conversation);
+    void removeRecentConversation(const QString& conversationId);
+    int unreadCountForConversationId(const QString& conversationId) const;
+    int totalUnreadCount() const;
+    // The conversation now on screen counts nothing unread.
+    void setActiveConversationId(const QString& conversationId);
+    void markConversationAsRead(const realtime::ConversationPtr& conversation);
+    // Hands the total to the badge hook.
+    void syncBadge(ui::ViewController* controller = nullptr);
+
+    // Hooks of the program. Each replaces the previous one; an empty function
+    // restores the component's own behaviour.
+    void setFetchProfilesHook(FetchProfilesHook hook);
+    void setConversationSelectedHook(ConversationSelectedHook hook) { selected_ = std::move(hook); }
+    void setConversationDeletedHook(ConversationDeletedHook hook) { deleted_ = std::move(hook); }
+    void setConversationInvalidHook(ConversationInvalidHook hook) { invalid_ = std::move(hook); }
+    void setLatestMessagesLoadedHook(LatestMessagesLoadedHook hook) { loaded_ = std::move(hook); }
+    void setLongPressMessageHook(LongPressMessageHook hook) { longPress_ = std::move(hook); }
+    void setOverlayActionHook(OverlayActionHook hook) { overlay_ = std::move(hook); }
+    void setShowNotificationHook(ShowNotificationHook hook) { notification_ = std::move(hook); }
+    void setConversationEditActionsHook(ConversationEditActionsHook hook) { editActions_ = std::move(hook); }
+    void setPreviewLocationMessageHook(PreviewLocationMessageHook hook) { location_ = std::move(hook); }
+    void setForceReconnectHook(ForceReconnectHook hook) { reconnect_ = std::move(hook); }
+    void setMarkBadgeHook(MarkBadgeHook hook) { badge_ = std::move(hook); }
+
+    // What the screens call: the hook when installed, else the component's own behaviour.
+    void conversationSelected(ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+                              ConversationListController* controller);
+    void conversationDeleted(ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+                             ConversationListController* controller);
+    void conversationInvalid(const QString& conversationId, ConversationViewController* controller,
+                             const QString& administratorId, const realtime::Error& error);
+    void latestMessagesLoaded(ConversationViewController* controller, bool succeeded, const realtime::Error& error);
+    QList<MenuItem> menuItemsForMessage(const realtime::Message& message, ConversationViewController* controller);
+    void overlayAction(ui::ViewController* controller, QWidget* view, const QString& title, int type);
+    void showNotification(ui::ViewController* controller, const QString& title, const QString& subtitle, int type);
+    QList<RowAction> editActionsForConversation(ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+                                                ConversationListController* controller);
+    void previewLocationMessage(const Location& location, const QString& text);
+    // The session was closed from elsewhere: asks the person, then the hook.
+    void handleOffline(const realtime::Error& error);
+    // The answer to the offline question (also for tests and automation).
+    void answerReconnection(const realtime::Error& error, bool granted);
+
+    ConversationViewController* activeConversationController() const;
+    void setActiveConversationController(ConversationViewController* controller);
+
+signals:
+    void profilesUpdated(const QStringList& clientIds);
+    void recentConversationsChanged();
+    void totalUnreadCountChanged(int count);
+    void messageReceived(realtime::ConversationPtr conversation, realtime::Message message);
+    // The chat session opened, closed or was kicked.
+    void sessionChanged();
+
+private:
+    ChatKit();
+    friend struct std::default_delete<ChatKit>;
+    void attachClient();
+    void loadRecentList();
+    void saveRecentList() const;
+    QString recentListPath() const;
+    void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
+    void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
+    void moveToTop(const realtime::ConversationPtr& conversation);
+    void unreadChanged();
+    void recentChanged();
+
+    QString appId_;
+    QString clientKey_;
+    std::optional<realtime::ClientConfiguration> configuration_;
+    QString deviceFolder_;
+    QPointer<realtime::Client> client_;
+    QString clientId_;
+    std::unique_ptr<ConversationService> service_;
+
+    QHash<QString, ParticipantPtr> profiles_;
+    QSet<QString> asking_;
+    QSet<QString> failed_;
+    quint64 profileGeneration_ = 0;
+    std::unique_ptr<QThreadPool> profileWorker_;
+    std::shared_ptr<FetchProfilesHook> fetchProfiles_;
+    std::shared_ptr<bool> alive_;
+
+    QList<InputPlugin> plugins_;
+    QList<realtime::ConversationPtr> recent_;
+    QHash<QString, int> unread_;
+    QString activeConversationId_;
+    QPointer<QObject> activeController_;
+    bool askingToReconnect_ = false;
+    bool recentChangePending_ = false;
+
+    ConversationSelectedHook selected_;
+    ConversationDeletedHook deleted_;
+    ConversationInvalidHook invalid_;
+    LatestMessagesLoadedHook loaded_;
+    LongPressMessageHook longPress_;
+    OverlayActionHook overlay_;
+    ShowNotificationHook notification_;
+    ConversationEditActionsHook editActions_;
+    PreviewLocationMessageHook location_;
+    ForceReconnectHook reconnect_;
+    MarkBadgeHook badge_;
+};
+
+}  // namespace chatkit

@@ -1,0 +1,32 @@
+#include "chatkit/ChatKitStrings.h"
+
+#include <QHash>
+
+namespace chatkit {
+
+QString localizedString(const QString& key) {
+    static const QHash<QString, QString> table = {
+        {QString::fromLatin1(strings::kCopy), QStringLiteral("复制")},
+        {QString::fromLatin1(strings::kTranspond), QStringLiteral("转发")},
+        {QString::fromLatin1(strings::kDelete), QStringLiteral("删除")},
+        {QString::fromLatin1(strings::kSend), QStringLiteral("发送")},
+        {QString::fromLatin1(strings::kCamera), QStringLiteral("拍摄")},
+        {QString::fromLatin1(strings::kPhotos), QStringLiteral("照片")},
+        {QString::fromLatin1(strings::kLoading), QStringLiteral("加载中...")},
+        {QString::fromLatin1(strings::kSendFailed), QStringLiteral("发送失败")},
+        {QString::fromLatin1(strings::kLoadFailed), QStringLiteral("会话加载失败")},
+        {QString::fromLatin1(strings::kImagePreview), QStringLiteral("[图片]")},
+        {QString::fromLatin1(strings::kLocationPreview), QStringLiteral("[位置]")},
+        {QString::fromLatin1(strings::kUnsupported), QStringLiteral("[暂不支持的消息]")},
+        {QString::fromLatin1(strings::kDone), QStringLiteral("确定")},
+        {QString::fromLatin1(strings::kCancel), QStringLiteral("取消")},
+        {QString::fromLatin1(strings::kKickedTitle), QStringLiteral("下线通知")},
+        {QString::fromLatin1(strings::kKickedMessage), QStringLiteral("你的账号在其他地方登录")},
+        {QString::fromLatin1(strings::kReconnect), QStringLiteral("重新登录")},
+        {QString::fromLatin1(strings::kHoldToTalk), QStringLiteral("按住 说话")},
+        {QString::fromLatin1(strings::kNotConfigured), QStringLiteral("聊天组件尚未配置")},
+    };
+    return table.value(key);
+}
+
+}  // namespace chatkit

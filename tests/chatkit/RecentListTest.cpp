@@ -1,0 +1,107 @@
+// The recent-conversation list: kept per client id across launches, with
+// unread counts and their total for a badge.
+#include "ChatKitFixture.h"
+#include "chatkit/ConversationListController.h"
+#include "chatkit/ConversationListCell.h"
+
+#include <QLabel>
+
+namespace chatkittest {
+namespace {
+
+class RecentListTest : public ChatKitFixture {};
+
+QStringList names(const QList<ConversationPtr>& list) {
+    QStringList result;
+    for (const auto& c : list) result << c->name();
+    return result;
+}
+
+TEST_F(RecentListTest, IncomingMessagesPutTheirConversationOnTopAndCountUntilItIsOpened) {
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    QList<int> totals;
+    QObject::connect(&kit(), &ChatKit::totalUnreadCountChanged, [&](int total) { totals << total; });
+
+    send(a, Message::textMessage("1"));
+    send(b, Message::textMessage("2"));
+    send(a, Message::textMessage("3"));
+    ASSERT_TRUE(waitFor([&] { return !totals.isEmpty() && totals.last() == 3; }));
+    EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
+    EXPECT_EQ(kit().totalUnreadCount(), 3);
+
+    QStringList badges;
+    kit().setMarkBadgeHook([&](int total, ui::ViewController*) { badges << QString::number(total); });
+    kit().syncBadge();
+
+    auto* screen = new chatkit::ConversationViewController(
+        chatkit::ConversationViewController::OpenBy::ConversationId, a->conversationId());
+    Shown shown = showConversation(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 2; }));
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 0);
+    EXPECT_EQ(kit().totalUnreadCount(), 1);
+    // While it is on show, news there are read at once.
+    send(a, Message::textMessage("4"));
+    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 3; }));
+    EXPECT_EQ(kit().totalUnreadCount(), 1);
+    kit().syncBadge();
+    EXPECT_EQ(badges, (QStringList{"3", "1"}));
+}
+
+TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    create(peer, "Never", {"peer", "me"});
+    send(b, Message::textMessage("older"));
+    send(a, Message::textMessage("newer"));
+    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+
+    ChatKit::destroySharedInstance();
+    SetUp();
+    ASSERT_EQ(openKit("other").code, 0);
+    QTest::qWait(100);
+    EXPECT_TRUE(kit().recentConversations().isEmpty()) << "another id's list";
+
+    ChatKit::destroySharedInstance();
+    SetUp();
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+    EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
+}
+
+TEST_F(RecentListTest, TheListScreenIsEmptyBeforeSignInAndShowsRowsWithNamesAndBadgesAfter) {
+    auto* list = new chatkit::ConversationListController();
+    std::unique_ptr<QWidget> host(new QWidget);
+    list->setParent(host.get());
+    list->view()->setParent(host.get());
+    list->view()->resize(375, 600);
+    host->show();
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0);
+
+    installProfiles({{"peer", "Dr Peer"}});
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr pair = create(peer, "", {"peer", "me"}, {}, true);
+    send(pair, Message::textMessage("line one\nline two"));
+    send(pair, Message::imageMessage("", writeImage(rootDir(), "x.png", Qt::green)));
+    chatkit::ConversationListCell* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        cell = static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
+        return cell && cell->badgeLabel()->text() == "2" && cell->nameLabel()->text() == "Dr Peer";
+    }));
+    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(cell->nameLabel()->text(), "Dr Peer");
+    EXPECT_EQ(cell->messageLabel()->text(), "[图片]");
+    EXPECT_EQ(cell->badgeLabel()->text(), "2");
+    EXPECT_TRUE(cell->badgeLabel()->isVisibleTo(cell));
+    EXPECT_EQ(chatkit::ConversationListCell::badgeText(0), "");
+    EXPECT_EQ(chatkit::ConversationListCell::badgeText(100), "99+");
+}
+
+}  // namespace
+}  // namespace chatkittest
