@@ -57,6 +57,7 @@ RIntroduceCell::~RIntroduceCell() = default;
 void RIntroduceCell::awakeFromNib() {
     // Clear, so the screen's gradient shows through; the text wraps within the screen.
     setBackgroundColor(Qt::transparent);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     describeLabel_->setMaximumWidth(ui::Screen::logicalSize().width() - 30);
 }
 

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "account/AccountTexts.h"
+#include "ui/ContainerView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
@@ -19,11 +20,10 @@ constexpr int kRowHeight = 45;
 
 // A white strip with a caption and its field.
 QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field) {
-    auto* row = new QWidget(parent);
-    row->setAutoFillBackground(true);
-    QPalette palette = row->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    row->setPalette(palette);
+    auto* row = new ui::ContainerView(parent);
+    row->setBackgroundColor(Qt::white);
+    // Inside the table the inherited role would be the table's own colour.
+    row->setBackgroundRole(QPalette::Window);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(15, 0, 15, 0);
     layout->setSpacing(10);
@@ -35,6 +35,9 @@ QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field)
     layout->addWidget(label);
     field->setFontSize(15);
     field->setFrame(false);
+    QPalette fieldPalette = field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::white);
+    field->setPalette(fieldPalette);
     layout->addWidget(field, 1);
     return row;
 }

@@ -8,6 +8,7 @@
 #include "shell/Logging.h"
 #include "shell/StringRegular.h"
 #include "ui/Button.h"
+#include "ui/ContainerView.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -119,11 +120,10 @@ ui::TableView* RNewLoginController::tableView() {
 
 QWidget* RNewLoginController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new QWidget;
-    footer->setAutoFillBackground(true);
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::Window, kFooterGrey);
-    footer->setPalette(palette);
+    auto* footer = new ui::ContainerView;
+    footer->setBackgroundColor(kFooterGrey);
+    // Inside the table the inherited role would be the table\'s own colour.
+    footer->setBackgroundRole(QPalette::Window);
     footer->resize(ui::Screen::logicalSize().width(), 220);
     registerButton()->setParent(footer);
     loginButton()->setParent(footer);

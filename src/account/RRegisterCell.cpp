@@ -24,6 +24,9 @@ RRegisterCell::RRegisterCell(QWidget* parent) : ui::TableViewCell(Style::Default
     contentTextField_ = new ui::TextField;
     contentTextField_->setFontSize(15);
     contentTextField_->setFrame(false);
+    QPalette fieldPalette = contentTextField_->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::white);
+    contentTextField_->setPalette(fieldPalette);
     row->addWidget(contentTextField_, 1);
 
     verifyButton_ = new ui::Button(ui::Button::Type::Custom);

@@ -11,6 +11,7 @@
 #include "shell/Logging.h"
 #include "shell/StringRegular.h"
 #include "ui/Button.h"
+#include "ui/ContainerView.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Preferences.h"
@@ -97,11 +98,10 @@ ui::TableView* VARQLoginViewController::tableView() {
 
 QWidget* VARQLoginViewController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new QWidget;
-    footer->setAutoFillBackground(true);
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    footer->setPalette(palette);
+    auto* footer = new ui::ContainerView;
+    footer->setBackgroundColor(Qt::white);
+    // Inside the table the inherited role would be the table\'s own colour.
+    footer->setBackgroundRole(QPalette::Window);
     footer->resize(ui::Screen::logicalSize().width(), kRowHeight);
     loginButton()->setParent(footer);
     passwordButton()->setParent(footer);
