@@ -68,7 +68,8 @@ RRegisterCell* RNewLoginController::createCellWithRow(int row) {
 }
 
 bool RNewLoginController::checkInput() {
-    view()->setFocus();  // ends editing in the view
+    // End editing in the view: the field being edited gives up the keyboard.
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
     auto& hud = HudHelper::getInstance();
     const QString phone = phoneNumberCell_ ? phoneNumberCell_->contentTextField()->text() : QString();
     if (!StringRegular::validateMobile(phone)) {

@@ -61,7 +61,8 @@ void VARQLoginViewController::clickPasswordButton() {
 }
 
 void VARQLoginViewController::clickLoginButton() {
-    view()->setFocus();  // ends editing in the view
+    // End editing in the view: the field being edited gives up the keyboard.
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
     auto& hud = HudHelper::getInstance();
     const QString username = userNameTextField_ ? userNameTextField_->text() : QString();
     const QString password = passwordTextField_ ? passwordTextField_->text() : QString();
