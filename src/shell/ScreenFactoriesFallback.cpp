@@ -37,21 +37,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ui::ViewController> makeIntroduceController() {
-    auto screen = std::make_unique<PlaceholderScreen>(QString());
-    screen->setCanNotGoBack(true);
-    return screen;
-}
-
-std::unique_ptr<ui::ViewController> makeLoginViewController() {
-    return std::make_unique<PlaceholderScreen>(QStringLiteral("登录"));
-}
-
-std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& status,
-                                                              const QString& title) {
-    return std::make_unique<PlaceholderScreen>(title, true, status);
-}
-
 std::unique_ptr<ui::ViewController> makeConversationListController() {
     return std::make_unique<PlaceholderScreen>(QStringLiteral("会诊"), true);
 }

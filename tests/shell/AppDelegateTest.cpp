@@ -1,5 +1,6 @@
 #include <QLabel>
 
+#include "account/RCheckStatusController.h"
 #include "ShellFixture.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
@@ -65,6 +66,9 @@ protected:
     QString shownStatus() {
         auto* stack = qobject_cast<ui::NavigationController*>(
             navigator().tabBarController()->viewControllers().value(0));
+        // The approval-status screen shows texts chosen by the status it holds.
+        if (auto* checkStatus = qobject_cast<mirvale::RCheckStatusController*>(stack->topViewController()))
+            return checkStatus->status().value_or(QString());
         for (auto* label : stack->topViewController()->view()->findChildren<QLabel*>())
             if (!label->text().isEmpty()) return label->text();
         return {};

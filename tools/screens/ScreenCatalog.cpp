@@ -2,6 +2,11 @@
 
 #include "ShellScreens.h"
 #include "ToolkitSample.h"
+#include "account/RCheckStatusController.h"
+#include "account/RIntroduceController.h"
+#include "account/RNewLoginController.h"
+#include "account/VARQLoginViewController.h"
+#include "shell/VARQNavigationController.h"
 
 namespace screens {
 
@@ -26,6 +31,25 @@ const std::vector<ScreenEntry>& catalog() {
          makeWebScreen},
         {QStringLiteral("VARQApplyForMemberViewController"),
          QStringLiteral("the membership page \"申请会员\""), nullptr, makeApplyForMember},
+
+        // Account screens, each at the root of a stack of its own.
+        {QStringLiteral("RIntroduceController"),
+         QStringLiteral("introduction: gradient, introduction row, 现在进驻 and 已有账号"), nullptr,
+         [] { return new mirvale::VARQNavigationController(new mirvale::RIntroduceController); }},
+        {QStringLiteral("RNewLoginController"),
+         QStringLiteral("form sign-in: mobile number and password rows"), nullptr,
+         [] { return new mirvale::VARQNavigationController(new mirvale::RNewLoginController); }},
+        {QStringLiteral("VARQLoginViewController"),
+         QStringLiteral("returning-user sign-in: head image, remembered user name, password"), nullptr,
+         [] { return new mirvale::VARQNavigationController(new mirvale::VARQLoginViewController); }},
+        {QStringLiteral("RCheckStatusController"),
+         QStringLiteral("approval status: pending (待审核)"), nullptr,
+         [] {
+             auto* screen = new mirvale::RCheckStatusController;
+             screen->setStatus(QStringLiteral("待审核"));
+             screen->setTitle(QStringLiteral("会诊"));
+             return new mirvale::VARQNavigationController(screen);
+         }},
     };
     return entries;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+// Texts and preference keys of the account screens, written once.
+namespace mirvale::account {
+
+// Preferences.
+inline constexpr char kAppLoginStatusForStart[] = "kAppLoginStatusForStart";
+inline constexpr char kAppLoginStatusForStartUrl[] = "kAppLoginStatusForStartUrl";
+
+// Sign-in.
+inline constexpr char kLoginTitle[] = "登录";
+inline constexpr char kLoginButton[] = "登录";
+inline constexpr char kRegisterButton[] = "注册";
+inline constexpr char kForgetPasswordLink[] = "忘记密码  ";
+inline constexpr char kForgetPasswordLinkReturning[] = "忘记密码？  ";
+inline constexpr char kForgetPasswordLog[] = "忘记密码";
+inline constexpr char kPhoneTitle[] = "手机号";
+inline constexpr char kPasswordTitle[] = "密码";
+inline constexpr char kPhonePlaceholder[] = "请输入手机号";
+inline constexpr char kPasswordPlaceholder[] = "请输入密码";
+inline constexpr char kInvalidMobile[] = "请输入正确的手机号码";
+inline constexpr char kPasswordLengthRule[] = "请输入规定长度密码";
+inline constexpr char kPasswordEmpty[] = "请输入密码";
+inline constexpr char kSyncUserInformationFailed[] = "同步用户信息错误";
+inline constexpr char kLoginSucceeded[] = "登录成功";
+inline constexpr char kVerifyButton[] = "获取验证码";
+inline constexpr char kPlaceholderPortrait[] = "ren";
+
+// Approval status screen.
+inline constexpr char kPendingHeadline[] = "信息审核中";
+inline constexpr char kPendingSentence[] = "您的信息正在审核中，我们的工作人员会尽快与您联系";
+inline constexpr char kRefusedHeadline[] = "信息审核未通过";
+inline constexpr char kRefusedSentence[] = "很抱歉您的信息没有审核通过！";
+inline constexpr char kSubmittedHeadline[] = "申请提交成功";
+inline constexpr char kSubmittedSentence[] = "您信息已提交成功，我们的工作人员会尽快与您联系";
+inline constexpr char kExclamationImage[] = "excalmatoryMark.png";
+inline constexpr char kRightMarkImage[] = "rightMark.png";
+inline constexpr char kGotoPersonalCenter[] = "跳转到个人中心";
+
+// Introduction screen.
+inline constexpr char kIntroduceTitle[] = "沐澜";
+inline constexpr char kEnterButton[] = "现在进驻";
+inline constexpr char kHaveAccountLink[] = "已有账号？  ";
+
+// Password lengths on the form sign-in screen.
+inline constexpr int kPasswordMinLength = 6;
+inline constexpr int kPasswordMaxLength = 10;
+
+// Seconds a failed check or request shows its text.
+inline constexpr double kMessageSeconds = 1.0;
+
+}  // namespace mirvale::account

@@ -1,0 +1,123 @@
+#include "account/LoginContinuation.h"
+
+#include <QPointer>
+
+#include "account/AccountTexts.h"
+#include "backend/Client.h"
+#include "backend/Query.h"
+#include "chat/ChatServiceSetup.h"
+#include "records/RecordKeys.h"
+#include "shell/HudHelper.h"
+#include "shell/VARQAPPContext.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "shell/VARQBaseViewController.h"
+#include "ui/NavigationController.h"
+#include "ui/Preferences.h"
+
+namespace mirvale {
+
+namespace {
+
+using account::kMessageSeconds;
+
+void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text) {
+    if (!screen) return;
+    HudHelper::getInstance().showHudOnView(screen->view(), text, kMessageSeconds);
+}
+
+void rememberUserName(const QString& username) {
+    auto& preferences = ui::Preferences::standard();
+    preferences.setString(QString::fromLatin1(account::kAppLoginStatusForStart), username);
+    preferences.synchronize();
+}
+
+void route(const backend::ObjectPtr& record) {
+    auto& navigator = VARQAppNavigator::sharedInstance();
+    const QString status = record->objectForKey(keys::doctor::kApprovalStatus).toString();
+    if (status == QString::fromUtf8(keys::doctor::kApproved)) {
+        navigator.openConversationListViewController();
+        const auto* client = backend::Client::defaultClient();
+        const auto user = client ? client->currentUser() : nullptr;
+        const QString clientId = user ? user->objectForKey(keys::user::kUsername).toString() : QString();
+        ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
+            clientId, [] { VARQAPPContext::sharedAppContext().joinGroupChat(); },
+            [](const QString&) {});
+    } else if (status == QString::fromUtf8(keys::doctor::kRefused)) {
+        navigator.openCheckStatusController(status);
+    } else {
+        navigator.openCheckStatusController(QString::fromUtf8(keys::doctor::kPending));
+    }
+}
+
+void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::Kind kind,
+            const backend::ObjectPtr& user, const backend::ObjectPtr& record) {
+    auto& context = VARQAPPContext::sharedAppContext();
+    context.setCurrentUser(user);
+    context.setCurrentUserInformation(record);
+
+    // Taken before the routing, which may take the screen off its stack.
+    QPointer<ui::NavigationController> stack = screen ? screen->navigationController() : nullptr;
+    route(context.currentUserInformation());
+
+    const QString username = user->objectForKey(keys::user::kUsername).toString();
+    auto remember = [kind, stack, username] {
+        if (kind == LoginContinuation::Kind::Returning && stack) {
+            stack->setNavigationBarHidden(true);
+            stack->popToRootViewController(false);
+        }
+        rememberUserName(username);
+    };
+    // The routing usually takes the sign-in screen away at once; the
+    // confirmation then shows on the window, so it is seen and its ending
+    // still remembers the user name.
+    auto& hud = HudHelper::getInstance();
+    QWidget* target = screen && screen->view()->isVisible() ? screen->view() : hud.window();
+    if (target)
+        hud.showHudOnView(target, QString::fromUtf8(account::kLoginSucceeded), QImage(), false,
+                          std::move(remember), kMessageSeconds);
+    else
+        remember();
+    context.saveInstallationInfo();
+}
+
+}  // namespace
+
+bool LoginContinuation::passwordLengthAllowed(const QString& password) {
+    return password.size() >= account::kPasswordMinLength && password.size() <= account::kPasswordMaxLength;
+}
+
+void LoginContinuation::logIn(VARQBaseViewController* screenPtr, Kind kind, const QString& username,
+                              const QString& password) {
+    QPointer<VARQBaseViewController> screen(screenPtr);
+    auto* client = backend::Client::defaultClient();
+    if (!client) {
+        showMessage(screen, backend::Error::make(backend::Error::NetworkError).localizedDescription);
+        return;
+    }
+    client->logInWithUsername(username, password, [screen, kind](const backend::ObjectPtr& user,
+                                                                 const backend::Error& error) {
+        if (!user) {
+            showMessage(screen, error.localizedDescription);
+            return;
+        }
+        auto* client = backend::Client::defaultClient();
+        if (!client) return;
+        backend::Query query(QString::fromLatin1(keys::doctor::kClass));
+        query.whereKeyEqualTo(QString::fromLatin1(keys::doctor::kUserObject), user);
+        query.includeKey(QString::fromLatin1(keys::doctor::kInDepartment));
+        query.includeKey(QString::fromLatin1(keys::doctor::kInHospital));
+        query.includeKey(QString::fromLatin1(keys::doctor::kInChatGroup));
+        client->findObjects(query, [screen, kind, user](const QList<backend::ObjectPtr>& rows,
+                                                        const backend::Error& error) {
+            if (error.isError() || rows.isEmpty()) {
+                showMessage(screen, QString::fromUtf8(account::kSyncUserInformationFailed));
+                return;
+            }
+            finish(screen, kind, user, rows.first());
+        });
+    });
+}
+
+}  // namespace mirvale

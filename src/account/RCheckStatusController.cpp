@@ -1,0 +1,61 @@
+#include "account/RCheckStatusController.h"
+
+#include "account/AccountTexts.h"
+#include "account/VARQEmptyView.h"
+#include "records/RecordKeys.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+RCheckStatusController::RCheckStatusController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RCheckStatusController::~RCheckStatusController() = default;
+
+RCheckStatusController::Texts RCheckStatusController::textsForStatus(const std::optional<QString>& status) {
+    using namespace account;
+    if (status && *status == QString::fromUtf8(keys::doctor::kPending))
+        return {QString::fromUtf8(kPendingHeadline), QString::fromUtf8(kPendingSentence),
+                QString::fromUtf8(kExclamationImage)};
+    if (status && *status == QString::fromUtf8(keys::doctor::kRefused))
+        return {QString::fromUtf8(kRefusedHeadline), QString::fromUtf8(kRefusedSentence),
+                QString::fromUtf8(kExclamationImage)};
+    return {QString::fromUtf8(kSubmittedHeadline), QString::fromUtf8(kSubmittedSentence),
+            QString::fromUtf8(kRightMarkImage)};
+}
+
+void RCheckStatusController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    addRightBarButtonItemWithText(std::nullopt, QStringLiteral("icon_182"));
+
+    const Texts texts = textsForStatus(status_);
+    auto* empty = new VARQEmptyView(view());
+    emptyView_ = empty;
+    QPointer<RCheckStatusController> self(this);
+    empty->setLabel1Text(texts.headline, texts.sentence, QString::fromUtf8(account::kGotoPersonalCenter),
+                         texts.imageName, [self] {
+                             if (self) self->hintButtonTapped();
+                         });
+    const QSize screen = ui::Screen::logicalSize();
+    empty->setGeometry(0, 0, screen.width(), screen.height());
+    empty->show();
+}
+
+void RCheckStatusController::navigationRightButtonAction(QObject*) {
+    // The personal centre comes with a later part of the app; until then the
+    // button does nothing.
+}
+
+void RCheckStatusController::hintButtonTapped() {
+    if (status_) {
+        navigationRightButtonAction(nullptr);
+        return;
+    }
+    // Right after an application: both tabs become approval-status screens.
+    // The personal centre pushed on the first tab comes later with that screen.
+    VARQAppNavigator::sharedInstance().openCheckStatusController(QString::fromUtf8(keys::doctor::kPending));
+}
+
+}  // namespace mirvale

@@ -1,0 +1,162 @@
+#include "account/RIntroduceController.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "account/AccountTexts.h"
+#include "account/RIntroduceCell.h"
+#include "account/RNewLoginController.h"
+#include "ui/Button.h"
+#include "ui/NavigationController.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+const QColor RIntroduceController::kGradientStart(123, 221, 249);
+const QColor RIntroduceController::kGradientEnd(92, 97, 203);
+
+namespace {
+
+// The screen's view: the diagonal gradient under everything it holds.
+class GradientView : public QWidget {
+public:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(QPointF(width(), 0), QPointF(0, height()));
+        gradient.setColorAt(0, RIntroduceController::kGradientStart);
+        gradient.setColorAt(1, RIntroduceController::kGradientEnd);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+QString repeated(const QString& text, int times) { return text.repeated(times); }
+
+}  // namespace
+
+RIntroduceController::RIntroduceController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RIntroduceController::~RIntroduceController() {
+    // The table may outlive this object for a moment inside the view's
+    // deletion; it must not call back into a half-destroyed screen.
+    if (tableView_) {
+        tableView_->setDataSource(nullptr);
+        tableView_->setDelegate(nullptr);
+    }
+}
+
+void RIntroduceController::loadView() { setView(new GradientView); }
+
+void RIntroduceController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    view()->setAutoFillBackground(false);
+    tableView()->setParent(view());
+    tableView()->show();
+
+    setCanNotGoBack(true);
+    setTitle(QString::fromUtf8(account::kIntroduceTitle));
+
+    titleAry_ = {QStringLiteral("沐澜介绍:"), QStringLiteral("平台进驻的医生:"),
+                 QStringLiteral("平台会员介绍:"), QStringLiteral("进驻沐澜您可以:")};
+    descriptionAry_ = {repeated(QStringLiteral("介绍文字"), 7) + QStringLiteral("介"),
+                       repeated(QStringLiteral("全国知名医院"), 16),
+                       repeated(QStringLiteral("全国知名医院"), 37),
+                       repeated(QStringLiteral("说明文字"), 62)};
+}
+
+ui::TableView* RIntroduceController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
+    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setRowHeight(ui::TableView::kAutomaticDimension);
+    table->setEstimatedRowHeight(120);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setSectionHeaderHeight(0);
+    table->setSectionFooterHeight(0);
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 5);
+    table->setTableHeaderView(std::move(header));
+    table->setTableFooterView(std::make_unique<QWidget>());
+    table->setBackgroundColor(Qt::transparent);
+    tableView_ = table;
+    return table;
+}
+
+QWidget* RIntroduceController::sectionFooterView() {
+    if (sectionFooterView_) return sectionFooterView_;
+    auto* footer = new QWidget;
+    footer->resize(ui::Screen::logicalSize().width(), 180);
+    enterButton()->setParent(footer);
+    loginButton()->setParent(footer);
+    sectionFooterView_ = footer;
+    return footer;
+}
+
+ui::Button* RIntroduceController::enterButton() {
+    if (enterButton_) return enterButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry(15, 30, width - 30, 47);
+    button->setBackgroundColor(kBrandBlue);
+    button->setTitle(QString::fromUtf8(account::kEnterButton));
+    button->setTitleColor(Qt::white);
+    button->setFontSize(15);
+    button->setCornerRadius(3);
+    button->setAccessibleName(QString::fromUtf8(account::kEnterButton));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickEnterButton(); });
+    enterButton_ = button;
+    return button;
+}
+
+ui::Button* RIntroduceController::loginButton() {
+    if (loginButton_) return loginButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry((width - 120) / 2, 140, 120, 30);
+    button->setTitle(QString::fromUtf8(account::kHaveAccountLink));
+    button->setTitleColor(Qt::white);
+    QFont font(QStringLiteral("HelveticaNeue"));
+    font.setPixelSize(16);
+    font.setUnderline(true);
+    button->setFont(font);
+    button->setAccessibleName(QString::fromUtf8(account::kHaveAccountLink));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
+    loginButton_ = button;
+    return button;
+}
+
+void RIntroduceController::clickEnterButton() {
+    // Registration comes with a later part of the app; until then the button
+    // does nothing.
+}
+
+void RIntroduceController::clickLoginButton() {
+    if (auto* nav = navigationController()) nav->pushViewController(new RNewLoginController, true);
+}
+
+int RIntroduceController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
+
+ui::TableViewCell* RIntroduceController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath) {
+    auto* cell = table.dequeueReusableCell(QString::fromLatin1(RIntroduceCell::kReuseIdentifier));
+    if (!cell) cell = new RIntroduceCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    return cell;
+}
+
+int RIntroduceController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return 410; }
+
+int RIntroduceController::heightForFooterInSection(ui::TableView&, int) { return 220; }
+
+std::unique_ptr<QWidget> RIntroduceController::viewForFooterInSection(ui::TableView&, int) {
+    // The table owns the footer it is given; a later call builds a new one.
+    return std::unique_ptr<QWidget>(sectionFooterView());
+}
+
+void RIntroduceController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+}  // namespace mirvale

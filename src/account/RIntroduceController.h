@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+
+#include "shell/VARQBaseViewController.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
+
+
+namespace mirvale {
+
+// The first screen on a device where nobody has signed in: one introduction
+// row over a diagonal blue gradient, "现在进驻" to registration and
+// "已有账号？  " to the sign-in form. It cannot be left by going back.
+class RIntroduceController : public VARQBaseViewController,
+                             public ui::TableViewDataSource,
+                             public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    explicit RIntroduceController(QObject* parent = nullptr);
+    ~RIntroduceController() override;
+
+    void clickEnterButton();
+    void clickLoginButton();
+
+    // Created on first use.
+    ui::TableView* tableView();
+    QWidget* sectionFooterView();
+    ui::Button* enterButton();
+    ui::Button* loginButton();
+
+    const QStringList& titleAry() const { return titleAry_; }
+    const QStringList& descriptionAry() const { return descriptionAry_; }
+
+    static const QColor kGradientStart;  // top-right
+    static const QColor kGradientEnd;    // bottom-left
+
+    // Table data source and delegate.
+    int numberOfRowsInSection(ui::TableView& table, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    int heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    int heightForFooterInSection(ui::TableView& table, int section) override;
+    std::unique_ptr<QWidget> viewForFooterInSection(ui::TableView& table, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    QPointer<ui::TableView> tableView_;
+    QPointer<ui::Button> enterButton_;
+    QPointer<ui::Button> loginButton_;
+    QPointer<QWidget> sectionFooterView_;
+    QStringList titleAry_;
+    QStringList descriptionAry_;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,80 @@
+#include "account/RLoginCell.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+
+#include "account/AccountTexts.h"
+#include "ui/ContainerView.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+
+namespace mirvale {
+
+namespace {
+
+constexpr int kPortraitSize = 86;
+constexpr int kPortraitTop = 36;
+constexpr int kRowTop = 150;
+constexpr int kRowHeight = 45;
+
+// A white strip with a caption and its field.
+QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field) {
+    auto* row = new ui::ContainerView(parent);
+    row->setBackgroundColor(Qt::white);
+    // Inside the table the inherited role would be the table's own colour.
+    row->setBackgroundRole(QPalette::Window);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(15, 0, 15, 0);
+    layout->setSpacing(10);
+    auto* label = new ui::Label;
+    label->setText(caption);
+    label->setFontSize(15);
+    label->setTextColor(QColor(51, 51, 51));
+    label->setFixedWidth(60);
+    layout->addWidget(label);
+    field->setFontSize(15);
+    field->setFrame(false);
+    QPalette fieldPalette = field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::white);
+    field->setPalette(fieldPalette);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+}  // namespace
+
+RLoginCell::RLoginCell(QWidget* parent)
+    : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
+    setBackgroundColor(QColor(242, 242, 242));
+    portraitImageView_ = new ui::ImageView(contentView());
+    portraitImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+    portraitImageView_->setCornerRadius(kPortraitSize / 2.0);
+
+    userNameTextField_ = new ui::TextField;
+    userNameTextField_->setPlaceholder(QString::fromUtf8(account::kPhonePlaceholder));
+    passwordTextField_ = new ui::TextField;
+    passwordTextField_->setPlaceholder(QString::fromUtf8(account::kPasswordPlaceholder));
+    userRow_ = fieldRow(contentView(), QString::fromUtf8(account::kPhoneTitle), userNameTextField_);
+    passwordRow_ = fieldRow(contentView(), QString::fromUtf8(account::kPasswordTitle), passwordTextField_);
+
+    awakeFromNib();
+}
+
+RLoginCell::~RLoginCell() = default;
+
+void RLoginCell::awakeFromNib() {
+    passwordTextField_->setSecureTextEntry(true);
+    userNameTextField_->setKeyboardType(ui::TextField::KeyboardType::NumberPad);
+}
+
+void RLoginCell::resizeEvent(QResizeEvent* event) {
+    ui::TableViewCell::resizeEvent(event);
+    const int width = contentView()->width();
+    portraitImageView_->setGeometry((width - kPortraitSize) / 2, kPortraitTop, kPortraitSize, kPortraitSize);
+    userRow_->setGeometry(0, kRowTop, width, kRowHeight);
+    // A one-point gap shows the table's grey as the line between the rows.
+    passwordRow_->setGeometry(0, kRowTop + kRowHeight + 1, width, kRowHeight);
+}
+
+}  // namespace mirvale

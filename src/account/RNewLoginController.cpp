@@ -1,0 +1,195 @@
+#include "account/RNewLoginController.h"
+
+#include "account/AccountTexts.h"
+#include "account/FormKeyboard.h"
+#include "account/LoginContinuation.h"
+#include "account/RRegisterCell.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
+#include "shell/StringRegular.h"
+#include "ui/Button.h"
+#include "ui/ContainerView.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+namespace {
+
+constexpr int kRowHeight = 45;
+const QColor kTableGrey(242, 242, 242);
+const QColor kFooterGrey(251, 251, 251);
+
+}  // namespace
+
+RNewLoginController::RNewLoginController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RNewLoginController::~RNewLoginController() {
+    if (tableView_) {
+        tableView_->setDataSource(nullptr);
+        tableView_->setDelegate(nullptr);
+    }
+}
+
+void RNewLoginController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(account::kLoginTitle));
+    addLeftBarButtonItem();
+    loadData();
+    initTableViewCell();
+    tableView()->setParent(view());
+    tableView()->show();
+}
+
+void RNewLoginController::loadData() {
+    titleAry_ = {QString::fromUtf8(account::kPhoneTitle), QString::fromUtf8(account::kPasswordTitle)};
+    placeHolderAry_ = {QString::fromUtf8(account::kPhonePlaceholder),
+                       QString::fromUtf8(account::kPasswordPlaceholder)};
+}
+
+void RNewLoginController::initTableViewCell() {
+    cellAry_.clear();
+    for (int row = 0; row < titleAry_.size(); ++row) cellAry_.append(createCellWithRow(row));
+    phoneNumberCell_ = cellAry_.value(0);
+    passwordCell_ = cellAry_.value(1);
+}
+
+RRegisterCell* RNewLoginController::createCellWithRow(int row) {
+    auto* cell = new RRegisterCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    cell->tipLabel()->setText(titleAry_.value(row));
+    cell->contentTextField()->setPlaceholder(placeHolderAry_.value(row));
+    cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+    delete cell->verifyButton();
+    if (row == 1) cell->contentTextField()->setSecureTextEntry(true);
+    return cell;
+}
+
+bool RNewLoginController::checkInput() {
+    // End editing in the view: the field being edited gives up the keyboard.
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    auto& hud = HudHelper::getInstance();
+    const QString phone = phoneNumberCell_ ? phoneNumberCell_->contentTextField()->text() : QString();
+    if (!StringRegular::validateMobile(phone)) {
+        hud.showHudOnView(view(), QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
+        return false;
+    }
+    const QString password = passwordCell_ ? passwordCell_->contentTextField()->text() : QString();
+    if (!LoginContinuation::passwordLengthAllowed(password)) {
+        hud.showHudOnView(view(), QString::fromUtf8(account::kPasswordLengthRule), account::kMessageSeconds);
+        return false;
+    }
+    return true;
+}
+
+void RNewLoginController::clickLoginButton() {
+    if (!checkInput()) return;
+    LoginContinuation::logIn(this, LoginContinuation::Kind::Form,
+                             phoneNumberCell_->contentTextField()->text(),
+                             passwordCell_->contentTextField()->text());
+}
+
+void RNewLoginController::clickForgetPasswordButton() {
+    // Password reset comes with a later part of the app; until then the link
+    // does nothing.
+}
+
+void RNewLoginController::navigationRightButtonAction(QObject*) {
+    logging::logger()->info("please over write the method: {}", __func__);
+    checkInput();
+}
+
+ui::TableView* RNewLoginController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
+    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setBackgroundColor(kTableGrey);
+    table->setSectionHeaderHeight(0);
+    table->setSectionFooterHeight(0);
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
+    table->setTableHeaderView(std::move(header));
+    table->setTableFooterView(std::make_unique<QWidget>());
+    tableView_ = table;
+    return table;
+}
+
+QWidget* RNewLoginController::sectionFooterView() {
+    if (sectionFooterView_) return sectionFooterView_;
+    auto* footer = new ui::ContainerView;
+    footer->setBackgroundColor(kFooterGrey);
+    // Inside the table the inherited role would be the table\'s own colour.
+    footer->setBackgroundRole(QPalette::Window);
+    footer->resize(ui::Screen::logicalSize().width(), 220);
+    registerButton()->setParent(footer);
+    loginButton()->setParent(footer);
+    sectionFooterView_ = footer;
+    return footer;
+}
+
+ui::Button* RNewLoginController::registerButton() {
+    if (registerButton_) return registerButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry(15, 45, width - 30, 40);
+    button->setBackgroundColor(kBrandBlue);
+    button->setTitle(QString::fromUtf8(account::kLoginButton));
+    button->setTitleColor(Qt::white);
+    button->setAccessibleName(QString::fromUtf8(account::kLoginButton));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
+    registerButton_ = button;
+    return button;
+}
+
+ui::Button* RNewLoginController::loginButton() {
+    if (loginButton_) return loginButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry(width - 100, 90, 100, 30);
+    button->setTitle(QString::fromUtf8(account::kForgetPasswordLink));
+    button->setTitleColor(kBrandBlue);
+    QFont font(QStringLiteral("HelveticaNeue"));
+    font.setPixelSize(16);
+    font.setUnderline(true);
+    button->setFont(font);
+    button->setAccessibleName(QString::fromUtf8(account::kForgetPasswordLink));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickForgetPasswordButton(); });
+    loginButton_ = button;
+    return button;
+}
+
+int RNewLoginController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
+
+int RNewLoginController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+
+ui::TableViewCell* RNewLoginController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    return cellAry_.value(indexPath.row);
+}
+
+void RNewLoginController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+int RNewLoginController::heightForFooterInSection(ui::TableView&, int) {
+    return ui::Screen::logicalSize().height() - 64 - 90;
+}
+
+std::unique_ptr<QWidget> RNewLoginController::viewForFooterInSection(ui::TableView&, int) {
+    // The table owns the footer it is given; a later call builds a new one.
+    return std::unique_ptr<QWidget>(sectionFooterView());
+}
+
+void RNewLoginController::keyboardWillShow(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, true);
+}
+
+void RNewLoginController::keyboardWillHide(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, false);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,81 @@
+#include "account/VARQEmptyView.h"
+
+#include "account/AccountAssets.h"
+#include "shell/VARQBaseViewController.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+namespace mirvale {
+
+VARQEmptyView::VARQEmptyView(QWidget* parent) : QWidget(parent) {
+    account::initAccountAssets();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, VARQBaseViewController::kBackgroundColor);
+    setPalette(palette);
+
+    imageView_ = new ui::ImageView(this);
+    imageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFit);
+
+    hintLabel1_ = new ui::Label(this);
+    hintLabel1_->setFontSize(17);
+    hintLabel1_->setTextColor(QColor(51, 51, 51));
+    hintLabel1_->setAlignment(Qt::AlignCenter);
+
+    hintLabel2_ = new ui::Label(this);
+    hintLabel2_->setFontSize(14);
+    hintLabel2_->setTextColor(QColor(136, 136, 136));
+    hintLabel2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    hintLabel2_->setNumberOfLines(0);
+
+    hintButton_ = new ui::Button(ui::Button::Type::Custom, this);
+    hintButton_->setBackgroundColor(VARQBaseViewController::kBrandBlue);
+    hintButton_->setTitleColor(Qt::white);
+    hintButton_->setFontSize(15);
+    connect(hintButton_, &QAbstractButton::clicked, this, [this] { hintButtonAction(); });
+
+    resize(375, 667);
+    layoutSubviews();
+}
+
+VARQEmptyView::~VARQEmptyView() = default;
+
+void VARQEmptyView::setLabel1Text(const QString& label1Text, const std::optional<QString>& label2Text,
+                                  const QString& buttonTitle, const QString& imageName,
+                                  std::function<void()> buttonBlock) {
+    hintLabel1_->setText(label1Text);
+    hintButton_->setTitle(buttonTitle);
+    hintButton_->setAccessibleName(buttonTitle);
+    block_ = std::move(buttonBlock);
+    if (!label2Text) {
+        hintLabel2_->hide();
+        buttonTop_ = kLabel1Top + kLabelHeight + kLiftedGap;
+    } else {
+        hintLabel2_->setText(*label2Text);
+        hintLabel2_->show();
+    }
+    hintButton_->setCornerRadius(4);
+    imageView_->setImage(ui::Image::named(imageName));
+    layoutSubviews();
+}
+
+void VARQEmptyView::hintButtonAction() {
+    if (block_) block_();
+}
+
+void VARQEmptyView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutSubviews();
+}
+
+void VARQEmptyView::layoutSubviews() {
+    const int w = width();
+    imageView_->setGeometry((w - kImageSize) / 2, kImageTop, kImageSize, kImageSize);
+    hintLabel1_->setGeometry(20, kLabel1Top, w - 40, kLabelHeight);
+    hintLabel2_->setGeometry(30, kLabel2Top, w - 60, kLabel2Height);
+    hintButton_->setGeometry((w - kButtonWidth) / 2, buttonTop_, kButtonWidth, kButtonHeight);
+}
+
+}  // namespace mirvale

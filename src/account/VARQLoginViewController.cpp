@@ -1,0 +1,183 @@
+#include "account/VARQLoginViewController.h"
+
+#include <QUrl>
+
+#include "account/AccountAssets.h"
+#include "account/AccountTexts.h"
+#include "account/FormKeyboard.h"
+#include "account/LoginContinuation.h"
+#include "account/RLoginCell.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
+#include "shell/StringRegular.h"
+#include "ui/Button.h"
+#include "ui/ContainerView.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Preferences.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+namespace {
+
+constexpr int kRowHeight = 270;
+const QColor kTableGrey(242, 242, 242);
+
+}  // namespace
+
+VARQLoginViewController::VARQLoginViewController(QObject* parent) : VARQBaseViewController(parent) {
+    account::initAccountAssets();
+}
+
+VARQLoginViewController::~VARQLoginViewController() {
+    if (tableView_) {
+        tableView_->setDataSource(nullptr);
+        tableView_->setDelegate(nullptr);
+    }
+}
+
+void VARQLoginViewController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(account::kLoginTitle));
+    addLeftBarButtonItem();
+    addRightBarButtonItemWithText(QString::fromUtf8(account::kRegisterButton), std::nullopt);
+    tableView()->setParent(view());
+    tableView()->show();
+}
+
+void VARQLoginViewController::navigationRightButtonAction(QObject*) {
+    logging::logger()->info("please over write the method: {}", __func__);
+    // Registration comes with a later part of the app; until then "注册"
+    // does nothing further.
+}
+
+void VARQLoginViewController::clickPasswordButton() {
+    logging::logger()->info("{}", account::kForgetPasswordLog);
+    // Password reset comes with a later part of the app; until then the link
+    // does nothing further.
+}
+
+void VARQLoginViewController::clickLoginButton() {
+    // End editing in the view: the field being edited gives up the keyboard.
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    auto& hud = HudHelper::getInstance();
+    const QString username = userNameTextField_ ? userNameTextField_->text() : QString();
+    const QString password = passwordTextField_ ? passwordTextField_->text() : QString();
+    if (!StringRegular::validateMobile(username)) {
+        hud.showHudOnView(view(), QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
+        return;
+    }
+    if (password.isEmpty()) {
+        hud.showHudOnView(view(), QString::fromUtf8(account::kPasswordEmpty), account::kMessageSeconds);
+        return;
+    }
+    showHUD();
+    LoginContinuation::logIn(this, LoginContinuation::Kind::Returning, username, password);
+}
+
+ui::TableView* VARQLoginViewController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
+    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setBackgroundColor(kTableGrey);
+    table->setSectionHeaderHeight(0);
+    table->setSectionFooterHeight(0);
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
+    table->setTableHeaderView(std::move(header));
+    table->setTableFooterView(std::make_unique<QWidget>());
+    tableView_ = table;
+    return table;
+}
+
+QWidget* VARQLoginViewController::sectionFooterView() {
+    if (sectionFooterView_) return sectionFooterView_;
+    auto* footer = new ui::ContainerView;
+    footer->setBackgroundColor(Qt::white);
+    // Inside the table the inherited role would be the table\'s own colour.
+    footer->setBackgroundRole(QPalette::Window);
+    footer->resize(ui::Screen::logicalSize().width(), kRowHeight);
+    loginButton()->setParent(footer);
+    passwordButton()->setParent(footer);
+    sectionFooterView_ = footer;
+    return footer;
+}
+
+ui::Button* VARQLoginViewController::loginButton() {
+    if (loginButton_) return loginButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry(15, 25, width - 30, 45);
+    button->setBackgroundColor(kBrandBlue);
+    button->setTitle(QString::fromUtf8(account::kLoginButton));
+    button->setTitleColor(Qt::white);
+    button->setAccessibleName(QString::fromUtf8(account::kLoginButton));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
+    loginButton_ = button;
+    return button;
+}
+
+ui::Button* VARQLoginViewController::passwordButton() {
+    if (passwordButton_) return passwordButton_;
+    const int width = ui::Screen::logicalSize().width();
+    auto* button = new ui::Button(ui::Button::Type::Custom);
+    button->setGeometry(width - 100, 70, 100, 30);
+    button->setTitle(QString::fromUtf8(account::kForgetPasswordLinkReturning));
+    button->setTitleColor(kBrandBlue);
+    QFont font(QStringLiteral("HelveticaNeue"));
+    font.setPixelSize(16);
+    font.setUnderline(true);
+    button->setFont(font);
+    button->setAccessibleName(QString::fromUtf8(account::kForgetPasswordLinkReturning));
+    connect(button, &QAbstractButton::clicked, this, [this] { clickPasswordButton(); });
+    passwordButton_ = button;
+    return button;
+}
+
+int VARQLoginViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
+
+int VARQLoginViewController::heightForFooterInSection(ui::TableView&, int) {
+    return ui::Screen::logicalSize().height() - 64 - kRowHeight;
+}
+
+std::unique_ptr<QWidget> VARQLoginViewController::viewForFooterInSection(ui::TableView&, int) {
+    // The table owns the footer it is given; a later call builds a new one.
+    return std::unique_ptr<QWidget>(sectionFooterView());
+}
+
+int VARQLoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+
+ui::TableViewCell* VARQLoginViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath) {
+    auto* cell = qobject_cast<RLoginCell*>(table.dequeueReusableCell(QString::fromLatin1(RLoginCell::kReuseIdentifier)));
+    if (!cell) cell = new RLoginCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    auto& preferences = ui::Preferences::standard();
+    const QString url = preferences.stringForKey(QString::fromLatin1(account::kAppLoginStatusForStartUrl));
+    cell->portraitImageView()->setImageWithURL(url.isEmpty() ? QUrl() : QUrl(url),
+                                               ui::Image::named(QString::fromUtf8(account::kPlaceholderPortrait)));
+    cell->userNameTextField()->setText(preferences.stringForKey(QString::fromLatin1(account::kAppLoginStatusForStart)));
+    userNameTextField_ = cell->userNameTextField();
+    passwordTextField_ = cell->passwordTextField();
+    return cell;
+}
+
+void VARQLoginViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+void VARQLoginViewController::keyboardWillShow(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, true);
+}
+
+void VARQLoginViewController::keyboardWillHide(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, false);
+}
+
+}  // namespace mirvale

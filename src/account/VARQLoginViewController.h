@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+
+#include "shell/VARQBaseViewController.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+
+namespace mirvale {
+
+// The returning-user sign-in screen: the last user's head image and user
+// name above the password field; any non-empty password goes to the
+// backend. "注册" on the right leads to registration.
+class VARQLoginViewController : public VARQBaseViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    explicit VARQLoginViewController(QObject* parent = nullptr);
+    ~VARQLoginViewController() override;
+
+    void navigationRightButtonAction(QObject* sender) override;
+    void clickLoginButton();
+    void clickPasswordButton();
+
+    // No caller sets it and the screen does not read it.
+    bool notShowRegister() const { return notShowRegister_; }
+    void setNotShowRegister(bool value) { notShowRegister_ = value; }
+
+    // Created on first use.
+    ui::TableView* tableView();
+    QWidget* sectionFooterView();
+    ui::Button* loginButton();
+    ui::Button* passwordButton();
+
+    // The row's fields, taken when the row is configured.
+    ui::TextField* userNameTextField() const { return userNameTextField_; }
+    ui::TextField* passwordTextField() const { return passwordTextField_; }
+
+    // Table data source and delegate.
+    int numberOfRowsInSection(ui::TableView& table, int section) override;
+    int heightForFooterInSection(ui::TableView& table, int section) override;
+    std::unique_ptr<QWidget> viewForFooterInSection(ui::TableView& table, int section) override;
+    int heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+    void keyboardWillShow(const ui::Notification& notification) override;
+    void keyboardWillHide(const ui::Notification& notification) override;
+
+private:
+    bool notShowRegister_ = false;
+    QPointer<ui::TableView> tableView_;
+    QPointer<ui::Button> passwordButton_;
+    QPointer<ui::Button> loginButton_;
+    QPointer<QWidget> sectionFooterView_;
+    QPointer<ui::TextField> userNameTextField_;
+    QPointer<ui::TextField> passwordTextField_;
+};
+
+}  // namespace mirvale

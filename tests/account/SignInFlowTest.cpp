@@ -1,0 +1,227 @@
+// The shared continuation of both sign-in screens against the embedded
+// service: routing by approval status, chat sign-in, the confirmation, the
+// remembered user name and the installation binding.
+#include <gtest/gtest.h>
+
+#include "AccountFixture.h"
+#include "account/RCheckStatusController.h"
+#include "account/RIntroduceController.h"
+#include "account/RNewLoginController.h"
+#include "account/RLoginCell.h"
+#include "account/RRegisterCell.h"
+#include "ui/BarButtonItem.h"
+#include "ui/Image.h"
+#include "ui/NavigationItem.h"
+#include "ui/TableView.h"
+#include "account/VARQLoginViewController.h"
+#include "backend/Query.h"
+#include "records/RecordKeys.h"
+#include "shell/RDataBaseAgent.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+
+using namespace accounttest;
+using mirvale::VARQAppNavigator;
+using State = mirvale::VARQAppNavigator::State;
+
+namespace {
+
+enum class Screen { Form, Returning };
+
+class SignInFlow : public AccountFixture {
+protected:
+    // Reaches the screen the way a doctor does: the form through the
+    // introduction's link, the returning-user screen as the sign-in state.
+    mirvale::VARQBaseViewController* open(Screen kind) {
+        auto& nav = navigator();
+        if (kind == Screen::Form) {
+            nav.openStartupViewController();
+            auto* intro = qobject_cast<mirvale::RIntroduceController*>(nav.mainNav()->topViewController());
+            EXPECT_NE(intro, nullptr);
+            if (!intro) return nullptr;
+            intro->view();
+            intro->loginButton()->click();
+        } else {
+            nav.openLoginViewController();
+        }
+        QCoreApplication::processEvents();
+        auto* top = qobject_cast<mirvale::VARQBaseViewController*>(nav.mainNav()->topViewController());
+        top->view();
+        return top;
+    }
+
+    void signIn(mirvale::VARQBaseViewController* screen, const QString& phone, const QString& password) {
+        if (auto* form = qobject_cast<mirvale::RNewLoginController*>(screen)) {
+            form->phoneNumberCell()->contentTextField()->setText(phone);
+            form->passwordCell()->contentTextField()->setText(password);
+            form->registerButton()->click();
+        } else if (auto* returning = qobject_cast<mirvale::VARQLoginViewController*>(screen)) {
+            returning->userNameTextField()->setText(phone);
+            returning->passwordTextField()->setText(password);
+            returning->loginButton()->click();
+        } else {
+            FAIL() << "not a sign-in screen";
+        }
+    }
+
+    static QString remembered() {
+        return ui::Preferences::standard().stringForKey(QStringLiteral("kAppLoginStatusForStart"));
+    }
+
+    // The installations that point at the doctor's record, once the binding
+    // (a query, then saves, each answered on the GUI thread) has settled.
+    QStringList installationsOf(const backend::ObjectPtr& record) {
+        QStringList ids;
+        waitUntil([&] {
+            ids.clear();
+            bool done = false;
+            backend::Query query(QString::fromLatin1(mirvale::keys::kInstallationClass));
+            query.whereKeyEqualTo(QString::fromLatin1(mirvale::keys::installation::kDoctor), record);
+            client()->findObjects(query, [&](const QList<backend::ObjectPtr>& rows, const backend::Error&) {
+                for (const auto& row : rows) ids << row->objectId();
+                done = true;
+            });
+            waitUntil([&] { return done; });
+            return !ids.isEmpty();
+        }, 5000);
+        return ids;
+    }
+
+    static mirvale::RCheckStatusController* checkStatusTab(int index) {
+        auto* tabs = navigator().tabBarController();
+        auto* stack = tabs ? qobject_cast<ui::NavigationController*>(tabs->viewControllers().value(index)) : nullptr;
+        return stack ? qobject_cast<mirvale::RCheckStatusController*>(stack->viewControllers().value(0)) : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(SignInFlow, RoutesByApprovalStatusThenConfirmsAndRemembers) {
+    struct Case {
+        const char* name;
+        Screen screen;
+        const char* phone;
+        State state;
+        const char* status;  // of both approval-status tabs
+        bool chat;
+    } cases[] = {
+        {"approved, form", Screen::Form, kApprovedPhone, State::Main, nullptr, true},
+        {"approved, returning", Screen::Returning, kApprovedPhone, State::Main, nullptr, true},
+        {"pending, form", Screen::Form, kPendingPhone, State::CheckStatus, "待审核", false},
+        {"pending, returning", Screen::Returning, kPendingPhone, State::CheckStatus, "待审核", false},
+        {"refused, form", Screen::Form, kRefusedPhone, State::CheckStatus, "审核未通过", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // each case from nobody signed in
+        auto* screen = open(c.screen);
+        ASSERT_NE(screen, nullptr);
+        QPointer<ui::NavigationController> rootStack = navigator().mainNav();
+        signIn(screen, QString::fromUtf8(c.phone), QString::fromUtf8(kDemoPassword));
+
+        ASSERT_TRUE(waitUntil([&] { return navigator().state() == c.state; }));
+        auto& context = mirvale::VARQAPPContext::sharedAppContext();
+        const auto record = context.currentUserInformation();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->objectForKey(mirvale::keys::doctor::kPhoneNumber).toString(), QString::fromUtf8(c.phone));
+        ASSERT_NE(context.currentUser(), nullptr);
+        EXPECT_EQ(context.currentUser()->objectId(), client()->currentUser()->objectId());
+        // The record came with its pointers filled.
+        const auto department = record->objectForKey(mirvale::keys::doctor::kInDepartment).toObject();
+        ASSERT_NE(department, nullptr);
+        EXPECT_FALSE(department->objectForKey(mirvale::keys::department::kName).toString().isEmpty());
+
+        if (c.status) {
+            for (int tab : {0, 1}) {
+                auto* status = checkStatusTab(tab);
+                ASSERT_NE(status, nullptr) << "tab " << tab;
+                ASSERT_TRUE(status->status().has_value());
+                EXPECT_EQ(*status->status(), QString::fromUtf8(c.status));
+            }
+        }
+        // Confirmation shows; the user name is remembered only once it has gone.
+        ASSERT_TRUE(waitUntil([&] { return hudText(window.get()) == QStringLiteral("登录成功"); }));
+        EXPECT_TRUE(remembered().isEmpty());
+        if (c.chat) {
+            ASSERT_TRUE(waitUntil([&] { return !chat->fetchedConversations.isEmpty(); }));
+            EXPECT_EQ(chat->signIns, QStringList{QString::fromUtf8(c.phone)});
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(chat->signIns.isEmpty());
+        }
+        time.advanceSeconds(0.9);
+        EXPECT_TRUE(remembered().isEmpty());
+        time.advanceSeconds(0.5);
+        EXPECT_EQ(remembered(), QString::fromUtf8(c.phone));
+        EXPECT_EQ(hudOn(window.get()), nullptr);
+        if (c.screen == Screen::Returning) {
+            ASSERT_NE(rootStack, nullptr);
+            EXPECT_TRUE(rootStack->isNavigationBarHidden());
+            EXPECT_EQ(rootStack->viewControllers().size(), 1);
+        }
+        // This device, and only it, points at the doctor, whatever the status.
+        const QStringList bound = installationsOf(record);
+        ASSERT_NE(client()->currentInstallation(), nullptr);
+        EXPECT_EQ(bound, QStringList{client()->currentInstallation()->objectId()});
+        TearDown();
+    }
+}
+
+TEST_F(SignInFlow, ChatRefusalStillReachesTheMainStateWithoutGroups) {
+    chat->succeed = false;
+    auto* screen = open(Screen::Form);
+    signIn(screen, QString::fromUtf8(kApprovedPhone), QString::fromUtf8(kDemoPassword));
+    ASSERT_TRUE(waitUntil([&] { return hudText(window.get()) == QStringLiteral("登录成功"); }));
+    EXPECT_EQ(navigator().state(), State::Main);
+    ASSERT_TRUE(waitUntil([&] { return !chat->signIns.isEmpty(); }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(chat->fetchedConversations.isEmpty());
+    time.advanceSeconds(1.3);
+    EXPECT_EQ(remembered(), QString::fromUtf8(kApprovedPhone));
+}
+
+TEST_F(SignInFlow, UserWithoutDoctorRecordStaysSignedInAndUnrouted) {
+    for (Screen kind : {Screen::Form, Screen::Returning}) {
+        SCOPED_TRACE(kind == Screen::Form ? "form" : "returning");
+        SetUp();
+        auto* screen = open(kind);
+        const State before = navigator().state();
+        auto& context = mirvale::VARQAPPContext::sharedAppContext();
+        const auto recordBefore = context.currentUserInformation();
+        signIn(screen, QString::fromUtf8(kPatientPhone), QString::fromUtf8(kDemoPassword));
+        ASSERT_TRUE(waitUntil([&] { return hudText(screen->view()) == QStringLiteral("同步用户信息错误"); }))
+            << qPrintable(hudText(screen->view()));
+        ASSERT_NE(client()->currentUser(), nullptr) << "the backend keeps the user signed in";
+        EXPECT_EQ(client()->currentUser()->objectForKey(mirvale::keys::user::kUsername).toString(),
+                  QString::fromUtf8(kPatientPhone));
+        EXPECT_EQ(context.currentUserInformation(), recordBefore);
+        EXPECT_EQ(navigator().state(), before);
+        time.advanceSeconds(0.9);
+        EXPECT_EQ(hudText(screen->view()), QStringLiteral("同步用户信息错误"));
+        time.advanceSeconds(0.5);
+        EXPECT_EQ(hudOn(screen->view()), nullptr);
+        EXPECT_TRUE(remembered().isEmpty());
+        EXPECT_TRUE(chat->signIns.isEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(SignInFlow, ReturningScreenShowsWhatWasRemembered) {
+    auto* screen = qobject_cast<mirvale::VARQLoginViewController*>(open(Screen::Returning));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->userNameTextField()->text().isEmpty());
+    auto* cell = qobject_cast<mirvale::RLoginCell*>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->portraitImageView()->image(), ui::Image::named(QStringLiteral("ren")));
+    EXPECT_TRUE(cell->passwordTextField()->isSecureTextEntry());
+    EXPECT_EQ(cell->userNameTextField()->keyboardType(), ui::TextField::KeyboardType::NumberPad);
+
+    ui::Preferences::standard().setString(QStringLiteral("kAppLoginStatusForStart"), QStringLiteral("13800000002"));
+    auto* again = qobject_cast<mirvale::VARQLoginViewController*>(open(Screen::Returning));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->userNameTextField()->text(), QStringLiteral("13800000002"));
+    // Not to be left in the sign-in state: no back button.
+    auto* left = again->navigationItem()->leftBarButtonItem();
+    EXPECT_TRUE(again->navigationItem()->hidesBackButton());
+    EXPECT_TRUE(!left || !qobject_cast<QAbstractButton*>(left->customView()));
+}
