@@ -11,9 +11,9 @@ namespace ui {
 namespace {
 
 QSize initialSize() {
-    const QString spec = qEnvironmentVariable("MIRVALE_SCREEN_SIZE");
+    const QString sizeText = qEnvironmentVariable("MIRVALE_SCREEN_SIZE");
     static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$"));
-    const auto match = pattern.match(spec);
+    const auto match = pattern.match(sizeText);
     if (match.hasMatch()) return {match.captured(1).toInt(), match.captured(2).toInt()};
     return {375, 667};
 }
