@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/RIntroduceCell.h"
 #include "account/RNewLoginController.h"
@@ -98,14 +99,10 @@ QWidget* RIntroduceController::sectionFooterView() {
 ui::Button* RIntroduceController::enterButton() {
     if (enterButton_) return enterButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry(15, 30, width - 30, 47);
-    button->setBackgroundColor(kBrandBlue);
-    button->setTitle(QString::fromUtf8(account::kEnterButton));
-    button->setTitleColor(Qt::white);
+    auto* button = account::makeFilledButton(QString::fromUtf8(account::kEnterButton),
+                                             QRect(15, 30, width - 30, 47));
     button->setFontSize(15);
     button->setCornerRadius(3);
-    button->setAccessibleName(QString::fromUtf8(account::kEnterButton));
     connect(button, &QAbstractButton::clicked, this, [this] { clickEnterButton(); });
     enterButton_ = button;
     return button;
@@ -114,15 +111,8 @@ ui::Button* RIntroduceController::enterButton() {
 ui::Button* RIntroduceController::loginButton() {
     if (loginButton_) return loginButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry((width - 120) / 2, 140, 120, 30);
-    button->setTitle(QString::fromUtf8(account::kHaveAccountLink));
-    button->setTitleColor(Qt::white);
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(16);
-    font.setUnderline(true);
-    button->setFont(font);
-    button->setAccessibleName(QString::fromUtf8(account::kHaveAccountLink));
+    auto* button = account::makeLinkButton(QString::fromUtf8(account::kHaveAccountLink),
+                                           QRect((width - 120) / 2, 140, 120, 30), Qt::white);
     connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
     loginButton_ = button;
     return button;

@@ -1,5 +1,6 @@
 #include "account/RNewLoginController.h"
 
+#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
@@ -135,12 +136,8 @@ QWidget* RNewLoginController::sectionFooterView() {
 ui::Button* RNewLoginController::registerButton() {
     if (registerButton_) return registerButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry(15, 45, width - 30, 40);
-    button->setBackgroundColor(kBrandBlue);
-    button->setTitle(QString::fromUtf8(account::kLoginButton));
-    button->setTitleColor(Qt::white);
-    button->setAccessibleName(QString::fromUtf8(account::kLoginButton));
+    auto* button = account::makeFilledButton(QString::fromUtf8(account::kLoginButton),
+                                             QRect(15, 45, width - 30, 40));
     connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
     registerButton_ = button;
     return button;
@@ -149,15 +146,8 @@ ui::Button* RNewLoginController::registerButton() {
 ui::Button* RNewLoginController::loginButton() {
     if (loginButton_) return loginButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry(width - 100, 90, 100, 30);
-    button->setTitle(QString::fromUtf8(account::kForgetPasswordLink));
-    button->setTitleColor(kBrandBlue);
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(16);
-    font.setUnderline(true);
-    button->setFont(font);
-    button->setAccessibleName(QString::fromUtf8(account::kForgetPasswordLink));
+    auto* button = account::makeLinkButton(QString::fromUtf8(account::kForgetPasswordLink),
+                                           QRect(width - 100, 90, 100, 30), kBrandBlue);
     connect(button, &QAbstractButton::clicked, this, [this] { clickForgetPasswordButton(); });
     loginButton_ = button;
     return button;

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "account/AccountAssets.h"
+#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
@@ -113,12 +114,8 @@ QWidget* VARQLoginViewController::sectionFooterView() {
 ui::Button* VARQLoginViewController::loginButton() {
     if (loginButton_) return loginButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry(15, 25, width - 30, 45);
-    button->setBackgroundColor(kBrandBlue);
-    button->setTitle(QString::fromUtf8(account::kLoginButton));
-    button->setTitleColor(Qt::white);
-    button->setAccessibleName(QString::fromUtf8(account::kLoginButton));
+    auto* button = account::makeFilledButton(QString::fromUtf8(account::kLoginButton),
+                                             QRect(15, 25, width - 30, 45));
     connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
     loginButton_ = button;
     return button;
@@ -127,15 +124,8 @@ ui::Button* VARQLoginViewController::loginButton() {
 ui::Button* VARQLoginViewController::passwordButton() {
     if (passwordButton_) return passwordButton_;
     const int width = ui::Screen::logicalSize().width();
-    auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setGeometry(width - 100, 70, 100, 30);
-    button->setTitle(QString::fromUtf8(account::kForgetPasswordLinkReturning));
-    button->setTitleColor(kBrandBlue);
-    QFont font(QStringLiteral("HelveticaNeue"));
-    font.setPixelSize(16);
-    font.setUnderline(true);
-    button->setFont(font);
-    button->setAccessibleName(QString::fromUtf8(account::kForgetPasswordLinkReturning));
+    auto* button = account::makeLinkButton(QString::fromUtf8(account::kForgetPasswordLinkReturning),
+                                           QRect(width - 100, 70, 100, 30), kBrandBlue);
     connect(button, &QAbstractButton::clicked, this, [this] { clickPasswordButton(); });
     passwordButton_ = button;
     return button;
