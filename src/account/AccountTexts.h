@@ -4,7 +4,6 @@
 namespace mirvale::account {
 
 // Preferences.
-inline constexpr char kAppLoginStatusForStart[] = "kAppLoginStatusForStart";
 inline constexpr char kAppLoginStatusForStartUrl[] = "kAppLoginStatusForStartUrl";
 
 // Sign-in.

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "account/AccountTexts.h"
+#include "shell/AppDelegate.h"
 #include "backend/Client.h"
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
@@ -29,7 +30,7 @@ void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& 
 
 void rememberUserName(const QString& username) {
     auto& preferences = ui::Preferences::standard();
-    preferences.setString(QString::fromLatin1(account::kAppLoginStatusForStart), username);
+    preferences.setString(QString::fromLatin1(AppDelegate::kAppLoginStatusForStart), username);
     preferences.synchronize();
 }
 

@@ -5,6 +5,7 @@
 #include "account/AccountAssets.h"
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
+#include "shell/AppDelegate.h"
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
 #include "account/RLoginCell.h"
@@ -152,7 +153,7 @@ ui::TableViewCell* VARQLoginViewController::cellForRowAtIndexPath(ui::TableView&
     const QString url = preferences.stringForKey(QString::fromLatin1(account::kAppLoginStatusForStartUrl));
     cell->portraitImageView()->setImageWithURL(url.isEmpty() ? QUrl() : QUrl(url),
                                                ui::Image::named(QString::fromUtf8(account::kPlaceholderPortrait)));
-    cell->userNameTextField()->setText(preferences.stringForKey(QString::fromLatin1(account::kAppLoginStatusForStart)));
+    cell->userNameTextField()->setText(preferences.stringForKey(QString::fromLatin1(AppDelegate::kAppLoginStatusForStart)));
     userNameTextField_ = cell->userNameTextField();
     passwordTextField_ = cell->passwordTextField();
     return cell;
