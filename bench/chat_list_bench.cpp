@@ -140,9 +140,14 @@ struct World {
     }
 };
 
-World& world() {
-    static World w;
+std::unique_ptr<World>& worldSlot() {
+    static std::unique_ptr<World> w;
     return w;
+}
+
+World& world() {
+    if (!worldSlot()) worldSlot() = std::make_unique<World>();
+    return *worldSlot();
 }
 
 bool allNamesShown(chatkit::ConversationListController& list) {
@@ -204,7 +209,9 @@ int main(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    // Every client goes while the application still exists.
     chatkit::ChatKit::destroySharedInstance();
+    worldSlot().reset();
     backend::Client::setDefaultClient(nullptr);
     return 0;
 }
