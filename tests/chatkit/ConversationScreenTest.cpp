@@ -76,6 +76,7 @@ TEST_F(ConversationScreenTest, TheBarsOwnLayoutAndAProgramsLayoutStepWithoutVoic
     // Both plug-ins show their drawn icons.
     for (ui::Button* button : bar->morePanel()->buttons())
         EXPECT_FALSE(button->imageForState(ui::Button::State::Normal).isNull()) << button->titleForState(ui::Button::State::Normal).toStdString();
+    EXPECT_FALSE(testsupport::saveScreenshot(shown.host.get(), "chatkit_more_panel").isEmpty());
 }
 
 TEST_F(ConversationScreenTest, ReturnSendsTheTextAndAPictureGoesOutAsAnImageMessage) {
