@@ -65,7 +65,12 @@ ChatKit::~ChatKit() {
     *alive_ = false;
     // A change still waiting for its save is not lost.
     if (recentChangePending_) saveRecentList();
-    profileWorker_->waitForDone();
+    // A lookup in flight waits for an answer posted to the GUI thread (this
+    // one): hand those over while waiting, or neither side would go on.
+    while (!profileWorker_->waitForDone(5)) {
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    }
     if (client_) delete client_.data();
 }
 
@@ -106,6 +111,13 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         recent_.clear();
         unread_.clear();
         emit recentConversationsChanged();
+    }
+    // Badges must survive a restart: only the service's counts (read marks
+    // included) know what earlier sessions received and never read.
+    realtime::ClientOptions options = realtime::Client::userOptions();
+    if (!options.unreadCountsEnabled) {
+        options.unreadCountsEnabled = true;
+        realtime::Client::setUserOptions(options);
     }
     client_ = new realtime::Client(*configuration_, this);
     clientId_ = clientId;
@@ -295,10 +307,16 @@ void ChatKit::loadRecentList() {
             for (const auto& conversation : recent_)
                 if (!list.contains(conversation)) list.prepend(conversation);
             recent_ = list;
-            for (const auto& conversation : recent_)
-                unread_.insert(conversation->conversationId(),
-                               std::max(unread_.value(conversation->conversationId()),
-                                        conversation->unreadMessagesCount()));
+            for (const auto& conversation : recent_) {
+                const QString id = conversation->conversationId();
+                if (id == activeConversationId_)
+                    unread_.insert(id, 0);
+                else if (serviceCountsUnread())
+                    // The service's count covers what earlier sessions received and never read.
+                    unread_.insert(id, conversation->unreadMessagesCount());
+                else
+                    unread_.insert(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
+            }
             QStringList people;
             for (const auto& conversation : recent_) {
                 const QString peer = service_->peerIdOfConversation(conversation);
@@ -365,6 +383,8 @@ int ChatKit::totalUnreadCount() const {
     return total;
 }
 
+bool ChatKit::serviceCountsUnread() { return realtime::Client::userOptions().unreadCountsEnabled; }
+
 void ChatKit::unreadChanged() { emit totalUnreadCountChanged(totalUnreadCount()); }
 
 void ChatKit::setActiveConversationId(const QString& conversationId) { activeConversationId_ = conversationId; }
@@ -397,6 +417,9 @@ void ChatKit::receive(const realtime::ConversationPtr& conversation, const realt
     if (id == activeConversationId_) {
         unread_.insert(id, 0);
         conversation->markAsRead({});
+    } else if (serviceCountsUnread()) {
+        // A delivery carries the service's count as of its delivery, this message included.
+        unread_.insert(id, conversation->unreadMessagesCount());
     } else {
         unread_.insert(id, unread_.value(id) + 1);
     }

@@ -137,6 +137,11 @@ private:
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
     void moveToTop(const realtime::ConversationPtr& conversation);
     void unreadChanged();
+    // With the realtime unread option on (opening a session turns it on), the
+    // service keeps each conversation's count, read marks included, and the
+    // component shows it; should someone turn it off, the component counts
+    // this session's deliveries.
+    static bool serviceCountsUnread();
     void recentChanged();
 
     QString appId_;

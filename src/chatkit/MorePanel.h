@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
+
 namespace ui {
 class Button;
 }
@@ -33,6 +35,8 @@ private:
     QStringList titles_;
     QStringList imageNames_;
     QList<ui::Button*> buttons_;
+    // The title under each icon (null where the button shows its title itself).
+    QList<QLabel*> captions_;
 };
 
 }  // namespace chatkit

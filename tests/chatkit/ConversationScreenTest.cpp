@@ -72,7 +72,11 @@ TEST_F(ConversationScreenTest, TheBarsOwnLayoutAndAProgramsLayoutStepWithoutVoic
     bar->moreButton()->click();
     EXPECT_TRUE(bar->isMorePanelShown());
     EXPECT_EQ(screen->messageTable()->height(), tableHeight - InputBar::kMorePanelHeight);
-    EXPECT_EQ(bar->morePanel()->buttons().size(), 2);
+    ASSERT_EQ(bar->morePanel()->buttons().size(), 2);
+    // Both plug-ins show their drawn icons.
+    for (ui::Button* button : bar->morePanel()->buttons())
+        EXPECT_FALSE(button->imageForState(ui::Button::State::Normal).isNull()) << button->titleForState(ui::Button::State::Normal).toStdString();
+    EXPECT_FALSE(testsupport::saveScreenshot(shown.host.get(), "chatkit_more_panel").isEmpty());
 }
 
 TEST_F(ConversationScreenTest, ReturnSendsTheTextAndAPictureGoesOutAsAnImageMessage) {

@@ -74,6 +74,55 @@ TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 
+// The counts are the service's: what was received and never read comes back
+// after a restart, what was read does not, and offline messages are not
+// counted twice.
+TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOnesStayRead) {
+    const realtime::ClientOptions saved = Client::userOptions();
+    Client::setUserOptions({false});  // the component needs nobody else to turn the counts on
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    ConversationPtr c = create(peer, "C", {"peer", "me"});
+    send(a, Message::textMessage("a1"));
+    send(a, Message::textMessage("a2"));
+    send(b, Message::textMessage("b1"));
+    send(c, Message::textMessage("c1"));
+    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 4; }));
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
+    {
+        // Reading A on screen marks it read on the service too.
+        Shown shown = showConversation(new chatkit::ConversationViewController(
+            chatkit::ConversationViewController::OpenBy::ConversationId, a->conversationId()));
+        ASSERT_TRUE(waitFor([&] { return shown.controller->messages().size() == 2; }));
+        EXPECT_EQ(kit().totalUnreadCount(), 2);
+    }
+    std::optional<bool> closed;
+    kit().closeWithCallback([&](bool ok, const realtime::Error&) { closed = ok; });
+    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+    EXPECT_TRUE(*closed);
+    EXPECT_EQ(kit().totalUnreadCount(), 0);
+
+    // A restart; one more message for B arrives while nobody is signed in.
+    ChatKit::destroySharedInstance();
+    send(b, Message::textMessage("b2"));
+    SetUp();
+    QList<int> totals;
+    QObject::connect(&kit(), &ChatKit::totalUnreadCountChanged, [&](int total) { totals << total; });
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 3; }));
+    QTest::qWait(200);  // late deliveries would count again now
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 0);
+    EXPECT_EQ(kit().unreadCountForConversationId(b->conversationId()), 2);
+    EXPECT_EQ(kit().unreadCountForConversationId(c->conversationId()), 1);
+    EXPECT_EQ(kit().totalUnreadCount(), 3);
+    ASSERT_FALSE(totals.isEmpty());
+    EXPECT_EQ(totals.last(), 3);
+    Client::setUserOptions(saved);
+}
+
 TEST_F(RecentListTest, TheListScreenIsEmptyBeforeSignInAndShowsRowsWithNamesAndBadgesAfter) {
     auto* list = new chatkit::ConversationListController();
     std::unique_ptr<QWidget> host(new QWidget);

@@ -1,5 +1,6 @@
 #include "ScreenCatalog.h"
 
+#include "ChatScreens.h"
 #include "ShellScreens.h"
 #include "ToolkitSample.h"
 #include "account/RCheckStatusController.h"
@@ -31,6 +32,14 @@ const std::vector<ScreenEntry>& catalog() {
          makeWebScreen},
         {QStringLiteral("VARQApplyForMemberViewController"),
          QStringLiteral("the membership page \"申请会员\""), nullptr, makeApplyForMember},
+
+        // The chat component's screens on sample conversations of their own.
+        {QStringLiteral("ConversationListController"),
+         QStringLiteral("the chat list: sample conversations with last messages, times and unread badges"),
+         nullptr, makeChatList},
+        {QStringLiteral("ConversationViewController"),
+         QStringLiteral("a sample one-to-one chat: text and image messages, names and avatars"), nullptr,
+         makeChatConversation},
 
         // Account screens, each at the root of a stack of its own.
         {QStringLiteral("RIntroduceController"),

@@ -1,0 +1,217 @@
+// The conversation list with 500 one-to-one conversations whose peers are
+// 250 doctors and 250 patients of the embedded service. Each iteration opens
+// the list screen with an empty profile cache and asks the program's profile
+// provider for every peer, as a chat sign-in does:
+//   first paint  opening the screen until its first frame (rows by client id)
+//   names_ms     from the same moment until every row shows its peer's name
+//                (one provider batch: doctor query, then patient query, per id)
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "chat/ParticipantProfiles.h"
+#include "chatkit/ChatKit.h"
+#include "chatkit/ConversationListController.h"
+#include "realtime/Client.h"
+#include "realtime/Conversation.h"
+#include "records/RecordKeys.h"
+
+namespace {
+
+constexpr int kPeople = 500;
+constexpr char kAppId[] = "chat-list-bench";
+constexpr char kClientKey[] = "chat-list-bench-key";
+const QString kMe = QStringLiteral("13800000000");
+
+namespace keys = mirvale::keys;
+
+bool spinUntil(const std::function<bool()>& done, int ms = 120000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QString peerId(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
+QString peerName(int i) { return (i % 2 ? QStringLiteral("患者%1") : QStringLiteral("医生%1")).arg(i); }
+
+QByteArray avatarPng(int i) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((i * 37) % 360, 140, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct World {
+    QTemporaryDir root;
+    std::unique_ptr<realtime::Client> seeder;
+    QStringList peers;
+
+    World() {
+        const QString dataDir = root.filePath("service");
+        const QString deviceDir = root.filePath("device");
+        QDir().mkpath(dataDir);
+        QDir().mkpath(deviceDir);
+        seedProfiles(dataDir);
+        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
+            qFatal("the backend client did not open");
+
+        realtime::ClientConfiguration configuration;
+        configuration.dataDir = dataDir;
+        configuration.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
+        seeder = std::make_unique<realtime::Client>(configuration);
+        seeder->setCommandTimeout(std::chrono::minutes(10));
+        bool opened = false;
+        seeder->open(kMe, false, [&](bool, const realtime::Error&) { opened = true; });
+        spinUntil([&] { return opened; });
+        int sent = 0;
+        for (int i = 0; i < kPeople; ++i) {
+            peers << peerId(i);
+            seeder->createConversation({}, {kMe, peerId(i)}, {}, realtime::ConversationOptions{true},
+                                       [&, i](realtime::ConversationPtr c, const realtime::Error& error) {
+                                           if (!c) qFatal("create: %s", qPrintable(error.localizedDescription));
+                                           c->sendMessage(realtime::Message::textMessage(
+                                                              QStringLiteral("第 %1 位的复诊安排").arg(i)),
+                                                          [&](bool, const realtime::Error&, const realtime::Message&) {
+                                                              ++sent;
+                                                          });
+                                       });
+        }
+        if (!spinUntil([&] { return sent == kPeople; })) qFatal("seeding the conversations timed out");
+
+        chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+        kit.setAppId(kAppId, kClientKey);
+        kit.setRealtimeConfiguration(configuration);
+        kit.setDeviceFolder(deviceDir);
+        kit.setFetchProfilesHook(mirvale::fetchParticipantProfiles);
+        bool kitOpened = false;
+        kit.openWithClientId(kMe, true, [&](bool, const realtime::Error&) { kitOpened = true; });
+        spinUntil([&] { return kitOpened; });
+        // The seeder's sends reach the chat session as news from another device.
+        if (!spinUntil([&] { return kit.recentConversations().size() == kPeople; }, 30000))
+            qFatal("the recent list has %d conversations", int(kit.recentConversations().size()));
+        // The lookups the sign-in started end before the measuring begins.
+        if (!spinUntil([&] { return kit.cachedProfilesForClientIds(peers).has_value(); }))
+            qFatal("the sign-in's profile lookups did not finish");
+    }
+
+    // Half doctors, half patients, each with a head image, written as the service.
+    static void seedProfiles(const QString& dataDir) {
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(dataDir, &error);
+        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
+        const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
+            for (int i = 0; i < kPeople; ++i) {
+                backend::StoredFile file;
+                if (auto e = engine->saveFile(avatarPng(i), "userheadimage.png", &file)) return e;
+                const QJsonObject head{{"__type", "File"}, {"id", file.objectId}, {"name", file.name},
+                                       {"url", file.url}, {"mime_type", file.mimeType}};
+                const QJsonObject user{{"__type", "Pointer"}, {"className", keys::kUserClass},
+                                       {"objectId", QStringLiteral("user%1").arg(i)}};
+                const bool doctor = i % 2 == 0;
+                QJsonObject fields{{doctor ? keys::doctor::kUserObject : keys::patient::kUserObject, user},
+                                   {doctor ? keys::doctor::kName : keys::patient::kName, peerName(i)},
+                                   {doctor ? keys::doctor::kHeadImage : keys::patient::kHeadImage, head},
+                                   {doctor ? keys::doctor::kPhoneNumber : keys::patient::kPatientPhoneNumber,
+                                    peerId(i)}};
+                QList<backend::SaveResult> results;
+                if (auto e = engine->save(backend::Actor::service(),
+                                          {backend::SaveOp{doctor ? keys::doctor::kClass : keys::patient::kClass,
+                                                           backend::ServiceEngine::newObjectId(), true, fields, {}}},
+                                          &results))
+                    return e;
+            }
+            return {};
+        });
+        if (e) qFatal("seeding the profiles failed: %s", qPrintable(e.localizedDescription));
+    }
+};
+
+std::unique_ptr<World>& worldSlot() {
+    static std::unique_ptr<World> w;
+    return w;
+}
+
+World& world() {
+    if (!worldSlot()) worldSlot() = std::make_unique<World>();
+    return *worldSlot();
+}
+
+bool allNamesShown(chatkit::ConversationListController& list) {
+    const QList<realtime::ConversationPtr> rows = list.conversations();
+    if (rows.size() != kPeople) return false;
+    for (const auto& conversation : rows)
+        if (list.titleForConversation(conversation).startsWith(QLatin1String("139"))) return false;
+    return true;
+}
+
+void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
+    World& w = world();
+    chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+    double namesTotal = 0;
+    double paintTotal = 0;
+    int rowsOnShow = 0;
+    for (auto _ : state) {
+        kit.removeAllCachedProfiles();
+        QCoreApplication::processEvents();
+
+        QElapsedTimer timer;
+        timer.start();
+        QWidget host;
+        host.resize(375, 667);
+        auto* list = new chatkit::ConversationListController(&host);
+        list->view()->setParent(&host);
+        list->view()->setGeometry(0, 0, 375, 667);
+        list->beginAppearanceTransition(true, false);
+        host.show();
+        list->endAppearanceTransition();
+        // What a chat sign-in asks for: every peer of the recent list, in one batch.
+        kit.fetchProfilesForClientIds(w.peers);
+        QPixmap first = host.grab();
+        const double paint = timer.nsecsElapsed() / 1e9;
+        benchmark::DoNotOptimize(first);
+
+        if (!spinUntil([&] { return allNamesShown(*list); })) state.SkipWithError("the names never came");
+        QPixmap named = host.grab();
+        benchmark::DoNotOptimize(named);
+        const double names = timer.nsecsElapsed() / 1e9;
+
+        state.SetIterationTime(paint);
+        paintTotal += paint;
+        namesTotal += names;
+        rowsOnShow = list->tableView()->cellCount();
+    }
+    state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
+    state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
+    state.counters["rows"] = kPeople;
+    state.counters["cells"] = rowsOnShow;
+}
+BENCHMARK(BM_ChatListOpenWithProfileLookups)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    // Every client goes while the application still exists.
+    chatkit::ChatKit::destroySharedInstance();
+    worldSlot().reset();
+    backend::Client::setDefaultClient(nullptr);
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "chat/ParticipantProfiles.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <mutex>
+
+#include "backend/File.h"
+#include "chat/ChatUser.h"
+#include "records/RecordKeys.h"
+
+namespace mirvale {
+
+namespace {
+
+constexpr char kNoIdsDescription[] = "User ids is nil";
+// How often a waiting worker checks whether the application is going away.
+constexpr int kWaitSliceMs = 50;
+
+std::mutex& runnerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProfileQueryRunner& runnerSlot() {
+    static ProfileQueryRunner runner;
+    return runner;
+}
+
+ProfileQueryRunner currentRunner() {
+    std::lock_guard lock(runnerMutex());
+    if (runnerSlot()) return runnerSlot();
+    return [](const backend::Query& query, backend::ArrayCallback callback) {
+        query.findObjectsInBackground(std::move(callback));
+    };
+}
+
+// Lookups asked for on the GUI thread run here, one batch after the other.
+QThreadPool& guiCallWorker() {
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// One query, waited for on this (non-GUI) thread. A failed query, or one whose
+// answer can no longer come because the application is going away, has no rows.
+QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backend::Query& query) {
+    struct Answer {
+        QSemaphore ready;
+        QList<backend::ObjectPtr> rows;
+    };
+    // Shared with the callback: an answer arriving after we gave up touches nothing of ours.
+    auto answer = std::make_shared<Answer>();
+    run(query, [answer](const QList<backend::ObjectPtr>& objects, const backend::Error& error) {
+        if (!error) answer->rows = objects;
+        answer->ready.release();
+    });
+    while (!answer->ready.tryAcquire(1, kWaitSliceMs)) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return {};
+    }
+    return answer->rows;
+}
+
+chatkit::ParticipantPtr participantFromRow(const backend::ObjectPtr& row, const char* userObjectKey,
+                                           const char* nameKey, const char* headImageKey, const QString& clientId) {
+    QString userId;
+    if (const backend::ObjectPtr user = row->objectForKey(QLatin1String(userObjectKey)).toObject())
+        userId = user->objectId();
+    const backend::Value name = row->objectForKey(QLatin1String(nameKey));
+    QUrl avatar;
+    if (const backend::FilePtr file = row->objectForKey(QLatin1String(headImageKey)).toFile())
+        if (!file->url().isEmpty()) avatar = QUrl(file->url());
+    return ChatUser::userWithUserId(userId, name.isUndefined() || name.isNull() ? QString() : name.toString(),
+                                    avatar, clientId);
+}
+
+chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& clientId) {
+    backend::Query doctors(QLatin1String(keys::doctor::kClass));
+    doctors.whereKeyEqualTo(QLatin1String(keys::doctor::kPhoneNumber), clientId);
+    QList<backend::ObjectPtr> rows = findAndWait(run, doctors);
+    if (!rows.isEmpty())
+        return participantFromRow(rows.first(), keys::doctor::kUserObject, keys::doctor::kName,
+                                  keys::doctor::kHeadImage, clientId);
+
+    backend::Query patients(QLatin1String(keys::patient::kClass));
+    patients.whereKeyEqualTo(QLatin1String(keys::patient::kPatientPhoneNumber), clientId);
+    rows = findAndWait(run, patients);
+    if (!rows.isEmpty())
+        return participantFromRow(rows.first(), keys::patient::kUserObject, keys::patient::kName,
+                                  keys::patient::kHeadImage, clientId);
+
+    return ChatUser::userWithClientId(clientId);
+}
+
+// Strictly one id after the other: the next lookup starts once the previous
+// one has its participant.
+void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& completion) {
+    const ProfileQueryRunner run = currentRunner();
+    QList<chatkit::ParticipantPtr> result;
+    result.reserve(clientIds.size());
+    for (const QString& id : clientIds) result.append(lookUp(run, id));
+    if (completion) completion(result, realtime::Error::none());
+}
+
+}  // namespace
+
+void setProfileQueryRunner(ProfileQueryRunner runner) {
+    std::lock_guard lock(runnerMutex());
+    runnerSlot() = std::move(runner);
+}
+
+void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion) {
+    if (clientIds.isEmpty()) {
+        // The component's error has no domain or user information: the code
+        // (0) and the description carry it.
+        if (completion) completion({}, realtime::Error::make(0, QString::fromLatin1(kNoIdsDescription)));
+        return;
+    }
+    if (onGuiThread()) {
+        guiCallWorker().start([clientIds, completion] { lookUpAll(clientIds, completion); });
+        return;
+    }
+    lookUpAll(clientIds, completion);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+#include "backend/Query.h"
+#include "chatkit/ChatKitTypes.h"
+
+namespace mirvale {
+
+// The chat component's profile provider: one ChatUser per client id, in id
+// order, looked up among the doctors (DoctorInformation by phoneNumber), else
+// the patients (UserInformation by patientPhoneNumber), else bare. The
+// lookups run one at a time; the completion is called exactly once.
+//
+// Threads: the backend answers on the GUI thread, so a caller on any other
+// thread waits for each answer and gets the completion before the call
+// returns. A caller on the GUI thread must never wait for those answers: the
+// call returns at once and the same lookups run on a worker thread of their
+// own, which calls the completion when they are done.
+//
+// An empty list completes at once with no list and the error "User ids is nil"
+// (code 0).
+void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion);
+
+// How the lookups reach the service: the default backend client unless
+// replaced (an empty function restores it). The callback must come on the GUI
+// thread, as the backend client delivers it; tests replace it to watch or fail
+// queries.
+using ProfileQueryRunner = std::function<void(const backend::Query& query, backend::ArrayCallback callback)>;
+void setProfileQueryRunner(ProfileQueryRunner runner);
+
+}  // namespace mirvale

@@ -1,0 +1,417 @@
+// The chat participant and the profile provider: lookups among doctors, then
+// patients, one at a time in id order, and never a waiting GUI thread.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "chat/ChatUser.h"
+#include "chat/ParticipantProfiles.h"
+#include "chatkit/ChatKit.h"
+#include "records/RecordKeys.h"
+#include "support/TempDataFolder.h"
+#include "ui/Preferences.h"
+
+namespace {
+
+using mirvale::ChatUser;
+namespace keys = mirvale::keys;
+
+constexpr char kAppId[] = "profiles-test-app";
+constexpr char kClientKey[] = "profiles-test-key";
+
+bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Ends the program, rather than letting it hang, when the GUI thread has not
+// come back within the time: a GUI thread waiting for a lookup never would.
+class GuiWatchdog {
+public:
+    explicit GuiWatchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(10))
+        : thread_([this, what, limit] {
+              std::unique_lock lock(mutex_);
+              if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: the GUI thread is blocked in %s\n", what);
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          }) {}
+    ~GuiWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        disarmed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable disarmed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// One query as the provider started it.
+struct QueryCall {
+    QString className;
+    bool startedOnGui = false;
+};
+
+// A service folder with doctors and patients, a backend client of its own,
+// and the provider's queries going through that client while being watched.
+class ParticipantProfilesTest : public testsupport::TempDataFolder {
+protected:
+    void SetUp() override {
+        TempDataFolder::SetUp();
+        backend::Error error;
+        engine_ = backend::ServiceEngine::open(dataDir(), &error);
+        ASSERT_TRUE(engine_) << error.localizedDescription.toStdString();
+        ASSERT_FALSE(engine_->initialise(kAppId, kClientKey).isError());
+        client_ = backend::Client::create({kAppId, kClientKey, dataDir(), deviceDir(), {}}, &error);
+        ASSERT_TRUE(client_) << error.localizedDescription.toStdString();
+        backend::Client* client = client_.get();
+        mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
+            QueryCall call{query.className(), onGuiThread()};
+            const char* failing = failClass_.load();
+            const bool fail = failing && query.className() == QLatin1String(failing);
+            {
+                QMutexLocker lock(&mutex_);
+                calls_.append(call);
+                maxOutstanding_ = std::max(maxOutstanding_, ++outstanding_);
+            }
+            auto answer = [this, callback, fail](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+                {
+                    QMutexLocker lock(&mutex_);
+                    --outstanding_;
+                    if (!onGuiThread()) ++answersOffGui_;
+                }
+                if (fail)
+                    callback({}, backend::Error::make(backend::Error::InvalidValue));
+                else
+                    callback(rows, error);
+            };
+            client->findObjects(query, answer);
+        });
+    }
+    void TearDown() override {
+        mirvale::setProfileQueryRunner({});
+        if (client_) client_->waitForIdle();
+        QCoreApplication::processEvents();
+        client_.reset();
+        engine_.reset();
+    }
+
+    QString addRow(const char* className, const QJsonObject& fields) {
+        const QString id = backend::ServiceEngine::newObjectId();
+        QList<backend::SaveResult> results;
+        const backend::Error error =
+            engine_->save(backend::Actor::service(), {backend::SaveOp{className, id, true, fields, {}}}, &results);
+        EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
+        return id;
+    }
+    static QJsonObject userPointer(const QString& userId) {
+        return {{"__type", "Pointer"}, {"className", keys::kUserClass}, {"objectId", userId}};
+    }
+    QJsonObject headImage(const QString& name) {
+        backend::StoredFile file;
+        EXPECT_FALSE(engine_->saveFile(QByteArray("png bytes of ") + name.toUtf8(), name, &file).isError());
+        headImageUrls_.insert(name, file.url);
+        return {{"__type", "File"}, {"id", file.objectId}, {"name", file.name}, {"url", file.url},
+                {"mime_type", file.mimeType}};
+    }
+    void addDoctor(const QString& phone, const QString& name, const QString& userId, bool withHead) {
+        QJsonObject fields{{keys::doctor::kUserObject, userPointer(userId)},
+                           {keys::doctor::kName, name},
+                           {keys::doctor::kPhoneNumber, phone}};
+        if (withHead) fields.insert(keys::doctor::kHeadImage, headImage(name));
+        addRow(keys::doctor::kClass, fields);
+    }
+    void addPatient(const QString& phone, const QString& name, const QString& userId) {
+        addRow(keys::patient::kClass, {{keys::patient::kUserObject, userPointer(userId)},
+                                       {keys::patient::kName, name},
+                                       {keys::patient::kPatientPhoneNumber, phone},
+                                       {keys::patient::kHeadImage, headImage(name)}});
+    }
+
+    struct Answer {
+        QList<chatkit::ParticipantPtr> participants;
+        realtime::Error error;
+        int calls = 0;
+        bool onCallingThread = false;
+    };
+    // Runs the provider on a worker thread, as the chat component does; the
+    // completion must have come before the provider returned.
+    Answer fetchOnWorker(const QStringList& ids) {
+        auto answer = std::make_shared<Answer>();
+        std::atomic_bool returned = false;
+        std::unique_ptr<QThread> worker(QThread::create([&, answer] {
+            const QThread* self = QThread::currentThread();
+            mirvale::fetchParticipantProfiles(ids, [answer, self](QList<chatkit::ParticipantPtr> list,
+                                                                  const realtime::Error& error) {
+                answer->participants = list;
+                answer->error = error;
+                answer->onCallingThread = QThread::currentThread() == self;
+                ++answer->calls;
+            });
+            EXPECT_EQ(answer->calls, 1) << "the completion came before the provider returned";
+            returned = true;
+        }));
+        worker->start();
+        EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
+        worker->wait();
+        QCoreApplication::processEvents();
+        return *answer;
+    }
+
+    QStringList queriedClasses() {
+        QMutexLocker lock(&mutex_);
+        QStringList classes;
+        for (const QueryCall& call : calls_) classes << call.className;
+        return classes;
+    }
+
+    std::unique_ptr<backend::ServiceEngine> engine_;
+    std::unique_ptr<backend::Client> client_;
+    QHash<QString, QString> headImageUrls_;
+    std::atomic<const char*> failClass_{nullptr};
+    QMutex mutex_;
+    QList<QueryCall> calls_;
+    int outstanding_ = 0;
+    int maxOutstanding_ = 0;
+    int answersOffGui_ = 0;
+};
+
+const QString kDoctor = QStringLiteral("13800000001");
+const QString kBareDoctor = QStringLiteral("13800000002");
+const QString kPatient = QStringLiteral("13900000001");
+const QString kBoth = QStringLiteral("13700000001");
+const QString kNobody = QStringLiteral("13600000000");
+
+TEST_F(ParticipantProfilesTest, AnEmptyListFailsWithUserIdsIsNilAndAsksNothing) {
+    const Answer answer = fetchOnWorker({});
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_TRUE(answer.participants.isEmpty());
+    EXPECT_EQ(answer.error.code, 0);
+    EXPECT_EQ(answer.error.localizedDescription, QStringLiteral("User ids is nil"));
+    EXPECT_TRUE(queriedClasses().isEmpty());
+
+    // On the GUI thread too, at once and only once.
+    int calls = 0;
+    mirvale::fetchParticipantProfiles({}, [&](QList<chatkit::ParticipantPtr> list, const realtime::Error& error) {
+        ++calls;
+        EXPECT_TRUE(list.isEmpty());
+        EXPECT_EQ(error.localizedDescription, QStringLiteral("User ids is nil"));
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrderOneQueryAtATime) {
+    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addDoctor(kBareDoctor, QStringLiteral("李医生"), QStringLiteral("userD2"), false);
+    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userD3"), true);
+    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userP3"));
+
+    const QStringList ids{kDoctor, kPatient, kNobody, kBareDoctor, kBoth, kPatient};
+    const Answer answer = fetchOnWorker(ids);
+    ASSERT_EQ(answer.calls, 1);
+    EXPECT_FALSE(answer.error.isError());
+    EXPECT_TRUE(answer.onCallingThread);
+    ASSERT_EQ(answer.participants.size(), ids.size());
+
+    struct Expected {
+        QString userId, name, avatarOf;
+    };
+    const QList<Expected> expected{
+        {"userD1", "王医生", "王医生"},
+        {"userP1", "张三", "张三"},
+        {{}, {}, {}},  // nobody: only the client id
+        {"userD2", "李医生", {}},  // a doctor without a head image has no avatar
+        {"userD3", "赵医生", "赵医生"},  // doctor and patient: the doctor
+        {"userP1", "张三", "张三"},  // the same id again, looked up again
+    };
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const chatkit::ParticipantPtr& p = answer.participants[i];
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->clientId(), ids[i]);
+        EXPECT_EQ(p->userId(), expected[i].userId);
+        EXPECT_EQ(p->name(), expected[i].name);
+        if (expected[i].avatarOf.isEmpty())
+            EXPECT_FALSE(p->avatarURL().isValid());
+        else
+            EXPECT_EQ(p->avatarURL(), QUrl(headImageUrls_.value(expected[i].avatarOf)));
+        EXPECT_TRUE(std::dynamic_pointer_cast<const ChatUser>(p));
+    }
+    EXPECT_TRUE(answer.participants[2]->userId().isNull());
+    EXPECT_TRUE(answer.participants[2]->name().isNull());
+
+    const QString d = keys::doctor::kClass, u = keys::patient::kClass;
+    EXPECT_EQ(queriedClasses(), (QStringList{d, d, u, d, u, d, d, d, u}));
+    QMutexLocker lock(&mutex_);
+    EXPECT_EQ(maxOutstanding_, 1);
+    EXPECT_EQ(answersOffGui_, 0);
+    for (const QueryCall& call : calls_) EXPECT_FALSE(call.startedOnGui);
+}
+
+TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFailingPatientQueryGivesABareOne) {
+    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userD3"), true);
+    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userP3"));
+
+    failClass_ = keys::doctor::kClass;
+    Answer answer = fetchOnWorker({kBoth});
+    ASSERT_EQ(answer.participants.size(), 1);
+    EXPECT_EQ(answer.participants[0]->name(), QStringLiteral("赵病人"));
+    EXPECT_EQ(answer.participants[0]->userId(), QStringLiteral("userP3"));
+
+    failClass_ = keys::patient::kClass;
+    answer = fetchOnWorker({kPatient});
+    ASSERT_EQ(answer.participants.size(), 1);
+    EXPECT_FALSE(answer.error.isError());
+    EXPECT_EQ(answer.participants[0]->clientId(), kPatient);
+    EXPECT_TRUE(answer.participants[0]->name().isNull());
+}
+
+TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFromAWorker) {
+    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+
+    std::atomic_int calls = 0;
+    std::atomic_bool fromGui = true;
+    QList<chatkit::ParticipantPtr> received;
+    QMutex receivedMutex;
+    {
+        GuiWatchdog watchdog("fetchParticipantProfiles on the GUI thread");
+        mirvale::fetchParticipantProfiles({kDoctor, kPatient, kNobody},
+                                          [&](QList<chatkit::ParticipantPtr> list, const realtime::Error&) {
+                                              fromGui = onGuiThread();
+                                              QMutexLocker lock(&receivedMutex);
+                                              received = list;
+                                              ++calls;
+                                          });
+        // Nothing could have answered yet: every answer needs this thread.
+        EXPECT_EQ(calls.load(), 0);
+    }
+    {
+        GuiWatchdog watchdog("waiting for the GUI-thread call's lookups");
+        EXPECT_TRUE(waitUntil([&] { return calls.load() > 0; }));
+    }
+    waitUntil([] { return false; }, 100);  // a second completion would come now
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_FALSE(fromGui.load());
+    QMutexLocker lock(&receivedMutex);
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_EQ(received[0]->name(), QStringLiteral("王医生"));
+    EXPECT_EQ(received[1]->name(), QStringLiteral("张三"));
+    EXPECT_EQ(received[2]->clientId(), kNobody);
+}
+
+TEST_F(ParticipantProfilesTest, TheChatComponentCachesWhatTheProviderFinds) {
+    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+    chatkit::ChatKit::destroySharedInstance();
+    chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+    kit.setFetchProfilesHook(mirvale::fetchParticipantProfiles);
+    {
+        GuiWatchdog watchdog("the chat component's profile lookups");
+        kit.fetchProfilesForClientIds({kDoctor, kPatient, kNobody});
+        EXPECT_TRUE(waitUntil([&] { return kit.cachedProfilesForClientIds({kDoctor, kPatient, kNobody}).has_value(); }));
+    }
+    EXPECT_EQ(kit.cachedProfileForClientId(kDoctor)->name(), QStringLiteral("王医生"));
+    EXPECT_EQ(kit.cachedProfileForClientId(kDoctor)->avatarURL(), QUrl(headImageUrls_.value("王医生")));
+    EXPECT_EQ(kit.cachedProfileForClientId(kPatient)->userId(), QStringLiteral("userP1"));
+    EXPECT_EQ(chatkit::displayName(kit.cachedProfileForClientId(kNobody), kNobody), kNobody);
+    chatkit::ChatKit::destroySharedInstance();
+}
+
+TEST_F(ParticipantProfilesTest, TheChatComponentGoesAwayWithoutWaitingForeverOnALookup) {
+    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    chatkit::ChatKit::destroySharedInstance();
+    chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+    std::atomic_bool asked = false;
+    kit.setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
+        asked = true;
+        mirvale::fetchParticipantProfiles(ids, std::move(done));
+    });
+    kit.fetchProfilesForClientIds({kDoctor, kPatient, kNobody});
+    // The worker now waits for an answer that only the GUI thread can deliver.
+    while (!asked.load()) QThread::msleep(1);
+    GuiWatchdog watchdog("destroying the chat component during a lookup");
+    chatkit::ChatKit::destroySharedInstance();
+}
+
+TEST(ChatUserTest, ConstructorsCopyArchiveAndPreferences) {
+    const QUrl avatar(QStringLiteral("file:///service/files/head.png"));
+    const auto full = ChatUser::userWithUserId("u1", "王医生", avatar, "13800000001");
+    const auto sameId = ChatUser::userWithUserId("u2", "李医生", avatar);
+    const auto bare = ChatUser::userWithClientId("13900000001");
+    EXPECT_EQ(sameId->clientId(), QStringLiteral("u2"));
+    EXPECT_TRUE(bare->userId().isNull());
+    EXPECT_TRUE(bare->name().isNull());
+    EXPECT_FALSE(bare->avatarURL().isValid());
+
+    // A copy is its own object with the same values; it keeps the very same id.
+    const auto copy = full->copy();
+    EXPECT_NE(copy.get(), full.get());
+    copy->setClientId("other");
+    EXPECT_EQ(full->clientId(), QStringLiteral("13800000001"));
+    EXPECT_EQ(copy->name(), full->name());
+    EXPECT_TRUE(full->isEqualToUer(*copy));
+    // Equal text from elsewhere is not the same id.
+    const auto lookalike = ChatUser::userWithUserId(QString::fromUtf8(QByteArray("u") + "1"), "x", {});
+    EXPECT_FALSE(full->isEqualToUer(*lookalike));
+
+    // The archive holds exactly the present fields under their keys.
+    const QJsonObject archived = QJsonDocument::fromJson(full->archivedData()).object();
+    EXPECT_EQ(archived.keys(), (QStringList{"avatarURL", "clientId", "name", "userId"}));
+    EXPECT_EQ(archived.value("avatarURL").toString(), avatar.toString());
+    EXPECT_EQ(QJsonDocument::fromJson(bare->archivedData()).object().keys(), QStringList{"clientId"});
+    const auto back = ChatUser::unarchiveWithData(full->archivedData());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->userId(), full->userId());
+    EXPECT_EQ(back->name(), full->name());
+    EXPECT_EQ(back->avatarURL(), avatar);
+    EXPECT_EQ(back->clientId(), full->clientId());
+    const auto bareBack = ChatUser::unarchiveWithData(bare->archivedData());
+    ASSERT_TRUE(bareBack);
+    EXPECT_TRUE(bareBack->name().isNull());
+    EXPECT_FALSE(bareBack->avatarURL().isValid());
+    EXPECT_FALSE(ChatUser::unarchiveWithData("not an archive"));
+
+    const QString key = QStringLiteral("ChatUserTest.saved");
+    ui::Preferences::standard().removeObjectForKey(key);
+    EXPECT_FALSE(ChatUser::loadFromDiskWithKey(key));
+    full->saveToDiskWithKey(key);
+    const auto loaded = ChatUser::loadFromDiskWithKey(key);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->name(), QStringLiteral("王医生"));
+    EXPECT_EQ(loaded->avatarURL(), avatar);
+    ui::Preferences::standard().removeObjectForKey(key);
+}
+
+}  // namespace
