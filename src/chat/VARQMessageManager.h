@@ -43,6 +43,10 @@ inline constexpr char kAttributePathFormat[] = "attr.%1";
 // the manager: destroying the delegate is enough to stop the calls.
 class VARQMessageManagerDelegate {
 public:
+    VARQMessageManagerDelegate() = default;
+    // A copy would share the original's lifetime token.
+    VARQMessageManagerDelegate(const VARQMessageManagerDelegate&) = delete;
+    VARQMessageManagerDelegate& operator=(const VARQMessageManagerDelegate&) = delete;
     virtual ~VARQMessageManagerDelegate() = default;
     // Optional: the default does nothing.
     virtual void didReciveMessage(const realtime::Message& message,
