@@ -201,30 +201,25 @@ void VARQMessageManager::updateConversation(const realtime::ConversationPtr& con
 }
 
 void VARQMessageManager::queryConversationWithCallBack(realtime::ConversationsCallback callBack) {
-    QPointer<VARQMessageManager> self(this);
-    forSignedInUser([self, callBack](const Error& error) {
-        if (const Error failed = readiness(self, error); failed.isError()) {
-            if (callBack) callBack({}, failed);
-            return;
-        }
-        realtime::ConversationQuery query = self->client_->conversationQuery();
-        query.whereMembersContain(self->client_->clientId());
-        query.orderByDescending(QStringLiteral("updatedAt"));
-        query.findConversations(callBack);
-    });
+    queryOwnConversations(QStringLiteral("updatedAt"), QString(), std::move(callBack));
 }
 
 void VARQMessageManager::queryNewReplyConversationWithCallBack(realtime::ConversationsCallback callBack) {
+    queryOwnConversations(QStringLiteral("createdAt"), text(consult::kStatusNewReply), std::move(callBack));
+}
+
+void VARQMessageManager::queryOwnConversations(const QString& newestFirstBy, const QString& status,
+                                               realtime::ConversationsCallback callBack) {
     QPointer<VARQMessageManager> self(this);
-    forSignedInUser([self, callBack](const Error& error) {
+    forSignedInUser([self, newestFirstBy, status, callBack](const Error& error) {
         if (const Error failed = readiness(self, error); failed.isError()) {
             if (callBack) callBack({}, failed);
             return;
         }
         realtime::ConversationQuery query = self->client_->conversationQuery();
         query.whereMembersContain(self->client_->clientId());
-        query.orderByDescending(QStringLiteral("createdAt"));
-        query.whereKeyEqualTo(attributePath(consult::kStatus), text(consult::kStatusNewReply));
+        query.orderByDescending(newestFirstBy);
+        if (!status.isEmpty()) query.whereKeyEqualTo(attributePath(consult::kStatus), status);
         query.findConversations(callBack);
     });
 }

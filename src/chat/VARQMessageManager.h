@@ -126,6 +126,10 @@ private:
     // Runs `proceed` once the client may act for the signed-in user.
     void forSignedInUser(Proceed proceed);
     QString sessionClientId() const;
+    // The own client id's conversations, newest first by the given date;
+    // with a status, only those in it.
+    void queryOwnConversations(const QString& newestFirstBy, const QString& status,
+                               realtime::ConversationsCallback callBack);
     void listen();
     // Fills in the attributes the last message of the conversation leaves.
     static QJsonObject lastMessageUpdate(const realtime::ConversationPtr& conversation,
