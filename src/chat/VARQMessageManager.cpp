@@ -167,7 +167,11 @@ void VARQMessageManager::openClientWithUserName(const QString& userName, BoolCal
     // Whatever the close answers, the open follows it.
     QPointer<VARQMessageManager> self(this);
     client_->close([self, userName, callBack](bool, const Error&) {
-        if (!self || !self->client_) return;
+        if (!self) return;
+        if (!self->client_) {
+            if (callBack) callBack(false, noClient());
+            return;
+        }
         self->requestedClientId_ = userName;
         self->client_->open(userName, false, callBack);
     });
