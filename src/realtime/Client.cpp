@@ -294,22 +294,12 @@ void Client::createConversation(const QString& name, const QStringList& clientId
         if (callback) callback(nullptr, error);
     };
     if (!requireOpened(fail)) return;
-    run(
-        [name, clientIds, attributes, options](ClientWorker& worker) {
-            Reply reply;
-            ConversationData data;
-            reply.error = worker.store(nullptr)->createConversation(
-                worker.clientId(), name, clientIds, attributes, options.unique, &data);
-            if (!reply.error.isError()) reply.conversations.append(data);
-            return reply;
+    runConversationCommand(
+        [name, clientIds, attributes, options](Store& store, const QString& clientId,
+                                               ConversationData* out) {
+            return store.createConversation(clientId, name, clientIds, attributes, options.unique, out);
         },
-        [this, callback](const Reply& reply) {
-            if (!callback) return;
-            if (reply.error.isError())
-                callback(nullptr, reply.error);
-            else
-                callback(conversationFor(reply.conversations.first()), {});
-        });
+        std::move(callback));
 }
 
 void Client::fetchConversation(const QString& conversationId, ConversationCallback callback) {
@@ -317,20 +307,26 @@ void Client::fetchConversation(const QString& conversationId, ConversationCallba
         if (callback) callback(nullptr, error);
     };
     if (!requireOpened(fail)) return;
+    runConversationCommand(
+        [conversationId](Store& store, const QString& clientId, ConversationData* out) {
+            return store.fetchConversation(conversationId, clientId, out);
+        },
+        std::move(callback));
+}
+
+void Client::runConversationCommand(ConversationWork work, ConversationCallback done) {
     run(
-        [conversationId](ClientWorker& worker) {
+        [work = std::move(work)](ClientWorker& worker) {
             Reply reply;
             ConversationData data;
-            reply.error = worker.store(nullptr)->fetchConversation(conversationId, worker.clientId(), &data);
+            reply.error = work(*worker.store(nullptr), worker.clientId(), &data);
             if (!reply.error.isError()) reply.conversations.append(data);
             return reply;
         },
-        [this, callback](const Reply& reply) {
-            if (!callback) return;
-            if (reply.error.isError())
-                callback(nullptr, reply.error);
-            else
-                callback(conversationFor(reply.conversations.first()), {});
+        [this, done = std::move(done)](const Reply& reply) {
+            ConversationPtr conversation =
+                reply.error.isError() ? nullptr : conversationFor(reply.conversations.first());
+            if (done) done(conversation, reply.error);
         });
 }
 

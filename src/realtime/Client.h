@@ -24,6 +24,7 @@ namespace realtime {
 class ClientWorker;
 class Conversation;
 class ConversationQuery;
+class Store;
 struct Reply;
 
 using ConversationPtr = std::shared_ptr<Conversation>;
@@ -114,6 +115,11 @@ private:
     void dispatch(quint64 command, Work work);
     void finish(quint64 command, const Reply& reply);
     void run(Work work, Done done) { dispatch(beginCommand(std::move(done)), std::move(work)); }
+    // A command whose store call answers one conversation: the answer
+    // refreshes this client's object of it before `done` gets it (null on an error).
+    using ConversationWork =
+        std::function<Error(Store& store, const QString& clientId, ConversationData* out)>;
+    void runConversationCommand(ConversationWork work, ConversationCallback done);
     void later(std::function<void()> call);
     bool requireOpened(const std::function<void(const Error&)>& fail);
     void setStatus(ClientStatus status);

@@ -22,46 +22,39 @@ Conversation::Conversation(Client* client, const ConversationData& data)
     : client_(client), data_(data) {}
 
 void Conversation::join(BooleanCallback callback) {
-    auto fail = [callback](const Error& error) {
-        if (callback) callback(false, error);
-    };
-    if (!client_) return clientGone(fail);
-    if (!client_->requireOpened(fail)) return;
-    Client* client = client_;
-    client->run(
-        [id = data_.conversationId](ClientWorker& worker) {
-            Reply reply;
-            ConversationData data;
-            reply.error = worker.store(nullptr)->joinConversation(id, worker.clientId(), &data);
-            if (!reply.error.isError()) reply.conversations.append(data);
-            return reply;
+    changeOnService(
+        [id = data_.conversationId](Store& store, const QString& clientId, ConversationData* out) {
+            return store.joinConversation(id, clientId, out);
         },
-        [client, callback](const Reply& reply) {
-            if (!reply.error.isError()) client->conversationFor(reply.conversations.first());
-            if (callback) callback(!reply.error.isError(), reply.error);
-        });
+        std::move(callback));
 }
 
 void Conversation::update(const QJsonObject& attributes, BooleanCallback callback) {
+    changeOnService(
+        [id = data_.conversationId, attributes](Store& store, const QString& clientId,
+                                                ConversationData* out) {
+            return store.updateAttributes(id, clientId, attributes, out);
+        },
+        std::move(callback));
+}
+
+Client* Conversation::openClient(const std::function<void(const Error&)>& fail) {
+    if (!client_) {
+        clientGone(fail);
+        return nullptr;
+    }
+    return client_->requireOpened(fail) ? client_.data() : nullptr;
+}
+
+void Conversation::changeOnService(Client::ConversationWork work, BooleanCallback callback) {
     auto fail = [callback](const Error& error) {
         if (callback) callback(false, error);
     };
-    if (!client_) return clientGone(fail);
-    if (!client_->requireOpened(fail)) return;
-    Client* client = client_;
-    client->run(
-        [id = data_.conversationId, attributes](ClientWorker& worker) {
-            Reply reply;
-            ConversationData data;
-            reply.error =
-                worker.store(nullptr)->updateAttributes(id, worker.clientId(), attributes, &data);
-            if (!reply.error.isError()) reply.conversations.append(data);
-            return reply;
-        },
-        [client, callback](const Reply& reply) {
-            if (!reply.error.isError()) client->conversationFor(reply.conversations.first());
-            if (callback) callback(!reply.error.isError(), reply.error);
-        });
+    Client* client = openClient(fail);
+    if (!client) return;
+    client->runConversationCommand(std::move(work), [callback](ConversationPtr, const Error& error) {
+        if (callback) callback(!error.isError(), error);
+    });
 }
 
 void Conversation::sendMessage(const Message& message, SendCallback callback) {
@@ -81,9 +74,9 @@ void Conversation::queryMessagesBeforeId(const QString& messageId, qint64 timest
     auto fail = [callback](const Error& error) {
         if (callback) callback({}, error);
     };
-    if (!client_) return clientGone(fail);
-    if (!client_->requireOpened(fail)) return;
-    client_->run(
+    Client* client = openClient(fail);
+    if (!client) return;
+    client->run(
         [id = data_.conversationId, messageId, timestamp, limit](ClientWorker& worker) {
             Reply reply;
             reply.error =
@@ -99,9 +92,8 @@ void Conversation::markAsRead(BooleanCallback callback) {
     auto fail = [callback](const Error& error) {
         if (callback) callback(false, error);
     };
-    if (!client_) return clientGone(fail);
-    if (!client_->requireOpened(fail)) return;
-    Client* client = client_;
+    Client* client = openClient(fail);
+    if (!client) return;
     client->run(
         [id = data_.conversationId](ClientWorker& worker) {
             Reply reply;

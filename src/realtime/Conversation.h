@@ -54,6 +54,11 @@ public:
     void setLastMessage(const Message& message) { data_.lastMessage = message; }
 
 private:
+    // The client when it is there and open; otherwise null, `fail` being called later.
+    Client* openClient(const std::function<void(const Error&)>& fail);
+    // A store change that answers this conversation, reported as success or failure.
+    void changeOnService(Client::ConversationWork work, BooleanCallback callback);
+
     QPointer<Client> client_;
     ConversationData data_;
 };

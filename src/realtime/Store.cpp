@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace realtime {
 
@@ -68,8 +71,37 @@ qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
-void bindText(SQLite::Statement& st, int index, const QString& value) {
-    st.bind(index, value.toStdString());  // as text, copied
+// Parameters bound by type: texts are copied, whole numbers go as 64 bits
+// unless they are plain ints, an empty optional text is NULL.
+void bindValue(SQLite::Statement& st, int index, const QString& value) {
+    st.bind(index, value.toStdString());
+}
+void bindValue(SQLite::Statement& st, int index, const std::optional<QString>& value) {
+    if (value)
+        bindValue(st, index, *value);
+    else
+        st.bind(index);
+}
+void bindValue(SQLite::Statement& st, int index, qint64 value) {
+    st.bind(index, static_cast<int64_t>(value));
+}
+void bindValue(SQLite::Statement& st, int index, int value) { st.bind(index, value); }
+
+// A statement with its parameters bound in order.
+template <typename... Values>
+SQLite::Statement prepare(SQLite::Database& db, const std::string& sql, const Values&... values) {
+    SQLite::Statement st(db, sql);
+    int index = 0;
+    (bindValue(st, ++index, values), ...);
+    return st;
+}
+
+// Clears the bindings and binds new values in order, for a statement run once per row.
+template <typename... Values>
+void rebind(SQLite::Statement& st, const Values&... values) {
+    st.reset();
+    int index = 0;
+    (bindValue(st, ++index, values), ...);
 }
 
 QString columnText(const SQLite::Column& column) {
@@ -90,6 +122,17 @@ Error storageError(const std::exception& e) {
                            .arg(QString::fromUtf8(e.what())));
 }
 
+// Runs one piece of storage work: whatever SQLite throws comes back as the
+// service's error, never out of the store.
+template <typename Work>
+Error guarded(Work&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        return storageError(e);
+    }
+}
+
 Error invalidConversation(const QString& id) {
     return Error::make(kErrorConversationInvalid,
                        QStringLiteral("conversation %1 does not exist or may not be joined").arg(id));
@@ -99,6 +142,20 @@ QString uniqueKeyFor(QStringList members) {
     members.sort();
     members.removeDuplicates();
     return members.join(QChar(0x1f));
+}
+
+// New members have read everything up to `joinedSeq` and are handed nothing
+// older; positions count on from `firstPosition` in the given order.
+// `ignoreExisting` skips client ids that are members already.
+void insertMembers(SQLite::Database& db, const QString& conversationId, const QStringList& members,
+                   int firstPosition, qint64 joinedSeq, bool ignoreExisting) {
+    SQLite::Statement add(db, std::string(ignoreExisting ? "INSERT OR IGNORE" : "INSERT") +
+                                  " INTO rt_members(conversation_id, client_id, position, "
+                                  "joined_seq, read_seq) VALUES(?, ?, ?, ?, ?)");
+    for (int i = 0; i < members.size(); ++i) {
+        rebind(add, conversationId, members[i], firstPosition + i, joinedSeq, joinedSeq);
+        add.exec();
+    }
 }
 
 Message messageFromRow(SQLite::Statement& st) {
@@ -123,7 +180,7 @@ QString Store::databasePath(const QString& dataDir) {
 std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
     std::unique_ptr<Store> store(new Store());
     store->dataDir_ = dataDir;
-    try {
+    const Error opened = guarded([&] {
         if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create the service folder");
         store->db_ = std::make_unique<SQLite::Database>(
             utf8(databasePath(dataDir)).toStdString(),
@@ -134,11 +191,10 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
         SQLite::Transaction tx(*store->db_, SQLite::TransactionBehavior::IMMEDIATE);
         store->db_->exec(kSchema);
         tx.commit();
-    } catch (const std::exception& e) {
-        if (error) *error = storageError(e);
-        return nullptr;
-    }
-    if (error) *error = Error::none();
+        return Error::none();
+    });
+    if (error) *error = opened;
+    if (opened.isError()) return nullptr;
     return store;
 }
 
@@ -148,15 +204,15 @@ bool Store::isValidKey(const QString& key) {
 }
 
 qint64 Store::dataVersion(Error* error) {
-    try {
+    qint64 version = -1;
+    const Error read = guarded([&] {
         SQLite::Statement st(*db_, "PRAGMA data_version");
         st.executeStep();
-        if (error) *error = Error::none();
-        return st.getColumn(0).getInt64();
-    } catch (const std::exception& e) {
-        if (error) *error = storageError(e);
-        return -1;
-    }
+        version = st.getColumn(0).getInt64();
+        return Error::none();
+    });
+    if (error) *error = read;
+    return read.isError() ? -1 : version;
 }
 
 qint64 Store::maxSequence() {
@@ -167,94 +223,74 @@ qint64 Store::maxSequence() {
 
 Error Store::openSession(const QString& clientId, const QString& tag, bool force,
                          qint64* sessionId, qint64* cursor) {
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         if (force) {
-            SQLite::Statement kick(*db_,
-                                   "UPDATE rt_sessions SET state = 'kicked' "
-                                   "WHERE client_id = ? AND tag = ? AND state = 'open'");
-            bindText(kick, 1, clientId);
-            bindText(kick, 2, tag);
-            kick.exec();
+            prepare(*db_,
+                    "UPDATE rt_sessions SET state = 'kicked' "
+                    "WHERE client_id = ? AND tag = ? AND state = 'open'",
+                    clientId, tag)
+                .exec();
         }
-        SQLite::Statement insert(*db_,
-                                 "INSERT INTO rt_sessions(client_id, tag, state, opened_at, pid) "
-                                 "VALUES(?, ?, 'open', ?, ?)");
-        bindText(insert, 1, clientId);
-        bindText(insert, 2, tag);
-        insert.bind(3, static_cast<int64_t>(now()));
-        insert.bind(4, static_cast<int64_t>(QCoreApplication::applicationPid()));
-        insert.exec();
+        prepare(*db_,
+                "INSERT INTO rt_sessions(client_id, tag, state, opened_at, pid) "
+                "VALUES(?, ?, 'open', ?, ?)",
+                clientId, tag, now(), QCoreApplication::applicationPid())
+            .exec();
         *sessionId = db_->getLastInsertRowid();
-        SQLite::Statement read(*db_, "SELECT last_seq FROM rt_cursors WHERE client_id = ? AND tag = ?");
-        bindText(read, 1, clientId);
-        bindText(read, 2, tag);
+        auto read = prepare(*db_, "SELECT last_seq FROM rt_cursors WHERE client_id = ? AND tag = ?",
+                            clientId, tag);
         // A client id and tag seen for the first time gets every message of its
         // conversations since it joined them.
         *cursor = read.executeStep() ? read.getColumn(0).getInt64() : 0;
         tx.commit();
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::closeSession(qint64 sessionId) {
-    try {
-        SQLite::Statement st(*db_, "UPDATE rt_sessions SET state = 'closed' WHERE id = ? AND state = 'open'");
-        st.bind(1, static_cast<int64_t>(sessionId));
-        st.exec();
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+    return guarded([&] {
+        prepare(*db_, "UPDATE rt_sessions SET state = 'closed' WHERE id = ? AND state = 'open'", sessionId)
+            .exec();
+        return Error::none();
+    });
 }
 
 Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
-    try {
-        SQLite::Statement st(*db_, "SELECT state FROM rt_sessions WHERE id = ?");
-        st.bind(1, static_cast<int64_t>(sessionId));
+    return guarded([&] {
+        auto st = prepare(*db_, "SELECT state FROM rt_sessions WHERE id = ?", sessionId);
         *kicked = st.executeStep() && std::string(st.getColumn(0).getText()) == "kicked";
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::saveCursor(const QString& clientId, const QString& tag, qint64 cursor) {
-    try {
-        SQLite::Statement st(*db_,
-                             "INSERT INTO rt_cursors(client_id, tag, last_seq) VALUES(?, ?, ?) "
-                             "ON CONFLICT(client_id, tag) DO UPDATE SET "
-                             "last_seq = MAX(last_seq, excluded.last_seq)");
-        bindText(st, 1, clientId);
-        bindText(st, 2, tag);
-        st.bind(3, static_cast<int64_t>(cursor));
-        st.exec();
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+    return guarded([&] {
+        prepare(*db_,
+                "INSERT INTO rt_cursors(client_id, tag, last_seq) VALUES(?, ?, ?) "
+                "ON CONFLICT(client_id, tag) DO UPDATE SET "
+                "last_seq = MAX(last_seq, excluded.last_seq)",
+                clientId, tag, cursor)
+            .exec();
+        return Error::none();
+    });
 }
 
 Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64* cursor,
                                QList<Delivery>* out, int batch) {
-    try {
+    return guarded([&] {
         // One read transaction, so the upper bound and the rows agree.
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
         const qint64 upper = maxSequence();
-        if (upper <= *cursor) return {};
-        SQLite::Statement st(*db_,
-                             "SELECT m.seq, m.id, m.conversation_id, m.sender, m.media_type, "
-                             "m.content, m.sent_at, m.origin_session FROM rt_messages m "
-                             "JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
-                             "AND mem.client_id = ? "
-                             "WHERE m.seq > ? AND m.seq <= ? AND m.seq > mem.joined_seq "
-                             "ORDER BY m.seq LIMIT ?");
-        bindText(st, 1, clientId);
-        st.bind(2, static_cast<int64_t>(*cursor));
-        st.bind(3, static_cast<int64_t>(upper));
-        st.bind(4, batch);
+        if (upper <= *cursor) return Error::none();
+        auto st = prepare(*db_,
+                          "SELECT m.seq, m.id, m.conversation_id, m.sender, m.media_type, "
+                          "m.content, m.sent_at, m.origin_session FROM rt_messages m "
+                          "JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
+                          "AND mem.client_id = ? "
+                          "WHERE m.seq > ? AND m.seq <= ? AND m.seq > mem.joined_seq "
+                          "ORDER BY m.seq LIMIT ?",
+                          clientId, *cursor, upper, batch);
         QHash<QString, ConversationData> conversations;
         int rows = 0;
         qint64 last = *cursor;
@@ -277,18 +313,16 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
         }
         tx.commit();
         *cursor = rows == batch ? last : upper;
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::loadConversation(const QString& conversationId, const QString& viewer,
                               ConversationData* out) {
-    SQLite::Statement st(*db_,
-                         "SELECT name, attributes, creator, created_at, updated_at, member_limit, "
-                         "unique_key IS NOT NULL FROM rt_conversations WHERE id = ?");
-    bindText(st, 1, conversationId);
+    auto st = prepare(*db_,
+                      "SELECT name, attributes, creator, created_at, updated_at, member_limit, "
+                      "unique_key IS NOT NULL FROM rt_conversations WHERE id = ?",
+                      conversationId);
     if (!st.executeStep()) return invalidConversation(conversationId);
     ConversationData data;
     data.conversationId = conversationId;
@@ -300,10 +334,10 @@ Error Store::loadConversation(const QString& conversationId, const QString& view
     data.memberLimit = st.getColumn(5).getInt();
     data.unique = st.getColumn(6).getInt() != 0;
 
-    SQLite::Statement members(*db_,
-                              "SELECT client_id, read_seq FROM rt_members WHERE conversation_id = ? "
-                              "ORDER BY position");
-    bindText(members, 1, conversationId);
+    auto members = prepare(*db_,
+                           "SELECT client_id, read_seq FROM rt_members WHERE conversation_id = ? "
+                           "ORDER BY position",
+                           conversationId);
     std::optional<qint64> viewerRead;
     while (members.executeStep()) {
         const QString member = columnText(members.getColumn(0));
@@ -311,20 +345,19 @@ Error Store::loadConversation(const QString& conversationId, const QString& view
         if (member == viewer) viewerRead = members.getColumn(1).getInt64();
     }
 
-    SQLite::Statement last(*db_, QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
-                                                "ORDER BY seq DESC LIMIT 1")
-                                     .arg(kMessageColumns)
-                                     .toStdString());
-    bindText(last, 1, conversationId);
+    auto last = prepare(*db_,
+                        QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
+                                       "ORDER BY seq DESC LIMIT 1")
+                            .arg(kMessageColumns)
+                            .toStdString(),
+                        conversationId);
     if (last.executeStep()) data.lastMessage = messageFromRow(last);
 
     if (viewerRead) {
-        SQLite::Statement unread(*db_,
-                                 "SELECT COUNT(*) FROM rt_messages WHERE conversation_id = ? "
-                                 "AND seq > ? AND sender <> ?");
-        bindText(unread, 1, conversationId);
-        unread.bind(2, static_cast<int64_t>(*viewerRead));
-        bindText(unread, 3, viewer);
+        auto unread = prepare(*db_,
+                              "SELECT COUNT(*) FROM rt_messages WHERE conversation_id = ? "
+                              "AND seq > ? AND sender <> ?",
+                              conversationId, *viewerRead, viewer);
         unread.executeStep();
         data.unreadMessagesCount = unread.getColumn(0).getInt();
     }
@@ -343,52 +376,30 @@ Error Store::createConversation(const QString& creator, const QString& name, QSt
     if (unique && members.size() != 2)
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a one-to-one conversation has exactly two members"));
-    QString conversationId;
-    try {
+    const std::optional<QString> uniqueKey =
+        unique ? std::optional<QString>(uniqueKeyFor(members)) : std::nullopt;
+    return guarded([&] {
+        QString conversationId;
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        if (unique) {
-            SQLite::Statement find(*db_, "SELECT id FROM rt_conversations WHERE unique_key = ?");
-            bindText(find, 1, uniqueKeyFor(members));
+        if (uniqueKey) {
+            auto find = prepare(*db_, "SELECT id FROM rt_conversations WHERE unique_key = ?", *uniqueKey);
             if (find.executeStep()) conversationId = columnText(find.getColumn(0));
         }
         if (conversationId.isEmpty()) {
             conversationId = QUuid::createUuid().toString(QUuid::Id128).left(24);
             const qint64 at = now();
-            SQLite::Statement insert(*db_,
-                                     "INSERT INTO rt_conversations(id, name, attributes, creator, "
-                                     "created_at, updated_at, member_limit, unique_key) "
-                                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-            bindText(insert, 1, conversationId);
-            bindText(insert, 2, name);
-            bindText(insert, 3, toJson(attributes));
-            bindText(insert, 4, creator);
-            insert.bind(5, static_cast<int64_t>(at));
-            insert.bind(6, static_cast<int64_t>(at));
-            insert.bind(7, kDefaultMemberLimit);
-            if (unique)
-                bindText(insert, 8, uniqueKeyFor(members));
-            else
-                insert.bind(8);
-            insert.exec();
-            const qint64 joined = maxSequence();
-            SQLite::Statement add(*db_,
-                                  "INSERT INTO rt_members(conversation_id, client_id, position, "
-                                  "joined_seq, read_seq) VALUES(?, ?, ?, ?, ?)");
-            for (int i = 0; i < members.size(); ++i) {
-                add.reset();
-                bindText(add, 1, conversationId);
-                bindText(add, 2, members[i]);
-                add.bind(3, i);
-                add.bind(4, static_cast<int64_t>(joined));
-                add.bind(5, static_cast<int64_t>(joined));
-                add.exec();
-            }
+            prepare(*db_,
+                    "INSERT INTO rt_conversations(id, name, attributes, creator, "
+                    "created_at, updated_at, member_limit, unique_key) "
+                    "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                    conversationId, name, toJson(attributes), creator, at, at, kDefaultMemberLimit,
+                    uniqueKey)
+                .exec();
+            insertMembers(*db_, conversationId, members, 0, maxSequence(), false);
         }
         tx.commit();
         return loadConversation(conversationId, creator, out);
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
+    });
 }
 
 Error Store::ensureConversation(const QString& conversationId, const QString& name,
@@ -396,76 +407,53 @@ Error Store::ensureConversation(const QString& conversationId, const QString& na
                                 int memberLimit, bool* created) {
     if (conversationId.isEmpty())
         return Error::make(kErrorInvalidArgument, QStringLiteral("a conversation id is required"));
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         const qint64 at = now();
-        SQLite::Statement insert(*db_,
-                                 "INSERT INTO rt_conversations(id, name, attributes, creator, "
-                                 "created_at, updated_at, member_limit) VALUES(?, ?, ?, '', ?, ?, ?) "
-                                 "ON CONFLICT(id) DO NOTHING");
-        bindText(insert, 1, conversationId);
-        bindText(insert, 2, name);
-        bindText(insert, 3, toJson(attributes));
-        insert.bind(4, static_cast<int64_t>(at));
-        insert.bind(5, static_cast<int64_t>(at));
-        insert.bind(6, memberLimit > 0 ? memberLimit : kDefaultMemberLimit);
-        const bool isNew = insert.exec() > 0;
+        const bool isNew =
+            prepare(*db_,
+                    "INSERT INTO rt_conversations(id, name, attributes, creator, "
+                    "created_at, updated_at, member_limit) VALUES(?, ?, ?, '', ?, ?, ?) "
+                    "ON CONFLICT(id) DO NOTHING",
+                    conversationId, name, toJson(attributes), at, at,
+                    memberLimit > 0 ? memberLimit : kDefaultMemberLimit)
+                .exec() > 0;
         if (isNew) {
-            const qint64 joined = maxSequence();
-            SQLite::Statement add(*db_,
-                                  "INSERT OR IGNORE INTO rt_members(conversation_id, client_id, "
-                                  "position, joined_seq, read_seq) VALUES(?, ?, ?, ?, ?)");
-            for (int i = 0; i < members.size(); ++i) {
-                add.reset();
-                bindText(add, 1, conversationId);
-                bindText(add, 2, members[i]);
-                add.bind(3, i);
-                add.bind(4, static_cast<int64_t>(joined));
-                add.bind(5, static_cast<int64_t>(joined));
-                add.exec();
-            }
+            insertMembers(*db_, conversationId, members, 0, maxSequence(), true);
         } else {
-            SQLite::Statement rename(*db_,
-                                     "UPDATE rt_conversations SET name = ?, updated_at = ? "
-                                     "WHERE id = ? AND name <> ?");
-            bindText(rename, 1, name);
-            rename.bind(2, static_cast<int64_t>(at));
-            bindText(rename, 3, conversationId);
-            bindText(rename, 4, name);
-            rename.exec();
+            prepare(*db_,
+                    "UPDATE rt_conversations SET name = ?, updated_at = ? "
+                    "WHERE id = ? AND name <> ?",
+                    name, at, conversationId, name)
+                .exec();
         }
         tx.commit();
         if (created) *created = isNew;
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::fetchConversation(const QString& conversationId, const QString& viewer,
                                ConversationData* out) {
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
         return loadConversation(conversationId, viewer, out);
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
+    });
 }
 
 Error Store::joinConversation(const QString& conversationId, const QString& clientId,
                               ConversationData* out) {
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement st(*db_,
-                             "SELECT member_limit, unique_key IS NOT NULL, "
-                             "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
-                             "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id "
-                             "AND client_id = ?), "
-                             "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members "
-                             "WHERE conversation_id = c.id) "
-                             "FROM rt_conversations c WHERE id = ?");
-        bindText(st, 1, clientId);
-        bindText(st, 2, conversationId);
+        auto st = prepare(*db_,
+                          "SELECT member_limit, unique_key IS NOT NULL, "
+                          "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
+                          "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id "
+                          "AND client_id = ?), "
+                          "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members "
+                          "WHERE conversation_id = c.id) "
+                          "FROM rt_conversations c WHERE id = ?",
+                          clientId, conversationId);
         if (!st.executeStep()) return invalidConversation(conversationId);
         const bool member = st.getColumn(3).getInt() > 0;
         if (!member) {
@@ -474,27 +462,15 @@ Error Store::joinConversation(const QString& conversationId, const QString& clie
             if (st.getColumn(2).getInt() >= st.getColumn(0).getInt())
                 return Error::make(kErrorConversationFull,
                                    QStringLiteral("conversation %1 is full").arg(conversationId));
-            const qint64 joined = maxSequence();
-            SQLite::Statement add(*db_,
-                                  "INSERT INTO rt_members(conversation_id, client_id, position, "
-                                  "joined_seq, read_seq) VALUES(?, ?, ?, ?, ?)");
-            bindText(add, 1, conversationId);
-            bindText(add, 2, clientId);
-            add.bind(3, st.getColumn(4).getInt());
-            add.bind(4, static_cast<int64_t>(joined));
-            add.bind(5, static_cast<int64_t>(joined));
-            add.exec();
-            SQLite::Statement touch(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?");
-            touch.bind(1, static_cast<int64_t>(now()));
-            bindText(touch, 2, conversationId);
-            touch.exec();
+            insertMembers(*db_, conversationId, {clientId}, st.getColumn(4).getInt(), maxSequence(),
+                          false);
+            prepare(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?", now(), conversationId)
+                .exec();
         }
         const Error error = loadConversation(conversationId, clientId, out);
         tx.commit();
         return error;
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
+    });
 }
 
 Error Store::queryConversations(const ConversationFilter& filter, const QString& viewer,
@@ -516,23 +492,23 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
     sql += filter.orderByCreateAt ? QStringLiteral(" ORDER BY c.created_at DESC, c.rowid DESC")
                                   : QStringLiteral(" ORDER BY c.updated_at DESC, c.rowid DESC");
     sql += QStringLiteral(" LIMIT ?");
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
         SQLite::Statement st(*db_, sql.toStdString());
         int index = 1;
-        if (!filter.memberId.isEmpty()) bindText(st, index++, filter.memberId);
+        if (!filter.memberId.isEmpty()) bindValue(st, index++, filter.memberId);
         for (const auto& [key, value] : filter.attributeEquals) {
-            bindText(st, index++, QStringLiteral("$.") + key);
+            bindValue(st, index++, QStringLiteral("$.") + key);
             if (value.isNull()) continue;
             if (value.isString())
-                bindText(st, index++, value.toString());
+                bindValue(st, index++, value.toString());
             else if (value.isBool())
                 st.bind(index++, value.toBool() ? 1 : 0);
             else if (value.isDouble())
                 st.bind(index++, value.toDouble());
             else
-                bindText(st, index++, QString::fromUtf8(QJsonDocument::fromVariant(
-                                          value.toVariant()).toJson(QJsonDocument::Compact)));
+                bindValue(st, index++, QString::fromUtf8(QJsonDocument::fromVariant(
+                                           value.toVariant()).toJson(QJsonDocument::Compact)));
         }
         st.bind(index, filter.limit);
         QStringList ids;
@@ -544,22 +520,19 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
             out->append(data);
         }
         tx.commit();
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::updateAttributes(const QString& conversationId, const QString& clientId,
                               const QJsonObject& update, ConversationData* out) {
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement st(*db_,
-                             "SELECT attributes, EXISTS(SELECT 1 FROM rt_members WHERE "
-                             "conversation_id = c.id AND client_id = ?) "
-                             "FROM rt_conversations c WHERE id = ?");
-        bindText(st, 1, clientId);
-        bindText(st, 2, conversationId);
+        auto st = prepare(*db_,
+                          "SELECT attributes, EXISTS(SELECT 1 FROM rt_members WHERE "
+                          "conversation_id = c.id AND client_id = ?) "
+                          "FROM rt_conversations c WHERE id = ?",
+                          clientId, conversationId);
         if (!st.executeStep()) return invalidConversation(conversationId);
         if (st.getColumn(1).getInt() == 0)
             return Error::make(kErrorNotMember,
@@ -571,47 +544,36 @@ Error Store::updateAttributes(const QString& conversationId, const QString& clie
             else
                 attributes.insert(it.key(), it.value());
         }
-        SQLite::Statement write(*db_,
-                                "UPDATE rt_conversations SET attributes = ?, updated_at = ? WHERE id = ?");
-        bindText(write, 1, toJson(attributes));
-        write.bind(2, static_cast<int64_t>(now()));
-        bindText(write, 3, conversationId);
-        write.exec();
+        prepare(*db_, "UPDATE rt_conversations SET attributes = ?, updated_at = ? WHERE id = ?",
+                toJson(attributes), now(), conversationId)
+            .exec();
         const Error error = loadConversation(conversationId, clientId, out);
         tx.commit();
         return error;
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
+    });
 }
 
 Error Store::markAsRead(const QString& conversationId, const QString& clientId) {
-    try {
-        SQLite::Statement st(*db_,
-                             "UPDATE rt_members SET read_seq = (SELECT COALESCE(MAX(seq), 0) FROM "
-                             "rt_messages WHERE conversation_id = ?) "
-                             "WHERE conversation_id = ? AND client_id = ?");
-        bindText(st, 1, conversationId);
-        bindText(st, 2, conversationId);
-        bindText(st, 3, clientId);
+    return guarded([&] {
+        auto st = prepare(*db_,
+                          "UPDATE rt_members SET read_seq = (SELECT COALESCE(MAX(seq), 0) FROM "
+                          "rt_messages WHERE conversation_id = ?) "
+                          "WHERE conversation_id = ? AND client_id = ?",
+                          conversationId, conversationId, clientId);
         if (st.exec() == 0)
             return Error::make(kErrorNotMember, QStringLiteral("not a member of this conversation"));
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::sendMessage(const QString& conversationId, const QString& sender, qint64 sessionId,
                          Message* message) {
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement member(*db_,
-                                 "SELECT EXISTS(SELECT 1 FROM rt_conversations WHERE id = ?), "
-                                 "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)");
-        bindText(member, 1, conversationId);
-        bindText(member, 2, conversationId);
-        bindText(member, 3, sender);
+        auto member = prepare(*db_,
+                              "SELECT EXISTS(SELECT 1 FROM rt_conversations WHERE id = ?), "
+                              "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)",
+                              conversationId, conversationId, sender);
         member.executeStep();
         if (member.getColumn(0).getInt() == 0) return invalidConversation(conversationId);
         if (member.getColumn(1).getInt() == 0)
@@ -620,31 +582,20 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
                                    .arg(sender, conversationId));
         const QString id = QUuid::createUuid().toString(QUuid::Id128);
         const qint64 at = now();
-        SQLite::Statement insert(*db_,
-                                 "INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
-                                 "content, sent_at, origin_session) VALUES(?, ?, ?, ?, ?, ?, ?)");
-        bindText(insert, 1, id);
-        bindText(insert, 2, conversationId);
-        bindText(insert, 3, sender);
-        insert.bind(4, message->mediaType());
-        bindText(insert, 5, message->storedContent());
-        insert.bind(6, static_cast<int64_t>(at));
-        insert.bind(7, static_cast<int64_t>(sessionId));
-        insert.exec();
+        prepare(*db_,
+                "INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
+                "content, sent_at, origin_session) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                id, conversationId, sender, message->mediaType(), message->storedContent(), at, sessionId)
+            .exec();
         const qint64 seq = db_->getLastInsertRowid();
         // The sender has read its own conversation up to here.
-        SQLite::Statement read(*db_,
-                               "UPDATE rt_members SET read_seq = ? WHERE conversation_id = ? AND client_id = ?");
-        read.bind(1, static_cast<int64_t>(seq));
-        bindText(read, 2, conversationId);
-        bindText(read, 3, sender);
-        read.exec();
+        prepare(*db_, "UPDATE rt_members SET read_seq = ? WHERE conversation_id = ? AND client_id = ?",
+                seq, conversationId, sender)
+            .exec();
         tx.commit();
         message->setStored(id, conversationId, sender, at, seq);
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 Error Store::queryMessages(const QString& conversationId, const QString& beforeMessageId,
@@ -652,35 +603,29 @@ Error Store::queryMessages(const QString& conversationId, const QString& beforeM
     if (limit < 1 || limit > kMaxQueryLimit)
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a message limit lies between 1 and %1").arg(kMaxQueryLimit));
-    try {
+    return guarded([&] {
         SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
         qint64 beforeSeq = std::numeric_limits<qint64>::max();
         if (!beforeMessageId.isEmpty()) {
-            SQLite::Statement find(*db_, "SELECT seq FROM rt_messages WHERE id = ? AND conversation_id = ?");
-            bindText(find, 1, beforeMessageId);
-            bindText(find, 2, conversationId);
+            auto find = prepare(*db_, "SELECT seq FROM rt_messages WHERE id = ? AND conversation_id = ?",
+                                beforeMessageId, conversationId);
             if (find.executeStep()) beforeSeq = find.getColumn(0).getInt64();
         }
         const bool byTime = beforeSeq == std::numeric_limits<qint64>::max() && beforeTimestamp > 0;
-        SQLite::Statement st(*db_, QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
-                                                  "AND seq < ? AND (? = 0 OR sent_at < ?) "
-                                                  "ORDER BY seq DESC LIMIT ?")
-                                       .arg(kMessageColumns)
-                                       .toStdString());
-        bindText(st, 1, conversationId);
-        st.bind(2, static_cast<int64_t>(beforeSeq));
-        st.bind(3, byTime ? 1 : 0);
-        st.bind(4, static_cast<int64_t>(beforeTimestamp));
-        st.bind(5, limit);
+        auto st = prepare(*db_,
+                          QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
+                                         "AND seq < ? AND (? = 0 OR sent_at < ?) "
+                                         "ORDER BY seq DESC LIMIT ?")
+                              .arg(kMessageColumns)
+                              .toStdString(),
+                          conversationId, beforeSeq, byTime ? 1 : 0, beforeTimestamp, limit);
         QList<Message> newestFirst;
         while (st.executeStep()) newestFirst.append(messageFromRow(st));
         std::reverse(newestFirst.begin(), newestFirst.end());
         *out = newestFirst;
         tx.commit();
-    } catch (const std::exception& e) {
-        return storageError(e);
-    }
-    return {};
+        return Error::none();
+    });
 }
 
 }  // namespace realtime

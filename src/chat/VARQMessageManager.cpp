@@ -1,0 +1,329 @@
+#include "chat/VARQMessageManager.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <utility>
+
+#include "backend/Client.h"
+#include "backend/Object.h"
+#include "realtime/ConversationQuery.h"
+#include "records/RecordKeys.h"
+
+namespace mirvale {
+
+namespace {
+
+using realtime::Error;
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString attributePath(const char* key) {
+    return QString::fromLatin1(consult::kAttributePathFormat).arg(QString::fromLatin1(key));
+}
+
+Error noClient() {
+    return Error::make(realtime::kErrorClientNotOpened, QStringLiteral("no realtime client is set"));
+}
+
+Error nobodySignedIn() {
+    return Error::make(realtime::kErrorIdentityRefused,
+                       QStringLiteral("nobody is signed in: the consultation client acts for no one"));
+}
+
+Error noConversation() {
+    return Error::make(realtime::kErrorInvalidArgument, QStringLiteral("no conversation given"));
+}
+
+// What stops an operation that needs the manager's client once it may proceed.
+Error readiness(const QPointer<VARQMessageManager>& manager, const Error& error) {
+    if (error.isError()) return error;
+    if (!manager || !manager->client()) return noClient();
+    return Error::none();
+}
+
+// Milliseconds since 1970 with their fraction, as own messages record them.
+double nowInMilliseconds() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void VARQMessageManagerDelegate::didReciveMessage(const realtime::Message&,
+                                                  const realtime::ConversationPtr&) {}
+
+VARQMessageManager* VARQMessageManager::sharedManager() {
+    // A function-local static: concurrent first calls create it once.
+    static VARQMessageManager instance;
+    return &instance;
+}
+
+VARQMessageManager::VARQMessageManager(QObject* parent)
+    : QObject(parent), client_(realtime::Client::defaultClient()) {}
+
+VARQMessageManager::~VARQMessageManager() = default;
+
+VARQMessageManagerDelegate* VARQMessageManager::delegate() const {
+    return delegateAlive_.expired() ? nullptr : delegate_;
+}
+
+void VARQMessageManager::setDelegate(VARQMessageManagerDelegate* delegate) {
+    delegate_ = delegate;
+    delegateAlive_ = delegate ? delegate->alive_ : nullptr;
+}
+
+void VARQMessageManager::setClient(realtime::Client* client) {
+    if (client_) disconnect(client_, nullptr, this, nullptr);
+    client_ = client;
+    requestedClientId_.clear();
+}
+
+QString VARQMessageManager::signedInUserName() {
+    const auto* backendClient = backend::Client::defaultClient();
+    const auto user = backendClient ? backendClient->currentUser() : nullptr;
+    return user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
+}
+
+bool VARQMessageManager::isConsultation(const realtime::Conversation& conversation) {
+    return conversation.name() == text(consult::kConversationName) &&
+           conversation.members().contains(QString::fromLatin1(consult::kConsultantClientId));
+}
+
+QString VARQMessageManager::sessionClientId() const {
+    if (!client_) return {};
+    switch (client_->status()) {
+    case realtime::ClientStatus::Opening:
+        return requestedClientId_;
+    case realtime::ClientStatus::Opened:
+    case realtime::ClientStatus::Paused:
+        return client_->clientId();
+    default:
+        return {};
+    }
+}
+
+void VARQMessageManager::listen() {
+    connect(client_, &realtime::Client::didReceiveTypedMessage, this,
+            &VARQMessageManager::didReceiveTypedMessage, Qt::UniqueConnection);
+    connect(client_, &realtime::Client::didReceiveCommonMessage, this,
+            &VARQMessageManager::didReceiveCommonMessage, Qt::UniqueConnection);
+    connect(client_, &realtime::Client::imClientPaused, this, &VARQMessageManager::imClientPaused,
+            Qt::UniqueConnection);
+    connect(client_, &realtime::Client::imClientResumed, this, &VARQMessageManager::imClientResumed,
+            Qt::UniqueConnection);
+}
+
+void VARQMessageManager::forSignedInUser(Proceed proceed) {
+    if (!client_) {
+        QTimer::singleShot(0, this, [proceed] { proceed(noClient()); });
+        return;
+    }
+    // A reopen under way: everything asked meanwhile waits for it.
+    if (!waitingForReopen_.isEmpty()) {
+        waitingForReopen_.append(std::move(proceed));
+        return;
+    }
+    const QString session = sessionClientId();
+    const QString user = signedInUserName();
+    // A client that is not open acts for no one: it answers for itself.
+    if (session.isEmpty() || session == user) {
+        proceed(Error::none());
+        return;
+    }
+    if (user.isEmpty()) {
+        QTimer::singleShot(0, this, [proceed] { proceed(nobodySignedIn()); });
+        return;
+    }
+    waitingForReopen_.append(std::move(proceed));
+    QPointer<VARQMessageManager> self(this);
+    openClientWithUserName(user, [self](bool, const Error& error) {
+        if (!self) return;
+        const QList<Proceed> waiting = std::exchange(self->waitingForReopen_, {});
+        for (const Proceed& next : waiting) next(error);
+    });
+}
+
+template <typename Fail>
+bool VARQMessageManager::requireConversation(const realtime::ConversationPtr& conversation, Fail fail) {
+    if (conversation) return true;
+    QTimer::singleShot(0, this, [fail] { fail(noConversation()); });
+    return false;
+}
+
+void VARQMessageManager::openClientWithUserName(const QString& userName, BoolCallBack callBack) {
+    if (!client_) {
+        QTimer::singleShot(0, this, [callBack] {
+            if (callBack) callBack(false, noClient());
+        });
+        return;
+    }
+    listen();
+    requestedClientId_ = userName;
+    if (client_->status() == realtime::ClientStatus::Initial) {
+        client_->open(userName, false, std::move(callBack));
+        return;
+    }
+    // Whatever the close answers, the open follows it.
+    QPointer<VARQMessageManager> self(this);
+    client_->close([self, userName, callBack](bool, const Error&) {
+        if (!self) return;
+        if (!self->client_) {
+            if (callBack) callBack(false, noClient());
+            return;
+        }
+        self->requestedClientId_ = userName;
+        self->client_->open(userName, false, callBack);
+    });
+}
+
+void VARQMessageManager::openConversationWithName(const QString& name, const QJsonObject& attributes,
+                                                  realtime::ConversationCallback callBack) {
+    QPointer<VARQMessageManager> self(this);
+    forSignedInUser([self, name, attributes, callBack](const Error& error) {
+        if (const Error failed = readiness(self, error); failed.isError()) {
+            if (callBack) callBack(nullptr, failed);
+            return;
+        }
+        const QStringList members{self->client_->clientId(),
+                                  QString::fromLatin1(consult::kConsultantClientId)};
+        self->client_->createConversation(name, members, attributes, realtime::ConversationOptions{},
+                                          callBack);
+    });
+}
+
+void VARQMessageManager::updateConversation(const realtime::ConversationPtr& conversation,
+                                            const QJsonObject& attributes, BoolCallBack callBack) {
+    auto fail = [callBack](const Error& error) {
+        if (callBack) callBack(false, error);
+    };
+    if (!requireConversation(conversation, fail)) return;
+    forSignedInUser([conversation, attributes, callBack, fail](const Error& error) {
+        if (error.isError()) return fail(error);
+        conversation->update(attributes, callBack);
+    });
+}
+
+void VARQMessageManager::queryConversationWithCallBack(realtime::ConversationsCallback callBack) {
+    queryOwnConversations(QStringLiteral("updatedAt"), QString(), std::move(callBack));
+}
+
+void VARQMessageManager::queryNewReplyConversationWithCallBack(realtime::ConversationsCallback callBack) {
+    queryOwnConversations(QStringLiteral("createdAt"), text(consult::kStatusNewReply), std::move(callBack));
+}
+
+void VARQMessageManager::queryOwnConversations(const QString& newestFirstBy, const QString& status,
+                                               realtime::ConversationsCallback callBack) {
+    QPointer<VARQMessageManager> self(this);
+    forSignedInUser([self, newestFirstBy, status, callBack](const Error& error) {
+        if (const Error failed = readiness(self, error); failed.isError()) {
+            if (callBack) callBack({}, failed);
+            return;
+        }
+        realtime::ConversationQuery query = self->client_->conversationQuery();
+        query.whereMembersContain(self->client_->clientId());
+        query.orderByDescending(newestFirstBy);
+        if (!status.isEmpty()) query.whereKeyEqualTo(attributePath(consult::kStatus), status);
+        query.findConversations(callBack);
+    });
+}
+
+void VARQMessageManager::queryMessageWithLimit(int limit, realtime::MessagesCallback callBack,
+                                               const realtime::ConversationPtr& conversation) {
+    auto fail = [callBack](const Error& error) {
+        if (callBack) callBack({}, error);
+    };
+    if (!requireConversation(conversation, fail)) return;
+    forSignedInUser([conversation, limit, callBack, fail](const Error& error) {
+        if (error.isError()) return fail(error);
+        conversation->queryMessagesWithLimit(limit, callBack);
+    });
+}
+
+void VARQMessageManager::queryMessagesBeforeId(const QString& messageId, qint64 timeStamp, int limit,
+                                               realtime::MessagesCallback callBack,
+                                               const realtime::ConversationPtr& conversation) {
+    auto fail = [callBack](const Error& error) {
+        if (callBack) callBack({}, error);
+    };
+    if (!requireConversation(conversation, fail)) return;
+    forSignedInUser([conversation, messageId, timeStamp, limit, callBack, fail](const Error& error) {
+        if (error.isError()) return fail(error);
+        conversation->queryMessagesBeforeId(messageId, timeStamp, limit, callBack);
+    });
+}
+
+QJsonObject VARQMessageManager::lastMessageUpdate(const realtime::ConversationPtr& conversation,
+                                                  const realtime::Message& message,
+                                                  const QJsonValue& time) {
+    QJsonObject update;
+    const QString contentKey = QString::fromLatin1(consult::kLastMessageContent);
+    switch (message.mediaType()) {
+    case realtime::kMediaTypeText:
+        update.insert(contentKey, message.text());
+        break;
+    case realtime::kMediaTypeImage:
+        update.insert(contentKey, text(consult::kImageContent));
+        break;
+    default:
+        // A null in an update removes the key: other kinds leave no content.
+        update.insert(contentKey, QJsonValue::Null);
+        break;
+    }
+    update.insert(QString::fromLatin1(consult::kLastMessageTime), time);
+    const QJsonObject current = conversation->attributes();
+    for (const char* key : {consult::kDepartment, consult::kMyQuestion}) {
+        const QString name = QString::fromLatin1(key);
+        if (current.contains(name)) update.insert(name, current.value(name));
+    }
+    return update;
+}
+
+void VARQMessageManager::postMessage(const realtime::Message& message, BoolCallBack callBack,
+                                     const realtime::ConversationPtr& conversation) {
+    auto fail = [callBack](const Error& error) {
+        if (callBack) callBack(false, error);
+    };
+    if (!requireConversation(conversation, fail)) return;
+    forSignedInUser([message, conversation, callBack, fail](const Error& error) {
+        if (error.isError()) return fail(error);
+        conversation->sendMessage(message, [conversation, callBack, fail](
+                                               bool succeeded, const Error& sendError,
+                                               const realtime::Message& sent) {
+            if (!succeeded) return fail(sendError);
+            QJsonObject update = lastMessageUpdate(conversation, sent, nowInMilliseconds());
+            update.insert(QString::fromLatin1(consult::kStatus), text(consult::kStatusPending));
+            conversation->update(update, [callBack](bool updated, const Error& updateError) {
+                if (callBack) callBack(updated, updateError);
+            });
+        });
+    });
+}
+
+void VARQMessageManager::closeClient() {
+    // The delegate is a screen of this user's session, which ends here.
+    setDelegate(nullptr);
+    requestedClientId_.clear();
+    if (client_) client_->close({});
+}
+
+void VARQMessageManager::imClientPaused(const realtime::Error&) {}
+
+void VARQMessageManager::imClientResumed() {}
+
+void VARQMessageManager::didReceiveCommonMessage(const realtime::ConversationPtr&,
+                                                 const realtime::Message&) {}
+
+void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr& conversation,
+                                                const realtime::Message& message) {
+    // The doctor's group and one-to-one conversations keep their attributes,
+    // and a session left over from a previous user acts for nobody.
+    if (!conversation || !isConsultation(*conversation)) return;
+    if (!client_ || client_->clientId() != signedInUserName()) return;
+    QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
+    update.insert(QString::fromLatin1(consult::kStatus), text(consult::kStatusNewReply));
+    conversation->update(update, {});
+    if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,541 @@
+// The consultation manager against the embedded realtime engine: the patient
+// signed in at the backend and talking through the manager, "doctor001" (and
+// other doctors) as plain realtime clients on the same service folder.
+#include <QDateTime>
+#include <QImage>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "chat/VARQMessageManager.h"
+#include "realtime/Client.h"
+#include "realtime/Conversation.h"
+#include "records/ServiceSetup.h"
+#include "shell/AppSettings.h"
+#include "support/TempDataFolder.h"
+
+namespace {
+
+using mirvale::VARQMessageManager;
+using realtime::ConversationPtr;
+using realtime::Error;
+using realtime::Message;
+
+const QString kPatient = QStringLiteral("13800000001");
+const QString kOtherPatient = QStringLiteral("13800000002");
+const QString kDoctor = QStringLiteral("doctor001");
+const QString kPassword = QStringLiteral("secret1");
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+
+// Remembers what the manager told it.
+class RecordingDelegate : public mirvale::VARQMessageManagerDelegate {
+public:
+    QStringList texts;
+    QStringList conversationIds;
+    void didReciveMessage(const Message& message, const ConversationPtr& conversation) override {
+        texts << message.text();
+        conversationIds << conversation->conversationId();
+    }
+};
+
+class MessageManagerTest : public testsupport::TempDataFolder {
+protected:
+    void SetUp() override {
+        TempDataFolder::SetUp();
+        const QString appId = QString::fromLatin1(mirvale::kDefaultApplicationId);
+        const QString key = QString::fromLatin1(mirvale::kDefaultClientKey);
+        ASSERT_FALSE(mirvale::ServiceSetup::initialiseFolderIfNeeded(dataDir(), appId, key));
+        {
+            backend::Error error;
+            auto engine = backend::ServiceEngine::open(dataDir(), {{}, /*fastPasswordHashing=*/true}, &error);
+            ASSERT_TRUE(engine);
+            backend::StoredRecord user;
+            for (const QString& name : {kPatient, kOtherPatient})
+                ASSERT_FALSE(engine->createUserAsService(name, kPassword, name, &user));
+        }
+        ASSERT_FALSE(backend::Client::setApplicationId(appId, key, dataDir(), deviceDir()));
+
+        // As the app configures it: only the signed-in user may open.
+        realtime::ClientConfiguration own;
+        own.dataDir = dataDir();
+        own.identityCheck = realtime::ClientConfiguration::signedInUserOnly(&VARQMessageManager::signedInUserName);
+        patientClient_ = std::make_unique<realtime::Client>(own);
+        previousClient_ = manager()->client();
+        manager()->setClient(patientClient_.get());
+    }
+
+    void TearDown() override {
+        manager()->closeClient();
+        manager()->setClient(previousClient_);
+        doctors_.clear();
+        patientClient_.reset();
+        if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
+        backend::Client::setDefaultClient(nullptr);
+    }
+
+    static VARQMessageManager* manager() { return VARQMessageManager::sharedManager(); }
+    realtime::Client* patientClient() { return patientClient_.get(); }
+
+    static void signIn(const QString& name) {
+        std::optional<bool> done;
+        backend::Client::defaultClient()->logInWithUsername(
+            name, kPassword, [&](const backend::ObjectPtr& user, const backend::Error&) { done = bool(user); });
+        ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+        ASSERT_TRUE(*done);
+    }
+
+    static Error openManager(const QString& name) {
+        std::optional<Error> result;
+        manager()->openClientWithUserName(name, [&](bool, const Error& e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    // A doctor's side: any client id may open.
+    realtime::Client* openDoctor(const QString& id = QStringLiteral("doctor001")) {
+        realtime::ClientConfiguration c;
+        c.dataDir = dataDir();
+        c.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
+        doctors_.push_back(std::make_unique<realtime::Client>(c));
+        realtime::Client* client = doctors_.back().get();
+        std::optional<Error> result;
+        client->open(id, false, [&](bool, const Error& e) { result = e; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_FALSE(result.value_or(Error::make(-1, "no answer")).isError());
+        return client;
+    }
+
+    static QJsonObject creationAttributes(const char* department = "内科") {
+        return {{"department", u(department)},
+                {"myQuestion", u("头痛三天")},
+                {"lastMessageTime", 0},
+                {"lastMessageContent", QString()},
+                {"status", u("待处理")}};
+    }
+
+    static ConversationPtr createConsultation(const QJsonObject& attributes = creationAttributes()) {
+        std::optional<std::pair<ConversationPtr, Error>> result;
+        manager()->openConversationWithName(u("咨询"), attributes, [&](ConversationPtr c, const Error& e) {
+            result.emplace(c, e);
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_FALSE(result && result->second.isError());
+        return result ? result->first : nullptr;
+    }
+
+    static ConversationPtr createWith(realtime::Client* client, const QString& name, const QStringList& members,
+                                      const QJsonObject& attributes) {
+        std::optional<ConversationPtr> result;
+        client->createConversation(name, members, attributes, {}, [&](ConversationPtr c, const Error&) { result = c; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(nullptr);
+    }
+
+    // The attributes as stored, read through `client` (whose worker runs
+    // every earlier command of that client first).
+    static QJsonObject stored(realtime::Client* client, const QString& conversationId) {
+        std::optional<QJsonObject> result;
+        client->fetchConversation(conversationId, [&](ConversationPtr c, const Error&) {
+            result = c ? c->attributes() : QJsonObject{{"fetch", "failed"}};
+        });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(QJsonObject{});
+    }
+
+    static std::pair<QList<ConversationPtr>, Error> query(bool newReplies) {
+        std::optional<std::pair<QList<ConversationPtr>, Error>> result;
+        auto done = [&](QList<ConversationPtr> list, const Error& e) { result.emplace(list, e); };
+        if (newReplies)
+            manager()->queryNewReplyConversationWithCallBack(done);
+        else
+            manager()->queryConversationWithCallBack(done);
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(std::pair<QList<ConversationPtr>, Error>{});
+    }
+
+    static Message send(realtime::Client* doctor, const QString& conversationId, const Message& message) {
+        std::optional<Message> sent;
+        doctor->fetchConversation(conversationId, [&](ConversationPtr c, const Error&) {
+            c->sendMessage(message, [&](bool, const Error&, const Message& m) { sent = m; });
+        });
+        EXPECT_TRUE(waitFor([&] { return sent.has_value(); }));
+        return sent.value_or(Message{});
+    }
+
+    // Waits until the manager's client has been handed `count` typed messages.
+    void waitForDeliveries(QSignalSpy& spy, int count) {
+        ASSERT_TRUE(waitFor([&] { return spy.count() >= count; })) << "delivered " << spy.count();
+    }
+
+    QString imageFile() {
+        const QString path = QDir(rootDir()).filePath("photo.png");
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    std::vector<std::unique_ptr<realtime::Client>> doctors_;
+
+private:
+    std::unique_ptr<realtime::Client> patientClient_;
+    realtime::Client* previousClient_ = nullptr;
+};
+
+QStringList idsOf(const QList<ConversationPtr>& list) {
+    QStringList ids;
+    for (const ConversationPtr& c : list) ids << c->conversationId();
+    return ids;
+}
+
+TEST_F(MessageManagerTest, CreatesTheConsultationWithThePatientAndTheConsultant) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name(), u("咨询"));
+    EXPECT_EQ(c->members(), (QStringList{kPatient, kDoctor}));
+    EXPECT_EQ(c->attributes(), creationAttributes());
+    EXPECT_FALSE(c->isUnique());
+}
+
+// What one own message leaves in the attributes, by kind.
+struct PostCase {
+    const char* name;
+    std::function<Message(const QString& imagePath)> make;
+    std::optional<QString> content;  // nothing: the key is gone
+};
+
+class PostKinds : public MessageManagerTest, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(PostKinds, RecordPendingStatusContentAndTheTimeOfPosting) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+
+    const double before = double(QDateTime::currentMSecsSinceEpoch());
+    int calls = 0;
+    std::optional<Error> answer;
+    manager()->postMessage(GetParam().make(imageFile()), [&](bool ok, const Error& e) {
+        ++calls;
+        answer = ok ? Error::none() : e;
+    }, c);
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    const double after = double(QDateTime::currentMSecsSinceEpoch()) + 1;
+    EXPECT_FALSE(answer->isError()) << answer->localizedDescription.toStdString();
+
+    const QJsonObject a = stored(openDoctor(), c->conversationId());
+    EXPECT_EQ(a.value("status").toString(), u("待处理"));
+    if (GetParam().content)
+        EXPECT_EQ(a.value("lastMessageContent").toString(), *GetParam().content);
+    else
+        EXPECT_FALSE(a.contains("lastMessageContent"));
+    const QJsonValue time = a.value("lastMessageTime");
+    ASSERT_TRUE(time.isDouble());
+    EXPECT_GE(time.toDouble(), before);
+    EXPECT_LE(time.toDouble(), after);
+    // What the patient chose at creation stays.
+    EXPECT_EQ(a.value("department").toString(), u("内科"));
+    EXPECT_EQ(a.value("myQuestion").toString(), u("头痛三天"));
+    QTest::qWait(50);
+    EXPECT_EQ(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consultation, PostKinds,
+    ::testing::Values(
+        PostCase{"Text", [](const QString&) { return Message::textMessage(u("请问要吃什么药")); },
+                 u("请问要吃什么药")},
+        PostCase{"Image", [](const QString& path) { return Message::imageMessage(QString(), path); },
+                 u("[图像]")},
+        PostCase{"OtherKind",
+                 [](const QString&) { return Message::typedMessage(-5, {{"_lctext", "位置"}}); },
+                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessageManagerTest, PostingWithoutACallbackStillRecordsTheMessage) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    manager()->postMessage(Message::textMessage(u("补充一句")), {}, c);
+    realtime::Client* doctor = openDoctor();
+    ASSERT_TRUE(waitFor([&] {
+        return stored(doctor, c->conversationId()).value("lastMessageContent").toString() == u("补充一句");
+    }));
+}
+
+TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    // A consultation of another patient: the service refuses our message.
+    realtime::Client* doctor = openDoctor();
+    const ConversationPtr theirs =
+        createWith(doctor, u("咨询"), {kOtherPatient, kDoctor}, creationAttributes("外科"));
+    ASSERT_TRUE(theirs);
+    std::optional<ConversationPtr> seen;
+    patientClient()->fetchConversation(theirs->conversationId(),
+                                       [&](ConversationPtr c, const Error&) { seen = c; });
+    ASSERT_TRUE(waitFor([&] { return seen.has_value(); }));
+    ASSERT_TRUE(*seen);
+
+    int calls = 0;
+    std::optional<std::pair<bool, Error>> answer;
+    manager()->postMessage(Message::textMessage(u("插话")), [&](bool ok, const Error& e) {
+        ++calls;
+        answer.emplace(ok, e);
+    }, *seen);
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->first);
+    EXPECT_EQ(answer->second.code, realtime::kErrorNotMember);
+    QTest::qWait(50);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(stored(doctor, theirs->conversationId()), creationAttributes("外科"));
+}
+
+// Who hears of a reply besides the attributes.
+enum class Listener { Delegate, None, DestroyedDelegate };
+
+class ReceivedReplies : public MessageManagerTest, public ::testing::WithParamInterface<Listener> {};
+
+TEST_P(ReceivedReplies, MarkTheConsultationAsAnsweredAtTheReplysSendTime) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+
+    RecordingDelegate kept;
+    auto destroyed = std::make_unique<RecordingDelegate>();
+    if (GetParam() == Listener::Delegate) manager()->setDelegate(&kept);
+    if (GetParam() == Listener::DestroyedDelegate) {
+        manager()->setDelegate(destroyed.get());
+        destroyed.reset();
+        EXPECT_EQ(manager()->delegate(), nullptr);
+    }
+
+    QSignalSpy delivered(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    realtime::Client* doctor = openDoctor();
+    const Message reply = send(doctor, c->conversationId(), Message::textMessage(u("多喝水")));
+    ASSERT_GT(reply.sendTimestamp(), 0);
+    waitForDeliveries(delivered, 1);
+
+    const QJsonObject a = stored(patientClient(), c->conversationId());
+    EXPECT_EQ(a.value("status").toString(), u("有新答复"));
+    EXPECT_EQ(a.value("lastMessageContent").toString(), u("多喝水"));
+    EXPECT_EQ(a.value("lastMessageTime").toInteger(), reply.sendTimestamp());
+    EXPECT_EQ(a.value("department").toString(), u("内科"));
+    EXPECT_EQ(a.value("myQuestion").toString(), u("头痛三天"));
+    if (GetParam() == Listener::Delegate) {
+        EXPECT_EQ(kept.texts, QStringList{u("多喝水")});
+        EXPECT_EQ(kept.conversationIds, QStringList{c->conversationId()});
+    }
+    manager()->setDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consultation, ReceivedReplies,
+                         ::testing::Values(Listener::Delegate, Listener::None, Listener::DestroyedDelegate),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Listener::Delegate: return std::string("ToldToTheDelegate");
+                             case Listener::None: return std::string("WithoutADelegate");
+                             default: return std::string("DelegateGone");
+                             }
+                         });
+
+TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    RecordingDelegate delegate;
+    manager()->setDelegate(&delegate);
+    realtime::Client* doctor = openDoctor();
+    realtime::Client* colleague = openDoctor(QStringLiteral("doctor002"));
+    const QJsonObject attributes{{"status", u("待处理")}, {"department", u("心内科")}};
+    // A department group with the consultant in it, and a chat named like a
+    // consultation without the consultant.
+    const ConversationPtr group = createWith(doctor, u("心内科"), {kDoctor, kPatient}, attributes);
+    const ConversationPtr oneToOne = createWith(colleague, u("咨询"), {QStringLiteral("doctor002"), kPatient}, attributes);
+    ASSERT_TRUE(group && oneToOne);
+
+    QSignalSpy delivered(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    send(doctor, group->conversationId(), Message::textMessage(u("大家好")));
+    send(colleague, oneToOne->conversationId(), Message::textMessage(u("你好")));
+    waitForDeliveries(delivered, 2);
+
+    EXPECT_EQ(stored(patientClient(), group->conversationId()), attributes);
+    EXPECT_EQ(stored(patientClient(), oneToOne->conversationId()), attributes);
+    EXPECT_TRUE(delegate.texts.isEmpty());
+    manager()->setDelegate(nullptr);
+}
+
+// Opening again closes first; the callback answers for the second open.
+struct ReopenCase {
+    const char* name;
+    QString secondUser;
+    int expectedCode;
+    realtime::ClientStatus finalStatus;
+};
+
+class Reopening : public MessageManagerTest, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(Reopening, ClosesInBetweenAndReportsTheSecondOpen) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    QSignalSpy statuses(patientClient(), &realtime::Client::statusChanged);
+    EXPECT_EQ(openManager(GetParam().secondUser).code, GetParam().expectedCode);
+    using S = realtime::ClientStatus;
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.at(0).at(0).value<S>(), S::Closing);
+    EXPECT_EQ(statuses.at(1).at(0).value<S>(), S::Closed);
+    EXPECT_EQ(patientClient()->status(), GetParam().finalStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consultation, Reopening,
+    ::testing::Values(ReopenCase{"SameUser", kPatient, realtime::kErrorNone, realtime::ClientStatus::Opened},
+                      // Only the signed-in user may open: the close still comes first.
+                      ReopenCase{"AnotherUser", kOtherPatient, realtime::kErrorIdentityRefused,
+                                 realtime::ClientStatus::Closed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestFirst) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    realtime::Client* doctor = openDoctor();
+    QJsonObject answered = creationAttributes();
+    answered.insert("status", u("有新答复"));
+    const ConversationPtr first = createConsultation(answered);
+    QTest::qWait(5);
+    const ConversationPtr pending = createConsultation();
+    QTest::qWait(5);
+    const ConversationPtr last = createConsultation(answered);
+    // Someone else's answered consultation is not ours to list.
+    createWith(doctor, u("咨询"), {kOtherPatient, kDoctor}, answered);
+    ASSERT_TRUE(first && pending && last);
+
+    const auto [replies, repliesError] = query(true);
+    EXPECT_FALSE(repliesError.isError());
+    EXPECT_EQ(idsOf(replies), (QStringList{last->conversationId(), first->conversationId()}));
+
+    // The latest change leads the full list.
+    QTest::qWait(5);
+    std::optional<bool> updated;
+    manager()->updateConversation(pending, {{"status", u("已阅读")}}, [&](bool ok, const Error&) { updated = ok; });
+    ASSERT_TRUE(waitFor([&] { return updated.has_value(); }));
+    EXPECT_TRUE(*updated);
+    const auto [all, allError] = query(false);
+    EXPECT_FALSE(allError.isError());
+    EXPECT_EQ(idsOf(all), (QStringList{pending->conversationId(), last->conversationId(),
+                                       first->conversationId()}));
+}
+
+TEST_F(MessageManagerTest, QueriesMessagesOfAConsultation) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    for (const char* text : {"一", "二", "三"}) {
+        std::optional<bool> ok;
+        manager()->postMessage(Message::textMessage(u(text)), [&](bool b, const Error&) { ok = b; }, c);
+        ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+    }
+    std::optional<QList<Message>> latest;
+    manager()->queryMessageWithLimit(2, [&](QList<Message> m, const Error&) { latest = m; }, c);
+    ASSERT_TRUE(waitFor([&] { return latest.has_value(); }));
+    ASSERT_EQ(latest->size(), 2);
+    EXPECT_EQ(latest->at(0).text(), u("二"));
+    EXPECT_EQ(latest->at(1).text(), u("三"));
+    std::optional<QList<Message>> older;
+    manager()->queryMessagesBeforeId(latest->at(0).messageId(), latest->at(0).sendTimestamp(), 10,
+                                     [&](QList<Message> m, const Error&) { older = m; }, c);
+    ASSERT_TRUE(waitFor([&] { return older.has_value(); }));
+    ASSERT_EQ(older->size(), 1);
+    EXPECT_EQ(older->at(0).text(), u("一"));
+}
+
+// The client serves the signed-in user only.
+TEST_F(MessageManagerTest, AnotherSignedInUserGetsTheClientReopenedBeforeAnyOperation) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr previous = createConsultation();
+    ASSERT_TRUE(previous);
+
+    backend::Client::defaultClient()->logOut();
+    signIn(kOtherPatient);
+    const auto [none, noneError] = query(false);
+    EXPECT_FALSE(noneError.isError());
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(patientClient()->clientId(), kOtherPatient);
+    const ConversationPtr mine = createConsultation();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->members(), (QStringList{kOtherPatient, kDoctor}));
+    EXPECT_EQ(idsOf(query(false).first), QStringList{mine->conversationId()});
+}
+
+TEST_F(MessageManagerTest, ConcurrentOperationsShareOneReopenForTheNewUser) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    backend::Client::defaultClient()->logOut();
+    signIn(kOtherPatient);
+    QSignalSpy statuses(patientClient(), &realtime::Client::statusChanged);
+    int answers = 0;
+    QList<Error> errors;
+    for (int i = 0; i < 3; ++i)
+        manager()->queryConversationWithCallBack([&](QList<ConversationPtr>, const Error& e) {
+            ++answers;
+            errors << e;
+        });
+    ASSERT_TRUE(waitFor([&] { return answers == 3; }));
+    for (const Error& e : errors) EXPECT_FALSE(e.isError()) << e.localizedDescription.toStdString();
+    // Closing, Closed, Opening, Opened: one reopen.
+    EXPECT_EQ(statuses.count(), 4);
+    EXPECT_EQ(patientClient()->clientId(), kOtherPatient);
+}
+
+TEST_F(MessageManagerTest, AfterSignOutTheClientActsForNobody) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    backend::Client::defaultClient()->logOut();
+
+    // Operations fail cleanly...
+    const auto [list, error] = query(false);
+    EXPECT_EQ(error.code, realtime::kErrorIdentityRefused);
+    std::optional<Error> posted;
+    manager()->postMessage(Message::textMessage(u("还在吗")), [&](bool, const Error& e) { posted = e; }, c);
+    ASSERT_TRUE(waitFor([&] { return posted.has_value(); }));
+    EXPECT_EQ(posted->code, realtime::kErrorIdentityRefused);
+
+    // ...and a reply still delivered to the old session changes nothing.
+    QSignalSpy delivered(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    realtime::Client* doctor = openDoctor();
+    send(doctor, c->conversationId(), Message::textMessage(u("在的")));
+    waitForDeliveries(delivered, 1);
+    EXPECT_EQ(stored(patientClient(), c->conversationId()), creationAttributes());
+}
+
+TEST_F(MessageManagerTest, ClosingTheClientEndsTheSessionAndForgetsTheDelegate) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    RecordingDelegate delegate;
+    manager()->setDelegate(&delegate);
+    manager()->closeClient();
+    EXPECT_EQ(manager()->delegate(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return patientClient()->status() == realtime::ClientStatus::Closed; }));
+    // A closed client answers for itself; it is not reopened behind the screens' backs.
+    const auto [list, error] = query(false);
+    EXPECT_EQ(error.code, realtime::kErrorClientNotOpened);
+}
+
+}  // namespace
