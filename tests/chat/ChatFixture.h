@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPointer>
 #include <QJsonObject>
 
 #include <memory>
@@ -112,10 +115,14 @@ protected:
     // Every message bar from the one on show on, each waited out in turn.
     std::vector<Bar> drainBars() {
         std::vector<Bar> bars;
-        for (int i = 0; i < 50 && ui::MessageBar::current(); ++i) {
-            auto* bar = ui::MessageBar::current();
-            bars.push_back({bar->title(), bar->description(), bar->style()});
-            time.advanceSeconds(5);
+        QPointer<ui::MessageBar> last;
+        for (int i = 0; i < 200 && (ui::MessageBar::current() || ui::MessageBar::queuedCount() > 0); ++i) {
+            ui::MessageBar* bar = ui::MessageBar::current();
+            if (bar && bar != last) {
+                bars.push_back({bar->title(), bar->description(), bar->style()});
+                last = bar;
+            }
+            time.advanceSeconds(0.5);
             QCoreApplication::processEvents();
         }
         return bars;
@@ -131,6 +138,15 @@ protected:
         selectedStack()->pushViewController(screen, false);
         EXPECT_TRUE(waitFor([&] { return screen->isLoaded(); }));
         return screen;
+    }
+
+    // A small picture in the device folder.
+    QString writeImage(const QString& name, QColor color = QColor(90, 160, 220), QSize size = {160, 120}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = QDir(deviceDir()).filePath(name);
+        image.save(path, "PNG");
+        return path;
     }
 
     ui::ManualTimeSource time;
