@@ -10,6 +10,7 @@
 #include "chat/ChatUtil.h"
 #include "chat/ConversationHooks.h"
 #include "chat/MessageForwarding.h"
+#include "chat/ParticipantProfiles.h"
 #include "chat/RConversationController.h"
 #include "chatkit/ChatKit.h"
 #include "chatkit/ChatKitStrings.h"
@@ -96,6 +97,7 @@ void ChatServiceSetup::exampleInit() {
     ChatKit& chat = kit();
     const AppSettings& settings = AppSettings::current();
     chat.setAppId(settings.applicationId, settings.clientKey);
+    chat.setFetchProfilesHook(&fetchParticipantProfiles);
     chat.setConversationSelectedHook(&ConversationHooks::conversationSelected);
     chat.setConversationDeletedHook(&ConversationHooks::conversationDeleted);
     chat.setConversationInvalidHook(&ConversationHooks::conversationInvalid);

@@ -105,6 +105,8 @@ TEST_F(ChatScreensTest, ScreenshotsOfTheListAndOfAChat) {
 
     ASSERT_TRUE(signIn(kDoctor));
     drainBars();
+    // This folder has no profile records: the names below stand in for the lookups' answers.
+    ASSERT_TRUE(waitFor([&] { return kit().cachedProfilesForClientIds({kColleague, "13900000001"}).has_value(); }));
     kit().cacheProfiles({std::make_shared<Person>(kColleague, "王医生"),
                          std::make_shared<Person>("13900000001", "张女士"),
                          std::make_shared<Person>(kDoctor, "李医生")});

@@ -3,6 +3,7 @@
 #include "chat/ChatFixture.h"
 #include "chat/ChatHUD.h"
 #include "chat/ChatTexts.h"
+#include "chat/ParticipantProfiles.h"
 #include "chat/RConversationController.h"
 #include "realtime/Client.h"
 #include "shell/ScreenFactories.h"
@@ -45,6 +46,22 @@ TEST_F(ChatSetupTest, SignInShowsItsBarBeforeTheSuccessBlockAndRemembersTheId) {
     // The component got the service account of the settings.
     EXPECT_EQ(kit().appId(), mirvale::AppSettings::current().applicationId);
     EXPECT_EQ(kit().clientKey(), mirvale::AppSettings::current().clientKey);
+}
+
+TEST_F(ChatSetupTest, SignInInstallsTheProfileProviderThatAsksTheService) {
+    QStringList askedClasses;
+    mirvale::setProfileQueryRunner([&askedClasses](const backend::Query& query, backend::ArrayCallback callback) {
+        askedClasses << query.className();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [callback] { callback({}, backend::Error()); }, Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(signIn(kDoctor));
+    kit().fetchProfilesForClientIds({"13900000077"});
+    ASSERT_TRUE(waitFor([&] { return kit().cachedProfileForClientId("13900000077") != nullptr; }));
+    mirvale::setProfileQueryRunner({});
+    // Not a doctor, not a patient: both record classes were asked, doctors first.
+    EXPECT_EQ(askedClasses, (QStringList{"DoctorInformation", "UserInformation"}));
+    EXPECT_EQ(kit().cachedProfileForClientId("13900000077")->name(), QString());
 }
 
 TEST_F(ChatSetupTest, AFailedSignInShowsItsBarAndHandsTheErrorOnKeepingThePreference) {
