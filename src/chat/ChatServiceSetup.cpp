@@ -1,50 +1,417 @@
 #include "chat/ChatServiceSetup.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QPointer>
+#include <mutex>
 
+#include "backend/Client.h"
+#include "chat/ChatHUD.h"
+#include "chat/ChatTexts.h"
+#include "chat/ChatUtil.h"
+#include "chat/ConversationHooks.h"
+#include "chat/MessageForwarding.h"
+#include "chat/ParticipantProfiles.h"
+#include "chat/RConversationController.h"
+#include "chatkit/ChatKit.h"
+#include "chatkit/ChatKitStrings.h"
+#include "chatkit/ContactPickerController.h"
+#include "chatkit/ConversationListController.h"
+#include "chatkit/ConversationService.h"
+#include "chatkit/ConversationViewController.h"
+#include "realtime/Client.h"
+#include "realtime/Conversation.h"
+#include "shell/AppSettings.h"
 #include "shell/Logging.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+#include "ui/Application.h"
+#include "ui/NavigationController.h"
+#include "ui/Pasteboard.h"
+#include "ui/Preferences.h"
+#include "ui/TabBarItem.h"
+#include "ui/Window.h"
 
 namespace mirvale {
 
 namespace {
 
-// No chat service yet: every hook is a no-op and a sign-in fails (later, as
-// the contract says), so nothing waits on a chat session that cannot exist.
-class NoChatService final : public ChatServiceSetup {
-public:
-    void invokeThisMethodInDidFinishLaunching() override {}
-    void invokeThisMethodAfterLoginSuccessWithClientId(const QString&, Success,
-                                                       Failure failed) override {
-        QTimer::singleShot(0, [failed = std::move(failed)] {
-            logging::logger()->warn("chat sign-in skipped: no chat service installed");
-            if (failed) failed(QStringLiteral("聊天服务不可用"));
-        });
-    }
-    void invokeThisMethodBeforeLogoutSuccess(Success success, Failure) override {
-        QTimer::singleShot(0, [success = std::move(success)] {
-            if (success) success();
-        });
-    }
-    void invokeThisMethodInApplicationDidReceiveRemoteNotification(ui::Application&,
-                                                                   const QVariantMap&) override {}
-    void invokeThisMethodInApplicationWillResignActive(ui::Application&) override {}
-    void invokeThisMethodInApplicationWillTerminate(ui::Application&) override {}
-    void exampleOpenConversationViewControllerWithPeerId(const QString&,
-                                                         ui::NavigationController*) override {}
-    void fetchConversation(const QString&) override {}
-};
+using chatkit::ChatKit;
+
+constexpr int kTypeInformation = 0;
+constexpr int kTypeError = 2;
+constexpr int kTypeSuccess = 3;
+constexpr int kBadgeOverflowCount = 100;
+constexpr double kCommandTimeoutSeconds = 20;
+constexpr double kClosingClientSeconds = 10;
+constexpr int kLatestMessagesOnJoin = 10;
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::mutex& slotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::unique_ptr<ChatServiceSetup>& slot() {
-    static std::unique_ptr<ChatServiceSetup> instance = std::make_unique<NoChatService>();
+    static std::unique_ptr<ChatServiceSetup> instance;
     return instance;
 }
 
+ChatKit& kit() { return ChatKit::sharedInstance(); }
+
+// What an element of the image preview's lists stands for.
+ui::Photo photoFrom(const QVariant& element) {
+    ui::Photo photo;
+    if (element.canConvert<QImage>() && element.metaType().id() == QMetaType::QImage)
+        photo.image = element.value<QImage>();
+    else if (element.metaType().id() == QMetaType::QUrl)
+        photo.url = element.toUrl();
+    else
+        photo.url = QUrl(element.toString());
+    return photo;
+}
+
+void showOpened(RConversationController* controller) { ChatServiceSetup::pushToViewController(controller); }
+
 }  // namespace
 
-ChatServiceSetup& ChatServiceSetup::sharedInstance() { return *slot(); }
+ChatServiceSetup::ChatServiceSetup() = default;
+ChatServiceSetup::~ChatServiceSetup() = default;
+
+ChatServiceSetup& ChatServiceSetup::sharedInstance() {
+    std::lock_guard lock(slotMutex());
+    auto& instance = slot();
+    if (!instance) instance = std::make_unique<ChatServiceSetup>();
+    return *instance;
+}
 
 void ChatServiceSetup::setSharedInstance(std::unique_ptr<ChatServiceSetup> instance) {
-    slot() = instance ? std::move(instance) : std::make_unique<NoChatService>();
+    std::lock_guard lock(slotMutex());
+    slot() = instance ? std::move(instance) : std::make_unique<ChatServiceSetup>();
+}
+
+// --- instance operations ------------------------------------------------------
+
+void ChatServiceSetup::exampleInit() {
+    ChatKit& chat = kit();
+    const AppSettings& settings = AppSettings::current();
+    chat.setAppId(settings.applicationId, settings.clientKey);
+    chat.setFetchProfilesHook(&fetchParticipantProfiles);
+    chat.setConversationSelectedHook(&ConversationHooks::conversationSelected);
+    chat.setConversationDeletedHook(&ConversationHooks::conversationDeleted);
+    chat.setConversationInvalidHook(&ConversationHooks::conversationInvalid);
+    chat.setLatestMessagesLoadedHook(&ConversationHooks::latestMessagesLoaded);
+    chat.setLongPressMessageHook(&ConversationHooks::longPressMenu);
+    chat.setOverlayActionHook(&ConversationHooks::overlayAction);
+    chat.setShowNotificationHook([](ui::ViewController*, const QString& title, const QString& subtitle, int type) {
+        sharedInstance().exampleShowNotificationWithTitle(title, subtitle, type);
+    });
+    chat.setConversationEditActionsHook([](ui::IndexPath indexPath, const QList<chatkit::RowAction>&,
+                                           realtime::ConversationPtr conversation,
+                                           chatkit::ConversationListController* controller) {
+        return sharedInstance().exampleConversationEditActionAtIndexPath(indexPath, conversation, controller);
+    });
+    chat.setPreviewLocationMessageHook([](const chatkit::Location& location, const QString& geolocations) {
+        sharedInstance().examplePreViewLocationMessageWithLocation(location, geolocations);
+    });
+    chat.setForceReconnectHook(&ConversationHooks::forceReconnect);
+}
+
+std::optional<QList<chatkit::RowAction>> ChatServiceSetup::exampleConversationEditActionAtIndexPath(
+    ui::IndexPath indexPath, const realtime::ConversationPtr& conversation,
+    chatkit::ConversationListController* controller) {
+    return rightButtonsAtIndexPath(indexPath, conversation, controller);
+}
+
+void ChatServiceSetup::markReadStatusAtIndexPath(ui::IndexPath, QString& title,
+                                                 std::function<void(ui::IndexPath)>& handle,
+                                                 const realtime::ConversationPtr& conversation,
+                                                 chatkit::ConversationListController*) {
+    if (!conversation) return;
+    const QString id = conversation->conversationId();
+    if (kit().unreadCountForConversationId(id) < 1) {
+        if (title.isEmpty()) title = text(chattexts::kMarkUnread);
+        // The component keeps no way to raise a count by hand; the row stays as it is.
+        handle = [](ui::IndexPath) { logging::logger()->info("marking a conversation unread is not offered"); };
+    } else {
+        if (title.isEmpty()) title = text(chattexts::kMarkRead);
+        handle = [conversation](ui::IndexPath) { kit().markConversationAsRead(conversation); };
+    }
+}
+
+std::optional<QList<chatkit::RowAction>> ChatServiceSetup::rightButtonsAtIndexPath(
+    ui::IndexPath, const realtime::ConversationPtr&, chatkit::ConversationListController*) {
+    return std::nullopt;
+}
+
+void ChatServiceSetup::exampleMarkBadgeWithTotalUnreadCount(int totalUnreadCount, ui::ViewController* controller) {
+    QString badge;
+    if (totalUnreadCount >= kBadgeOverflowCount)
+        badge = text(chattexts::kBadgeOverflow);
+    else if (totalUnreadCount >= 1)
+        badge = QString::number(totalUnreadCount);
+    if (controller) controller->tabBarItem()->setBadgeValue(badge);
+    if (auto* app = QCoreApplication::instance())
+        app->setProperty(kApplicationIconBadgeProperty, std::max(0, totalUnreadCount));
+}
+
+void ChatServiceSetup::examplePreViewLocationMessageWithLocation(const chatkit::Location& location,
+                                                                 const QString& geolocations) {
+    ChatUtil::showNotificationWithTitle(
+        text(chattexts::kLocationTitleFormat).arg(geolocations),
+        text(chattexts::kLocationSubtitleFormat)
+            .arg(QString::number(location.latitude, 'g', QLocale::FloatingPointShortest),
+                 QString::number(location.longitude, 'g', QLocale::FloatingPointShortest)),
+        kTypeInformation);
+}
+
+void ChatServiceSetup::transpondMessage(const realtime::Message& message,
+                                        chatkit::ConversationViewController* controller) {
+    if (!controller) return;
+    ChatKit& chat = kit();
+    QStringList candidates;
+    const realtime::ConversationPtr conversation = controller->conversation();
+    if (conversation && chat.conversationService().isGroupConversation(conversation))
+        candidates = conversation->members();
+    QList<chatkit::ParticipantPtr> contacts;
+    if (!candidates.isEmpty()) contacts = chat.cachedProfilesForClientIds(candidates).value_or(contacts);
+
+    auto* picker = new chatkit::ContactPickerController(contacts, candidates, {chat.clientId()}, true);
+    picker->setTitle(chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)));
+    const QString forwarded = message.text();
+    picker->setSelectionHandler([forwarded](const QStringList& chosen) {
+        if (chosen.isEmpty()) return;
+        MessageForwarding::forwardText(forwarded, chosen);
+    });
+    controller->presentViewController(new ui::NavigationController(picker), true);
+}
+
+void ChatServiceSetup::examplePreviewImageMessageWithInitialIndex(int index, const QVariantList& allVisibleImages,
+                                                                  const QVariantList& allVisibleThumbs) {
+    QList<ui::Photo> photos;
+    QList<ui::Photo> thumbs;
+    for (int i = 0; i < allVisibleImages.size(); ++i) {
+        photos.append(photoFrom(allVisibleImages.at(i)));
+        thumbs.append(photoFrom(allVisibleThumbs.value(i)));
+    }
+    photos_ = photos;
+    thumbs_ = thumbs;
+    ui::Window* window = ui::Application::mainWindow();
+    if (!window) return;
+    // The browser covers the window and deletes itself when closed.
+    auto* browser = new ui::PhotoBrowser(this);
+    browser->showOver(window, index);
+}
+
+void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& user, const QString& userId,
+                                                 ui::ViewController* parentController) {
+    const QString name = user ? user->name() : QString();
+    if (userId == kit().clientId()) {
+        ChatUtil::showNotificationWithTitle(text(chattexts::kOwnProfileTitleFormat).arg(userId),
+                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name), kTypeInformation);
+        return;
+    }
+    if (qobject_cast<chatkit::ConversationViewController*>(parentController)) {
+        const QString peer = user && !user->clientId().isEmpty() ? user->clientId() : userId;
+        pushToViewController(
+            new chatkit::ConversationViewController(chatkit::ConversationViewController::OpenBy::PeerId, peer));
+        return;
+    }
+    ChatUtil::showNotificationWithTitle(text(chattexts::kProfileTitleFormat).arg(userId),
+                                        text(chattexts::kProfileSubtitleFormat).arg(name), kTypeInformation);
+}
+
+void ChatServiceSetup::exampleShowNotificationWithTitle(const QString& title, const QString& subtitle, int type) {
+    ChatUtil::showNotificationWithTitle(title, subtitle, type);
+}
+
+int ChatServiceSetup::numberOfPhotosInPhotoBrowser(ui::PhotoBrowser&) { return int(photos_.size()); }
+
+ui::Photo ChatServiceSetup::photoAtIndex(ui::PhotoBrowser&, int index) {
+    return index >= 0 && index < photos_.size() ? photos_.at(index) : ui::Photo{};
+}
+
+std::optional<ui::Photo> ChatServiceSetup::thumbPhotoAtIndex(int index) const {
+    if (index < 0 || index >= thumbs_.size()) return std::nullopt;
+    return thumbs_.at(index);
+}
+
+bool ChatServiceSetup::isPhotoSelectedAtIndex(int index) const { return selections_.value(index, false); }
+
+void ChatServiceSetup::photoAtIndexSelectedChanged(int index, bool selected) {
+    if (index < 0) return;
+    while (selections_.size() <= index) selections_.append(false);
+    selections_[index] = selected;
+}
+
+// --- class operations -----------------------------------------------------------
+
+void ChatServiceSetup::invokeThisMethodInDidFinishLaunching() {
+    realtime::ClientOptions options;
+    options.unreadCountsEnabled = true;
+    realtime::Client::setUserOptions(options);
+    // On a first start the backend client comes later; the delegate registers then.
+    if (auto* client = backend::Client::defaultClient()) client->registerForRemoteNotifications({});
+    realtime::Client::setTimeoutIntervalInSeconds(kCommandTimeoutSeconds);
+    ChatKit& chat = kit();
+    chat.registerInputPlugin(ChatKit::InputPlugin::TakePhoto);
+    chat.registerInputPlugin(ChatKit::InputPlugin::PickImage);
+}
+
+void ChatServiceSetup::invokeThisMethodInDidRegisterForRemoteNotificationsWithDeviceToken(
+    const QByteArray& deviceToken) {
+    auto* client = backend::Client::defaultClient();
+    if (!client) return;
+    if (const auto installation = client->currentInstallation())
+        backend::Client::setDeviceTokenFromData(installation, deviceToken);
+}
+
+void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Failure failed) {
+    ChatKit& chat = kit();
+    // Dropped before the close, so even a failed close leaves no stale profile.
+    chat.removeAllCachedProfiles();
+    chat.closeWithCallback([success, failed](bool succeeded, const realtime::Error& error) {
+        if (succeeded) {
+            clearLocalClientInfo();
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutSucceeded), QString(), kTypeSuccess);
+            if (success) success();
+        } else {
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutFailed), QString(), kTypeError);
+            if (failed) failed(error.localizedDescription);
+        }
+    });
+}
+
+void ChatServiceSetup::saveLocalClientInfo(const QString& clientId) {
+    auto& preferences = ui::Preferences::standard();
+    preferences.setString(QString::fromLatin1(chattexts::kChatUserIdKey), clientId);
+    preferences.synchronize();
+    ChatUtil::showNotificationWithTitle(text(chattexts::kLoginSucceeded),
+                                        text(chattexts::kLoginUserIdFormat).arg(clientId), kTypeSuccess);
+}
+
+void ChatServiceSetup::clearLocalClientInfo() {
+    auto& preferences = ui::Preferences::standard();
+    preferences.removeObjectForKey(QString::fromLatin1(chattexts::kChatUserIdKey));
+    preferences.synchronize();
+}
+
+void ChatServiceSetup::invokeThisMethodAfterLoginSuccessWithClientId(const QString& clientId, Success success,
+                                                                     Failure failed) {
+    exampleInit();
+    kit().openWithClientId(clientId, true, [clientId, success, failed](bool succeeded, const realtime::Error& error) {
+        if (succeeded) {
+            saveLocalClientInfo(clientId);
+            if (success) success();
+        } else {
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLoginFailed), QString(), kTypeError);
+            if (failed) failed(error.localizedDescription);
+        }
+    });
+}
+
+void ChatServiceSetup::invokeThisMethodInApplicationDidReceiveRemoteNotification(ui::Application& application,
+                                                                                 const QVariantMap& payload) {
+    if (application.applicationState() == ui::ApplicationState::Active) return;
+    handRemoteNotificationToChat(payload);
+}
+
+void ChatServiceSetup::handRemoteNotificationToChat(const QVariantMap& payload) {
+    // The component opens nothing for a notification yet; say that one came, never what it holds.
+    logging::logger()->info("remote notification handed to chat ({} keys)", payload.size());
+}
+
+void ChatServiceSetup::invokeThisMethodInApplicationWillResignActive(ui::Application&) { kit().syncBadge(); }
+
+void ChatServiceSetup::invokeThisMethodInApplicationWillTerminate(ui::Application&) { kit().syncBadge(); }
+
+void ChatServiceSetup::tryPresentViewControllerViewController(ui::ViewController* controller) {
+    if (!controller) return;
+    ui::Window* window = ui::Application::mainWindow();
+    ui::ViewController* root = window ? window->rootViewController() : nullptr;
+    if (auto* stack = qobject_cast<ui::NavigationController*>(root)) root = stack->visibleViewController();
+    if (!root) {
+        controller->deleteLater();
+        return;
+    }
+    root->presentViewController(controller, true);
+}
+
+void ChatServiceSetup::exampleOpenConversationViewControllerWithPeerId(const QString& peerId,
+                                                                       ui::NavigationController*) {
+    auto* controller = new RConversationController(RConversationController::OpenBy::PeerId, peerId);
+    controller->setViewDidLoadBlock(
+        [](chatkit::ConversationViewController* screen) { screen->setTitle(text(chattexts::kPeerChatTitle)); });
+    controller->setViewWillDisappearBlock(
+        [](chatkit::ConversationViewController* screen, bool) { ChatHUD::chatHideHUDForView(screen->view()); });
+    showOpened(controller);
+}
+
+void ChatServiceSetup::exampleOpenConversationViewControllerWithConversaionId(const QString& conversationId,
+                                                                              const QString& name,
+                                                                              ui::NavigationController*) {
+    auto* controller = new RConversationController(RConversationController::OpenBy::ConversationId, conversationId);
+    controller->setViewWillDisappearBlock(
+        [](chatkit::ConversationViewController* screen, bool) { ChatHUD::chatHideHUDForView(screen->view()); });
+    if (!name.isEmpty())
+        controller->setViewDidLoadBlock(
+            [name](chatkit::ConversationViewController* screen) { screen->setTitle(name); });
+    showOpened(controller);
+}
+
+void ChatServiceSetup::exampleOpenConversationViewControllerWithConversaionId(
+    const QString& conversationId, ui::NavigationController* navigationController) {
+    exampleOpenConversationViewControllerWithConversaionId(conversationId, QString(), navigationController);
+}
+
+void ChatServiceSetup::exampleCreateGroupConversationFromViewController(ui::ViewController*) {}
+
+void ChatServiceSetup::pushToViewController(ui::ViewController* controller) {
+    if (!controller) return;
+    controller->setHidesBottomBarWhenPushed(true);
+    VARQTabbarController* tabs =
+        VARQAppNavigator::hasSharedInstance() ? VARQAppNavigator::sharedInstance().tabBarController() : nullptr;
+    auto* stack = tabs ? qobject_cast<ui::NavigationController*>(tabs->selectedViewController()) : nullptr;
+    if (!stack) {
+        logging::logger()->warn("no tab to show a chat screen on");
+        controller->deleteLater();
+        return;
+    }
+    stack->pushViewController(controller, true);
+}
+
+void ChatServiceSetup::signOutFromViewController(ui::ViewController*) {
+    ChatUtil::showProgressText(text(chattexts::kClosingClient), kClosingClientSeconds);
+    sharedInstance().invokeThisMethodBeforeLogoutSuccess([] { ChatUtil::hideProgress(); },
+                                                         [](const QString&) { ChatUtil::hideProgress(); });
+}
+
+void ChatServiceSetup::exampleChangeGroupAvatarURLsForConversationId(const QString& conversationId) {
+    exampleChangeGroupAvatarURLsForConversationId(conversationId, true);
+}
+
+void ChatServiceSetup::exampleChangeGroupAvatarURLsForConversationId(const QString& conversationId, bool) {
+    ChatHUD::chatShowMessage(text(chattexts::kSettingGroupAvatar));
+    kit().conversationService().fetchConversationWithConversationId(
+        conversationId, [](realtime::ConversationPtr, const realtime::Error&) {});
+}
+
+void ChatServiceSetup::fetchConversation(const QString& conversationId) {
+    kit().conversationService().fetchConversationWithConversationId(
+        conversationId, [](realtime::ConversationPtr conversation, const realtime::Error& error) {
+            if (error.isError() || !conversation) return;
+            ChatKit& chat = kit();
+            if (conversation->members().contains(chat.clientId())) {
+                chat.conversationService().insertRecentConversation(conversation);
+                conversation->queryMessagesWithLimit(kLatestMessagesOnJoin,
+                                                     [](QList<realtime::Message>, const realtime::Error&) {});
+                return;
+            }
+            // The join's answer is not awaited: the conversation shows at once.
+            conversation->join([](bool, const realtime::Error&) {});
+            chat.conversationService().insertRecentConversation(conversation);
+        });
 }
 
 }  // namespace mirvale

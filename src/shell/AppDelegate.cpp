@@ -7,6 +7,7 @@
 #include "backend/Object.h"
 #include "backend/ServiceEngine.h"
 #include "chat/ChatServiceSetup.h"
+#include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "realtime/ClientConfiguration.h"
 #include "records/RecordKeys.h"
@@ -103,6 +104,10 @@ void AppDelegate::setUpServices() {
     chat.dataDir = settings.dataDir;
     chat.identityCheck = realtime::ClientConfiguration::signedInUserOnly(confirmedSignedInUserName);
     realtime::Client::setDefaultConfiguration(chat);
+    // The chat component keeps its own sessions on the same service, for the same signed-in user.
+    chatkit::ChatKit& chatKit = chatkit::ChatKit::sharedInstance();
+    chatKit.setRealtimeConfiguration(chat);
+    chatKit.setDeviceFolder(settings.deviceDir);
 
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);
     ui::ImageLoader::setSharedDiskCacheFolder(QDir(settings.deviceDir).filePath("Library/Caches/images"));

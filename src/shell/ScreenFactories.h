@@ -20,5 +20,7 @@ std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& sta
                                                               const QString& title);
 // The conversation list of the first tab.
 std::unique_ptr<ui::ViewController> makeConversationListController();
+// The personal centre; null while the app has none.
+std::unique_ptr<ui::ViewController> makePersonalCenterController();
 
 }  // namespace mirvale

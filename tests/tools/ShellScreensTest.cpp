@@ -36,10 +36,12 @@ TEST_F(ShellScreens, EachOpensByClassNameOnAFreshFolder) {
     struct Case {
         const char* name;
         bool tabBar;
-    } cases[] = {{"VARQBaseViewController", false},
-                 {"VARQNavigationController", false},
-                 {"VARQTabbarController", true},
-                 {"RPatientListController", false}};
+        QColor screen;
+    } cases[] = {{"VARQBaseViewController", false, QColor(238, 238, 238)},
+                 {"VARQNavigationController", false, QColor(238, 238, 238)},
+                 // The first tab is the conversation list, empty before a chat sign-in.
+                 {"VARQTabbarController", true, QColor(Qt::white)},
+                 {"RPatientListController", false, QColor(238, 238, 238)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString shot = testsupport::screenshotDir() + "/screens_" + c.name + ".png";
@@ -49,7 +51,7 @@ TEST_F(ShellScreens, EachOpensByClassNameOnAFreshFolder) {
         const QImage image(shot);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.pixelColor(5, 10), blue);                    // the brand bar
-        EXPECT_EQ(image.pixelColor(187, 300), QColor(238, 238, 238));  // the grey screen
+        EXPECT_EQ(image.pixelColor(187, 300), c.screen);  // the screen's background
         if (c.tabBar) {
             EXPECT_EQ(image.pixelColor(5, image.height() - 3), QColor(Qt::white));
         }

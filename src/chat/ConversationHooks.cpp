@@ -1,0 +1,111 @@
+#include "chat/ConversationHooks.h"
+
+#include <QPointer>
+
+#include "chat/ChatHUD.h"
+#include "chat/ChatServiceSetup.h"
+#include "chat/ChatTexts.h"
+#include "chat/ChatUtil.h"
+#include "chatkit/ChatKit.h"
+#include "chatkit/ChatKitStrings.h"
+#include "chatkit/ConversationListController.h"
+#include "chatkit/ConversationViewController.h"
+#include "realtime/Conversation.h"
+#include "ui/NavigationController.h"
+#include "ui/Pasteboard.h"
+
+namespace mirvale {
+
+namespace {
+constexpr int kTypeError = 2;
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+}  // namespace
+
+void ConversationHooks::conversationSelected(ui::IndexPath, realtime::ConversationPtr conversation,
+                                             chatkit::ConversationListController* controller) {
+    if (!conversation) return;
+    ChatServiceSetup::exampleOpenConversationViewControllerWithConversaionId(
+        conversation->conversationId(), conversation->name(),
+        controller ? controller->navigationController() : nullptr);
+}
+
+void ConversationHooks::conversationDeleted(ui::IndexPath, realtime::ConversationPtr,
+                                            chatkit::ConversationListController*) {}
+
+void ConversationHooks::conversationInvalid(const QString&, chatkit::ConversationViewController* controller,
+                                            chatkit::ParticipantPtr administrator, const realtime::Error& error) {
+    if (error.code == realtime::kErrorConversationInvalid) {
+        if (controller && controller->navigationController())
+            controller->navigationController()->popToRootViewController(true);
+        QString name = administrator ? administrator->name() : QString();
+        if (name.isEmpty() && administrator) name = administrator->clientId();
+        ChatUtil::showNotificationWithTitle(text(chattexts::kJoinFailed),
+                                            text(chattexts::kContactAdministratorFormat).arg(name), kTypeError);
+    } else if (error.code == realtime::kErrorConversationFull) {
+        ChatUtil::showNotificationWithTitle(text(chattexts::kGroupFull), QString(), kTypeError);
+    }
+}
+
+void ConversationHooks::latestMessagesLoaded(chatkit::ConversationViewController* controller, bool,
+                                             const realtime::Error&) {
+    if (controller) ChatHUD::chatHideHUDForView(controller->view());
+}
+
+QList<chatkit::MenuItem> ConversationHooks::longPressMenu(const realtime::Message& message,
+                                                          const QVariantMap& userInfo) {
+    if (message.mediaType() != realtime::kMediaTypeText) return {};
+    QPointer<chatkit::ConversationViewController> controller = qobject_cast<chatkit::ConversationViewController*>(
+        userInfo.value(QString::fromLatin1(chatkit::kConversationViewControllerKey)).value<QObject*>());
+    const QString copied = message.text();
+    return {
+        chatkit::MenuItem{chatkit::localizedString(QString::fromLatin1(chatkit::strings::kCopy)),
+                          [copied] { ui::Pasteboard::general().setString(copied); }},
+        chatkit::MenuItem{
+            chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)),
+            [message, controller] { ChatServiceSetup::sharedInstance().transpondMessage(message, controller); }},
+    };
+}
+
+void ConversationHooks::overlayAction(ui::ViewController*, QWidget* view, const QString& title, int type) {
+    switch (type) {
+        case chatkit::kOverlayShow:
+            ChatHUD::chatShowMessage(title, view);
+            break;
+        case chatkit::kOverlayHide:
+            ChatHUD::chatHideHUDForView(view);
+            break;
+        case chatkit::kOverlayError:
+            ChatHUD::chatShowError(title, view);
+            break;
+        case chatkit::kOverlaySuccess:
+            ChatHUD::chatShowSuccess(title, view);
+            break;
+        default:
+            break;
+    }
+}
+
+realtime::Error ConversationHooks::notGrantedError() { return realtime::Error::make(0, text(chattexts::kNotGranted)); }
+
+void ConversationHooks::forceReconnect(const realtime::Error& error, bool granted,
+                                       chatkit::ConversationViewController* controller,
+                                       chatkit::ReconnectCallback callback) {
+    if (!granted) {
+        if (callback) callback(false, notGrantedError());
+        return;
+    }
+    QWidget* view = controller ? controller->view() : nullptr;
+    const bool onScreen = view != nullptr;
+    QPointer<QWidget> guard = view;
+    ChatHUD::chatShowMessage(
+        text(error.code == realtime::kErrorSessionKicked ? chattexts::kForcedLogin : chattexts::kReconnecting), view);
+    chatkit::ChatKit& chat = chatkit::ChatKit::sharedInstance();
+    chat.openWithClientId(chat.clientId(), true,
+                          [guard, onScreen, callback](bool succeeded, const realtime::Error& openError) {
+                              // A screen gone meanwhile took its overlay along.
+                              if (!onScreen || guard) ChatHUD::chatHideHUDForView(guard);
+                              if (callback) callback(succeeded, openError);
+                          });
+}
+
+}  // namespace mirvale
