@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QVariantMap>
+
+#include "realtime/Error.h"
+
 // Texts, keys and names of the chat glue, kept in one place.
 namespace mirvale::chattexts {
 
@@ -54,5 +59,12 @@ inline constexpr char kMorePhotoImage[] = "chat_bar_icons_pic";
 
 inline constexpr char kSuccessIcon[] = "success.png";
 inline constexpr char kErrorIcon[] = "error.png";
+
+// An error the chat set-up makes itself: its own domain, code 0, and the
+// code repeated in the user information under "code".
+inline realtime::Error setupError(const char* description) {
+    return realtime::Error::make(QString::fromLatin1(kChatServiceSetupDomain), 0, QString::fromUtf8(description),
+                                 QVariantMap{{QString::fromLatin1(kCodeKey), 0}});
+}
 
 }  // namespace mirvale::chattexts

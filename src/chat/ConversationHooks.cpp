@@ -24,9 +24,13 @@ QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 void ConversationHooks::conversationSelected(ui::IndexPath, realtime::ConversationPtr conversation,
                                              chatkit::ConversationListController* controller) {
     if (!conversation) return;
+    // A one-to-one conversation has no name of its own: its chat takes the
+    // title its row shows (the peer's name) rather than an empty bar.
+    const QString name = conversation->name().isEmpty() && controller
+                             ? controller->titleForConversation(conversation)
+                             : conversation->name();
     ChatServiceSetup::exampleOpenConversationViewControllerWithConversaionId(
-        conversation->conversationId(), conversation->name(),
-        controller ? controller->navigationController() : nullptr);
+        conversation->conversationId(), name, controller ? controller->navigationController() : nullptr);
 }
 
 void ConversationHooks::conversationDeleted(ui::IndexPath, realtime::ConversationPtr,
@@ -85,7 +89,7 @@ void ConversationHooks::overlayAction(ui::ViewController*, QWidget* view, const 
     }
 }
 
-realtime::Error ConversationHooks::notGrantedError() { return realtime::Error::make(0, text(chattexts::kNotGranted)); }
+realtime::Error ConversationHooks::notGrantedError() { return chattexts::setupError(chattexts::kNotGranted); }
 
 void ConversationHooks::forceReconnect(const realtime::Error& error, bool granted,
                                        chatkit::ConversationViewController* controller,

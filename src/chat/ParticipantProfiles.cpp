@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "backend/File.h"
+#include "chat/ChatTexts.h"
 #include "chat/ChatUser.h"
 #include "records/RecordKeys.h"
 
@@ -14,7 +15,6 @@ namespace mirvale {
 
 namespace {
 
-constexpr char kNoIdsDescription[] = "User ids is nil";
 // How often a waiting worker checks whether the application is going away.
 constexpr int kWaitSliceMs = 50;
 
@@ -123,7 +123,7 @@ void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCom
     if (clientIds.isEmpty()) {
         // The component's error has no domain or user information: the code
         // (0) and the description carry it.
-        if (completion) completion({}, realtime::Error::make(0, QString::fromLatin1(kNoIdsDescription)));
+        if (completion) completion({}, chattexts::setupError(chattexts::kUserIdsNil));
         return;
     }
     if (onGuiThread()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 namespace realtime {
 
@@ -21,14 +22,21 @@ enum ErrorCode : int {
     kErrorFileUploadFailed = 4600,
 };
 
-// An error as a value: code 0 means success.
+// An error as a value: code 0 without a domain means success. The service's
+// own errors have no domain; a program that reports errors of its own through
+// the callbacks names itself in the domain (its code may then be 0).
 struct Error {
     int code = kErrorNone;
     QString localizedDescription;
+    QString domain;
+    QVariantMap userInfo;
 
-    bool isError() const { return code != kErrorNone; }
+    bool isError() const { return code != kErrorNone || !domain.isEmpty(); }
     static Error none() { return {}; }
-    static Error make(int code, const QString& description) { return {code, description}; }
+    static Error make(int code, const QString& description) { return {code, description, {}, {}}; }
+    static Error make(const QString& domain, int code, const QString& description, QVariantMap userInfo = {}) {
+        return {code, description, domain, std::move(userInfo)};
+    }
 };
 
 }  // namespace realtime

@@ -142,6 +142,8 @@ TEST_F(ChatHooksTest, ARefusedReconnectionAnswersNotGrantedWithoutOverlay) {
                                       });
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->first);
+    EXPECT_TRUE(answer->second.isError());
+    EXPECT_EQ(answer->second.domain, "ChatServiceSetup");
     EXPECT_EQ(answer->second.localizedDescription, "not granted");
     EXPECT_EQ(answer->second.code, 0);
     EXPECT_FALSE(hudOn(chat->view()));
@@ -183,6 +185,17 @@ TEST_F(ChatHooksTest, ChoosingARowOpensTheConversationByIdWithItsName) {
     EXPECT_EQ(opened->conversationId(), group->conversationId());
     ASSERT_TRUE(waitFor([&] { return opened->isLoaded(); }));
     EXPECT_EQ(opened->navigationItem()->title(), "心内科");
+
+    // An unnamed one-to-one conversation opens under the title of its row.
+    kit().cacheProfiles({std::make_shared<Person>(kColleague, "李医生")});
+    const auto pair = create(colleague, "", {kColleague, kDoctor}, {}, true);
+    ASSERT_TRUE(pair);
+    selectedStack()->popToRootViewController(false);
+    kit().conversationSelected({0, 0}, pair, list);
+    auto* peerChat = qobject_cast<RConversationController*>(selectedStack()->topViewController());
+    ASSERT_TRUE(peerChat);
+    ASSERT_TRUE(waitFor([&] { return peerChat->isLoaded(); }));
+    EXPECT_EQ(peerChat->navigationItem()->title(), "李医生");
 
     // No row actions of our own: the component keeps its delete.
     const auto actions = kit().editActionsForConversation({0, 0}, group, list);

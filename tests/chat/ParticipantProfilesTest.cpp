@@ -215,7 +215,10 @@ TEST_F(ParticipantProfilesTest, AnEmptyListFailsWithUserIdsIsNilAndAsksNothing) 
     const Answer answer = fetchOnWorker({});
     EXPECT_EQ(answer.calls, 1);
     EXPECT_TRUE(answer.participants.isEmpty());
+    EXPECT_TRUE(answer.error.isError());
+    EXPECT_EQ(answer.error.domain, QStringLiteral("ChatServiceSetup"));
     EXPECT_EQ(answer.error.code, 0);
+    EXPECT_EQ(answer.error.userInfo.value(QStringLiteral("code")), QVariant(0));
     EXPECT_EQ(answer.error.localizedDescription, QStringLiteral("User ids is nil"));
     EXPECT_TRUE(queriedClasses().isEmpty());
 
