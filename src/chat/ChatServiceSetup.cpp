@@ -132,8 +132,7 @@ void ChatServiceSetup::markReadStatusAtIndexPath(ui::IndexPath, QString& title,
     const QString id = conversation->conversationId();
     if (kit().unreadCountForConversationId(id) < 1) {
         if (title.isEmpty()) title = text(chattexts::kMarkUnread);
-        // The component keeps no way to raise a count by hand; the row stays as it is.
-        handle = [](ui::IndexPath) { logging::logger()->info("marking a conversation unread is not offered"); };
+        handle = [conversation](ui::IndexPath) { kit().increaseUnreadCount(conversation); };
     } else {
         if (title.isEmpty()) title = text(chattexts::kMarkRead);
         handle = [conversation](ui::IndexPath) { kit().markConversationAsRead(conversation); };
@@ -318,8 +317,7 @@ void ChatServiceSetup::invokeThisMethodInApplicationDidReceiveRemoteNotification
 }
 
 void ChatServiceSetup::handRemoteNotificationToChat(const QVariantMap& payload) {
-    // The component opens nothing for a notification yet; say that one came, never what it holds.
-    logging::logger()->info("remote notification handed to chat ({} keys)", payload.size());
+    kit().handleRemoteNotification(payload);
 }
 
 void ChatServiceSetup::invokeThisMethodInApplicationWillResignActive(ui::Application&) { kit().syncBadge(); }

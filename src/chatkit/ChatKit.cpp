@@ -408,6 +408,17 @@ void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversati
     }
 }
 
+void ChatKit::increaseUnreadCount(const realtime::ConversationPtr& conversation) {
+    if (!conversation) return;
+    unread_.insert(conversation->conversationId(), unread_.value(conversation->conversationId()) + 1);
+    emit recentConversationsChanged();
+    unreadChanged();
+}
+
+void ChatKit::handleRemoteNotification(const QVariantMap&) {
+    if (isOpened()) loadRecentList();
+}
+
 void ChatKit::syncBadge(ui::ViewController* controller) {
     if (badge_) badge_(totalUnreadCount(), controller);
 }

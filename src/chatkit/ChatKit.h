@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,6 +79,13 @@ public:
     // The conversation now on screen counts nothing unread.
     void setActiveConversationId(const QString& conversationId);
     void markConversationAsRead(const realtime::ConversationPtr& conversation);
+    // Marks the conversation unread here: its count goes up by one until it is
+    // read or the service's count is read again.
+    void increaseUnreadCount(const realtime::ConversationPtr& conversation);
+    // A remote notification for the chat: something happened while the app
+    // was not looking, so the recent list and its counts are read again from
+    // the service (when a session is open). The payload is not looked into.
+    void handleRemoteNotification(const QVariantMap& payload);
     // Hands the total to the badge hook.
     void syncBadge(ui::ViewController* controller = nullptr);
 

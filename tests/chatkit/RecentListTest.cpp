@@ -123,6 +123,35 @@ TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOne
     Client::setUserOptions(saved);
 }
 
+TEST_F(RecentListTest, MarksByHandAndRemoteNotificationsBringTheServiceCountsBack) {
+    const realtime::ClientOptions saved = Client::userOptions();
+    Client::setUserOptions({true});
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    send(a, Message::textMessage("a1"));
+    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 1; }));
+
+    // Marked unread by hand: one more, here only.
+    QList<int> totals;
+    QObject::connect(&kit(), &ChatKit::totalUnreadCountChanged, [&](int total) { totals << total; });
+    kit().increaseUnreadCount(a);
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
+    EXPECT_EQ(totals, QList<int>{2});
+
+    // Read elsewhere by the same person: a notification makes the list ask the service again.
+    Client* elsewhere = openClient("me");
+    const auto mine = fetch(elsewhere, a->conversationId()).first;
+    ASSERT_TRUE(mine);
+    std::optional<bool> read;
+    mine->markAsRead([&](bool ok, const realtime::Error&) { read = ok; });
+    ASSERT_TRUE(waitFor([&] { return read.has_value(); }));
+    ASSERT_TRUE(*read);
+    kit().handleRemoteNotification({{"alert", "1 new message"}});
+    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 0; }));
+    Client::setUserOptions(saved);
+}
+
 TEST_F(RecentListTest, TheListScreenIsEmptyBeforeSignInAndShowsRowsWithNamesAndBadgesAfter) {
     auto* list = new chatkit::ConversationListController();
     std::unique_ptr<QWidget> host(new QWidget);
