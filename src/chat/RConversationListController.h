@@ -12,13 +12,9 @@ namespace mirvale {
 class RConversationListController : public chatkit::ConversationListController {
     Q_OBJECT
 public:
-    static constexpr int kRightButtonWidth = 80;
-    static constexpr int kRightButtonHeight = 30;
-    static constexpr int kRightButtonFontSize = 15;
-
     explicit RConversationListController(QObject* parent = nullptr);
 
-    // Right bar button, 80 by 30, content to the right: navigationRightButtonAction.
+    // The app's right bar button (see makeRightBarButton): navigationRightButtonAction.
     void addRightBarButtonItemWithText(const std::optional<QString>& text, const std::optional<QString>& imageName);
     // Pushes the personal centre on this screen's stack (nothing while the app has none).
     void navigationRightButtonAction();

@@ -35,6 +35,28 @@ QMargins rightAligned(const QSize& frame, double contentWidth) {
 
 }  // namespace
 
+ui::Button* makeRightBarButton(const std::optional<QString>& text, const std::optional<QString>& imageName) {
+    auto* button = new ui::Button(ui::Button::Type::System);
+    const QSize frame(80, 30);
+    button->setFixedSize(frame);
+    double contentWidth = 0;
+    if (text) {
+        button->setTitle(*text);
+        button->setTitleColor(Qt::white);
+        button->setFontSize(15);
+        contentWidth += QFontMetricsF(button->font()).horizontalAdvance(*text);
+        button->setAccessibleName(*text);
+    }
+    if (imageName) {
+        const QImage image = ui::Image::named(*imageName);
+        button->setImage(image);
+        contentWidth += image.deviceIndependentSize().width();
+        if (!text) button->setAccessibleName(*imageName);
+    }
+    button->setContentEdgeInsets(rightAligned(frame, contentWidth));
+    return button;
+}
+
 VARQBaseViewController::VARQBaseViewController(QObject* parent) : ui::ViewController(parent) {}
 
 VARQBaseViewController::~VARQBaseViewController() {
@@ -111,24 +133,7 @@ void VARQBaseViewController::addLeftBarButtonItemWithPersonalCenter() {
 
 void VARQBaseViewController::addRightBarButtonItemWithText(const std::optional<QString>& text,
                                                            const std::optional<QString>& imageName) {
-    auto* button = new ui::Button(ui::Button::Type::System);
-    const QSize frame(80, 30);
-    button->setFixedSize(frame);
-    double contentWidth = 0;
-    if (text) {
-        button->setTitle(*text);
-        button->setTitleColor(Qt::white);
-        button->setFontSize(15);
-        contentWidth += QFontMetricsF(button->font()).horizontalAdvance(*text);
-        button->setAccessibleName(*text);
-    }
-    if (imageName) {
-        const QImage image = ui::Image::named(*imageName);
-        button->setImage(image);
-        contentWidth += image.deviceIndependentSize().width();
-        if (!text) button->setAccessibleName(*imageName);
-    }
-    button->setContentEdgeInsets(rightAligned(frame, contentWidth));
+    ui::Button* button = makeRightBarButton(text, imageName);
     QObject::connect(button, &QAbstractButton::clicked, this,
                      [this, button] { navigationRightButtonAction(button); });
     navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(button));

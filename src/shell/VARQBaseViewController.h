@@ -8,6 +8,10 @@
 #include "ui/NotificationCenter.h"
 #include "ui/ViewController.h"
 
+namespace ui {
+class Button;
+}
+
 namespace mirvale {
 
 // The base of nearly every screen of the app: grey background, brand-blue
@@ -15,6 +19,11 @@ namespace mirvale {
 // hooks, keyboard hooks while the screen shows, and the drag-back of its
 // stack switched by the not-to-be-left mark. Subclasses call the base first
 // in every life-cycle hook they override.
+// The right bar button of the app's screens: 80 × 30 points, an optional
+// white 15-point title and an optional image, its content at the right edge.
+// The caller connects its click.
+ui::Button* makeRightBarButton(const std::optional<QString>& text, const std::optional<QString>& imageName);
+
 class VARQBaseViewController : public ui::ViewController {
     Q_OBJECT
 public:
