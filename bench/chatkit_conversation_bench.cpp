@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -77,9 +78,16 @@ struct World {
     }
 };
 
-World& world() {
-    static World w;
+// Made on first use, and let go before the application: its client's thread
+// needs the application to shut down cleanly.
+std::unique_ptr<World>& worldSlot() {
+    static std::unique_ptr<World> w;
     return w;
+}
+
+World& world() {
+    if (!worldSlot()) worldSlot() = std::make_unique<World>();
+    return *worldSlot();
 }
 
 struct Shown {
@@ -146,5 +154,6 @@ int main(int argc, char** argv) {
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     chatkit::ChatKit::destroySharedInstance();
+    worldSlot().reset();
     return 0;
 }
