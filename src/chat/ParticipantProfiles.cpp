@@ -121,8 +121,6 @@ void setProfileQueryRunner(ProfileQueryRunner runner) {
 
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion) {
     if (clientIds.isEmpty()) {
-        // The component's error has no domain or user information: the code
-        // (0) and the description carry it.
         if (completion) completion({}, chattexts::setupError(chattexts::kUserIdsNil));
         return;
     }

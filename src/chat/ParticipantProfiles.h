@@ -20,7 +20,7 @@ namespace mirvale {
 // own, which calls the completion when they are done.
 //
 // An empty list completes at once with no list and the error "User ids is nil"
-// (code 0).
+// (domain "ChatServiceSetup", code 0).
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion);
 
 // How the lookups reach the service: the default backend client unless
