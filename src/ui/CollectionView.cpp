@@ -7,15 +7,12 @@
 namespace ui {
 
 CollectionView::CollectionView(const CollectionViewFlowLayout& layout, QWidget* parent)
-    : ScrollView(parent), layout_(layout) {
+    : ScrollView(parent), layout_(layout), cells_(this, viewport()) {
     Accessibility::install();
     setBackgroundColor(Qt::white);
 }
 
-CollectionView::~CollectionView() {
-    // The cells die with the viewport after this object's members: stop listening first.
-    for (QObject* cell : std::as_const(adopted_)) disconnect(cell, &QObject::destroyed, this, nullptr);
-}
+CollectionView::~CollectionView() = default;
 
 void CollectionView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -40,36 +37,14 @@ void CollectionView::setLayout(const CollectionViewFlowLayout& layout) {
 }
 
 CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier) {
-    if (identifier.isEmpty()) return nullptr;
-    auto it = pool_.find(identifier);
-    if (it == pool_.end() || it->empty()) return nullptr;
-    CollectionViewCell* cell = it->back();
-    it->pop_back();
-    cell->prepareForReuse();
-    return cell;
-}
-
-void CollectionView::adopt(CollectionViewCell* cell) {
-    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
-    if (adopted_.contains(cell)) return;
-    adopted_.insert(cell);
-    connect(cell, &QObject::destroyed, this, &CollectionView::forget);
-}
-
-void CollectionView::forget(QObject* cell) {
-    adopted_.remove(cell);
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (it->second == cell) it = visible_.erase(it);
-        else ++it;
-    }
-    for (auto& cells : pool_) cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
+    return cells_.dequeue(identifier);
 }
 
 int CollectionView::numberOfItemsInSection(int section) const {
     return section >= 0 && section < numberOfSections() ? int(sections_[size_t(section)].items.size()) : 0;
 }
 
-int CollectionView::cellCount() const { return int(adopted_.size()); }
+int CollectionView::cellCount() const { return cells_.count(); }
 
 // Lays every item out along lines: rows across the width when scrolling
 // vertically, columns down the height when scrolling horizontally.
@@ -133,14 +108,8 @@ void CollectionView::rebuild() {
     inLayout_ = wasInLayout;
 }
 
-void CollectionView::enqueue(CollectionViewCell* cell) {
-    cell->hide();
-    if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
-
 void CollectionView::reloadData() {
-    for (auto& [path, cell] : visible_) enqueue(cell);
-    visible_.clear();
+    cells_.recycleAll();
     for (auto& [s, view] : headers_) delete view;
     headers_.clear();
     selected_.clear();
@@ -153,12 +122,7 @@ void CollectionView::reloadData() {
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
     rebuild();
-    for (const IndexPath& path : paths) {
-        auto it = visible_.find(path);
-        if (it == visible_.end()) continue;
-        enqueue(it->second);
-        visible_.erase(it);
-    }
+    for (const IndexPath& path : paths) cells_.recycle(path);
     layoutContent();
 }
 
@@ -212,23 +176,15 @@ void CollectionView::layoutContent() {
             if (r.intersects(view)) wanted.push_back({int(s), int(i)});
         }
     }
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            enqueue(it->second);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    cells_.recycleIf([&](IndexPath path) { return !std::binary_search(wanted.begin(), wanted.end(), path); });
     for (const IndexPath& path : wanted) {
-        auto it = visible_.find(path);
-        CollectionViewCell* cell = it == visible_.end() ? nullptr : it->second;
+        CollectionViewCell* cell = cells_.visibleAt(path);
         if (!cell) {
             cell = dataSource_->cellForItemAtIndexPath(*this, path);
             if (!cell) cell = new CollectionViewCell(QStringLiteral("ui.blank"));
-            adopt(cell);
+            cells_.adopt(cell);
             cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
-            visible_[path] = cell;
+            cells_.show(path, cell);
             cell->setGeometry(rectForItemAtIndexPath(path).translated(-offset));
             cell->show();
             continue;
@@ -261,22 +217,11 @@ void CollectionView::layoutContent() {
     inLayout_ = false;
 }
 
-CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath path) const {
-    auto it = visible_.find(path);
-    return it == visible_.end() ? nullptr : it->second;
-}
+CollectionViewCell* CollectionView::cellForItemAtIndexPath(IndexPath path) const { return cells_.visibleAt(path); }
 
-std::vector<CollectionViewCell*> CollectionView::visibleCells() const {
-    std::vector<CollectionViewCell*> cells;
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<CollectionViewCell*> CollectionView::visibleCells() const { return cells_.visibleCells(); }
 
-std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> paths;
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { return cells_.visiblePaths(); }
 
 QWidget* CollectionView::headerViewForSection(int section) const {
     auto it = headers_.find(section);

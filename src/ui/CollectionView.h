@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QHash>
-#include <QSet>
 #include <QRect>
 
 #include <map>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/CellReuseBooks.h"
 #include "ui/CollectionViewCell.h"
 #include "ui/CollectionViewFlowLayout.h"
 #include "ui/IndexPath.h"
@@ -96,19 +95,14 @@ private:
         std::vector<int> lineEnd;  // end of each item's line along the scroll axis (monotonic)
     };
     void rebuild();
-    void enqueue(CollectionViewCell* cell);
-    void adopt(CollectionViewCell* cell);
-    void forget(QObject* cell);
     bool vertical() const { return layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical; }
 
     CollectionViewFlowLayout layout_;
     CollectionViewDataSource* dataSource_ = nullptr;
     CollectionViewDelegate* delegate_ = nullptr;
     std::vector<Section> sections_;
-    std::map<IndexPath, CollectionViewCell*> visible_;
-    QHash<QString, std::vector<CollectionViewCell*>> pool_;
+    CellReuseBooks<CollectionViewCell> cells_;
     std::map<int, QWidget*> headers_;
-    QSet<QObject*> adopted_;
     std::vector<IndexPath> selected_;
     std::optional<IndexPath> pressed_;
     bool multiple_ = false;

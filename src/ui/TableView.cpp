@@ -36,7 +36,11 @@ std::unique_ptr<QWidget> titleView(const QString& title, bool grouped, bool foot
 }
 }  // namespace
 
-TableView::TableView(Style style, QWidget* parent) : ScrollView(parent), style_(style) {
+TableView::TableView(Style style, QWidget* parent)
+    : ScrollView(parent),
+      style_(style),
+      // A fade still running on a cell would carry over to its next row.
+      cells_(this, viewport(), [](TableViewCell* cell) { cell->setGraphicsEffect(nullptr); }) {
     Accessibility::install();
     setBackgroundColor(style == Style::Grouped ? kGroupedBackground : QColor(Qt::white));
     swipeAnim_ = new QVariantAnimation(this);
@@ -51,10 +55,7 @@ TableView::TableView(Style style, QWidget* parent) : ScrollView(parent), style_(
     });
 }
 
-TableView::~TableView() {
-    // The cells die with the viewport after this object's members: stop listening first.
-    for (QObject* cell : std::as_const(adopted_)) disconnect(cell, &QObject::destroyed, this, nullptr);
-}
+TableView::~TableView() = default;
 
 void TableView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -95,12 +96,12 @@ void TableView::setSectionFooterHeight(int height) {
 
 void TableView::setSeparatorStyle(SeparatorStyle style) {
     separatorStyle_ = style;
-    for (auto& [path, cell] : visible_) decorate(cell, path);
+    for (auto& [path, cell] : cells_.visible()) decorate(cell, path);
 }
 
 void TableView::setSeparatorInset(int left) {
     separatorInset_ = left;
-    for (auto& [path, cell] : visible_) decorate(cell, path);
+    for (auto& [path, cell] : cells_.visible()) decorate(cell, path);
 }
 
 void TableView::setTableHeaderView(std::unique_ptr<QWidget> view) {
@@ -125,39 +126,13 @@ void TableView::setTableFooterView(std::unique_ptr<QWidget> view) {
     layoutContent();
 }
 
-TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
-    if (identifier.isEmpty()) return nullptr;
-    auto it = pool_.find(identifier);
-    if (it == pool_.end() || it->empty()) return nullptr;
-    TableViewCell* cell = it->back();
-    it->pop_back();
-    cell->prepareForReuse();
-    return cell;
-}
-
-// Cells become the viewport's children; one deleted by someone else is
-// dropped from the table's books at once.
-void TableView::adopt(TableViewCell* cell) {
-    if (cell->parentWidget() != viewport()) cell->setParent(viewport());
-    if (adopted_.contains(cell)) return;
-    adopted_.insert(cell);
-    connect(cell, &QObject::destroyed, this, &TableView::forget);
-}
-
-void TableView::forget(QObject* cell) {
-    adopted_.remove(cell);
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (it->second == cell) it = visible_.erase(it);
-        else ++it;
-    }
-    for (auto& cells : pool_) cells.erase(std::remove(cells.begin(), cells.end(), cell), cells.end());
-}
+TableViewCell* TableView::dequeueReusableCell(const QString& identifier) { return cells_.dequeue(identifier); }
 
 int TableView::numberOfRowsInSection(int section) const {
     return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].rows() : 0;
 }
 
-int TableView::cellCount() const { return int(adopted_.size()); }
+int TableView::cellCount() const { return cells_.count(); }
 
 // ---- layout ---------------------------------------------------------------
 
@@ -251,15 +226,8 @@ std::optional<IndexPath> TableView::rowAtViewport(QPoint pos) const {
     return indexPathForRowAtPoint(pos + contentOffset().toPoint());
 }
 
-void TableView::enqueue(TableViewCell* cell) {
-    cell->hide();
-    cell->setGraphicsEffect(nullptr);
-    if (!cell->reuseIdentifier().isEmpty()) pool_[cell->reuseIdentifier()].push_back(cell);
-}
-
 void TableView::recycleAll() {
-    for (auto& [path, cell] : visible_) enqueue(cell);
-    visible_.clear();
+    cells_.recycleAll();
     fading_.clear();
 }
 
@@ -282,7 +250,7 @@ TableViewCell* TableView::makeCell(IndexPath path) {
         spdlog::warn("table: no cell for row {} in section {}", path.row, path.section);
         cell = new TableViewCell(TableViewCell::Style::Default, QStringLiteral("ui.blank"));
     }
-    adopt(cell);
+    cells_.adopt(cell);
     const QRect r = rectForRowAtIndexPath(path);
     cell->setGeometry(0, r.y() - int(contentOffset().y()), viewport()->width(), r.height());
     decorate(cell, path);
@@ -395,27 +363,20 @@ bool TableView::placeVisible() {
     }
 
     // Recycle what left the screen before asking for new cells, so they can be reused at once.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (!std::binary_search(wanted.begin(), wanted.end(), it->first) && it->first != swiped_) {
-            enqueue(it->second);
-            fading_.erase(it->first);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    cells_.recycleIf([&](IndexPath path) {
+        if (std::binary_search(wanted.begin(), wanted.end(), path) || path == swiped_) return false;
+        fading_.erase(path);
+        return true;
+    });
     for (const IndexPath& path : wanted) {
         const QRect r = rectForRowAtIndexPath(path);
-        auto it = visible_.find(path);
-        TableViewCell* cell = nullptr;
-        if (it == visible_.end()) {
+        TableViewCell* cell = cells_.visibleAt(path);
+        if (!cell) {
             if (!dataSource_) break;
             cell = makeCell(path);
-            visible_[path] = cell;
+            cells_.show(path, cell);
             if (measure(cell, path)) remeasured = true;  // geometry changed: the caller places again
             if (fading_.count(path)) fadeIn(cell);
-        } else {
-            cell = it->second;
         }
         const int x = path == swiped_ ? int(swipeX_) : 0;
         const QRect target(x, r.y() - oy, width, r.height());
@@ -468,15 +429,11 @@ void TableView::reloadSections(const QSet<int>& sections, RowAnimation animation
     hideDeleteButton(false);
     std::erase_if(measured_, [&](const auto& entry) { return sections.contains(entry.first.section); });
     rebuild();
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (sections.contains(it->first.section)) {
-            enqueue(it->second);
-            if (animation != RowAnimation::None) fading_.insert(it->first);
-            it = visible_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    cells_.recycleIf([&](IndexPath path) {
+        if (!sections.contains(path.section)) return false;
+        if (animation != RowAnimation::None) fading_.insert(path);
+        return true;
+    });
     for (auto it = sectionViews_.begin(); it != sectionViews_.end();) {
         if (sections.contains(it->first.first)) {
             delete it->second;
@@ -494,13 +451,8 @@ void TableView::reloadSections(const QSet<int>& sections, RowAnimation animation
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowAnimation animation) {
     for (const IndexPath& path : paths) measured_.erase(path);
     rebuild();
-    for (const IndexPath& path : paths) {
-        auto it = visible_.find(path);
-        if (it == visible_.end()) continue;
-        enqueue(it->second);
-        visible_.erase(it);
-        if (animation != RowAnimation::None) fading_.insert(path);
-    }
+    for (const IndexPath& path : paths)
+        if (cells_.recycle(path) && animation != RowAnimation::None) fading_.insert(path);
     layoutContent();
 }
 
@@ -520,12 +472,7 @@ bool TableView::countsAddUp(const std::vector<int>& before, const std::map<int, 
 }
 
 void TableView::remapRows(const std::function<std::optional<IndexPath>(IndexPath)>& map) {
-    std::map<IndexPath, TableViewCell*> moved;
-    for (auto& [path, cell] : visible_) {
-        if (auto to = map(path)) moved[*to] = cell;
-        else enqueue(cell);
-    }
-    visible_ = std::move(moved);
+    cells_.remap(map);
     if (selected_) selected_ = map(*selected_);
     pressed_.reset();
 }
@@ -561,7 +508,7 @@ void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowA
         return IndexPath{p.section, row};
     });
     // Cells that kept their index path but whose neighbours changed need new separators.
-    for (auto& [path, cell] : visible_) decorate(cell, path);
+    for (auto& [path, cell] : cells_.visible()) decorate(cell, path);
     if (animation != RowAnimation::None)
         for (const IndexPath& p : paths) fading_.insert(p);
     layoutContent();
@@ -594,35 +541,24 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, RowA
         const int shift = int(std::lower_bound(it->second.begin(), it->second.end(), p.row) - it->second.begin());
         return IndexPath{p.section, p.row - shift};
     });
-    for (auto& [path, cell] : visible_) decorate(cell, path);
+    for (auto& [path, cell] : cells_.visible()) decorate(cell, path);
     setContentOffset(QPointF(0, std::clamp(contentOffset().y(), minimumOffset().y(), maximumOffset().y())));
     layoutContent();
 }
 
 // ---- queries --------------------------------------------------------------
 
-TableViewCell* TableView::cellForRowAtIndexPath(IndexPath path) const {
-    auto it = visible_.find(path);
-    return it == visible_.end() ? nullptr : it->second;
-}
+TableViewCell* TableView::cellForRowAtIndexPath(IndexPath path) const { return cells_.visibleAt(path); }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
-    for (const auto& [path, c] : visible_)
+    for (const auto& [path, c] : cells_.visible())
         if (c == cell) return path;
     return std::nullopt;
 }
 
-std::vector<TableViewCell*> TableView::visibleCells() const {
-    std::vector<TableViewCell*> cells;
-    for (const auto& [path, cell] : visible_) cells.push_back(cell);
-    return cells;
-}
+std::vector<TableViewCell*> TableView::visibleCells() const { return cells_.visibleCells(); }
 
-std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> paths;
-    for (const auto& [path, cell] : visible_) paths.push_back(path);
-    return paths;
-}
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const { return cells_.visiblePaths(); }
 
 QWidget* TableView::headerViewForSection(int section) const {
     auto it = sectionViews_.find({section, false});

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 
@@ -10,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "ui/CellReuseBooks.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollView.h"
 #include "ui/TableViewCell.h"
@@ -140,9 +140,6 @@ private:
 
     void rebuild();
     int headerHeightFor(int section, bool footer) const;
-    void enqueue(TableViewCell* cell);
-    void adopt(TableViewCell* cell);
-    void forget(QObject* cell);
     void recycleAll();
     void dropSectionViews();
     void placeSectionView(int section, bool footer, int y, int h);
@@ -175,10 +172,8 @@ private:
     QPointer<QWidget> tableHeader_;
     QPointer<QWidget> tableFooter_;
 
-    std::map<IndexPath, TableViewCell*> visible_;
-    QHash<QString, std::vector<TableViewCell*>> pool_;
+    CellReuseBooks<TableViewCell> cells_;
     std::map<std::pair<int, bool>, QWidget*> sectionViews_;
-    QSet<QObject*> adopted_;
     std::set<IndexPath> fading_;
 
     std::optional<IndexPath> selected_;
