@@ -105,6 +105,14 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         });
         return;
     }
+    // The same id asked again while its session opens (the app signs in to
+    // chat again when a refreshed record confirms the stored one): one
+    // session, and both callers hear its answer.
+    if (client_ && clientId_ == clientId && client_->status() == realtime::ClientStatus::Opening) {
+        openWaiters_.append(std::move(callback));
+        return;
+    }
+    openWaiters_.clear();
     // A fresh session each time: the previous client may be closed, kicked or another id's.
     if (client_) client_->deleteLater();
     if (clientId != clientId_) {
@@ -124,12 +132,16 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
     attachClient();
     QPointer<realtime::Client> opening = client_;
     client_->open(clientId, force, [this, opening, callback](bool succeeded, const realtime::Error& error) {
+        QList<realtime::BooleanCallback> waiters;
         if (opening == client_) {
+            waiters.swap(openWaiters_);
             if (succeeded)
                 loadRecentList();
             emit sessionChanged();
         }
         if (callback) callback(succeeded, error);
+        for (const auto& waiter : waiters)
+            if (waiter) waiter(succeeded, error);
     });
 }
 
@@ -296,16 +308,31 @@ void ChatKit::loadRecentList() {
             if (client != client_ || error.isError()) return;
             QHash<QString, realtime::ConversationPtr> byId;
             for (const auto& conversation : found) byId.insert(conversation->conversationId(), conversation);
+            // Each conversation once, by id: an earlier session's objects stand
+            // for the same conversations as this query's, which replace them.
             QList<realtime::ConversationPtr> list;
+            QSet<QString> listed;
             // Conversations with news since the last launch come first, newest first.
-            for (const auto& conversation : found)
-                if (conversation->unreadMessagesCount() > 0 && !saved.contains(conversation->conversationId()))
+            for (const auto& conversation : found) {
+                const QString id = conversation->conversationId();
+                if (conversation->unreadMessagesCount() > 0 && !saved.contains(id) && !listed.contains(id)) {
+                    listed.insert(id);
                     list.append(conversation);
-            for (const QString& id : saved)
-                if (byId.contains(id)) list.append(byId.value(id));
-            // Messages that came in while the query ran are already listed.
-            for (const auto& conversation : recent_)
-                if (!list.contains(conversation)) list.prepend(conversation);
+                }
+            }
+            for (const QString& id : saved) {
+                if (byId.contains(id) && !listed.contains(id)) {
+                    listed.insert(id);
+                    list.append(byId.value(id));
+                }
+            }
+            // Conversations that came in while the query ran go on top, in their order.
+            for (auto it = recent_.crbegin(); it != recent_.crend(); ++it) {
+                const QString id = (*it)->conversationId();
+                if (listed.contains(id)) continue;
+                listed.insert(id);
+                list.prepend(byId.value(id, *it));
+            }
             recent_ = list;
             for (const auto& conversation : recent_) {
                 const QString id = conversation->conversationId();

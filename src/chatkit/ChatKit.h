@@ -173,6 +173,8 @@ private:
     QHash<QString, int> unread_;
     QString activeConversationId_;
     QPointer<QObject> activeController_;
+    // Callers of a second open for the id whose session is still opening.
+    QList<realtime::BooleanCallback> openWaiters_;
     bool askingToReconnect_ = false;
     bool recentChangePending_ = false;
 

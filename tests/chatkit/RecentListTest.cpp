@@ -74,6 +74,38 @@ TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 
+// The app signs in to chat again when a refreshed record confirms the
+// stored one, and again after a reconnection: the list keeps each
+// conversation once, whichever session's objects stand for it.
+TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
+    Client* peer = openClient("peer");
+    // Twice while the first is still opening: one session, both callers answered.
+    std::optional<bool> first;
+    std::optional<bool> second;
+    kit().openWithClientId("me", true, [&](bool ok, const realtime::Error&) { first = ok; });
+    realtime::Client* opening = kit().client();
+    kit().openWithClientId("me", true, [&](bool ok, const realtime::Error&) { second = ok; });
+    EXPECT_EQ(kit().client(), opening);
+    ASSERT_TRUE(waitFor([&] { return first.has_value() && second.has_value(); }));
+    EXPECT_TRUE(*first);
+    EXPECT_TRUE(*second);
+    EXPECT_TRUE(kit().isOpened());
+
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    send(b, Message::textMessage("older"));
+    send(a, Message::textMessage("newer"));
+    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+
+    // Kicked by another device, then back (as the reconnection does): the new
+    // session's query answers new objects for A and B.
+    openClient("me", ChatKit::kClientTag, true);
+    ASSERT_TRUE(waitFor([&] { return !kit().isOpened(); }));
+    ASSERT_EQ(openKit("me").code, 0);
+    QTest::qWait(200);
+    EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
+}
+
 // The counts are the service's: what was received and never read comes back
 // after a restart, what was read does not, and offline messages are not
 // counted twice.
