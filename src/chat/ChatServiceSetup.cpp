@@ -205,7 +205,8 @@ void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& 
     const QString name = user ? user->name() : QString();
     if (userId == kit().clientId()) {
         ChatUtil::showNotificationWithTitle(text(chattexts::kOwnProfileTitleFormat).arg(userId),
-                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name), ChatUtil::kTypeInformation);
+                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name),
+                                            ChatUtil::kTypeInformation);
         return;
     }
     if (qobject_cast<chatkit::ConversationViewController*>(parentController)) {

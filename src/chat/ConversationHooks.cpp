@@ -43,7 +43,8 @@ void ConversationHooks::conversationInvalid(const QString&, chatkit::Conversatio
         QString name = administrator ? administrator->name() : QString();
         if (name.isEmpty() && administrator) name = administrator->clientId();
         ChatUtil::showNotificationWithTitle(text(chattexts::kJoinFailed),
-                                            text(chattexts::kContactAdministratorFormat).arg(name), ChatUtil::kTypeError);
+                                            text(chattexts::kContactAdministratorFormat).arg(name),
+                                            ChatUtil::kTypeError);
     } else if (error.code == realtime::kErrorConversationFull) {
         ChatUtil::showNotificationWithTitle(text(chattexts::kGroupFull), QString(), ChatUtil::kTypeError);
     }
