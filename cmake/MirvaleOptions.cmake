@@ -1,6 +1,11 @@
 # Compiler flags shared by every target of ours.
 add_library(mirvale_options INTERFACE)
 target_compile_options(mirvale_options INTERFACE -Wall -Wextra)
+if(CMAKE_UNITY_BUILD)
+  # The warning is meant for headers; in a combined unit every source file is
+  # an included one, so each test fixture in an anonymous namespace would trip it.
+  target_compile_options(mirvale_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(MIRVALE_WEBENGINE)
   target_compile_definitions(mirvale_options INTERFACE MIRVALE_HAVE_WEBENGINE=1)
 endif()

@@ -16,7 +16,7 @@ namespace {
 constexpr int kPortraitSize = 86;
 constexpr int kPortraitTop = 36;
 constexpr int kRowTop = 150;
-constexpr int kRowHeight = 45;
+constexpr int kFieldRowHeight = 45;
 
 // A white strip with a caption and its field.
 QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field) {
@@ -72,9 +72,9 @@ void RLoginCell::resizeEvent(QResizeEvent* event) {
     ui::TableViewCell::resizeEvent(event);
     const int width = contentView()->width();
     portraitImageView_->setGeometry((width - kPortraitSize) / 2, kPortraitTop, kPortraitSize, kPortraitSize);
-    userRow_->setGeometry(0, kRowTop, width, kRowHeight);
+    userRow_->setGeometry(0, kRowTop, width, kFieldRowHeight);
     // A one-point gap shows the table's grey as the line between the rows.
-    passwordRow_->setGeometry(0, kRowTop + kRowHeight + 1, width, kRowHeight);
+    passwordRow_->setGeometry(0, kRowTop + kFieldRowHeight + 1, width, kFieldRowHeight);
 }
 
 }  // namespace mirvale

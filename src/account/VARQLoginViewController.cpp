@@ -25,8 +25,8 @@ namespace mirvale {
 
 namespace {
 
-constexpr int kRowHeight = 270;
-const QColor kTableGrey(242, 242, 242);
+constexpr int kFormRowHeight = 270;
+const QColor kFormBackground(242, 242, 242);
 
 }  // namespace
 
@@ -88,7 +88,7 @@ ui::TableView* VARQLoginViewController::tableView() {
     table->setDataSource(this);
     table->setDelegate(this);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setBackgroundColor(kTableGrey);
+    table->setBackgroundColor(kFormBackground);
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);
     auto header = std::make_unique<QWidget>();
@@ -105,7 +105,7 @@ QWidget* VARQLoginViewController::sectionFooterView() {
     footer->setBackgroundColor(Qt::white);
     // Inside the table the inherited role would be the table\'s own colour.
     footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kRowHeight);
+    footer->resize(ui::Screen::logicalSize().width(), kFormRowHeight);
     loginButton()->setParent(footer);
     passwordButton()->setParent(footer);
     sectionFooterView_ = footer;
@@ -135,7 +135,7 @@ ui::Button* VARQLoginViewController::passwordButton() {
 int VARQLoginViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
 
 int VARQLoginViewController::heightForFooterInSection(ui::TableView&, int) {
-    return ui::Screen::logicalSize().height() - 64 - kRowHeight;
+    return ui::Screen::logicalSize().height() - 64 - kFormRowHeight;
 }
 
 std::unique_ptr<QWidget> VARQLoginViewController::viewForFooterInSection(ui::TableView&, int) {
@@ -143,7 +143,7 @@ std::unique_ptr<QWidget> VARQLoginViewController::viewForFooterInSection(ui::Tab
     return std::unique_ptr<QWidget>(sectionFooterView());
 }
 
-int VARQLoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+int VARQLoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kFormRowHeight; }
 
 ui::TableViewCell* VARQLoginViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath) {
     auto* cell = qobject_cast<RLoginCell*>(table.dequeueReusableCell(QString::fromLatin1(RLoginCell::kReuseIdentifier)));

@@ -38,15 +38,12 @@ namespace {
 
 using chatkit::ChatKit;
 
-constexpr int kTypeInformation = 0;
-constexpr int kTypeError = 2;
-constexpr int kTypeSuccess = 3;
 constexpr int kBadgeOverflowCount = 100;
 constexpr double kCommandTimeoutSeconds = 20;
 constexpr double kClosingClientSeconds = 10;
 constexpr int kLatestMessagesOnJoin = 10;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+using chattexts::text;
 
 std::mutex& slotMutex() {
     static std::mutex mutex;
@@ -162,7 +159,7 @@ void ChatServiceSetup::examplePreViewLocationMessageWithLocation(const chatkit::
         text(chattexts::kLocationSubtitleFormat)
             .arg(QString::number(location.latitude, 'g', QLocale::FloatingPointShortest),
                  QString::number(location.longitude, 'g', QLocale::FloatingPointShortest)),
-        kTypeInformation);
+        ChatUtil::kTypeInformation);
 }
 
 void ChatServiceSetup::transpondMessage(const realtime::Message& message,
@@ -208,7 +205,8 @@ void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& 
     const QString name = user ? user->name() : QString();
     if (userId == kit().clientId()) {
         ChatUtil::showNotificationWithTitle(text(chattexts::kOwnProfileTitleFormat).arg(userId),
-                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name), kTypeInformation);
+                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name),
+                                            ChatUtil::kTypeInformation);
         return;
     }
     if (qobject_cast<chatkit::ConversationViewController*>(parentController)) {
@@ -218,7 +216,7 @@ void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& 
         return;
     }
     ChatUtil::showNotificationWithTitle(text(chattexts::kProfileTitleFormat).arg(userId),
-                                        text(chattexts::kProfileSubtitleFormat).arg(name), kTypeInformation);
+                                        text(chattexts::kProfileSubtitleFormat).arg(name), ChatUtil::kTypeInformation);
 }
 
 void ChatServiceSetup::exampleShowNotificationWithTitle(const QString& title, const QString& subtitle, int type) {
@@ -273,10 +271,10 @@ void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Fail
     chat.closeWithCallback([success, failed](bool succeeded, const realtime::Error& error) {
         if (succeeded) {
             clearLocalClientInfo();
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutSucceeded), QString(), kTypeSuccess);
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutSucceeded), QString(), ChatUtil::kTypeSuccess);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutFailed), QString(), kTypeError);
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutFailed), QString(), ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });
@@ -287,7 +285,7 @@ void ChatServiceSetup::saveLocalClientInfo(const QString& clientId) {
     preferences.setString(QString::fromLatin1(chattexts::kChatUserIdKey), clientId);
     preferences.synchronize();
     ChatUtil::showNotificationWithTitle(text(chattexts::kLoginSucceeded),
-                                        text(chattexts::kLoginUserIdFormat).arg(clientId), kTypeSuccess);
+                                        text(chattexts::kLoginUserIdFormat).arg(clientId), ChatUtil::kTypeSuccess);
 }
 
 void ChatServiceSetup::clearLocalClientInfo() {
@@ -304,7 +302,7 @@ void ChatServiceSetup::invokeThisMethodAfterLoginSuccessWithClientId(const QStri
             saveLocalClientInfo(clientId);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLoginFailed), QString(), kTypeError);
+            ChatUtil::showNotificationWithTitle(text(chattexts::kLoginFailed), QString(), ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });

@@ -8,6 +8,9 @@
 // Texts, keys and names of the chat glue, kept in one place.
 namespace mirvale::chattexts {
 
+// The texts below are UTF-8.
+inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
 inline constexpr char kChatUserIdKey[] = "CHAT_KEY_USERID";
 // Domain of the errors the chat set-up makes itself.
 inline constexpr char kChatServiceSetupDomain[] = "ChatServiceSetup";

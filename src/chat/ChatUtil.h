@@ -17,6 +17,9 @@ class ChatUtil {
 public:
     // How long a chat message bar stays unless a caller says otherwise.
     static constexpr double kNotificationSeconds = 1.0;
+    static constexpr int kTypeInformation = 0;
+    static constexpr int kTypeError = 2;
+    static constexpr int kTypeSuccess = 3;
 
     // An error of the chat glue's own domain, code 0.
     static ChatError errorWithText(const QString& text);

@@ -17,8 +17,7 @@
 namespace mirvale {
 
 namespace {
-constexpr int kTypeError = 2;
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+using chattexts::text;
 }  // namespace
 
 void ConversationHooks::conversationSelected(ui::IndexPath, realtime::ConversationPtr conversation,
@@ -44,9 +43,10 @@ void ConversationHooks::conversationInvalid(const QString&, chatkit::Conversatio
         QString name = administrator ? administrator->name() : QString();
         if (name.isEmpty() && administrator) name = administrator->clientId();
         ChatUtil::showNotificationWithTitle(text(chattexts::kJoinFailed),
-                                            text(chattexts::kContactAdministratorFormat).arg(name), kTypeError);
+                                            text(chattexts::kContactAdministratorFormat).arg(name),
+                                            ChatUtil::kTypeError);
     } else if (error.code == realtime::kErrorConversationFull) {
-        ChatUtil::showNotificationWithTitle(text(chattexts::kGroupFull), QString(), kTypeError);
+        ChatUtil::showNotificationWithTitle(text(chattexts::kGroupFull), QString(), ChatUtil::kTypeError);
     }
 }
 

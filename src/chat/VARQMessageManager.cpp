@@ -7,6 +7,7 @@
 
 #include "backend/Client.h"
 #include "backend/Object.h"
+#include "chat/ChatTexts.h"
 #include "realtime/ConversationQuery.h"
 #include "records/RecordKeys.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using realtime::Error;
 
-QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+using chattexts::text;
 
 QString attributePath(const char* key) {
     return QString::fromLatin1(consult::kAttributePathFormat).arg(QString::fromLatin1(key));

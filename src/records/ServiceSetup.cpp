@@ -14,7 +14,6 @@
 namespace mirvale {
 
 using backend::Actor;
-using backend::Error;
 using backend::SaveOp;
 using backend::SaveResult;
 using backend::ServiceEngine;
@@ -67,10 +66,10 @@ QJsonObject pointer(const QString& cls, const QString& id) {
     return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
 }
 
-Error create(ServiceEngine& engine, const QString& cls, const QJsonObject& data, QString* id = nullptr) {
+backend::Error create(ServiceEngine& engine, const QString& cls, const QJsonObject& data, QString* id = nullptr) {
     const QString newId = ServiceEngine::newObjectId();
     QList<SaveResult> results;
-    const Error e = engine.save(Actor::service(), {SaveOp{cls, newId, true, data, {}}}, &results);
+    const backend::Error e = engine.save(Actor::service(), {SaveOp{cls, newId, true, data, {}}}, &results);
     if (!e && id) *id = newId;
     return e;
 }
@@ -147,39 +146,41 @@ QString ServiceSetup::syncConversations(ServiceEngine& engine, const QString& da
     return {};
 }
 
-Error ServiceSetup::initialise(ServiceEngine& engine, const QString& dataDir,
-                               const QString& applicationId, const QString& clientKey,
-                               Summary* summary) {
+backend::Error ServiceSetup::initialise(ServiceEngine& engine, const QString& dataDir,
+                                        const QString& applicationId, const QString& clientKey,
+                                        Summary* summary) {
     Summary done;
     if (engine.isInitialised()) {
-        if (Error e = engine.checkCredentials(applicationId, clientKey)) return e;
+        if (backend::Error e = engine.checkCredentials(applicationId, clientKey)) return e;
         done.alreadyInitialised = true;
     } else {
-        const Error e = engine.runInTransaction([&]() -> Error {
+        const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
             for (const char* name : kDepartments) {
                 const QString n = QString::fromUtf8(name);
-                if (Error e = create(engine, keys::department::kClass,
-                                     {{keys::department::kName, n},
-                                      {keys::department::kDesc, QStringLiteral("%1疾病的咨询与诊疗").arg(n)},
-                                      {keys::department::kGid, ServiceEngine::newObjectId()}}))
+                if (backend::Error e = create(
+                        engine, keys::department::kClass,
+                        {{keys::department::kName, n},
+                         {keys::department::kDesc, QStringLiteral("%1疾病的咨询与诊疗").arg(n)},
+                         {keys::department::kGid, ServiceEngine::newObjectId()}}))
                     return e;
                 ++done.departments;
             }
             for (const HospitalSeed& h : kHospitals) {
                 QString hospitalId;
-                if (Error e = create(engine, keys::hospital::kClass,
-                                     {{keys::hospital::kName, QString::fromUtf8(h.name)},
-                                      {keys::hospital::kArea, QString::fromUtf8(h.area)},
-                                      {keys::hospital::kLevel, QString::fromUtf8(h.level)}},
-                                     &hospitalId))
+                if (backend::Error e = create(engine, keys::hospital::kClass,
+                                              {{keys::hospital::kName, QString::fromUtf8(h.name)},
+                                               {keys::hospital::kArea, QString::fromUtf8(h.area)},
+                                               {keys::hospital::kLevel, QString::fromUtf8(h.level)}},
+                                              &hospitalId))
                     return e;
                 ++done.hospitals;
                 for (const BookableSeed& d : kBookable) {
-                    if (Error e = create(engine, keys::bookable::kClass,
-                                         {{keys::bookable::kName, QString::fromUtf8(d.name)},
-                                          {keys::bookable::kSubDepartments, QJsonArray::fromStringList(d.subDepartments)},
-                                          {keys::bookable::kInHospital, pointer(keys::hospital::kClass, hospitalId)},
-                                          {keys::bookable::kHits, 0}}))
+                    if (backend::Error e = create(
+                            engine, keys::bookable::kClass,
+                            {{keys::bookable::kName, QString::fromUtf8(d.name)},
+                             {keys::bookable::kSubDepartments, QJsonArray::fromStringList(d.subDepartments)},
+                             {keys::bookable::kInHospital, pointer(keys::hospital::kClass, hospitalId)},
+                             {keys::bookable::kHits, 0}}))
                         return e;
                     ++done.bookableDepartments;
                 }
@@ -190,20 +191,20 @@ Error ServiceSetup::initialise(ServiceEngine& engine, const QString& dataDir,
     }
     if (summary) *summary = done;
     if (!writeWebPages(dataDir)) {
-        return Error(Error::ServiceError,
-                     QStringLiteral("cannot write the service's web pages in %1").arg(dataDir));
+        return backend::Error(backend::Error::ServiceError,
+                              QStringLiteral("cannot write the service's web pages in %1").arg(dataDir));
     }
     const QString conversations = syncConversations(engine, dataDir);
-    if (!conversations.isEmpty()) return Error(Error::ServiceError, conversations);
+    if (!conversations.isEmpty()) return backend::Error(backend::Error::ServiceError, conversations);
     return {};
 }
 
-Error ServiceSetup::initialiseFolderIfNeeded(const QString& dataDir, const QString& applicationId,
-                                             const QString& clientKey) {
+backend::Error ServiceSetup::initialiseFolderIfNeeded(const QString& dataDir, const QString& applicationId,
+                                                      const QString& clientKey) {
     if (!QDir().mkpath(dataDir)) {
-        return Error(Error::ServiceError, QStringLiteral("cannot create %1").arg(dataDir));
+        return backend::Error(backend::Error::ServiceError, QStringLiteral("cannot create %1").arg(dataDir));
     }
-    Error error;
+    backend::Error error;
     auto engine = ServiceEngine::open(dataDir, &error);
     if (!engine) return error;
     if (engine->isInitialised()) return {};

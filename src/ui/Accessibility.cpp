@@ -40,7 +40,7 @@ private:
     std::function<QString()> name_;
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object) {
+QAccessibleInterface* viewInterfaceFactory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (className == QLatin1String("ui::TableViewCell") || className == QLatin1String("ui::CollectionViewCell")) {
@@ -73,7 +73,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 void Accessibility::install() {
     static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(factory); });
+    std::call_once(once, [] { QAccessible::installFactory(viewInterfaceFactory); });
 }
 
 }  // namespace ui

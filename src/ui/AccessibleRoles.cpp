@@ -36,7 +36,7 @@ public:
     }
 };
 
-QAccessibleInterface* factory(const QString& className, QObject* object) {
+QAccessibleInterface* roleInterfaceFactory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     const QVariant role = widget->property("ui.accessibleRole");
@@ -53,7 +53,7 @@ void AccessibleRoles::install() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    QAccessible::installFactory(factory);
+    QAccessible::installFactory(roleInterfaceFactory);
 }
 
 void AccessibleRoles::setRole(QWidget* widget, int role) {

@@ -205,9 +205,9 @@ protected:
     int answersOffGui_ = 0;
 };
 
-const QString kDoctor = QStringLiteral("13800000001");
+const QString kDoctorPhone = QStringLiteral("13800000001");
 const QString kBareDoctor = QStringLiteral("13800000002");
-const QString kPatient = QStringLiteral("13900000001");
+const QString kPatientPhone = QStringLiteral("13900000001");
 const QString kBoth = QStringLiteral("13700000001");
 const QString kNobody = QStringLiteral("13600000000");
 
@@ -234,13 +234,13 @@ TEST_F(ParticipantProfilesTest, AnEmptyListFailsWithUserIdsIsNilAndAsksNothing) 
 }
 
 TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrderOneQueryAtATime) {
-    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
     addDoctor(kBareDoctor, QStringLiteral("李医生"), QStringLiteral("userD2"), false);
-    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+    addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
     addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userD3"), true);
     addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userP3"));
 
-    const QStringList ids{kDoctor, kPatient, kNobody, kBareDoctor, kBoth, kPatient};
+    const QStringList ids{kDoctorPhone, kPatientPhone, kNobody, kBareDoctor, kBoth, kPatientPhone};
     const Answer answer = fetchOnWorker(ids);
     ASSERT_EQ(answer.calls, 1);
     EXPECT_FALSE(answer.error.isError());
@@ -293,16 +293,16 @@ TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFaili
     EXPECT_EQ(answer.participants[0]->userId(), QStringLiteral("userP3"));
 
     failClass_ = keys::patient::kClass;
-    answer = fetchOnWorker({kPatient});
+    answer = fetchOnWorker({kPatientPhone});
     ASSERT_EQ(answer.participants.size(), 1);
     EXPECT_FALSE(answer.error.isError());
-    EXPECT_EQ(answer.participants[0]->clientId(), kPatient);
+    EXPECT_EQ(answer.participants[0]->clientId(), kPatientPhone);
     EXPECT_TRUE(answer.participants[0]->name().isNull());
 }
 
 TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFromAWorker) {
-    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
-    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+    addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
 
     std::atomic_int calls = 0;
     std::atomic_bool fromGui = true;
@@ -310,7 +310,7 @@ TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFro
     QMutex receivedMutex;
     {
         GuiWatchdog watchdog("fetchParticipantProfiles on the GUI thread");
-        mirvale::fetchParticipantProfiles({kDoctor, kPatient, kNobody},
+        mirvale::fetchParticipantProfiles({kDoctorPhone, kPatientPhone, kNobody},
                                           [&](QList<chatkit::ParticipantPtr> list, const realtime::Error&) {
                                               fromGui = onGuiThread();
                                               QMutexLocker lock(&receivedMutex);
@@ -335,25 +335,25 @@ TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFro
 }
 
 TEST_F(ParticipantProfilesTest, TheChatComponentCachesWhatTheProviderFinds) {
-    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
-    addPatient(kPatient, QStringLiteral("张三"), QStringLiteral("userP1"));
+    addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
     chatkit::ChatKit::destroySharedInstance();
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     kit.setFetchProfilesHook(mirvale::fetchParticipantProfiles);
     {
         GuiWatchdog watchdog("the chat component's profile lookups");
-        kit.fetchProfilesForClientIds({kDoctor, kPatient, kNobody});
-        EXPECT_TRUE(waitUntil([&] { return kit.cachedProfilesForClientIds({kDoctor, kPatient, kNobody}).has_value(); }));
+        kit.fetchProfilesForClientIds({kDoctorPhone, kPatientPhone, kNobody});
+        EXPECT_TRUE(waitUntil([&] { return kit.cachedProfilesForClientIds({kDoctorPhone, kPatientPhone, kNobody}).has_value(); }));
     }
-    EXPECT_EQ(kit.cachedProfileForClientId(kDoctor)->name(), QStringLiteral("王医生"));
-    EXPECT_EQ(kit.cachedProfileForClientId(kDoctor)->avatarURL(), QUrl(headImageUrls_.value("王医生")));
-    EXPECT_EQ(kit.cachedProfileForClientId(kPatient)->userId(), QStringLiteral("userP1"));
+    EXPECT_EQ(kit.cachedProfileForClientId(kDoctorPhone)->name(), QStringLiteral("王医生"));
+    EXPECT_EQ(kit.cachedProfileForClientId(kDoctorPhone)->avatarURL(), QUrl(headImageUrls_.value("王医生")));
+    EXPECT_EQ(kit.cachedProfileForClientId(kPatientPhone)->userId(), QStringLiteral("userP1"));
     EXPECT_EQ(chatkit::displayName(kit.cachedProfileForClientId(kNobody), kNobody), kNobody);
     chatkit::ChatKit::destroySharedInstance();
 }
 
 TEST_F(ParticipantProfilesTest, TheChatComponentGoesAwayWithoutWaitingForeverOnALookup) {
-    addDoctor(kDoctor, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
+    addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
     chatkit::ChatKit::destroySharedInstance();
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     std::atomic_bool asked = false;
@@ -361,7 +361,7 @@ TEST_F(ParticipantProfilesTest, TheChatComponentGoesAwayWithoutWaitingForeverOnA
         asked = true;
         mirvale::fetchParticipantProfiles(ids, std::move(done));
     });
-    kit.fetchProfilesForClientIds({kDoctor, kPatient, kNobody});
+    kit.fetchProfilesForClientIds({kDoctorPhone, kPatientPhone, kNobody});
     // The worker now waits for an answer that only the GUI thread can deliver.
     while (!asked.load()) QThread::msleep(1);
     GuiWatchdog watchdog("destroying the chat component during a lookup");
