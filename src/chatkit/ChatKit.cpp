@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
+#include <utility>
 
 #include "chatkit/ChatKitStrings.h"
 #include "chatkit/ConversationListController.h"
@@ -112,7 +113,15 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         openWaiters_.append(std::move(callback));
         return;
     }
-    openWaiters_.clear();
+    // Waiters of an opening session for another id: that session goes, and they hear so.
+    if (!openWaiters_.isEmpty()) {
+        later(this, [waiters = std::exchange(openWaiters_, {})] {
+            const auto error = realtime::Error::make(realtime::kErrorClientNotOpened,
+                                                     QStringLiteral("replaced by a sign-in for another id"));
+            for (const auto& waiter : waiters)
+                if (waiter) waiter(false, error);
+        });
+    }
     // A fresh session each time: the previous client may be closed, kicked or another id's.
     if (client_) client_->deleteLater();
     if (clientId != clientId_) {

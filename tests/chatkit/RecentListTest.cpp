@@ -91,6 +91,18 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     EXPECT_TRUE(*second);
     EXPECT_TRUE(kit().isOpened());
 
+    // A waiter of a session that another id's sign-in replaces is told so.
+    ChatKit::destroySharedInstance();
+    SetUp();
+    std::optional<bool> replacedFirst;
+    std::optional<bool> replacedWaiter;
+    kit().openWithClientId("other", true, [&](bool ok, const realtime::Error&) { replacedFirst = ok; });
+    kit().openWithClientId("other", true, [&](bool ok, const realtime::Error&) { replacedWaiter = ok; });
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitFor([&] { return replacedWaiter.has_value(); }));
+    EXPECT_FALSE(*replacedWaiter);
+    EXPECT_EQ(kit().clientId(), "me");
+
     ConversationPtr a = create(peer, "A", {"peer", "me"});
     ConversationPtr b = create(peer, "B", {"peer", "me"});
     send(b, Message::textMessage("older"));
