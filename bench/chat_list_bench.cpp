@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "chat/ParticipantProfiles.h"
@@ -33,13 +35,7 @@ const QString kMe = QStringLiteral("13800000000");
 namespace keys = mirvale::keys;
 
 bool spinUntil(const std::function<bool()>& done, int ms = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return benchsupport::spinUntil(done, ms);
 }
 
 QString peerId(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
@@ -204,14 +200,10 @@ BENCHMARK(BM_ChatListOpenWithProfileLookups)->UseManualTime()->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
     // Every client goes while the application still exists.
-    chatkit::ChatKit::destroySharedInstance();
-    worldSlot().reset();
-    backend::Client::setDefaultClient(nullptr);
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv, [] {
+        chatkit::ChatKit::destroySharedInstance();
+        worldSlot().reset();
+        backend::Client::setDefaultClient(nullptr);
+    });
 }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include "chatkit/ChatKit.h"
 #include "chatkit/ConversationViewController.h"
 #include "realtime/Client.h"
@@ -20,13 +22,7 @@ namespace {
 constexpr int kMessages = 5000;
 
 bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return benchsupport::spinUntil(done, ms, QEventLoop::WaitForMoreEvents);
 }
 
 // One service folder with a one-to-one conversation of 5,000 messages, and
@@ -148,12 +144,8 @@ BENCHMARK(BM_ConversationScrollStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    chatkit::ChatKit::destroySharedInstance();
-    worldSlot().reset();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv, [] {
+        chatkit::ChatKit::destroySharedInstance();
+        worldSlot().reset();
+    });
 }

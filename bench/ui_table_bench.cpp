@@ -5,6 +5,8 @@
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
 #include <malloc.h>
 
 #include "ui/TableView.h"
@@ -81,11 +83,4 @@ BENCHMARK(BM_TableMemoryAboveEmpty)->Iterations(3)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }
