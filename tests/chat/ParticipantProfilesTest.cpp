@@ -1,7 +1,7 @@
 // The chat participant and the profile provider: lookups among doctors, then
 // patients, one at a time in id order, and never a waiting GUI thread.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QThread>
@@ -37,13 +37,7 @@ constexpr char kClientKey[] = "profiles-test-key";
 bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return QTest::qWaitFor(done, milliseconds);
 }
 
 // Ends the program, rather than letting it hang, when the GUI thread has not
