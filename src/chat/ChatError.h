@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QVariantMap>
+#include "realtime/Error.h"
 
 namespace mirvale {
 
-// An error of the chat glue as a value: a domain naming who made it, a code,
-// the text to show and the user information that came with it.
-struct ChatError {
-    QString domain;
-    int code = 0;
-    QString localizedDescription;
-    QVariantMap userInfo;
-};
+// An error of the chat glue as a value: the domain naming who made it, a code,
+// the text to show and the user information that came with it. The same value
+// the realtime client reports, so the glue's errors and the service's pass
+// through the same callbacks.
+using ChatError = realtime::Error;
 
 }  // namespace mirvale

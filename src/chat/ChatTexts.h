@@ -63,11 +63,16 @@ inline constexpr char kMorePhotoImage[] = "chat_bar_icons_pic";
 inline constexpr char kSuccessIcon[] = "success.png";
 inline constexpr char kErrorIcon[] = "error.png";
 
-// An error the chat set-up makes itself: its own domain, code 0, and the
-// code repeated in the user information under "code".
-inline realtime::Error setupError(const char* description) {
-    return realtime::Error::make(QString::fromLatin1(kChatServiceSetupDomain), 0, QString::fromUtf8(description),
+// An error the chat glue makes itself: its domain, code 0, and the code
+// repeated in the user information under "code".
+inline realtime::Error glueError(const char* domain, const QString& description) {
+    return realtime::Error::make(QString::fromLatin1(domain), 0, description,
                                  QVariantMap{{QString::fromLatin1(kCodeKey), 0}});
+}
+
+// One of the chat set-up's own.
+inline realtime::Error setupError(const char* description) {
+    return glueError(kChatServiceSetupDomain, QString::fromUtf8(description));
 }
 
 }  // namespace mirvale::chattexts

@@ -13,12 +13,7 @@ constexpr int kMargin = 10;
 }  // namespace
 
 ChatError ChatUtil::errorWithText(const QString& text) {
-    ChatError error;
-    error.domain = QString::fromLatin1(chattexts::kChatUtilDomain);
-    error.code = 0;
-    error.localizedDescription = text;
-    error.userInfo.insert(QString::fromLatin1(chattexts::kCodeKey), 0);
-    return error;
+    return chattexts::glueError(chattexts::kChatUtilDomain, text);
 }
 
 ui::ProgressHud* ChatUtil::showProgressText(const QString& text, double duration) {

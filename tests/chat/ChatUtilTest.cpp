@@ -106,7 +106,7 @@ TEST_F(ChatUtilTest, ErrorsAreShownOrFilteredByDomain) {
         QString text;
     } cases[] = {
         {std::nullopt, false, {}},
-        {ChatError{mirvale::chattexts::kNetworkErrorDomain, -1009, "offline", {}}, true, "网络连接发生错误"},
+        {realtime::Error::make(mirvale::chattexts::kNetworkErrorDomain, -1009, "offline"), true, "网络连接发生错误"},
         {ChatUtil::errorWithText("出错了"), true, "出错了"},
     };
     for (const auto& c : cases) {
