@@ -36,7 +36,7 @@
 #include <optional>
 
 #include "backend/Error.h"
-#include "backend/ServiceEngine.h"
+#include "backend/ServiceTypes.h"
 
 namespace backend {
 

@@ -3,6 +3,10 @@
 // The embedded service: one folder holding service.db (SQLite, WAL) and
 // files/. Every process that opens the folder sees the same service.
 //
+// This class is the service's one face; its parts live apart: RecordStore
+// (records and queries), UserAccounts (users, sessions, SMS codes), FileStore,
+// PushQueue, all over one ServiceStorage (the connection and shared helpers).
+//
 // Storage. Each record is one row of `objects` (class, id, times, creator and
 // its fields as one JSON document in stored form). Next to it, `idx` holds one
 // row per non-null top-level field: (class, key, kind, value, id), where kind
@@ -35,74 +39,15 @@
 #include <optional>
 
 #include "backend/Error.h"
+#include "backend/ServiceTypes.h"
 #include "backend/StoredQuery.h"
+#include "backend/UserAccounts.h"
 
 namespace SQLite {
 class Database;
 }
 
 namespace backend {
-
-struct StoredRecord {
-    QString className;
-    QString objectId;
-    qint64 createdMs = 0;
-    qint64 updatedMs = 0;
-    QJsonObject data;  // fields in stored form
-};
-
-struct SaveOp {
-    QString className;
-    QString objectId;   // for a new record: the id it is to get
-    bool isNew = false;
-    QJsonObject set;    // changed keys, stored form
-    QStringList removed;
-};
-
-struct SaveResult {
-    QString objectId;
-    qint64 createdMs = 0;
-    qint64 updatedMs = 0;
-};
-
-struct QueryResult {
-    QList<StoredRecord> rows;
-    QHash<QString, StoredRecord> included;  // "Class/id" -> record
-};
-
-// Who asks: nobody signed in, a signed-in user, or the service's own side.
-struct Actor {
-    enum class Kind { Anonymous, User, Service };
-    Kind kind = Kind::Anonymous;
-    QString userId;
-    static Actor service() { return {Kind::Service, {}}; }
-    static Actor user(const QString& id) { return {Kind::User, id}; }
-};
-
-struct SessionResult {
-    QString sessionToken;
-    StoredRecord user;
-};
-
-struct SmsMessage {
-    QString phone;
-    QString code;
-    QString purpose;  // "verify" or "reset"
-    qint64 sentMs = 0;
-};
-
-struct StoredFile {
-    QString objectId;
-    QString name;
-    QString url;
-    QString mimeType;
-};
-
-struct PushMessage {
-    qint64 id = 0;
-    QString installationId;
-    QVariantMap payload;
-};
 
 class ServiceEngine {
 public:
@@ -115,10 +60,10 @@ public:
         int busyTimeoutMs = 10000;
     };
 
-    static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
-    static constexpr qint64 kResendGapMs = 60 * 1000;
-    static constexpr int kMaximumCodeTries = 5;
-    static constexpr qint64 kVerificationWindowMs = 10 * 60 * 1000;
+    static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
+    static constexpr qint64 kResendGapMs = UserAccounts::kResendGapMs;
+    static constexpr int kMaximumCodeTries = UserAccounts::kMaximumCodeTries;
+    static constexpr qint64 kVerificationWindowMs = UserAccounts::kVerificationWindowMs;
 
     // Opens (creating when missing) the service folder.
     static std::unique_ptr<ServiceEngine> open(const QString& folder, const Options& options,
@@ -182,7 +127,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     QString folder_;
-    Options options_;
 };
 
 }  // namespace backend

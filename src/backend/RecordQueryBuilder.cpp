@@ -1,0 +1,108 @@
+#include "backend/RecordQueryBuilder.h"
+
+#include <QStringList>
+
+#include "backend/ServiceEngine.h"
+
+namespace backend {
+
+bool RecordQueryBuilder::comparable(const QJsonValue& value, ServiceStorage::IndexEntry* entry) {
+    const auto e = ServiceStorage::indexEntryFor(value);
+    if (!e || e->kind == ServiceStorage::kKindOther) return false;
+    *entry = *e;
+    return true;
+}
+
+QString RecordQueryBuilder::conditions(const StoredQuery& q, const QString& alias) {
+    if (!ServiceEngine::isValidName(q.className)) {
+        error = Error::make(Error::InvalidName);
+        return {};
+    }
+    QStringList parts;
+    parts << alias + ".class = ?";
+    binds.push_back(ServiceStorage::utf8(q.className));
+    for (const auto& c : q.conditions) {
+        if (!ServiceEngine::isValidName(c.key)) {
+            error = Error::make(Error::InvalidName);
+            return {};
+        }
+        parts << condition(q.className, c, alias);
+        if (error) return {};
+    }
+    return parts.join(" AND ");
+}
+
+QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Condition& c,
+                                      const QString& alias) {
+    using Op = StoredQuery::Condition::Op;
+    using S = ServiceStorage;
+    if (c.op == Op::MatchesQuery) {
+        if (!c.inner) {
+            error = Error::make(Error::InvalidQuery);
+            return {};
+        }
+        const QString inner = QStringLiteral("m%1").arg(++aliasCounter_);
+        binds.push_back(S::utf8(cls));
+        binds.push_back(S::utf8(c.key));
+        binds.push_back(S::utf8(c.inner->className + "/"));
+        const QString where = conditions(*c.inner, inner);
+        return QStringLiteral(
+                   "%1.id IN (SELECT id FROM idx WHERE class = ? AND key = ? AND kind = 3 AND value IN "
+                   "(SELECT ? || %2.id FROM objects %2 WHERE %3))")
+            .arg(alias, inner, where);
+    }
+    const bool equal = c.op == Op::Equal;
+    const bool isNull = c.value.isNull() || c.value.isUndefined();
+    // The record's own values live in `objects`.
+    if (c.key == "objectId" || c.key == "createdAt" || c.key == "updatedAt") {
+        const QString column = c.key == "objectId" ? "id" : c.key == "createdAt" ? "created" : "updated";
+        if (isNull) return equal ? "0" : "1";
+        S::SqlValue v;
+        if (c.key == "objectId") {
+            if (!c.value.isString()) return equal ? "0" : "1";
+            v = S::utf8(c.value.toString());
+        } else {
+            S::IndexEntry e;
+            if (!comparable(c.value, &e) || e.kind != S::kKindDate) return equal ? "0" : "1";
+            v = e.value;
+        }
+        binds.push_back(v);
+        return QStringLiteral("%1.%2 %3 ?").arg(alias, column, equal ? "=" : "!=");
+    }
+    binds.push_back(S::utf8(cls));
+    binds.push_back(S::utf8(c.key));
+    if (isNull) {
+        return QStringLiteral("%1.id %2 IN (SELECT id FROM idx WHERE class = ? AND key = ?)")
+            .arg(alias, equal ? "NOT" : "");
+    }
+    S::IndexEntry e;
+    if (!comparable(c.value, &e)) {
+        error = Error::make(Error::InvalidQuery);
+        return {};
+    }
+    binds.emplace_back(std::in_place_type<qint64>, e.kind);
+    binds.push_back(e.value);
+    return QStringLiteral(
+               "%1.id %2 IN (SELECT id FROM idx WHERE class = ? AND key = ? AND kind = ? AND value = ?)")
+        .arg(alias, equal ? "" : "NOT");
+}
+
+QString RecordQueryBuilder::orderBy(const StoredQuery& q) {
+    QStringList parts;
+    for (const auto& o : q.order) {
+        const QString dir = o.descending ? "DESC" : "ASC";
+        if (o.key == "createdAt") parts << "o.created " + dir;
+        else if (o.key == "updatedAt") parts << "o.updated " + dir;
+        else if (o.key == "objectId") parts << "o.id " + dir;
+        else if (ServiceEngine::isValidName(o.key)) {
+            parts << "(SELECT value FROM idx WHERE class = o.class AND id = o.id AND key = ? AND kind < 9) " + dir;
+            binds.push_back(ServiceStorage::utf8(o.key));
+        } else {
+            error = Error::make(Error::InvalidName);
+        }
+    }
+    parts << "o.rid ASC";
+    return parts.join(", ");
+}
+
+}  // namespace backend

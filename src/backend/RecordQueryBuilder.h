@@ -1,0 +1,32 @@
+#pragma once
+
+// Turns a stored query into SQL over the `objects` table (alias `o`) and its
+// `idx` rows: a WHERE clause, an ORDER BY, and the values to bind in order.
+// Nested "matches query" conditions get aliases of their own.
+
+#include <QString>
+
+#include <vector>
+
+#include "backend/Error.h"
+#include "backend/ServiceStorage.h"
+#include "backend/StoredQuery.h"
+
+namespace backend {
+
+class RecordQueryBuilder {
+public:
+    std::vector<ServiceStorage::SqlValue> binds;
+    Error error;
+
+    QString conditions(const StoredQuery& q, const QString& alias);
+    QString orderBy(const StoredQuery& q);
+
+private:
+    QString condition(const QString& cls, const StoredQuery::Condition& c, const QString& alias);
+    static bool comparable(const QJsonValue& value, ServiceStorage::IndexEntry* entry);
+
+    int aliasCounter_ = 0;
+};
+
+}  // namespace backend

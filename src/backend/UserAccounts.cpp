@@ -1,0 +1,385 @@
+#include "backend/UserAccounts.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sodium.h>
+
+#include "backend/ServiceEngine.h"
+#include "backend/ServiceStorage.h"
+
+namespace backend {
+
+using S = ServiceStorage;
+
+void UserAccounts::createSchema(SQLite::Database& db) {
+    db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS credentials (user_id TEXT PRIMARY KEY, password_hash TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS sessions (
+            token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL, created INTEGER NOT NULL);
+        CREATE INDEX IF NOT EXISTS sessions_user ON sessions (user_id);
+        CREATE TABLE IF NOT EXISTS sms_codes (
+            id INTEGER PRIMARY KEY, phone TEXT NOT NULL, purpose TEXT NOT NULL, user_id TEXT,
+            code_hash TEXT NOT NULL, salt BLOB NOT NULL, created INTEGER NOT NULL,
+            tries INTEGER NOT NULL DEFAULT 0, used INTEGER NOT NULL DEFAULT 0);
+        CREATE INDEX IF NOT EXISTS sms_codes_phone ON sms_codes (phone, purpose);
+        CREATE TABLE IF NOT EXISTS sms_outbox (
+            id INTEGER PRIMARY KEY, phone TEXT NOT NULL, code TEXT NOT NULL,
+            purpose TEXT NOT NULL, sent INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS verified_phones (phone TEXT PRIMARY KEY, verified INTEGER NOT NULL);
+    )sql");
+}
+
+bool UserAccounts::validPhone(const QString& phone) {
+    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{5,20}$"));
+    return pattern.match(phone).hasMatch();
+}
+
+QString UserAccounts::hashPassword(const QString& password, bool fast) {
+    char out[crypto_pwhash_STRBYTES];
+    const QByteArray bytes = password.toUtf8();
+    const auto ops = fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const auto mem = fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str_alg(out, bytes.constData(), size_t(bytes.size()), ops, mem,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
+bool UserAccounts::checkPassword(const QString& hash, const QString& password) {
+    const QByteArray bytes = password.toUtf8();
+    const QByteArray stored = hash.toLatin1();
+    return crypto_pwhash_str_verify(stored.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+}
+
+std::optional<StoredRecord> UserAccounts::userByKey(const char* key, const QString& value) {
+    SQLite::Statement q(storage_.db(),
+        "SELECT id FROM idx WHERE class = '_user' AND key = ? AND kind = 0 AND value = ? LIMIT 1");
+    q.bind(1, key);
+    q.bind(2, S::utf8(value));
+    if (!q.executeStep()) return std::nullopt;
+    const QString id = S::text(q.getColumn(0));
+    q.reset();
+    return storage_.loadRecord("_user", id);
+}
+
+QString UserAccounts::newSession(const QString& userId, qint64 t) {
+    const QString token = S::randomHex(32);
+    SQLite::Statement q(storage_.db(), "INSERT INTO sessions (token_hash, user_id, created) VALUES (?, ?, ?)");
+    q.bind(1, S::utf8(S::hashToken(token)));
+    q.bind(2, S::utf8(userId));
+    q.bind(3, int64_t(t));
+    q.exec();
+    return token;
+}
+
+void UserAccounts::insertUser(const QString& id, const QJsonObject& data, qint64 t,
+                              const QString& passwordHash) {
+    SQLite::Statement ins(storage_.db(),
+        "INSERT INTO objects (class, id, created, updated, creator, data) VALUES ('_user', ?, ?, ?, ?, ?)");
+    ins.bind(1, S::utf8(id));
+    ins.bind(2, int64_t(t));
+    ins.bind(3, int64_t(t));
+    ins.bind(4, S::utf8(id));
+    ins.bind(5, S::dumpData(data));
+    ins.exec();
+    for (auto it = data.begin(); it != data.end(); ++it) storage_.writeIndex("_user", id, it.key(), *it);
+    SQLite::Statement cred(storage_.db(), "INSERT INTO credentials (user_id, password_hash) VALUES (?, ?)");
+    cred.bind(1, S::utf8(id));
+    cred.bind(2, S::utf8(passwordHash));
+    cred.exec();
+}
+
+Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t) {
+    auto& db = storage_.db();
+    SQLite::Statement gap(db, "SELECT MAX(sent) FROM sms_outbox WHERE phone = ?");
+    gap.bind(1, S::utf8(phone));
+    if (gap.executeStep() && !gap.getColumn(0).isNull() && t - gap.getColumn(0).getInt64() < kResendGapMs)
+        return Error::make(Error::SendTooOften);
+    gap.reset();
+    const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
+    QByteArray salt(16, '\0');
+    randombytes_buf(salt.data(), size_t(salt.size()));
+    SQLite::Statement old(db, "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ?");
+    old.bind(1, S::utf8(phone));
+    old.bind(2, purpose);
+    old.exec();
+    SQLite::Statement ins(db,
+        "INSERT INTO sms_codes (phone, purpose, user_id, code_hash, salt, created) VALUES (?, ?, ?, ?, ?, ?)");
+    ins.bind(1, S::utf8(phone));
+    ins.bind(2, purpose);
+    if (userId.isEmpty()) ins.bind(3);
+    else ins.bind(3, S::utf8(userId));
+    ins.bind(4, S::utf8(S::hashWithSalt(code, salt)));
+    ins.bind(5, salt.constData(), int(salt.size()));
+    ins.bind(6, int64_t(t));
+    ins.exec();
+    // The outbox is the stand-in's SMS gateway: what it holds is what the phone receives.
+    SQLite::Statement out(db, "INSERT INTO sms_outbox (phone, code, purpose, sent) VALUES (?, ?, ?, ?)");
+    out.bind(1, S::utf8(phone));
+    out.bind(2, S::utf8(code));
+    out.bind(3, purpose);
+    out.bind(4, int64_t(t));
+    out.exec();
+    return {};
+}
+
+Error UserAccounts::actorForSession(const QString& sessionToken, Actor* actor) {
+    *actor = {};
+    if (sessionToken.isEmpty()) return {};
+    try {
+        S::Use q(storage_, "SELECT user_id FROM sessions WHERE token_hash = ?");
+        q->bind(1, S::utf8(S::hashToken(sessionToken)));
+        if (!q->executeStep()) return Error::make(Error::SessionInvalid);
+        *actor = Actor::user(S::text(q->getColumn(0)));
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+
+
+Error UserAccounts::signUp(const QString& username, const QString& password,
+                            const QString& mobilePhoneNumber, const QJsonObject& otherFields,
+                            SessionResult* result) {
+    if (username.isEmpty()) return Error::make(Error::EmptyUsername);
+    if (password.isEmpty()) return Error::make(Error::EmptyPassword);
+    if (!validPhone(mobilePhoneNumber)) return Error::make(Error::InvalidMobile);
+    for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
+        if (!ServiceEngine::isValidName(it.key())) return Error::make(Error::InvalidName);
+    // Hash before taking the write lock: it is the slow part.
+    const QString hash = hashPassword(password, fastPasswordHashing_);
+    if (hash.isEmpty()) return Error::make(Error::ServiceError);
+    auto& db = storage_.db();
+    try {
+        S::Transaction tx(storage_, true);
+        const qint64 t = storage_.now();
+        SQLite::Statement v(db, "SELECT verified FROM verified_phones WHERE phone = ?");
+        v.bind(1, S::utf8(mobilePhoneNumber));
+        if (!v.executeStep() || t - v.getColumn(0).getInt64() > kVerificationWindowMs)
+            return Error::make(Error::MobileNotVerified);
+        v.reset();
+        if (userByKey("username", username)) return Error::make(Error::UsernameTaken);
+        if (userByKey("mobilePhoneNumber", mobilePhoneNumber)) return Error::make(Error::MobileTaken);
+        QJsonObject data;
+        for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
+            if (!QStringList{"password", "sessionToken", "objectId", "createdAt", "updatedAt"}.contains(it.key()))
+                data.insert(it.key(), *it);
+        data.insert("username", username);
+        data.insert("mobilePhoneNumber", mobilePhoneNumber);
+        data.insert("mobilePhoneVerified", true);
+        const QString id = ServiceEngine::newObjectId();
+        insertUser(id, data, t, hash);
+        // A verification signs up one account only.
+        SQLite::Statement consume(db, "DELETE FROM verified_phones WHERE phone = ?");
+        consume.bind(1, S::utf8(mobilePhoneNumber));
+        consume.exec();
+        result->sessionToken = newSession(id, t);
+        result->user = StoredRecord{"_user", id, t, t, data};
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::createUserAsService(const QString& username, const QString& password,
+                                         const QString& mobilePhoneNumber, StoredRecord* user) {
+    if (username.isEmpty()) return Error::make(Error::EmptyUsername);
+    if (password.isEmpty()) return Error::make(Error::EmptyPassword);
+    const QString hash = hashPassword(password, fastPasswordHashing_);
+    try {
+        S::Transaction tx(storage_, true);
+        if (userByKey("username", username)) return Error::make(Error::UsernameTaken);
+        const qint64 t = storage_.now();
+        QJsonObject data{{"username", username}, {"mobilePhoneNumber", mobilePhoneNumber},
+                         {"mobilePhoneVerified", true}};
+        const QString id = ServiceEngine::newObjectId();
+        insertUser(id, data, t, hash);
+        tx.commit();
+        if (user) *user = StoredRecord{"_user", id, t, t, data};
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::logIn(const QString& username, const QString& password, SessionResult* result) {
+    if (username.isEmpty()) return Error::make(Error::EmptyUsername);
+    if (password.isEmpty()) return Error::make(Error::EmptyPassword);
+    auto& db = storage_.db();
+    try {
+        const auto user = userByKey("username", username);
+        if (!user) return Error::make(Error::NoSuchUser);
+        SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
+        q.bind(1, S::utf8(user->objectId));
+        if (!q.executeStep() || !checkPassword(S::text(q.getColumn(0)), password))
+            return Error::make(Error::WrongPassword);
+        q.reset();
+        S::Transaction tx(storage_, true);
+        result->sessionToken = newSession(user->objectId, storage_.now());
+        result->user = *user;
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::logOut(const QString& sessionToken) {
+    try {
+        SQLite::Statement q(storage_.db(), "DELETE FROM sessions WHERE token_hash = ?");
+        q.bind(1, S::utf8(S::hashToken(sessionToken)));
+        q.exec();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::requestSmsCode(const QString& phone) {
+    if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
+    try {
+        S::Transaction tx(storage_, true);
+        if (Error e = sendCode(phone, "verify", {}, storage_.now())) return e;
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::requestPasswordReset(const QString& phone) {
+    if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
+    try {
+        S::Transaction tx(storage_, true);
+        const auto user = userByKey("mobilePhoneNumber", phone);
+        if (!user) return Error::make(Error::NoSuchUser);
+        if (Error e = sendCode(phone, "reset", user->objectId, storage_.now())) return e;
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
+    auto& db = storage_.db();
+    try {
+        S::Transaction tx(storage_, true);
+        const qint64 t = storage_.now();
+        SQLite::Statement q(db,
+            "SELECT id, code_hash, salt, tries FROM sms_codes WHERE phone = ? AND purpose = 'verify' "
+            "AND used = 0 AND created >= ? ORDER BY id DESC LIMIT 1");
+        q.bind(1, S::utf8(phone));
+        q.bind(2, int64_t(t - kCodeLifetimeMs));
+        if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
+        const qint64 id = q.getColumn(0).getInt64();
+        const QString hash = S::text(q.getColumn(1));
+        const QByteArray salt(static_cast<const char*>(q.getColumn(2).getBlob()), q.getColumn(2).getBytes());
+        const int tries = q.getColumn(3).getInt();
+        q.reset();
+        if (tries >= kMaximumCodeTries) return Error::make(Error::TooManyTries);
+        if (S::hashWithSalt(code, salt) != hash) {
+            SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
+            u.bind(1, int64_t(id));
+            u.exec();
+            tx.commit();
+            return Error::make(tries + 1 >= kMaximumCodeTries ? Error::TooManyTries
+                                                             : Error::CodeWrongOrExpired);
+        }
+        SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE id = ?");
+        used.bind(1, int64_t(id));
+        used.exec();
+        SQLite::Statement v(db, "INSERT OR REPLACE INTO verified_phones (phone, verified) VALUES (?, ?)");
+        v.bind(1, S::utf8(phone));
+        v.bind(2, int64_t(t));
+        v.exec();
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::resetPassword(const QString& code, const QString& newPassword,
+                                   const QString& phoneHint) {
+    if (newPassword.isEmpty()) return Error::make(Error::EmptyPassword);
+    const QString hash = hashPassword(newPassword, fastPasswordHashing_);
+    if (hash.isEmpty()) return Error::make(Error::ServiceError);
+    auto& db = storage_.db();
+    try {
+        S::Transaction tx(storage_, true);
+        const qint64 t = storage_.now();
+        SQLite::Statement q(db, phoneHint.isEmpty()
+            ? "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
+              "AND used = 0 AND created >= ?"
+            : "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
+              "AND used = 0 AND created >= ? AND phone = ?");
+        q.bind(1, int64_t(t - kCodeLifetimeMs));
+        if (!phoneHint.isEmpty()) q.bind(2, S::utf8(phoneHint));
+        QList<CodeRow> candidates;
+        while (q.executeStep())
+            candidates << CodeRow{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
+                                  QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()),
+                                             q.getColumn(3).getBytes()),
+                                  q.getColumn(4).getInt()};
+        q.reset();
+        bool anyLive = false;
+        for (const CodeRow& c : candidates) {
+            if (c.tries >= kMaximumCodeTries) continue;
+            anyLive = true;
+            if (S::hashWithSalt(code, c.salt) != c.hash) continue;
+            SQLite::Statement u(db, "UPDATE credentials SET password_hash = ? WHERE user_id = ?");
+            u.bind(1, S::utf8(hash));
+            u.bind(2, S::utf8(c.userId));
+            u.exec();
+            // A new password ends every session of the account.
+            SQLite::Statement s(db, "DELETE FROM sessions WHERE user_id = ?");
+            s.bind(1, S::utf8(c.userId));
+            s.exec();
+            SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
+            used.bind(1, S::utf8(c.userId));
+            used.exec();
+            tx.commit();
+            return {};
+        }
+        // A wrong code counts against every code it could have been meant for.
+        bool exhausted = false;
+        for (const CodeRow& c : candidates) {
+            if (c.tries >= kMaximumCodeTries) {
+                exhausted = true;
+                continue;
+            }
+            SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
+            u.bind(1, int64_t(c.id));
+            u.exec();
+            if (c.tries + 1 >= kMaximumCodeTries) exhausted = true;
+        }
+        tx.commit();
+        if (!candidates.isEmpty() && (exhausted || !anyLive)) return Error::make(Error::TooManyTries);
+        return Error::make(Error::CodeWrongOrExpired);
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+QList<SmsMessage> UserAccounts::smsOutbox(const QString& phone) {
+    QList<SmsMessage> out;
+    try {
+        SQLite::Statement q(storage_.db(), phone.isEmpty()
+            ? "SELECT phone, code, purpose, sent FROM sms_outbox ORDER BY id"
+            : "SELECT phone, code, purpose, sent FROM sms_outbox WHERE phone = ? ORDER BY id");
+        if (!phone.isEmpty()) q.bind(1, S::utf8(phone));
+        while (q.executeStep())
+            out << SmsMessage{S::text(q.getColumn(0)), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
+                              q.getColumn(3).getInt64()};
+    } catch (const std::exception& e) {
+        S::serviceError(e);
+    }
+    return out;
+}
+
+}  // namespace backend
