@@ -22,13 +22,15 @@ bool StringRegular::matches(const QString& text, const QString& pattern) {
     return U_SUCCESS(status) && whole;
 }
 
+// Digits are spelled [0-9]: ICU's \d also takes fullwidth, Arabic-Indic and
+// other scripts' digits, which no number of ours may hold.
 bool StringRegular::validateMobile(const QString& text) {
-    return matches(text, QStringLiteral("^1(3[0-9]|5[0-35-9]|8[0-9])\\d{8}$"));
+    return matches(text, QStringLiteral("^1(3[0-9]|5[0-35-9]|8[0-9])[0-9]{8}$"));
 }
 
 bool StringRegular::validateIdentityCard(const QString& text) {
     if (text.isEmpty()) return false;
-    return matches(text, QStringLiteral("^(\\d{14}|\\d{17})(\\d|[xX])$"));
+    return matches(text, QStringLiteral("^([0-9]{14}|[0-9]{17})([0-9]|[xX])$"));
 }
 
 bool StringRegular::validateEmail(const QString& text) {

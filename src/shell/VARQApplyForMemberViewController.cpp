@@ -1,8 +1,6 @@
 #include "shell/VARQApplyForMemberViewController.h"
 
 #include "shell/HudHelper.h"
-#include "ui/NavigationBar.h"
-#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -34,13 +32,18 @@ void VARQApplyForMemberViewController::initNavigationBar() {
 void VARQApplyForMemberViewController::loadWebview() {
     if (!webView_) {
         webView_ = ui::WebView::create(view()).release();
-        webView_->setGeometry(0, 0, view()->width() > 0 ? view()->width() : ui::Screen::logicalSize().width(),
-                              ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight);
+        webView_->setGeometry(view()->rect());
         webView_->setDelegate(this);
         webView_->setScalesPageToFit(true);
         webView_->show();
     }
     webView_->loadRequest(requestUrl_);
+}
+
+void VARQApplyForMemberViewController::viewDidLayoutSubviews() {
+    VARQBaseViewController::viewDidLayoutSubviews();
+    // The view gets its size only when laid out in its stack: the page follows it.
+    if (webView_) webView_->setGeometry(view()->rect());
 }
 
 void VARQApplyForMemberViewController::webViewDidStartLoad(ui::WebView&) {

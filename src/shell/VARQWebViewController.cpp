@@ -1,8 +1,6 @@
 #include "shell/VARQWebViewController.h"
 
 #include "shell/HudHelper.h"
-#include "ui/NavigationBar.h"
-#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -17,13 +15,18 @@ VARQWebViewController::~VARQWebViewController() {
 void VARQWebViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();
     customNavigation();
-    const QSize screen = ui::Screen::logicalSize();
     webView_ = ui::WebView::create(view()).release();
-    webView_->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    webView_->setGeometry(view()->rect());
     webView_->setDelegate(this);
     webView_->setScalesPageToFit(true);
     webView_->loadRequest(QUrl(url_));
     webView_->show();
+}
+
+void VARQWebViewController::viewDidLayoutSubviews() {
+    VARQBaseViewController::viewDidLayoutSubviews();
+    // The view gets its size only when laid out in its stack: the page follows it.
+    if (webView_) webView_->setGeometry(view()->rect());
 }
 
 void VARQWebViewController::customNavigation() {

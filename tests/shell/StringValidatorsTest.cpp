@@ -16,7 +16,9 @@ TEST(StringRegular, Mobile) {
         {"17012345678", false},  {"1381234567", false},  {"138123456789", false},
         {"1381234567,", false},  {"138,2345678", false}, {" 13812345678", false},
         {"13812345678 ", false}, {"", false},            {"23812345678", false},
-        {"１３８12345678", false},
+        // Only ASCII digits: fullwidth, Arabic-Indic and Devanagari ones are refused.
+        {"１３８12345678", false},   {"1381234567８", false}, {"138123456٧٨", false},
+        {"13812345६७८", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringRegular::validateMobile(QString::fromUtf8(c.text)), c.valid) << c.text;
@@ -31,6 +33,7 @@ TEST(StringRegular, IdentityCard) {
         {"110105198001011", true},    {"11010519800101123X", true}, {"11010519800101123x", true},
         {"110105198001011234", true}, {"1101051980010112", false},  {"", false},
         {"11010519800101X", true},    {"X10105198001011", false},   {"11010519800101123Y", false},
+        {"11010519800101１", false},   {"1101051980010١١", false},  {"11010519800101123०", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringRegular::validateIdentityCard(QString::fromUtf8(c.text)), c.valid) << c.text;

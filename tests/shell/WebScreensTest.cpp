@@ -6,6 +6,7 @@
 #include "shell/VARQWebViewController.h"
 #include "support/Screenshot.h"
 #include "ui/FakeWebView.h"
+#include "ui/TabBar.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
@@ -76,6 +77,10 @@ TEST_F(WebFixture, MembershipPageIsAlwaysTitledAndKeepsTheTabBar) {
     auto* web = ui::FakeWebView::last();
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->loads(), QList<QUrl>{QUrl("https://example.org/apply.html?id=1")});
+    // The page spans the phone's width, not a default width taken before layout.
+    EXPECT_EQ(web->width(), 375);
+    EXPECT_EQ(web->geometry(), screen->view()->rect());
+    EXPECT_EQ(web->height(), 667 - 64 - tabs->tabBar()->height());
     web->startLoad();
     EXPECT_EQ(captions(screen), QStringList{"正在加载"});
     web->failLoad("offline");
