@@ -343,6 +343,17 @@ void Client::logInWithUsername(const QString& username, const QString& password,
     });
 }
 
+QString Client::confirmedUsername() {
+    const ObjectPtr user = currentUser();
+    const QString token = sessionToken();
+    if (!user || token.isEmpty()) return {};
+    Actor actor;
+    Error e;
+    worker_->runAndWait([&] { e = engine_->actorForSession(token, &actor); });
+    if (e || actor.kind != Actor::Kind::User || actor.userId != user->objectId()) return {};
+    return user->objectForKey("username").toString();
+}
+
 void Client::logOut() { setSession(nullptr, QString()); }
 
 void Client::requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback) {
@@ -522,6 +533,23 @@ void Client::registerForRemoteNotifications(std::function<void(const QByteArray&
         if (self && !self->pushTimer_.isActive()) self->pushTimer_.start();
         if (didRegister) didRegister(token);
     });
+}
+
+void Client::handOverDeviceToken(const QByteArray& deviceToken) {
+    if (deviceToken.isEmpty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (deviceToken_ != deviceToken) {
+            deviceToken_ = deviceToken;
+            writePrivateFile(deviceFile("deviceToken"), deviceToken_.toHex());
+        }
+    }
+    const ObjectPtr installation = currentInstallation();
+    // Compared by token, not by id: a save of the same installation may still
+    // be on its way, and a second one would make a second installation.
+    if (installation->objectForKey("deviceToken").toString() == QString::fromLatin1(deviceToken.toHex())) return;
+    setDeviceTokenFromData(installation, deviceToken);
+    saveObject(installation);
 }
 
 void Client::setRemoteNotificationHandler(std::function<void(const QVariantMap&)> handler) {

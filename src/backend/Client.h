@@ -19,7 +19,8 @@
 //   files         saveFile (background), saveFileNow (blocking);
 //                 also File::saveInBackground / File::save
 //   installations currentInstallation, setDeviceTokenFromData,
-//                 registerForRemoteNotifications, setRemoteNotificationHandler
+//                 registerForRemoteNotifications, handOverDeviceToken,
+//                 setRemoteNotificationHandler
 //                 (the installation's push queue is polled every second once
 //                 registered, and each payload handed to the handler)
 //
@@ -86,6 +87,9 @@ public:
     // Users.
     ObjectPtr currentUser() const;
     QString sessionToken() const;
+    // The current user's name once the service confirms that this client's
+    // session belongs to that user; empty otherwise. Waits for the worker.
+    QString confirmedUsername();
     // `user` holds username, password, mobilePhoneNumber (and any other keys);
     // on success it becomes the current user.
     void signUp(const ObjectPtr& user, BoolCallback callback);
@@ -106,6 +110,10 @@ public:
     // Hands this device's push token over through `didRegister` (on the GUI
     // thread) and starts polling the installation's push queue.
     void registerForRemoteNotifications(std::function<void(const QByteArray& deviceToken)> didRegister);
+    // The token the app was handed becomes this device's token: later
+    // registrations hand it over again, and the current installation takes
+    // it (saved in the background) unless it already holds it.
+    void handOverDeviceToken(const QByteArray& deviceToken);
     void setRemoteNotificationHandler(std::function<void(const QVariantMap& payload)> handler);
     void setPushPollInterval(int milliseconds);
 

@@ -19,7 +19,9 @@
 #include "chatkit/ConversationService.h"
 #include "chatkit/ConversationViewController.h"
 #include "realtime/Client.h"
+#include "realtime/ClientConfiguration.h"
 #include "realtime/Conversation.h"
+#include "shell/AppDelegate.h"
 #include "shell/AppSettings.h"
 #include "shell/Logging.h"
 #include "shell/VARQAppNavigator.h"
@@ -248,12 +250,33 @@ void ChatServiceSetup::invokeThisMethodInDidFinishLaunching() {
     realtime::ClientOptions options;
     options.unreadCountsEnabled = true;
     realtime::Client::setUserOptions(options);
-    // On a first start the backend client comes later; the delegate registers then.
-    if (auto* client = backend::Client::defaultClient()) client->registerForRemoteNotifications({});
+    // The backend client is usually made after this hook: then set-up registers.
+    registrationAwaitsBackend_ = !backend::Client::defaultClient();
+    if (!registrationAwaitsBackend_) AppDelegate::registerForRemoteNotifications();
     realtime::Client::setTimeoutIntervalInSeconds(kCommandTimeoutSeconds);
     ChatKit& chat = kit();
     chat.registerInputPlugin(ChatKit::InputPlugin::TakePhoto);
     chat.registerInputPlugin(ChatKit::InputPlugin::PickImage);
+}
+
+void ChatServiceSetup::setUpAtLaunch() {
+    const AppSettings& settings = AppSettings::current();
+    realtime::ClientConfiguration configuration;
+    configuration.dataDir = settings.dataDir;
+    // A chat session opens only for the user whose backend session the service confirms.
+    configuration.identityCheck = realtime::ClientConfiguration::signedInUserOnly([] {
+        auto* client = backend::Client::defaultClient();
+        return client ? client->confirmedUsername() : QString();
+    });
+    realtime::Client::setDefaultConfiguration(configuration);
+    ChatKit& chat = kit();
+    chat.setAppId(settings.applicationId, settings.clientKey);
+    chat.setRealtimeConfiguration(configuration);
+    chat.setDeviceFolder(settings.deviceDir);
+    if (registrationAwaitsBackend_ && backend::Client::defaultClient()) {
+        registrationAwaitsBackend_ = false;
+        AppDelegate::registerForRemoteNotifications();
+    }
 }
 
 void ChatServiceSetup::invokeThisMethodInDidRegisterForRemoteNotificationsWithDeviceToken(

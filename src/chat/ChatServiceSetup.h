@@ -94,6 +94,10 @@ public:
 
     // --- class operations (virtual so that tests can record them) ---------
     virtual void invokeThisMethodInDidFinishLaunching();
+    // Start-up, once the backend client exists: the chat component gets the
+    // service account, folders and the identity check, and a remote
+    // notification registration the launch hook could not make yet runs.
+    void setUpAtLaunch();
     virtual void invokeThisMethodInDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
     // Chat sign-out; one of the callbacks runs later, on the GUI thread. Either may be empty.
     virtual void invokeThisMethodBeforeLogoutSuccess(Success success, Failure failed);
@@ -131,6 +135,8 @@ protected:
     virtual void handRemoteNotificationToChat(const QVariantMap& payload);
 
 private:
+    // The launch hook ran before the backend client existed.
+    bool registrationAwaitsBackend_ = false;
     QList<ui::Photo> photos_;
     QList<ui::Photo> thumbs_;
     QList<bool> selections_;

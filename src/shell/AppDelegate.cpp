@@ -5,11 +5,7 @@
 
 #include "backend/Client.h"
 #include "backend/Object.h"
-#include "backend/ServiceEngine.h"
 #include "chat/ChatServiceSetup.h"
-#include "chatkit/ChatKit.h"
-#include "realtime/Client.h"
-#include "realtime/ClientConfiguration.h"
 #include "records/RecordKeys.h"
 #include "records/ServiceSetup.h"
 #include "shell/AppSettings.h"
@@ -34,24 +30,6 @@ const QString kHref = QStringLiteral("href");
 const QString kTitle = QStringLiteral("title");
 const QString kPagePrevious = QStringLiteral("previous");
 const QString kPageWebView = QStringLiteral("webView");
-
-// The user name of the backend session signed in on this device, once the
-// service confirms the session is that user's; empty otherwise. The realtime
-// client opens only for this name.
-QString confirmedSignedInUserName() {
-    auto* client = backend::Client::defaultClient();
-    if (!client) return {};
-    const auto user = client->currentUser();
-    const QString token = client->sessionToken();
-    if (!user || token.isEmpty()) return {};
-    backend::Error error;
-    auto engine = backend::ServiceEngine::open(client->dataDir(), &error);
-    if (!engine) return {};
-    backend::Actor actor;
-    if (engine->actorForSession(token, &actor).isError()) return {};
-    if (actor.kind != backend::Actor::Kind::User || actor.userId != user->objectId()) return {};
-    return user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString();
-}
 
 QString currentUserName() {
     auto* client = backend::Client::defaultClient();
@@ -80,11 +58,17 @@ bool AppDelegate::didFinishLaunching(ui::Application&) {
         client->setRemoteNotificationHandler([](const QVariantMap& payload) {
             if (auto* app = ui::Application::shared()) app->didReceiveRemoteNotification(payload);
         });
-        client->registerForRemoteNotifications([](const QByteArray& token) {
-            if (auto* app = ui::Application::shared()) app->didRegisterForRemoteNotifications(token);
-        });
     }
+    registerForRemoteNotifications();
     return true;
+}
+
+void AppDelegate::registerForRemoteNotifications() {
+    auto* client = backend::Client::defaultClient();
+    if (!client) return;
+    client->registerForRemoteNotifications([](const QByteArray& token) {
+        if (auto* app = ui::Application::shared()) app->didRegisterForRemoteNotifications(token);
+    });
 }
 
 void AppDelegate::setUpServices() {
@@ -100,14 +84,7 @@ void AppDelegate::setUpServices() {
             logging::logger()->error("backend client set-up failed: {}", e.localizedDescription.toStdString());
         }
     }
-    realtime::ClientConfiguration chat;
-    chat.dataDir = settings.dataDir;
-    chat.identityCheck = realtime::ClientConfiguration::signedInUserOnly(confirmedSignedInUserName);
-    realtime::Client::setDefaultConfiguration(chat);
-    // The chat component keeps its own sessions on the same service, for the same signed-in user.
-    chatkit::ChatKit& chatKit = chatkit::ChatKit::sharedInstance();
-    chatKit.setRealtimeConfiguration(chat);
-    chatKit.setDeviceFolder(settings.deviceDir);
+    ChatServiceSetup::sharedInstance().setUpAtLaunch();
 
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);
     ui::ImageLoader::setSharedDiskCacheFolder(QDir(settings.deviceDir).filePath("Library/Caches/images"));
@@ -136,7 +113,10 @@ void AppDelegate::routeAtLaunch() {
 
 void AppDelegate::onRefreshed(bool succeeded) {
     if (succeeded) {
-        routeByApprovalStatus(VARQAPPContext::sharedAppContext().currentUserInformation());
+        auto& context = VARQAPPContext::sharedAppContext();
+        routeByApprovalStatus(context.currentUserInformation());
+        // The binding at launch may have had no stored record to point at.
+        context.saveInstallationInfo();
         HudHelper::getInstance().hideHudInWindow();
     } else {
         HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(kFetchFailedText), QImage(), true,
@@ -196,6 +176,7 @@ void AppDelegate::didRegisterForRemoteNotifications(ui::Application&, const QByt
     installation->setObject(QString::fromLatin1(keys::installation::kDeviceProfileValue),
                             QString::fromLatin1(keys::installation::kDeviceProfile));
     client->saveObject(installation);
+    client->handOverDeviceToken(token);
 }
 
 bool AppDelegate::openURL(ui::Application&, const QUrl& url) {

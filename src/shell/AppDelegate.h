@@ -62,6 +62,9 @@ public:
     // a chat sign-in for an approved doctor, the approval-status state
     // otherwise.
     static void routeByApprovalStatus(const backend::ObjectPtr& record);
+    // Asks the backend client for remote notifications; the token goes to
+    // the application's delegate. Nothing before the backend client exists.
+    static void registerForRemoteNotifications();
     // Whether a notification page address may be opened.
     static bool isWebAddress(const QString& address);
 

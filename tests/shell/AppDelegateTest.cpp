@@ -1,7 +1,10 @@
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include "account/RCheckStatusController.h"
 #include "ShellFixture.h"
+#include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
 #include "shell/VARQAppNavigator.h"
@@ -292,8 +295,38 @@ TEST_F(AppDelegateTest, Links) {
     EXPECT_EQ(tab->count(), 1);
 }
 
+TEST_F(AppDelegateTest, UnreadableStoreAtStartStillLetsPushesReachTheDoctor) {
+    const auto doctor = addDoctor("13800000071", keys::doctor::kPending);
+    signIn(doctor);
+    // A store an earlier run left broken: not a database at all.
+    QDir().mkpath(deviceDir() + "/Documents");
+    QFile broken(deviceDir() + "/Documents/basicInfo.db");
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, '\x5a'));
+    broken.close();
+    backend::Client::defaultClient()->setPushPollInterval(20);
+
+    launch();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return states.size() == 2; }));
+    // What the operator's push does: every installation that points at the doctor gets it.
+    const QVariantMap payload{{"href", "http://example.org/news"}, {"title", "通知"}};
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        backend::StoredQuery query;
+        query.className = keys::kInstallationClass;
+        query.conditions << backend::StoredQuery::Condition{
+            keys::installation::kDoctor, backend::StoredQuery::Condition::Op::Equal,
+            pointer(keys::doctor::kClass, doctor.recordId), nullptr};
+        backend::QueryResult found;
+        EXPECT_FALSE(service().find(query, &found));
+        for (const auto& row : found.rows) EXPECT_FALSE(service().enqueuePush(row.objectId, payload));
+        return !found.rows.isEmpty();
+    }));
+    ASSERT_TRUE(shelltest::waitUntil([&] { return delegate->pushDictionary() == payload; }));
+}
+
 TEST_F(AppDelegateTest, TokenRegistrationWritesTheInstallation) {
     launch();
+    settle();  // the launch's own registration has handed its token over
     delegate->didRegisterForRemoteNotifications(*app, QByteArray::fromHex("0a0b0c"));
     auto* client = backend::Client::defaultClient();
     const auto installation = client->currentInstallation();
@@ -305,7 +338,39 @@ TEST_F(AppDelegateTest, TokenRegistrationWritesTheInstallation) {
     backend::StoredRecord stored;
     ASSERT_FALSE(service().get(keys::kInstallationClass, installation->objectId(), &stored));
     EXPECT_EQ(stored.data.value(keys::installation::kDeviceProfile).toString(), "doctorProd");
-    EXPECT_FALSE(stored.data.value("deviceToken").toString().isEmpty());
+    EXPECT_EQ(stored.data.value("deviceToken").toString(), "0a0b0c");
+    // The backend client took the token over as this device's own.
+    QByteArray handed;
+    client->registerForRemoteNotifications([&](const QByteArray& token) { handed = token; });
+    ASSERT_TRUE(shelltest::waitUntil([&] { return !handed.isEmpty(); }));
+    EXPECT_EQ(handed, QByteArray::fromHex("0a0b0c"));
+}
+
+// A first start: no backend client before the launch, and the real chat set-up.
+TEST_F(AppDelegateTest, FirstStartConfiguresChatAndRegistersTwiceOnceTheBackendExists) {
+    class CountingDelegate : public AppDelegate {
+    public:
+        int registrations = 0;
+        void didRegisterForRemoteNotifications(ui::Application& application, const QByteArray& token) override {
+            ++registrations;
+            AppDelegate::didRegisterForRemoteNotifications(application, token);
+        }
+    };
+    backend::Client::defaultClient()->waitForIdle();
+    backend::Client::setDefaultClient(nullptr);
+    mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+    chatkit::ChatKit::sharedInstance().setAppId({}, {});
+    auto owned = std::make_unique<CountingDelegate>();
+    auto* counting = owned.get();
+    delegate = counting;
+    app = std::make_unique<ui::Application>(std::move(owned));
+    ASSERT_TRUE(app->finishLaunching());
+    ASSERT_NE(backend::Client::defaultClient(), nullptr);
+    const auto& settings = mirvale::AppSettings::current();
+    EXPECT_EQ(chatkit::ChatKit::sharedInstance().appId(), settings.applicationId);
+    EXPECT_EQ(chatkit::ChatKit::sharedInstance().clientKey(), settings.clientKey);
+    // The launch hook's registration and the last step of the start each hand a token over.
+    ASSERT_TRUE(shelltest::waitUntil([&] { return counting->registrations == 2; }));
 }
 
 TEST_F(AppDelegateTest, LifeCycleGoesToTheChatSetUp) {
