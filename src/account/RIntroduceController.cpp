@@ -37,14 +37,7 @@ QString repeated(const QString& text, int times) { return text.repeated(times); 
 
 RIntroduceController::RIntroduceController(QObject* parent) : VARQBaseViewController(parent) {}
 
-RIntroduceController::~RIntroduceController() {
-    // The table may outlive this object for a moment inside the view's
-    // deletion; it must not call back into a half-destroyed screen.
-    if (tableView_) {
-        tableView_->setDataSource(nullptr);
-        tableView_->setDelegate(nullptr);
-    }
-}
+RIntroduceController::~RIntroduceController() = default;
 
 void RIntroduceController::loadView() { setView(new GradientView); }
 

@@ -27,12 +27,7 @@ const QColor kFooterGrey(251, 251, 251);
 
 RNewLoginController::RNewLoginController(QObject* parent) : VARQBaseViewController(parent) {}
 
-RNewLoginController::~RNewLoginController() {
-    if (tableView_) {
-        tableView_->setDataSource(nullptr);
-        tableView_->setDelegate(nullptr);
-    }
-}
+RNewLoginController::~RNewLoginController() = default;
 
 void RNewLoginController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();

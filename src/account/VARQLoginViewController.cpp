@@ -34,12 +34,7 @@ VARQLoginViewController::VARQLoginViewController(QObject* parent) : VARQBaseView
     account::initAccountAssets();
 }
 
-VARQLoginViewController::~VARQLoginViewController() {
-    if (tableView_) {
-        tableView_->setDataSource(nullptr);
-        tableView_->setDelegate(nullptr);
-    }
-}
+VARQLoginViewController::~VARQLoginViewController() = default;
 
 void VARQLoginViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();

@@ -29,12 +29,7 @@ ContactPickerController::ContactPickerController(const QList<ParticipantPtr>& co
         if (!id.isEmpty() && !excludedUserIds.contains(id) && !listed_.contains(id)) listed_.append(id);
 }
 
-ContactPickerController::~ContactPickerController() {
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-}
+ContactPickerController::~ContactPickerController() = default;
 
 void ContactPickerController::viewDidLoad() {
     table_ = new ui::TableView(ui::TableView::Style::Plain, view());

@@ -10,12 +10,7 @@ namespace chatkit {
 
 ConversationListController::ConversationListController(QObject* parent) : ui::ViewController(parent) {}
 
-ConversationListController::~ConversationListController() {
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
-}
+ConversationListController::~ConversationListController() = default;
 
 void ConversationListController::viewDidLoad() {
     table_ = new ui::TableView(ui::TableView::Style::Plain, view());

@@ -45,10 +45,6 @@ ConversationViewController::~ConversationViewController() {
         kit().setActiveConversationController(nullptr);
         kit().setActiveConversationId({});
     }
-    if (table_) {
-        table_->setDataSource(nullptr);
-        table_->setDelegate(nullptr);
-    }
 }
 
 ChatKit& ConversationViewController::kit() const { return ChatKit::sharedInstance(); }

@@ -14,9 +14,7 @@ VARQApplyForMemberViewController::VARQApplyForMemberViewController(const QString
     if (parsed.isValid() && !parsed.isEmpty()) requestUrl_ = parsed;
 }
 
-VARQApplyForMemberViewController::~VARQApplyForMemberViewController() {
-    if (webView_) webView_->setDelegate(nullptr);
-}
+VARQApplyForMemberViewController::~VARQApplyForMemberViewController() = default;
 
 void VARQApplyForMemberViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();

@@ -8,9 +8,7 @@ VARQWebViewController::VARQWebViewController(QObject* parent) : VARQBaseViewCont
     setHidesBottomBarWhenPushed(true);
 }
 
-VARQWebViewController::~VARQWebViewController() {
-    if (webView_) webView_->setDelegate(nullptr);
-}
+VARQWebViewController::~VARQWebViewController() = default;
 
 void VARQWebViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();

@@ -12,7 +12,10 @@ CollectionView::CollectionView(const CollectionViewFlowLayout& layout, QWidget* 
     setBackgroundColor(Qt::white);
 }
 
-CollectionView::~CollectionView() = default;
+CollectionView::~CollectionView() {
+    attachTo(this, dataSource_, static_cast<CollectionViewDataSource*>(nullptr));
+    attachTo(this, delegate_, static_cast<CollectionViewDelegate*>(nullptr));
+}
 
 void CollectionView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -22,12 +25,12 @@ void CollectionView::setBackgroundColor(const QColor& color) {
 }
 
 void CollectionView::setDataSource(CollectionViewDataSource* dataSource) {
-    dataSource_ = dataSource;
+    attachTo(this, dataSource_, dataSource);
     reloadData();
 }
 
 void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
-    delegate_ = delegate;
+    attachTo(this, delegate_, delegate);
     reloadData();
 }
 
@@ -180,6 +183,7 @@ void CollectionView::layoutContent() {
     for (const IndexPath& path : wanted) {
         CollectionViewCell* cell = cells_.visibleAt(path);
         if (!cell) {
+            if (!dataSource_) break;  // it went away while the grid filled
             cell = dataSource_->cellForItemAtIndexPath(*this, path);
             if (!cell) cell = new CollectionViewCell(QStringLiteral("ui.blank"));
             cells_.adopt(cell);

@@ -12,12 +12,14 @@
 #include "ui/CollectionViewFlowLayout.h"
 #include "ui/IndexPath.h"
 #include "ui/ScrollView.h"
+#include "ui/ViewAttachments.h"
 
 namespace ui {
 
 class CollectionView;
 
-class CollectionViewDataSource {
+// Going away, it unsets itself from the views it is set on (as the delegate does).
+class CollectionViewDataSource : public Attachable {
 public:
     virtual ~CollectionViewDataSource() = default;
     virtual int numberOfSectionsInCollectionView(CollectionView&) { return 1; }
@@ -30,7 +32,7 @@ public:
     virtual std::unique_ptr<QWidget> viewForSectionHeader(CollectionView&, int /*section*/) { return nullptr; }
 };
 
-class CollectionViewDelegate {
+class CollectionViewDelegate : public Attachable {
 public:
     virtual ~CollectionViewDelegate() = default;
     // Invalid sizes and absent insets mean "the layout's".

@@ -41,10 +41,7 @@ DatePicker::DatePicker(QWidget* parent)
     showDate(false);
 }
 
-DatePicker::~DatePicker() {
-    picker_->setDataSource(nullptr);
-    picker_->setDelegate(nullptr);
-}
+DatePicker::~DatePicker() = default;
 
 void DatePicker::resizeEvent(QResizeEvent*) { picker_->setGeometry(rect()); }
 

@@ -149,8 +149,6 @@ MultiImagePickerController::MultiImagePickerController(int maximumImagesCount)
 }
 
 MultiImagePickerController::~MultiImagePickerController() {
-    grid_->setDataSource(nullptr);
-    grid_->setDelegate(nullptr);
     pool_.clear();
     pool_.waitForDone();
 }

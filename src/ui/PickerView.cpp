@@ -25,13 +25,18 @@ PickerView::PickerView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
+PickerView::~PickerView() {
+    attachTo(this, dataSource_, static_cast<PickerViewDataSource*>(nullptr));
+    attachTo(this, delegate_, static_cast<PickerViewDelegate*>(nullptr));
+}
+
 void PickerView::setDataSource(PickerViewDataSource* dataSource) {
-    dataSource_ = dataSource;
+    attachTo(this, dataSource_, dataSource);
     reloadAllComponents();
 }
 
 void PickerView::setDelegate(PickerViewDelegate* delegate) {
-    delegate_ = delegate;
+    attachTo(this, delegate_, delegate);
     update();
 }
 

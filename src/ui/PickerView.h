@@ -6,20 +6,23 @@
 #include <functional>
 #include <vector>
 
+#include "ui/ViewAttachments.h"
+
 class QVariantAnimation;
 
 namespace ui {
 
 class PickerView;
 
-class PickerViewDataSource {
+// Going away, it unsets itself from the pickers it is set on (as the delegate does).
+class PickerViewDataSource : public Attachable {
 public:
     virtual ~PickerViewDataSource() = default;
     virtual int numberOfComponentsInPickerView(PickerView&) = 0;
     virtual int numberOfRowsInComponent(PickerView&, int component) = 0;
 };
 
-class PickerViewDelegate {
+class PickerViewDelegate : public Attachable {
 public:
     virtual ~PickerViewDelegate() = default;
     virtual QString titleForRow(PickerView&, int row, int component) = 0;
@@ -35,8 +38,9 @@ public:
     static constexpr int kRowHeight = 36;
 
     explicit PickerView(QWidget* parent = nullptr);
+    ~PickerView() override;
 
-    // Not owned.
+    // Not owned; either one going away first unsets itself.
     void setDataSource(PickerViewDataSource* dataSource);
     void setDelegate(PickerViewDelegate* delegate);
 

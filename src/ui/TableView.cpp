@@ -55,7 +55,10 @@ TableView::TableView(Style style, QWidget* parent)
     });
 }
 
-TableView::~TableView() = default;
+TableView::~TableView() {
+    attachTo(this, dataSource_, static_cast<TableViewDataSource*>(nullptr));
+    attachTo(this, delegate_, static_cast<TableViewDelegate*>(nullptr));
+}
 
 void TableView::setBackgroundColor(const QColor& color) {
     QPalette pal = viewport()->palette();
@@ -65,12 +68,12 @@ void TableView::setBackgroundColor(const QColor& color) {
 }
 
 void TableView::setDataSource(TableViewDataSource* dataSource) {
-    dataSource_ = dataSource;
+    attachTo(this, dataSource_, dataSource);
     reloadData();
 }
 
 void TableView::setDelegate(TableViewDelegate* delegate) {
-    delegate_ = delegate;
+    attachTo(this, delegate_, delegate);
     reloadData();
 }
 

@@ -36,7 +36,7 @@ public:
 
     Style style() const { return style_; }
 
-    // Neither is owned; both must outlive the table or be unset first.
+    // Neither is owned; either one going away first unsets itself.
     void setDataSource(TableViewDataSource* dataSource);
     void setDelegate(TableViewDelegate* delegate);
     TableViewDataSource* dataSource() const { return dataSource_; }

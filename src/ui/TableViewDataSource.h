@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/IndexPath.h"
+#include "ui/ViewAttachments.h"
 
 namespace ui {
 
@@ -13,8 +14,9 @@ class TableViewCell;
 
 enum class TableViewCellEditingStyle { None, Delete };
 
-// What a table shows. Only the row count and the cell are required.
-class TableViewDataSource {
+// What a table shows. Only the row count and the cell are required. Going
+// away, it unsets itself from the tables it is set on.
+class TableViewDataSource : public Attachable {
 public:
     virtual ~TableViewDataSource() = default;
 

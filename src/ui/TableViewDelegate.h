@@ -14,8 +14,9 @@ class TableView;
 class TableViewCell;
 
 // How a table lays out and reacts. A height below zero means "the table's own
-// default" (rowHeight, sectionHeaderHeight, sectionFooterHeight).
-class TableViewDelegate {
+// default" (rowHeight, sectionHeaderHeight, sectionFooterHeight). Going away,
+// it unsets itself from the tables it is set on.
+class TableViewDelegate : public Attachable {
 public:
     virtual ~TableViewDelegate() = default;
 

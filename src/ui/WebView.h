@@ -7,14 +7,17 @@
 #include <functional>
 #include <memory>
 
+#include "ui/ViewAttachments.h"
+
 namespace ui {
 
 class WebView;
 
 // What a web screen hears from its web view. Every start of a load (also of
 // a frame, or of a link the user follows) is reported, and every finish or
-// failure; a failure carries a description.
-class WebViewDelegate {
+// failure; a failure carries a description. Going away, it unsets itself
+// from the web views it is set on.
+class WebViewDelegate : public Attachable {
 public:
     virtual ~WebViewDelegate() = default;
     virtual void webViewDidStartLoad(WebView&) {}
@@ -40,8 +43,9 @@ public:
     static void prepareApplication();
 
     explicit WebView(QWidget* parent = nullptr) : QWidget(parent) {}
+    ~WebView() override { attachTo(this, delegate_, static_cast<WebViewDelegate*>(nullptr)); }
 
-    void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
+    void setDelegate(WebViewDelegate* delegate) { attachTo(this, delegate_, delegate); }
     WebViewDelegate* delegate() const { return delegate_; }
 
     virtual void loadRequest(const QUrl& url) = 0;
