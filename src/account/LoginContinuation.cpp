@@ -23,6 +23,10 @@ namespace {
 
 using account::kMessageSeconds;
 
+void endRequest(const QPointer<VARQBaseViewController>& screen) {
+    if (screen) screen->endRequest();
+}
+
 void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text) {
     if (!screen) return;
     HudHelper::getInstance().showHudOnView(screen->view(), text, kMessageSeconds);
@@ -92,19 +96,25 @@ bool LoginContinuation::passwordLengthAllowed(const QString& password) {
 void LoginContinuation::logIn(VARQBaseViewController* screenPtr, Kind kind, const QString& username,
                               const QString& password) {
     QPointer<VARQBaseViewController> screen(screenPtr);
+    if (screen) screen->beginRequest();
     auto* client = backend::Client::defaultClient();
     if (!client) {
+        endRequest(screen);
         showMessage(screen, backend::Error::make(backend::Error::NetworkError).localizedDescription);
         return;
     }
     client->logInWithUsername(username, password, [screen, kind](const backend::ObjectPtr& user,
                                                                  const backend::Error& error) {
         if (!user) {
+            endRequest(screen);
             showMessage(screen, error.localizedDescription);
             return;
         }
         auto* client = backend::Client::defaultClient();
-        if (!client) return;
+        if (!client) {
+            endRequest(screen);
+            return;
+        }
         backend::Query query(QString::fromLatin1(keys::doctor::kClass));
         query.whereKeyEqualTo(QString::fromLatin1(keys::doctor::kUserObject), user);
         query.includeKey(QString::fromLatin1(keys::doctor::kInDepartment));
@@ -112,6 +122,7 @@ void LoginContinuation::logIn(VARQBaseViewController* screenPtr, Kind kind, cons
         query.includeKey(QString::fromLatin1(keys::doctor::kInChatGroup));
         client->findObjects(query, [screen, kind, user](const QList<backend::ObjectPtr>& rows,
                                                         const backend::Error& error) {
+            endRequest(screen);
             if (error.isError() || rows.isEmpty()) {
                 showMessage(screen, QString::fromUtf8(account::kSyncUserInformationFailed));
                 return;

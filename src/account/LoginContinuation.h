@@ -20,7 +20,8 @@ public:
     };
 
     // Failures show on `screen`'s view for a second; the screen may go
-    // away meanwhile (the routing replaces it).
+    // away meanwhile (the routing replaces it). The screen's request runs
+    // from here until a completion, whichever it is, ends it.
     static void logIn(VARQBaseViewController* screen, Kind kind, const QString& username,
                       const QString& password);
 

@@ -81,6 +81,8 @@ bool RNewLoginController::checkInput() {
 }
 
 void RNewLoginController::clickLoginButton() {
+    // A second press while signing in would start a second sign-in.
+    if (isRequestRunning()) return;
     if (!checkInput()) return;
     LoginContinuation::logIn(this, LoginContinuation::Kind::Form,
                              phoneNumberCell_->contentTextField()->text(),

@@ -58,6 +58,8 @@ void VARQLoginViewController::clickPasswordButton() {
 }
 
 void VARQLoginViewController::clickLoginButton() {
+    // A second press while signing in would start a second sign-in.
+    if (isRequestRunning()) return;
     // End editing in the view: the field being edited gives up the keyboard.
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
     auto& hud = HudHelper::getInstance();

@@ -66,6 +66,13 @@ public:
     static double tableviewRowHeightWithLineSpacing(double lineSpacing, double labelWidth,
                                                     const QFont& font, const QString& text);
 
+    // One request at a time: a screen calls beginRequest() as it sends one
+    // and endRequest() in every completion, and ignores presses of its
+    // submit buttons while isRequestRunning().
+    void beginRequest() { requestRunning_ = true; }
+    void endRequest() { requestRunning_ = false; }
+    bool isRequestRunning() const { return requestRunning_; }
+
     // Spinner without caption on this screen's view, no auto-hide.
     void showHUD();
     void hideHUD();
@@ -83,6 +90,7 @@ private:
 
     bool canNotGoBack_ = false;
     bool internetInfoHasShowed_ = false;
+    bool requestRunning_ = false;
 };
 
 }  // namespace mirvale

@@ -225,3 +225,40 @@ TEST_F(SignInFlow, ReturningScreenShowsWhatWasRemembered) {
     EXPECT_TRUE(again->navigationItem()->hidesBackButton());
     EXPECT_TRUE(!left || !qobject_cast<QAbstractButton*>(left->customView()));
 }
+
+TEST_F(SignInFlow, PressesWhileSigningInAreIgnoredAndTakenAgainOnceItEnds) {
+    const QString phone = QStringLiteral("13800000002");
+    auto press = [](mirvale::VARQBaseViewController* screen) {
+        if (auto* form = qobject_cast<mirvale::RNewLoginController*>(screen)) form->registerButton()->click();
+        if (auto* returning = qobject_cast<mirvale::VARQLoginViewController*>(screen))
+            returning->loginButton()->click();
+    };
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i) {
+            client()->waitForIdle();
+            QCoreApplication::processEvents();
+        }
+    };
+    for (Screen kind : {Screen::Form, Screen::Returning}) {
+        SCOPED_TRACE(kind == Screen::Form ? "form" : "returning");
+        SetUp();
+        auto* screen = open(kind);
+        ASSERT_NE(screen, nullptr);
+        // A refused password ends the request: the screen takes the next press.
+        signIn(screen, phone, QStringLiteral("wrong123"));
+        ASSERT_TRUE(waitUntil([&] { return !hudText(screen->view()).isEmpty(); }));
+        EXPECT_NE(navigator().state(), State::Main);
+
+        signIn(screen, phone, QString::fromUtf8(kDemoPassword));
+        press(screen);
+        press(screen);
+        ASSERT_TRUE(waitUntil([&] { return navigator().state() == State::Main; }));
+        ASSERT_TRUE(waitUntil([&] { return !chat->fetchedConversations.isEmpty(); }));
+        time.advanceSeconds(1.3);
+        settle();
+        // One sign-in flow: one chat sign-in.
+        EXPECT_EQ(chat->signIns, QStringList{phone});
+        EXPECT_EQ(remembered(), phone);
+        TearDown();
+    }
+}
