@@ -2,7 +2,7 @@
 #include <QStringList>
 
 #include "shell/AppDelegate.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
 

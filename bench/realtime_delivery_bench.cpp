@@ -22,7 +22,7 @@
 
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 #include "realtime/Store.h"
 
 using namespace realtime;

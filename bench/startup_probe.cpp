@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "backend/Client.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "shell/VARQAPPContext.h"
 
 extern char** environ;

@@ -177,18 +177,63 @@ QString Store::databasePath(const QString& dataDir) {
     return QDir(dataDir).filePath(QStringLiteral("service.db"));
 }
 
+class Store::Transaction {
+public:
+    Transaction(Store& store, SQLite::TransactionBehavior behaviour)
+        : db_(*store.db_), savepoint_(store.withinCaller_) {
+        if (savepoint_) db_.exec("SAVEPOINT rt_store");
+        else db_.exec(behaviour == SQLite::TransactionBehavior::IMMEDIATE ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    ~Transaction() {
+        if (done_) return;
+        try {
+            db_.exec(savepoint_ ? "ROLLBACK TO rt_store; RELEASE rt_store" : "ROLLBACK");
+        } catch (...) {
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        db_.exec(savepoint_ ? "RELEASE rt_store" : "COMMIT");
+        done_ = true;
+    }
+
+private:
+    SQLite::Database& db_;
+    bool savepoint_;
+    bool done_ = false;
+};
+
 std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
     std::unique_ptr<Store> store(new Store());
     store->dataDir_ = dataDir;
     const Error opened = guarded([&] {
         if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create the service folder");
-        store->db_ = std::make_unique<SQLite::Database>(
+        store->ownDb_ = std::make_unique<SQLite::Database>(
             utf8(databasePath(dataDir)).toStdString(),
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        store->db_ = store->ownDb_.get();
         store->db_->setBusyTimeout(kBusyTimeoutMs);
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
-        SQLite::Transaction tx(*store->db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
+        store->db_->exec(kSchema);
+        tx.commit();
+        return Error::none();
+    });
+    if (error) *error = opened;
+    if (opened.isError()) return nullptr;
+    return store;
+}
+
+std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QString& dataDir,
+                                     Error* error) {
+    std::unique_ptr<Store> store(new Store());
+    store->dataDir_ = dataDir;
+    store->db_ = &transaction;
+    store->withinCaller_ = true;
+    const Error opened = guarded([&] {
+        Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->db_->exec(kSchema);
         tx.commit();
         return Error::none();
@@ -224,7 +269,7 @@ qint64 Store::maxSequence() {
 Error Store::openSession(const QString& clientId, const QString& tag, bool force,
                          qint64* sessionId, qint64* cursor) {
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         if (force) {
             prepare(*db_,
                     "UPDATE rt_sessions SET state = 'kicked' "
@@ -280,7 +325,7 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
                                QList<Delivery>* out, int batch) {
     return guarded([&] {
         // One read transaction, so the upper bound and the rows agree.
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
+        Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         const qint64 upper = maxSequence();
         if (upper <= *cursor) return Error::none();
         auto st = prepare(*db_,
@@ -380,7 +425,7 @@ Error Store::createConversation(const QString& creator, const QString& name, QSt
         unique ? std::optional<QString>(uniqueKeyFor(members)) : std::nullopt;
     return guarded([&] {
         QString conversationId;
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         if (uniqueKey) {
             auto find = prepare(*db_, "SELECT id FROM rt_conversations WHERE unique_key = ?", *uniqueKey);
             if (find.executeStep()) conversationId = columnText(find.getColumn(0));
@@ -408,7 +453,7 @@ Error Store::ensureConversation(const QString& conversationId, const QString& na
     if (conversationId.isEmpty())
         return Error::make(kErrorInvalidArgument, QStringLiteral("a conversation id is required"));
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         const qint64 at = now();
         const bool isNew =
             prepare(*db_,
@@ -436,7 +481,7 @@ Error Store::ensureConversation(const QString& conversationId, const QString& na
 Error Store::fetchConversation(const QString& conversationId, const QString& viewer,
                                ConversationData* out) {
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
+        Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         return loadConversation(conversationId, viewer, out);
     });
 }
@@ -444,7 +489,7 @@ Error Store::fetchConversation(const QString& conversationId, const QString& vie
 Error Store::joinConversation(const QString& conversationId, const QString& clientId,
                               ConversationData* out) {
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto st = prepare(*db_,
                           "SELECT member_limit, unique_key IS NOT NULL, "
                           "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
@@ -493,7 +538,7 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
                                   : QStringLiteral(" ORDER BY c.updated_at DESC, c.rowid DESC");
     sql += QStringLiteral(" LIMIT ?");
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
+        Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         SQLite::Statement st(*db_, sql.toStdString());
         int index = 1;
         if (!filter.memberId.isEmpty()) bindValue(st, index++, filter.memberId);
@@ -527,7 +572,7 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
 Error Store::updateAttributes(const QString& conversationId, const QString& clientId,
                               const QJsonObject& update, ConversationData* out) {
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto st = prepare(*db_,
                           "SELECT attributes, EXISTS(SELECT 1 FROM rt_members WHERE "
                           "conversation_id = c.id AND client_id = ?) "
@@ -569,7 +614,7 @@ Error Store::markAsRead(const QString& conversationId, const QString& clientId) 
 Error Store::sendMessage(const QString& conversationId, const QString& sender, qint64 sessionId,
                          Message* message) {
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto member = prepare(*db_,
                               "SELECT EXISTS(SELECT 1 FROM rt_conversations WHERE id = ?), "
                               "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)",
@@ -604,7 +649,7 @@ Error Store::queryMessages(const QString& conversationId, const QString& beforeM
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a message limit lies between 1 and %1").arg(kMaxQueryLimit));
     return guarded([&] {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::DEFERRED);
+        Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         qint64 beforeSeq = std::numeric_limits<qint64>::max();
         if (!beforeMessageId.isEmpty()) {
             auto find = prepare(*db_, "SELECT seq FROM rt_messages WHERE id = ? AND conversation_id = ?",

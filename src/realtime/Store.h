@@ -43,6 +43,11 @@ public:
     Store& operator=(const Store&) = delete;
 
     static std::unique_ptr<Store> open(const QString& dataDir, Error* error);
+    // A store on the caller's own connection to the folder's service.db,
+    // inside a transaction the caller holds: what the store writes commits or
+    // rolls back with the caller's work. The connection outlives the store.
+    static std::unique_ptr<Store> within(SQLite::Database& transaction, const QString& dataDir,
+                                         Error* error);
     static QString databasePath(const QString& dataDir);
     const QString& dataDir() const { return dataDir_; }
 
@@ -94,13 +99,18 @@ public:
     static bool isValidKey(const QString& key);
 
 private:
+    // BEGIN ... COMMIT on an own connection, a savepoint within the caller's transaction.
+    class Transaction;
+
     Store() = default;
     Error loadConversation(const QString& conversationId, const QString& viewer,
                            ConversationData* out);
     qint64 maxSequence();
 
     QString dataDir_;
-    std::unique_ptr<SQLite::Database> db_;
+    std::unique_ptr<SQLite::Database> ownDb_;
+    SQLite::Database* db_ = nullptr;
+    bool withinCaller_ = false;
 };
 
 }  // namespace realtime

@@ -7,8 +7,8 @@
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
 #include "records/RecordKeys.h"
-#include "records/ServiceSetup.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
+#include "setup/ServiceFolderSetup.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/StringMD5Ext.h"
@@ -75,8 +75,8 @@ void AppDelegate::setUpServices() {
     const AppSettings& settings = AppSettings::current();
     if (!backend::Client::defaultClient()) {
         // A fresh machine: the embedded service is made on the first start.
-        if (const auto e = ServiceSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
-                                                                  settings.clientKey)) {
+        if (const auto e = ServiceFolderSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
+                                                                        settings.clientKey)) {
             logging::logger()->error("service set-up failed: {}", e.localizedDescription.toStdString());
         }
         if (const auto e = backend::Client::setApplicationId(settings.applicationId, settings.clientKey,

@@ -8,7 +8,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "shell/Logging.h"
 
 namespace mirvale {

@@ -13,7 +13,7 @@
 
 #include "backend/Client.h"
 #include "chat/ChatServiceSetup.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"

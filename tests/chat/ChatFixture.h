@@ -16,7 +16,7 @@
 #include "chatkit/ConversationService.h"
 #include "chatkit/ConversationViewController.h"
 #include "realtime/RealtimeFixture.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(ChatLaunchTest, AnApprovedDoctorIsSignedInToChatAndGetsBothGroupConversations) {
     const auto doctor = addDoctor("13800000071", mirvale::keys::doctor::kApproved);
-    ASSERT_TRUE(mirvale::ServiceSetup::syncConversations(service(), dataDir()).isEmpty());
+    ASSERT_FALSE(mirvale::ServiceFolderSetup::syncConversations(service(), dataDir()).isError());
     signIn(doctor);
     app = std::make_unique<ui::Application>(std::make_unique<mirvale::AppDelegate>());
     ASSERT_TRUE(app->finishLaunching());

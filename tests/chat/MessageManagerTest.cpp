@@ -17,8 +17,8 @@
 #include "chat/VARQMessageManager.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
-#include "records/ServiceSetup.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
+#include "setup/ServiceFolderSetup.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -54,7 +54,7 @@ protected:
         TempDataFolder::SetUp();
         const QString appId = QString::fromLatin1(mirvale::kDefaultApplicationId);
         const QString key = QString::fromLatin1(mirvale::kDefaultClientKey);
-        ASSERT_FALSE(mirvale::ServiceSetup::initialiseFolderIfNeeded(dataDir(), appId, key));
+        ASSERT_FALSE(mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir(), appId, key));
         {
             backend::Error error;
             auto engine = backend::ServiceEngine::open(dataDir(), {{}, /*fastPasswordHashing=*/true}, &error);

@@ -12,8 +12,8 @@
 #include "backend/ServiceEngine.h"
 #include "chat/ChatServiceSetup.h"
 #include "records/RecordKeys.h"
-#include "records/ServiceSetup.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
+#include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
 #include "support/TempDataFolder.h"
 #include "ui/Preferences.h"
@@ -86,8 +86,8 @@ protected:
         settings.clientKey = QString::fromLatin1(mirvale::kDefaultClientKey);
         settings.webHost = "http://localhost/";
         mirvale::AppSettings::setCurrent(settings);
-        ASSERT_FALSE(mirvale::ServiceSetup::initialiseFolderIfNeeded(dataDir(), settings.applicationId,
-                                                                     settings.clientKey));
+        ASSERT_FALSE(mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir(), settings.applicationId,
+                                                                           settings.clientKey));
         backend::Error error;
         engine_ = backend::ServiceEngine::open(dataDir(), {{}, /*fastPasswordHashing=*/true}, &error);
         ASSERT_TRUE(engine_);

@@ -4,7 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -26,7 +26,7 @@ AdminResult runAdmin(const QString& dataDir, const QStringList& arguments) {
 
 QList<realtime::ConversationData> conversationsOf(const QString& dataDir, const QString& id) {
     QList<realtime::ConversationData> out;
-    EXPECT_FALSE(realtime::ServiceConversations::conversationsOf(dataDir, id, 100, &out).isError());
+    EXPECT_FALSE(realtime::OperatorConversations::conversationsOf(dataDir, id, 100, &out).isError());
     return out;
 }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "realtime/Client.h"
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
 }
 
 TEST_F(RealtimeCommandsTest, SayIntoAGroupNeedsMembershipAndStoresImages) {
-    ASSERT_FALSE(realtime::ServiceConversations::ensureConversation(dataDir(), "dept-1", "内科",
+    ASSERT_FALSE(realtime::OperatorConversations::ensureConversation(dataDir(), "dept-1", "内科",
                                                                     {"13800000001"})
                      .isError());
     const AdminRun stranger = admin(dataDir(), {"say", "--from", "13800000009", "--conversation",

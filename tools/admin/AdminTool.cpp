@@ -13,9 +13,9 @@
 #include <QRegularExpression>
 
 #include "backend/ServiceEngine.h"
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 #include "records/RecordKeys.h"
-#include "records/ServiceSetup.h"
+#include "setup/ServiceFolderSetup.h"
 
 namespace mirvale::admin {
 
@@ -227,8 +227,8 @@ Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInfor
 }
 
 int AdminTool::syncConversations() {
-    const QString failure = ServiceSetup::syncConversations(*engine_, dataDir_);
-    return failure.isEmpty() ? 0 : fail(failure);
+    const Error e = ServiceFolderSetup::syncConversations(*engine_, dataDir_);
+    return e ? fail(e.localizedDescription) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -236,8 +236,8 @@ int AdminTool::syncConversations() {
 
 int AdminTool::init() {
     if (!openService(false)) return 1;
-    ServiceSetup::Summary summary;
-    const Error e = ServiceSetup::initialise(*engine_, dataDir_, applicationId_, clientKey_, &summary);
+    ServiceFolderSetup::Summary summary;
+    const Error e = ServiceFolderSetup::initialise(*engine_, dataDir_, applicationId_, clientKey_, &summary);
     if (e.code == Error::BadCredentials)
         return fail("the service folder is already initialised with another application identifier or client key");
     if (e) return failWith(e);
@@ -284,7 +284,7 @@ int AdminTool::seedDemo(const QStringList& args) {
             return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(p.phone));
 
     const auto department = findOne(keys::department::kClass, "name", QStringLiteral("内科"));
-    const auto hospital = findOne(keys::hospital::kClass, "name", ServiceSetup::hospitalName(0));
+    const auto hospital = findOne(keys::hospital::kClass, "name", ServiceFolderSetup::hospitalName(0));
     if (!department || !hospital) return fail("the catalogues are missing; was the folder initialised by this tool?");
 
     // The articles' pages live with the service's other web pages.

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 
 const char kRealtimeUsage[] =
     "  say --from CLIENT_ID (--peer CLIENT_ID | --conversation ID) (--text T | --image FILE)\n"
@@ -58,7 +58,7 @@ int say(const QStringList& args, const QString& dataDir) {
                                           : realtime::Message::imageMessage(QString(), image);
     realtime::Message stored;
     const realtime::Error error =
-        realtime::ServiceConversations::say(dataDir, from, peer, conversation, message, &stored);
+        realtime::OperatorConversations::say(dataDir, from, peer, conversation, message, &stored);
     if (error.isError()) return fail(QStringLiteral("%1 (%2)").arg(error.localizedDescription).arg(error.code));
     std::printf("%s %s\n", qPrintable(stored.conversationId()), qPrintable(stored.messageId()));
     return 0;
@@ -69,7 +69,7 @@ int conversations(const QStringList& args, const QString& dataDir) {
     const QString clientId = args[1];
     QList<realtime::ConversationData> found;
     const realtime::Error error =
-        realtime::ServiceConversations::conversationsOf(dataDir, clientId, 1000, &found);
+        realtime::OperatorConversations::conversationsOf(dataDir, clientId, 1000, &found);
     if (error.isError()) return fail(error.localizedDescription);
     for (const realtime::ConversationData& c : found) {
         QString last = QStringLiteral("-");

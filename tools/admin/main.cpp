@@ -7,7 +7,7 @@
 
 #include "AdminTool.h"
 #include "RealtimeCommands.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

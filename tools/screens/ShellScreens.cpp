@@ -4,8 +4,8 @@
 #include <QUrl>
 
 #include "backend/Client.h"
-#include "records/ServiceSetup.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
+#include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQBaseViewController.h"
@@ -36,7 +36,7 @@ mirvale::VARQBaseViewController* titled(const QString& title) {
 QString bringUpServices() {
     const auto& s = mirvale::AppSettings::current();
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
-    if (auto e = mirvale::ServiceSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
+    if (auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
         return e.localizedDescription;
     if (auto e = backend::Client::setApplicationId(s.applicationId, s.clientKey, s.dataDir, s.deviceDir))
         return e.localizedDescription;

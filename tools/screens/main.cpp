@@ -10,7 +10,7 @@
 
 #include "ScreenCatalog.h"
 #include "ShellScreens.h"
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"

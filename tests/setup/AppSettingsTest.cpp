@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 
 using mirvale::AppSettings;
 

@@ -1,11 +1,11 @@
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 
 #include "realtime/LocalFileStore.h"
 #include "realtime/Store.h"
 
 namespace realtime {
 
-Error ServiceConversations::ensureConversation(const QString& dataDir,
+Error OperatorConversations::ensureConversation(const QString& dataDir,
                                                const QString& conversationId, const QString& name,
                                                const QStringList& members,
                                                const QJsonObject& attributes, bool* created) {
@@ -16,7 +16,7 @@ Error ServiceConversations::ensureConversation(const QString& dataDir,
                                      kDefaultMemberLimit, created);
 }
 
-Error ServiceConversations::addMembers(const QString& dataDir, const QString& conversationId,
+Error OperatorConversations::addMembers(const QString& dataDir, const QString& conversationId,
                                         const QStringList& members) {
     Error error;
     auto store = Store::open(dataDir, &error);
@@ -29,7 +29,22 @@ Error ServiceConversations::addMembers(const QString& dataDir, const QString& co
     return error;
 }
 
-Error ServiceConversations::say(const QString& dataDir, const QString& from, const QString& peer,
+Error OperatorConversations::ensureGroupWithin(SQLite::Database& transaction, const QString& dataDir,
+                                              const QString& conversationId, const QString& name,
+                                              const QStringList& members) {
+    Error error;
+    auto store = Store::within(transaction, dataDir, &error);
+    if (!store) return error;
+    error = store->ensureConversation(conversationId, name, {}, {}, kDefaultMemberLimit, nullptr);
+    for (const QString& member : members) {
+        if (error.isError()) return error;
+        ConversationData joined;
+        error = store->joinConversation(conversationId, member, &joined);
+    }
+    return error;
+}
+
+Error OperatorConversations::say(const QString& dataDir, const QString& from, const QString& peer,
                                 const QString& conversationId, const Message& message,
                                 Message* stored) {
     if (from.isEmpty() || peer.isEmpty() == conversationId.isEmpty())
@@ -56,7 +71,7 @@ Error ServiceConversations::say(const QString& dataDir, const QString& from, con
     return error;
 }
 
-Error ServiceConversations::conversationsOf(const QString& dataDir, const QString& clientId,
+Error OperatorConversations::conversationsOf(const QString& dataDir, const QString& clientId,
                                             int limit, QList<ConversationData>* out) {
     Error error;
     auto store = Store::open(dataDir, &error);

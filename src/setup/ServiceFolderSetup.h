@@ -14,7 +14,7 @@ namespace mirvale {
 // hospitals and their bookable departments), the service's web pages and the
 // realtime conversations the records name. The operator tool and the app's
 // first start share it, so a fresh folder looks the same whoever made it.
-class ServiceSetup {
+class ServiceFolderSetup {
 public:
     struct Summary {
         int departments = 0;
@@ -38,8 +38,9 @@ public:
 
     // Makes the realtime service hold one conversation per department (its
     // `gid`) and one per chat group with the group's doctor and patients as
-    // members. Safe to run again. Empty on success, else what failed.
-    static QString syncConversations(backend::ServiceEngine& engine, const QString& dataDir);
+    // members, as one transaction with the caller's (when one is open). Safe
+    // to run again.
+    static backend::Error syncConversations(backend::ServiceEngine& engine, const QString& dataDir);
 
     // Writes the service's own pages into <dataDir>/web when missing.
     static bool writeWebPages(const QString& dataDir);

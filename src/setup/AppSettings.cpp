@@ -1,4 +1,4 @@
-#include "shell/AppSettings.h"
+#include "setup/AppSettings.h"
 
 #include <QDir>
 #include <QStandardPaths>

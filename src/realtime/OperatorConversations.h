@@ -9,11 +9,15 @@
 #include "realtime/Error.h"
 #include "realtime/Message.h"
 
+namespace SQLite {
+class Database;
+}
+
 namespace realtime {
 
 // The service's own side of the realtime engine, for the operator tool: it
 // acts as the service, so it needs no signed-in user. Synchronous.
-class ServiceConversations {
+class OperatorConversations {
 public:
     // Creates the group conversation with this id and name when it is missing
     // (department and chat-group conversations); an existing one is renamed
@@ -26,6 +30,13 @@ public:
     // members are left as they are); stops at the first refusal.
     static Error addMembers(const QString& dataDir, const QString& conversationId,
                             const QStringList& members);
+
+    // ensureConversation and addMembers on the caller's own connection to the
+    // folder's service.db, inside a transaction the caller holds: the
+    // conversation commits or rolls back with the caller's records.
+    static Error ensureGroupWithin(SQLite::Database& transaction, const QString& dataDir,
+                                   const QString& conversationId, const QString& name,
+                                   const QStringList& members);
 
     // Posts a message from `from`, either to the one-to-one conversation with
     // `peer` (created when missing) or into `conversationId`, where `from` must

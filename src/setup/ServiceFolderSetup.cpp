@@ -1,4 +1,4 @@
-#include "records/ServiceSetup.h"
+#include "setup/ServiceFolderSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,16 +8,13 @@
 #include <QSaveFile>
 
 #include "backend/ServiceEngine.h"
-#include "realtime/ServiceConversations.h"
+#include "realtime/OperatorConversations.h"
 #include "records/RecordKeys.h"
+#include "setup/ServiceRecordWriter.h"
 
 namespace mirvale {
 
-using backend::Actor;
-using backend::SaveOp;
-using backend::SaveResult;
 using backend::ServiceEngine;
-using backend::StoredQuery;
 using backend::StoredRecord;
 
 namespace {
@@ -62,35 +59,14 @@ const PageSeed kPages[] = {
      "<p>请联系客服办理会员申请。</p>"},
 };
 
-QJsonObject pointer(const QString& cls, const QString& id) {
-    return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-}
-
-backend::Error create(ServiceEngine& engine, const QString& cls, const QJsonObject& data, QString* id = nullptr) {
-    const QString newId = ServiceEngine::newObjectId();
-    QList<SaveResult> results;
-    const backend::Error e = engine.save(Actor::service(), {SaveOp{cls, newId, true, data, {}}}, &results);
-    if (!e && id) *id = newId;
-    return e;
-}
-
-QList<StoredRecord> findAll(ServiceEngine& engine, const QString& cls) {
-    StoredQuery q;
-    q.className = cls;
-    q.limit = StoredQuery::kMaximumLimit;
-    backend::QueryResult result;
-    engine.find(q, &result);
-    return result.rows;
-}
-
 }  // namespace
 
-QString ServiceSetup::hospitalName(int index) {
+QString ServiceFolderSetup::hospitalName(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(kHospitals))) return {};
     return QString::fromUtf8(kHospitals[index].name);
 }
 
-bool ServiceSetup::writeWebPages(const QString& dataDir) {
+bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
     const QDir web(QDir(dataDir).filePath(QStringLiteral("web")));
     if (!QDir().mkpath(web.path())) return false;
     bool ok = true;
@@ -108,57 +84,71 @@ bool ServiceSetup::writeWebPages(const QString& dataDir) {
     return ok;
 }
 
-QString ServiceSetup::syncConversations(ServiceEngine& engine, const QString& dataDir) {
-    const auto failure = [](const realtime::Error& e) {
-        return QStringLiteral("realtime service: %1").arg(e.localizedDescription);
-    };
-    for (const StoredRecord& department : findAll(engine, keys::department::kClass)) {
-        const QString gid = department.data.value(keys::department::kGid).toString();
-        if (gid.isEmpty()) continue;
-        const auto e = realtime::ServiceConversations::ensureConversation(
-            dataDir, gid, department.data.value(keys::department::kName).toString());
-        if (e.isError()) return failure(e);
-    }
-    for (const StoredRecord& doctor : findAll(engine, keys::doctor::kClass)) {
-        const QString groupId =
-            doctor.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
-        StoredRecord group;
-        if (groupId.isEmpty() || engine.get(keys::chatgroup::kClass, groupId, &group)) continue;
-        const QString conversation =
-            group.data.value(keys::chatgroup::kConversation).toObject().value("objectId").toString();
-        if (conversation.isEmpty()) continue;
-        // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
-        QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
-        for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
-            StoredRecord info;
-            if (engine.get(keys::patient::kClass, user.toObject().value("objectId").toString(), &info))
-                continue;
-            const QString phone = info.data.value(keys::patient::kPatientPhoneNumber).toString();
-            if (!phone.isEmpty()) members << phone;
+backend::Error ServiceFolderSetup::syncConversations(ServiceEngine& engine, const QString& dataDir) {
+    ServiceRecordWriter records(engine);
+    return engine.runInTransaction([&]() -> backend::Error {
+        // The conversations are written on the records' own connection, so a
+        // failure leaves neither half behind.
+        const auto ensure = [&](const QString& id, const QString& name, const QStringList& members) {
+            const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
+                engine.database(), dataDir, id, name, members);
+            if (!e.isError()) return backend::Error();
+            return backend::Error(backend::Error::ServiceError,
+                                  QStringLiteral("realtime service: %1").arg(e.localizedDescription));
+        };
+        QList<StoredRecord> departments;
+        if (backend::Error e = records.findAll(keys::department::kClass, &departments)) return e;
+        for (const StoredRecord& department : departments) {
+            const QString gid = department.data.value(keys::department::kGid).toString();
+            if (gid.isEmpty()) continue;
+            if (backend::Error e = ensure(gid, department.data.value(keys::department::kName).toString(), {}))
+                return e;
         }
-        members.removeAll(QString());
-        const QString name =
-            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
-        auto e = realtime::ServiceConversations::ensureConversation(dataDir, conversation, name);
-        if (!e.isError()) e = realtime::ServiceConversations::addMembers(dataDir, conversation, members);
-        if (e.isError()) return failure(e);
-    }
-    return {};
+        QList<StoredRecord> doctors;
+        if (backend::Error e = records.findAll(keys::doctor::kClass, &doctors)) return e;
+        for (const StoredRecord& doctor : doctors) {
+            const QString groupId = ServiceRecordWriter::pointedId(doctor.data.value(keys::doctor::kInChatGroup));
+            if (groupId.isEmpty()) continue;
+            StoredRecord group;
+            if (backend::Error e = records.get(keys::chatgroup::kClass, groupId, &group)) {
+                if (e.code == backend::Error::ObjectNotFound) continue;  // a dangling pointer names no group
+                return e;
+            }
+            const QString conversation =
+                ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
+            if (conversation.isEmpty()) continue;
+            // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
+            QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
+            for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
+                StoredRecord info;
+                if (backend::Error e = records.get(keys::patient::kClass, ServiceRecordWriter::pointedId(user), &info)) {
+                    if (e.code == backend::Error::ObjectNotFound) continue;
+                    return e;
+                }
+                members << info.data.value(keys::patient::kPatientPhoneNumber).toString();
+            }
+            members.removeAll(QString());
+            const QString name = QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
+            if (backend::Error e = ensure(conversation, name, members)) return e;
+        }
+        return {};
+    });
 }
 
-backend::Error ServiceSetup::initialise(ServiceEngine& engine, const QString& dataDir,
-                                        const QString& applicationId, const QString& clientKey,
-                                        Summary* summary) {
+backend::Error ServiceFolderSetup::initialise(ServiceEngine& engine, const QString& dataDir,
+                                              const QString& applicationId, const QString& clientKey,
+                                              Summary* summary) {
     Summary done;
     if (engine.isInitialised()) {
         if (backend::Error e = engine.checkCredentials(applicationId, clientKey)) return e;
         done.alreadyInitialised = true;
     } else {
+        ServiceRecordWriter records(engine);
         const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
             for (const char* name : kDepartments) {
                 const QString n = QString::fromUtf8(name);
-                if (backend::Error e = create(
-                        engine, keys::department::kClass,
+                if (backend::Error e = records.create(
+                        keys::department::kClass,
                         {{keys::department::kName, n},
                          {keys::department::kDesc, QStringLiteral("%1疾病的咨询与诊疗").arg(n)},
                          {keys::department::kGid, ServiceEngine::newObjectId()}}))
@@ -167,19 +157,20 @@ backend::Error ServiceSetup::initialise(ServiceEngine& engine, const QString& da
             }
             for (const HospitalSeed& h : kHospitals) {
                 QString hospitalId;
-                if (backend::Error e = create(engine, keys::hospital::kClass,
-                                              {{keys::hospital::kName, QString::fromUtf8(h.name)},
-                                               {keys::hospital::kArea, QString::fromUtf8(h.area)},
-                                               {keys::hospital::kLevel, QString::fromUtf8(h.level)}},
-                                              &hospitalId))
+                if (backend::Error e = records.create(keys::hospital::kClass,
+                                                      {{keys::hospital::kName, QString::fromUtf8(h.name)},
+                                                       {keys::hospital::kArea, QString::fromUtf8(h.area)},
+                                                       {keys::hospital::kLevel, QString::fromUtf8(h.level)}},
+                                                      &hospitalId))
                     return e;
                 ++done.hospitals;
                 for (const BookableSeed& d : kBookable) {
-                    if (backend::Error e = create(
-                            engine, keys::bookable::kClass,
+                    if (backend::Error e = records.create(
+                            keys::bookable::kClass,
                             {{keys::bookable::kName, QString::fromUtf8(d.name)},
                              {keys::bookable::kSubDepartments, QJsonArray::fromStringList(d.subDepartments)},
-                             {keys::bookable::kInHospital, pointer(keys::hospital::kClass, hospitalId)},
+                             {keys::bookable::kInHospital,
+                              ServiceRecordWriter::pointer(keys::hospital::kClass, hospitalId)},
                              {keys::bookable::kHits, 0}}))
                         return e;
                     ++done.bookableDepartments;
@@ -194,13 +185,12 @@ backend::Error ServiceSetup::initialise(ServiceEngine& engine, const QString& da
         return backend::Error(backend::Error::ServiceError,
                               QStringLiteral("cannot write the service's web pages in %1").arg(dataDir));
     }
-    const QString conversations = syncConversations(engine, dataDir);
-    if (!conversations.isEmpty()) return backend::Error(backend::Error::ServiceError, conversations);
-    return {};
+    return syncConversations(engine, dataDir);
 }
 
-backend::Error ServiceSetup::initialiseFolderIfNeeded(const QString& dataDir, const QString& applicationId,
-                                                      const QString& clientKey) {
+backend::Error ServiceFolderSetup::initialiseFolderIfNeeded(const QString& dataDir,
+                                                            const QString& applicationId,
+                                                            const QString& clientKey) {
     if (!QDir().mkpath(dataDir)) {
         return backend::Error(backend::Error::ServiceError, QStringLiteral("cannot create %1").arg(dataDir));
     }
