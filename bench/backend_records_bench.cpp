@@ -70,7 +70,8 @@ struct Stores {
             }
             tx.commit();
             QList<SaveResult> results;
-            engine->save(Actor::service(), ops, &results);
+            if (Error e = engine->save(Actor::service(), ops, &results))
+                qFatal("cannot fill the service: %s", qPrintable(e.localizedDescription));
         }
         QList<SaveOp> members;
         QJsonArray pointers;
@@ -98,7 +99,8 @@ struct Stores {
         tx.commit();
         members << SaveOp{"ChatGroup", groupId, true, {{"hasUsers", pointers}}, {}};
         QList<SaveResult> results;
-        engine->save(Actor::service(), members, &results);
+        if (Error e = engine->save(Actor::service(), members, &results))
+            qFatal("cannot fill the service: %s", qPrintable(e.localizedDescription));
     }
 
     static Stores& get() {
@@ -112,7 +114,7 @@ void BM_GetById_Service(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         StoredRecord r;
-        s.engine->get("Patient", s.ids[(i += 7919) % kRows], &r);
+        if (s.engine->get("Patient", s.ids[(i += 7919) % kRows], &r)) state.SkipWithError("get failed");
         benchmark::DoNotOptimize(r);
     }
 }
@@ -140,8 +142,7 @@ void BM_EqualityQuery_Service(benchmark::State& state) {
         q.conditions << StoredQuery::Condition{"name", StoredQuery::Condition::Op::Equal,
                                              QStringLiteral("name-%1").arg((i += 7919) % kRows), nullptr};
         QueryResult result;
-        s.engine->find(q, &result);
-        if (result.rows.size() != 1) state.SkipWithError("expected one row");
+        if (s.engine->find(q, &result) || result.rows.size() != 1) state.SkipWithError("expected one row");
     }
 }
 
@@ -173,8 +174,8 @@ void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
         q.conditions << StoredQuery::Condition{"objectId", StoredQuery::Condition::Op::Equal, s.groupId, nullptr};
         q.includes << "hasUsers";
         QueryResult result;
-        s.engine->find(q, &result);
-        if (result.included.size() != kGroupSize) state.SkipWithError("include incomplete");
+        if (s.engine->find(q, &result) || result.included.size() != kGroupSize)
+            state.SkipWithError("include incomplete");
     }
     state.counters["statements"] = benchmark::Counter(double(s.statements), benchmark::Counter::kAvgIterations);
     sqlite3_trace_v2(s.engine->database().getHandle(), 0, nullptr, nullptr);
@@ -208,7 +209,9 @@ void BM_SaveOneKey_Service(benchmark::State& state) {
     for (auto _ : state) {
         QList<SaveResult> results;
         ++i;
-        s.engine->save(Actor::service(), {SaveOp{"Patient", s.ids[(i * 7919) % kRows], false, {{"n", i}}, {}}}, &results);
+        if (s.engine->save(Actor::service(), {SaveOp{"Patient", s.ids[(i * 7919) % kRows], false, {{"n", i}}, {}}},
+                           &results))
+            state.SkipWithError("save failed");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 
 #include <sodium.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdio>
 
@@ -292,7 +293,11 @@ void Client::setSession(const ObjectPtr& user, const QString& token) {
     persistSession();
     // A session this device no longer holds is ended at the service too.
     if (!previous.isEmpty() && previous != token)
-        run([previous](ServiceEngine& engine) { engine.logOut(previous); });
+        run([previous](ServiceEngine& engine) {
+            if (const Error e = engine.logOut(previous))
+                spdlog::warn("backend client: the replaced session could not be ended: {}",
+                             e.localizedDescription.toStdString());
+        });
 }
 
 void Client::signUp(const ObjectPtr& user, BoolCallback callback) {
@@ -572,7 +577,9 @@ void Client::pollPushes() {
     QPointer<Client> self(this);
     run([=, this](ServiceEngine& engine) {
         QList<PushMessage> messages;
-        engine.takePushes(id, &messages);
+        // On failure the pushes stay queued and the next poll takes them.
+        if (const Error e = engine.takePushes(id, &messages))
+            spdlog::debug("backend client: push poll failed: {}", e.localizedDescription.toStdString());
         deliver([=] {
             if (!self) return;
             self->pollInFlight_ = false;

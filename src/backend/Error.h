@@ -6,7 +6,7 @@ namespace backend {
 
 // An error as the callbacks receive it: a code and a description in Chinese
 // that screens show as they are. A default Error means success.
-struct Error {
+struct [[nodiscard]] Error {
     enum Code {
         None = 0,
         NetworkError = 100,

@@ -53,6 +53,8 @@ Error PushQueue::takePushes(const QString& installationId, QList<PushMessage>* m
         tx.commit();
         return {};
     } catch (const std::exception& e) {
+        // Nothing was taken: what was read stays queued for the next poll.
+        messages->clear();
         return ServiceStorage::serviceError(e);
     }
 }

@@ -149,8 +149,8 @@ Error RecordStore::find(const StoredQuery& query, QueryResult* result) {
                             "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
                             "ORDER BY %2 LIMIT ? OFFSET ?")
                             .arg(where, order);
-    b.binds.push_back(qint64(limit));
-    b.binds.push_back(qint64(skip));
+    b.binds.emplace_back(std::in_place_type<qint64>, limit);
+    b.binds.emplace_back(std::in_place_type<qint64>, skip);
     try {
         storage_.trimCache();
         // Rows and their includes come from one state; a lone statement is one already.

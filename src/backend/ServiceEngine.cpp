@@ -93,13 +93,14 @@ Error ServiceEngine::runInTransaction(const std::function<Error()>& body) {
     }
 }
 
-bool ServiceEngine::isInitialised() {
+Error ServiceEngine::isInitialised(bool* initialised) {
+    *initialised = false;
     try {
         SQLite::Statement q(d->storage.db(), "SELECT 1 FROM service WHERE key = 'applicationId'");
-        return q.executeStep();
+        *initialised = q.executeStep();
+        return {};
     } catch (const std::exception& e) {
-        ServiceStorage::serviceError(e);
-        return false;
+        return ServiceStorage::serviceError(e);
     }
 }
 
@@ -193,7 +194,9 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
     return d->accounts.createUserAsService(username, password, mobilePhoneNumber, user);
 }
 
-QList<SmsMessage> ServiceEngine::smsOutbox(const QString& phone) { return d->accounts.smsOutbox(phone); }
+Error ServiceEngine::smsOutbox(const QString& phone, QList<SmsMessage>* messages) {
+    return d->accounts.smsOutbox(phone, messages);
+}
 
 Error ServiceEngine::saveFile(const QByteArray& data, const QString& name, StoredFile* file) {
     return d->files.saveFile(data, name, file);

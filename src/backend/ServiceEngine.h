@@ -75,7 +75,7 @@ public:
     qint64 now() const;
 
     // The service account pair, written once by the operator's init.
-    bool isInitialised();
+    Error isInitialised(bool* initialised);
     Error initialise(const QString& applicationId, const QString& clientKey);
     Error checkCredentials(const QString& applicationId, const QString& clientKey);
 
@@ -104,7 +104,7 @@ public:
                               const QString& mobilePhoneNumber, StoredRecord* user);
 
     // The SMS gateway's outbox, newest last; empty phone means every number.
-    QList<SmsMessage> smsOutbox(const QString& phone);
+    Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 
     // Files.
     Error saveFile(const QByteArray& data, const QString& name, StoredFile* file);

@@ -366,20 +366,21 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
     }
 }
 
-QList<SmsMessage> UserAccounts::smsOutbox(const QString& phone) {
-    QList<SmsMessage> out;
+Error UserAccounts::smsOutbox(const QString& phone, QList<SmsMessage>* messages) {
+    messages->clear();
     try {
         SQLite::Statement q(storage_.db(), phone.isEmpty()
             ? "SELECT phone, code, purpose, sent FROM sms_outbox ORDER BY id"
             : "SELECT phone, code, purpose, sent FROM sms_outbox WHERE phone = ? ORDER BY id");
         if (!phone.isEmpty()) q.bind(1, S::utf8(phone));
         while (q.executeStep())
-            out << SmsMessage{S::text(q.getColumn(0)), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
-                              q.getColumn(3).getInt64()};
+            *messages << SmsMessage{S::text(q.getColumn(0)), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
+                                    q.getColumn(3).getInt64()};
+        return {};
     } catch (const std::exception& e) {
-        S::serviceError(e);
+        messages->clear();
+        return S::serviceError(e);
     }
-    return out;
 }
 
 }  // namespace backend

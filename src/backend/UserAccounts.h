@@ -44,7 +44,7 @@ public:
     Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
-    QList<SmsMessage> smsOutbox(const QString& phone);
+    Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 
 private:
     struct CodeRow {

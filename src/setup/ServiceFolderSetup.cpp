@@ -139,7 +139,9 @@ backend::Error ServiceFolderSetup::initialise(ServiceEngine& engine, const QStri
                                               const QString& applicationId, const QString& clientKey,
                                               Summary* summary) {
     Summary done;
-    if (engine.isInitialised()) {
+    bool initialised = false;
+    if (backend::Error e = engine.isInitialised(&initialised)) return e;
+    if (initialised) {
         if (backend::Error e = engine.checkCredentials(applicationId, clientKey)) return e;
         done.alreadyInitialised = true;
     } else {
@@ -197,7 +199,9 @@ backend::Error ServiceFolderSetup::initialiseFolderIfNeeded(const QString& dataD
     backend::Error error;
     auto engine = ServiceEngine::open(dataDir, &error);
     if (!engine) return error;
-    if (engine->isInitialised()) return {};
+    bool initialised = false;
+    if (backend::Error e = engine->isInitialised(&initialised)) return e;
+    if (initialised) return {};
     return initialise(*engine, dataDir, applicationId, clientKey);
 }
 

@@ -181,7 +181,7 @@ TEST_F(AdminToolTest, OutboxPatientsGroupsAndFlags) {
     ASSERT_TRUE(waitUntil([&] { return sent; }));
     const ToolRun sms = admin({"sms", "13712345678"});
     EXPECT_EQ(sms.exitCode, 0);
-    EXPECT_TRUE(sms.out.startsWith("13712345678\t" + service().smsOutbox("13712345678").last().code))
+    EXPECT_TRUE(sms.out.startsWith("13712345678\t" + lastCode("13712345678")))
         << sms.out.toStdString();
     EXPECT_TRUE(sms.out.contains("verification"));
 

@@ -47,7 +47,12 @@ protected:
         backend::Error error;
         auto engine = backend::ServiceEngine::open(dataDir(), options(), &error);
         EXPECT_FALSE(error) << error.localizedDescription.toStdString();
-        if (engine && !engine->isInitialised()) engine->initialise(kAppId, kClientKey);
+        if (!engine) return engine;
+        bool initialised = false;
+        EXPECT_FALSE(engine->isInitialised(&initialised));
+        if (!initialised) {
+            EXPECT_FALSE(engine->initialise(kAppId, kClientKey));
+        }
         return engine;
     }
 
@@ -66,9 +71,16 @@ protected:
         return *engine_;
     }
 
+    QList<backend::SmsMessage> outbox(const QString& phone) {
+        QList<backend::SmsMessage> messages;
+        const backend::Error e = service().smsOutbox(phone, &messages);
+        EXPECT_FALSE(e) << e.localizedDescription.toStdString();
+        return messages;
+    }
+
     QString lastCode(const QString& phone) {
-        const auto outbox = service().smsOutbox(phone);
-        return outbox.isEmpty() ? QString() : outbox.last().code;
+        const auto messages = outbox(phone);
+        return messages.isEmpty() ? QString() : messages.last().code;
     }
 
     // Signs a user up through the SMS flow; returns its session.

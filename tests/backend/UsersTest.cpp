@@ -52,7 +52,7 @@ TEST_F(UsersTest, FiveWrongTriesKillTheCodeAndSendsNeedAMinuteBetween) {
     const Error early = service().requestSmsCode(kPhone);
     EXPECT_EQ(early.code, Error::SendTooOften);
     EXPECT_EQ(early.localizedDescription, texts::kSendTooOften);
-    EXPECT_EQ(service().smsOutbox(kPhone).size(), 1);
+    EXPECT_EQ(outbox(kPhone).size(), 1);
     EXPECT_FALSE(service().requestSmsCode(kOther)) << "the gap is per number";
 
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(service().verifySmsCode(kPhone, wrong).code, Error::CodeWrongOrExpired);

@@ -128,7 +128,12 @@ bool AdminTool::openService(bool mustBeInitialised) {
         fail(QStringLiteral("cannot open the service folder %1: %2").arg(dataDir_, error.localizedDescription));
         return false;
     }
-    if (mustBeInitialised && !engine_->isInitialised()) {
+    bool initialised = false;
+    if (mustBeInitialised && (error = engine_->isInitialised(&initialised))) {
+        failWith(error);
+        return false;
+    }
+    if (mustBeInitialised && !initialised) {
         fail(QStringLiteral("the service folder %1 is not initialised; run 'mirvale-admin init' first").arg(dataDir_));
         return false;
     }
@@ -170,14 +175,16 @@ std::optional<StoredRecord> AdminTool::findOne(const QString& cls, const QString
     return result.rows.first();
 }
 
-QList<StoredRecord> AdminTool::findAll(const QString& cls, const QString& key, const QJsonValue& value) {
+Error AdminTool::findAll(QList<StoredRecord>* rows, const QString& cls, const QString& key,
+                         const QJsonValue& value) {
     StoredQuery q;
     q.className = cls;
     if (!key.isEmpty()) q.conditions << StoredQuery::Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
     q.limit = StoredQuery::kMaximumLimit;
     backend::QueryResult result;
-    engine_->find(q, &result);
-    return result.rows;
+    const Error e = engine_->find(q, &result);
+    *rows = result.rows;
+    return e;
 }
 
 Error AdminTool::create(const QString& cls, const QJsonObject& data, QString* id) {
@@ -408,7 +415,8 @@ int AdminTool::seedDemo(const QStringList& args) {
 
 int AdminTool::doctors() {
     if (!openService(true)) return 1;
-    const auto rows = findAll(keys::doctor::kClass);
+    QList<StoredRecord> rows;
+    if (const Error e = findAll(&rows, keys::doctor::kClass)) return failWith(e);
     for (const StoredRecord& r : rows)
         out_ << r.data.value(keys::doctor::kPhoneNumber).toString() << "\t" << r.data.value("name").toString() << "\t"
              << statusText(r.data.value(keys::doctor::kApprovalStatus)) << "\n";
@@ -430,7 +438,8 @@ int AdminTool::setStatus(const QStringList& args, const QString& status) {
 
 int AdminTool::sms(const QStringList& args) {
     if (!openService(true)) return 1;
-    const auto messages = engine_->smsOutbox(args.value(0));
+    QList<backend::SmsMessage> messages;
+    if (const Error e = engine_->smsOutbox(args.value(0), &messages)) return failWith(e);
     for (const auto& m : messages)
         out_ << m.phone << "\t" << m.code << "\t"
              << QDateTime::fromMSecsSinceEpoch(m.sentMs).toString("yyyy-MM-dd HH:mm:ss") << "\t"
@@ -513,7 +522,10 @@ int AdminTool::push(const QStringList& args) {
     if (!openService(true)) return 1;
     const auto doctor = findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0]);
     if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[0]));
-    const auto installations = findAll(keys::kInstallationClass, "doctor", pointer(keys::doctor::kClass, doctor->objectId));
+    QList<StoredRecord> installations;
+    if (const Error e = findAll(&installations, keys::kInstallationClass, "doctor",
+                                pointer(keys::doctor::kClass, doctor->objectId)))
+        return failWith(e);
     if (installations.isEmpty())
         return fail(QStringLiteral("the doctor %1 has no installation to notify (not signed in on any device)").arg(args[0]));
     const Error e = engine_->runInTransaction([&]() -> Error {

@@ -47,7 +47,8 @@ private:
 
     // Service-side record helpers.
     std::optional<backend::StoredRecord> findOne(const QString& cls, const QString& key, const QJsonValue& value);
-    QList<backend::StoredRecord> findAll(const QString& cls, const QString& key = {}, const QJsonValue& value = {});
+    backend::Error findAll(QList<backend::StoredRecord>* rows, const QString& cls, const QString& key = {},
+                           const QJsonValue& value = {});
     backend::Error create(const QString& cls, const QJsonObject& data, QString* id = nullptr);
     backend::Error update(const QString& cls, const QString& id, const QJsonObject& set,
                           const QStringList& removed = {});
