@@ -7,7 +7,9 @@
 #include "backend/Client.h"
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
+#include "records/ApprovalRouting.h"
 #include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
@@ -23,10 +25,6 @@ namespace {
 
 using account::kMessageSeconds;
 
-void endRequest(const QPointer<VARQBaseViewController>& screen) {
-    if (screen) screen->endRequest();
-}
-
 void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text) {
     if (!screen) return;
     HudHelper::getInstance().showHudOnView(screen->view(), text, kMessageSeconds);
@@ -38,24 +36,6 @@ void rememberUserName(const QString& username) {
     preferences.synchronize();
 }
 
-void route(const backend::ObjectPtr& record) {
-    auto& navigator = VARQAppNavigator::sharedInstance();
-    const QString status = record->objectForKey(keys::doctor::kApprovalStatus).toString();
-    if (status == QString::fromUtf8(keys::doctor::kApproved)) {
-        navigator.openConversationListViewController();
-        const auto* client = backend::Client::defaultClient();
-        const auto user = client ? client->currentUser() : nullptr;
-        const QString clientId = user ? user->objectForKey(keys::user::kUsername).toString() : QString();
-        ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
-            clientId, [] { VARQAPPContext::sharedAppContext().joinGroupChat(); },
-            [](const QString&) {});
-    } else if (status == QString::fromUtf8(keys::doctor::kRefused)) {
-        navigator.openCheckStatusController(status);
-    } else {
-        navigator.openCheckStatusController(QString::fromUtf8(keys::doctor::kPending));
-    }
-}
-
 void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::Kind kind,
             const backend::ObjectPtr& user, const backend::ObjectPtr& record) {
     auto& context = VARQAPPContext::sharedAppContext();
@@ -64,7 +44,7 @@ void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::K
 
     // Taken before the routing, which may take the screen off its stack.
     QPointer<ui::NavigationController> stack = screen ? screen->navigationController() : nullptr;
-    route(context.currentUserInformation());
+    ApprovalRouting::routeByApprovalStatus(context.currentUserInformation());
 
     const QString username = user->objectForKey(keys::user::kUsername).toString();
     auto remember = [kind, stack, username] {
@@ -99,30 +79,26 @@ void LoginContinuation::logIn(VARQBaseViewController* screenPtr, Kind kind, cons
     if (screen) screen->beginRequest();
     auto* client = backend::Client::defaultClient();
     if (!client) {
-        endRequest(screen);
+        if (screen) screen->endRequest();
         showMessage(screen, backend::Error::make(backend::Error::NetworkError).localizedDescription);
         return;
     }
     client->logInWithUsername(username, password, [screen, kind](const backend::ObjectPtr& user,
                                                                  const backend::Error& error) {
         if (!user) {
-            endRequest(screen);
+            if (screen) screen->endRequest();
             showMessage(screen, error.localizedDescription);
             return;
         }
         auto* client = backend::Client::defaultClient();
         if (!client) {
-            endRequest(screen);
+            if (screen) screen->endRequest();
             return;
         }
-        backend::Query query(QString::fromLatin1(keys::doctor::kClass));
-        query.whereKeyEqualTo(QString::fromLatin1(keys::doctor::kUserObject), user);
-        query.includeKey(QString::fromLatin1(keys::doctor::kInDepartment));
-        query.includeKey(QString::fromLatin1(keys::doctor::kInHospital));
-        query.includeKey(QString::fromLatin1(keys::doctor::kInChatGroup));
-        client->findObjects(query, [screen, kind, user](const QList<backend::ObjectPtr>& rows,
-                                                        const backend::Error& error) {
-            endRequest(screen);
+        client->findObjects(RecordQueries::doctorOfUser(user), [screen, kind, user](
+                                                                   const QList<backend::ObjectPtr>& rows,
+                                                                   const backend::Error& error) {
+            if (screen) screen->endRequest();
             if (error.isError() || rows.isEmpty()) {
                 showMessage(screen, QString::fromUtf8(account::kSyncUserInformationFailed));
                 return;

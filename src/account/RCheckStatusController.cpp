@@ -3,9 +3,11 @@
 #include "account/AccountTexts.h"
 #include "account/VARQEmptyView.h"
 #include "records/RecordKeys.h"
+#include "shell/ScreenFactories.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
+#include "ui/NavigationController.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -44,8 +46,7 @@ void RCheckStatusController::viewDidLoad() {
 }
 
 void RCheckStatusController::navigationRightButtonAction(QObject*) {
-    // The personal centre comes with a later part of the app; until then the
-    // button does nothing.
+    openPersonalCenter(navigationController());
 }
 
 void RCheckStatusController::hintButtonTapped() {
@@ -53,9 +54,12 @@ void RCheckStatusController::hintButtonTapped() {
         navigationRightButtonAction(nullptr);
         return;
     }
-    // Right after an application: both tabs become approval-status screens.
-    // The personal centre pushed on the first tab comes later with that screen.
-    VARQAppNavigator::sharedInstance().openCheckStatusController(QString::fromUtf8(keys::doctor::kPending));
+    // Right after an application: both tabs become approval-status screens,
+    // and the personal centre opens on the first.
+    auto& navigator = VARQAppNavigator::sharedInstance();
+    navigator.openCheckStatusController(QString::fromUtf8(keys::doctor::kPending));
+    VARQTabbarController* tabs = navigator.tabBarController();
+    openPersonalCenter(tabs ? qobject_cast<ui::NavigationController*>(tabs->viewControllers().value(0)) : nullptr);
 }
 
 }  // namespace mirvale

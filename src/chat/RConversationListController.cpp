@@ -28,10 +28,7 @@ void RConversationListController::addRightBarButtonItemWithText(const std::optio
 }
 
 void RConversationListController::navigationRightButtonAction() {
-    ui::NavigationController* stack = navigationController();
-    if (!stack) return;
-    std::unique_ptr<ui::ViewController> personalCenter = makePersonalCenterController();
-    if (personalCenter) stack->pushViewController(personalCenter.release(), true);
+    openPersonalCenter(navigationController());
 }
 
 }  // namespace mirvale

@@ -5,6 +5,8 @@
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
+#include "shell/ScreenFactories.h"
 #include "shell/VARQAPPContext.h"
 
 namespace mirvale {
@@ -22,19 +24,19 @@ void RPatientListController::viewDidLoad() {
 }
 
 void RPatientListController::navigationRightButtonAction(QObject*) {
-    // The personal centre is not part of the app yet; the button stays inert.
+    openPersonalCenter(navigationController());
 }
 
 void RPatientListController::loadChatGroup() {
-    const auto record = VARQAPPContext::sharedAppContext().currentUserInformation();
-    const auto group = record ? record->objectForKey(keys::doctor::kInChatGroup).toObject() : nullptr;
+    const QString groupId =
+        RecordQueries::chatGroupIdOf(VARQAPPContext::sharedAppContext().currentUserInformation());
     auto* client = backend::Client::defaultClient();
-    if (!group || group->objectId().isEmpty() || !client) {
+    if (groupId.isEmpty() || !client) {
         emit chatGroupLoaded(false);
         return;
     }
     QPointer<RPatientListController> self(this);
-    client->getObjectWithId(keys::chatgroup::kClass, group->objectId(),
+    client->getObjectWithId(keys::chatgroup::kClass, groupId,
                             [self](const backend::ObjectPtr& object, const backend::Error& error) {
                                 if (!self) return;
                                 const bool ok = object && !error.isError();

@@ -6,6 +6,7 @@
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
+#include "records/ApprovalRouting.h"
 #include "records/RecordKeys.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
@@ -30,12 +31,6 @@ const QString kHref = QStringLiteral("href");
 const QString kTitle = QStringLiteral("title");
 const QString kPagePrevious = QStringLiteral("previous");
 const QString kPageWebView = QStringLiteral("webView");
-
-QString currentUserName() {
-    auto* client = backend::Client::defaultClient();
-    const auto user = client ? client->currentUser() : nullptr;
-    return user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
-}
 
 }  // namespace
 
@@ -96,7 +91,7 @@ void AppDelegate::routeAtLaunch() {
         context.syncUserInformationFromDB();
         // Its completion always comes later, so the stored route goes first.
         context.syncUserInformationFromNetwork([this](bool succeeded) { onRefreshed(succeeded); });
-        routeByApprovalStatus(context.currentUserInformation());
+        ApprovalRouting::routeByApprovalStatus(context.currentUserInformation());
         context.saveInstallationInfo();
         // The root screen arrived after the overlay: keep the overlay on top.
         if (startHud_) startHud_->raise();
@@ -114,7 +109,7 @@ void AppDelegate::routeAtLaunch() {
 void AppDelegate::onRefreshed(bool succeeded) {
     if (succeeded) {
         auto& context = VARQAPPContext::sharedAppContext();
-        routeByApprovalStatus(context.currentUserInformation());
+        ApprovalRouting::routeByApprovalStatus(context.currentUserInformation());
         // The binding at launch may have had no stored record to point at.
         context.saveInstallationInfo();
         HudHelper::getInstance().hideHudInWindow();
@@ -122,21 +117,6 @@ void AppDelegate::onRefreshed(bool succeeded) {
         HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(kFetchFailedText), QImage(), true,
                                                  kFetchFailedSeconds);
     }
-}
-
-void AppDelegate::routeByApprovalStatus(const backend::ObjectPtr& record) {
-    auto& navigator = VARQAppNavigator::sharedInstance();
-    const QString status =
-        record ? record->objectForKey(QString::fromLatin1(keys::doctor::kApprovalStatus)).toString() : QString();
-    if (status == QString::fromUtf8(keys::doctor::kApproved)) {
-        navigator.openConversationListViewController();
-        ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
-            currentUserName(), [] { VARQAPPContext::sharedAppContext().joinGroupChat(); }, {});
-        return;
-    }
-    navigator.openCheckStatusController(status == QString::fromUtf8(keys::doctor::kRefused)
-                                            ? QString::fromUtf8(keys::doctor::kRefused)
-                                            : QString::fromUtf8(keys::doctor::kPending));
 }
 
 void AppDelegate::willResignActive(ui::Application& application) {

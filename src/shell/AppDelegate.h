@@ -58,10 +58,6 @@ public:
     // The last page notification kept (only one with an http(s) "href").
     QVariantMap pushDictionary() const { return pushDictionary_; }
 
-    // Routing of a doctor record by its approval status: the main state and
-    // a chat sign-in for an approved doctor, the approval-status state
-    // otherwise.
-    static void routeByApprovalStatus(const backend::ObjectPtr& record);
     // Asks the backend client for remote notifications; the token goes to
     // the application's delegate. Nothing before the backend client exists.
     static void registerForRemoteNotifications();

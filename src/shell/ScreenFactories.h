@@ -5,9 +5,14 @@
 
 #include "ui/ViewController.h"
 
+namespace ui {
+class NavigationController;
+}
+
 namespace mirvale {
 
-// The screens the navigator places but other parts of the app build. Each
+// Every screen that one part of the app builds and another opens is made
+// here, the one file that knows the screens of every subsystem. Each
 // returns a new screen that the caller takes over.
 
 // The introduction screen.
@@ -20,7 +25,11 @@ std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& sta
                                                               const QString& title);
 // The conversation list of the first tab.
 std::unique_ptr<ui::ViewController> makeConversationListController();
-// The personal centre; null while the app has none.
-std::unique_ptr<ui::ViewController> makePersonalCenterController();
+// The patient list of the second tab.
+std::unique_ptr<ui::ViewController> makePatientListController();
+
+// What every personal-centre button ("icon_182", "跳转到个人中心") calls:
+// the personal centre pushed, animated, on `stack`.
+void openPersonalCenter(ui::NavigationController* stack);
 
 }  // namespace mirvale

@@ -8,6 +8,7 @@
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
 #include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
 #include "shell/RDataBaseAgent.h"
 
 namespace mirvale {
@@ -107,13 +108,8 @@ void VARQAPPContext::syncUserInformationFromNetwork(std::function<void(bool)> co
         }
         return;
     }
-    backend::Query query(QString::fromLatin1(keys::doctor::kClass));
-    query.whereKeyEqualTo(QString::fromLatin1(keys::doctor::kUserObject), currentUser_)
-        .includeKey(QString::fromLatin1(keys::doctor::kInDepartment))
-        .includeKey(QString::fromLatin1(keys::doctor::kInHospital))
-        .includeKey(QString::fromLatin1(keys::doctor::kInChatGroup));
     QPointer<VARQAPPContext> self(this);
-    client->findObjects(query, [self, completion](const QList<backend::ObjectPtr>& rows,
+    client->findObjects(RecordQueries::doctorOfUser(currentUser_), [self, completion](const QList<backend::ObjectPtr>& rows,
                                                   const backend::Error& error) {
         const bool ok = self && !error.isError() && !rows.isEmpty();
         if (ok) self->setCurrentUserInformation(rows.first());

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "patients/RPatientListController.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -17,9 +16,6 @@ std::unique_ptr<VARQAppNavigator>& sharedSlot() {
     static std::unique_ptr<VARQAppNavigator> instance;
     return instance;
 }
-
-const QString kConsult = QStringLiteral("会诊");
-const QString kPatients = QStringLiteral("患者");
 }  // namespace
 
 VARQAppNavigator::VARQAppNavigator(WindowProvider window, QObject* parent)
@@ -74,20 +70,14 @@ void VARQAppNavigator::enter(State state) {
 
 void VARQAppNavigator::openStartupViewController() {
     ensureBuilt();
-    const auto tabs = tabBarController_->viewControllers();
-    tabBarController_->setViewControllers(
-        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
-         tabs.value(1)});
+    tabBarController_->renewConsultTab();
     mainNav_->setViewControllers({tabBarController_, makeIntroduceController().release()});
     enter(State::Introduction);
 }
 
 void VARQAppNavigator::openConversationListViewController() {
     ensureBuilt();
-    tabBarController_->setViewControllers(
-        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
-         VARQTabbarController::makeTab(new RPatientListController, kPatients,
-                                       QStringLiteral("患者.png"))});
+    tabBarController_->setMainTabs();
     mainNav_->setNavigationBarHidden(true);
     mainNav_->popToRootViewController(false);
     enter(State::Main);
@@ -95,11 +85,9 @@ void VARQAppNavigator::openConversationListViewController() {
 
 void VARQAppNavigator::openCheckStatusController(const QString& status) {
     ensureBuilt();
-    tabBarController_->setViewControllers(
-        {VARQTabbarController::makeTab(makeCheckStatusController(status, kConsult).release(),
-                                       kConsult, kConsult),
-         VARQTabbarController::makeTab(makeCheckStatusController(status, kPatients).release(),
-                                       kPatients, kPatients)});
+    tabBarController_->setTabRoots([&status](VARQTabbarController::Tab tab) {
+        return makeCheckStatusController(status, VARQTabbarController::titleOf(tab)).release();
+    });
     mainNav_->setNavigationBarHidden(true);
     mainNav_->popToRootViewController(false);
     enter(State::CheckStatus);
@@ -107,10 +95,7 @@ void VARQAppNavigator::openCheckStatusController(const QString& status) {
 
 void VARQAppNavigator::openLoginViewController() {
     ensureBuilt();
-    const auto tabs = tabBarController_->viewControllers();
-    tabBarController_->setViewControllers(
-        {VARQTabbarController::makeTab(makeConversationListController().release(), kConsult, kConsult),
-         tabs.value(1)});
+    tabBarController_->renewConsultTab();
     auto login = makeLoginViewController();
     if (auto* base = qobject_cast<VARQBaseViewController*>(login.get())) base->setCanNotGoBack(true);
     mainNav_->setViewControllers({tabBarController_, login.release()});

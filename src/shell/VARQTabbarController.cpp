@@ -1,6 +1,5 @@
 #include "shell/VARQTabbarController.h"
 
-#include "patients/RPatientListController.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -11,27 +10,40 @@
 namespace mirvale {
 
 VARQTabbarController::VARQTabbarController(QObject* parent) : ui::TabBarController(parent) {
-    setViewControllers({
-        makeTab(makeConversationListController().release(), QStringLiteral("会诊"),
-                QStringLiteral("会诊.png")),
-        makeTab(new RPatientListController, QStringLiteral("患者"), QStringLiteral("患者.png")),
-    });
+    setMainTabs();
     tabBar()->setTintColor(VARQBaseViewController::kBrandBlue);
     tabBar()->setBackgroundImage(ui::Image::imageWithColor(Qt::white));
 }
 
 VARQTabbarController::~VARQTabbarController() = default;
 
-VARQNavigationController* VARQTabbarController::makeTab(ui::ViewController* root,
-                                                        const QString& title,
-                                                        const QString& imageName) {
+QString VARQTabbarController::titleOf(Tab tab) {
+    return tab == Tab::Consult ? QStringLiteral("会诊") : QStringLiteral("患者");
+}
+
+VARQNavigationController* VARQTabbarController::makeTab(Tab tab, ui::ViewController* root) {
     auto* stack = new VARQNavigationController(root);
     auto* item = stack->tabBarItem();
-    const QImage image = ui::Image::named(imageName);
-    item->setTitle(title);
+    const QImage image = ui::Image::named(titleOf(tab));
+    item->setTitle(titleOf(tab));
     item->setImage(image);
     item->setSelectedImage(image);
     return stack;
+}
+
+void VARQTabbarController::setTabRoots(const std::function<ui::ViewController*(Tab)>& makeRoot) {
+    setViewControllers({makeTab(Tab::Consult, makeRoot(Tab::Consult)), makeTab(Tab::Patients, makeRoot(Tab::Patients))});
+}
+
+void VARQTabbarController::setMainTabs() {
+    setTabRoots([](Tab tab) {
+        return (tab == Tab::Consult ? makeConversationListController() : makePatientListController()).release();
+    });
+}
+
+void VARQTabbarController::renewConsultTab() {
+    const auto tabs = viewControllers();
+    setViewControllers({makeTab(Tab::Consult, makeConversationListController().release()), tabs.value(1)});
 }
 
 }  // namespace mirvale

@@ -89,6 +89,8 @@ TEST_F(NavigatorFixture, StateTable) {
         {"refused", [&] { navigator.openCheckStatusController("审核未通过"); }, State::CheckStatus, 1, true, true, true, "会诊", "患者"},
         {"sign-in after status", [&] { navigator.openLoginViewController(); }, State::Login, 2, false, true, false, "会诊", "患者"},
     };
+    // The doctor's chosen tab stays chosen through every state change.
+    navigator.tabBarController()->setSelectedIndex(1);
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         QPointer<ui::ViewController> old0 = tab(0), old1 = tab(1);
@@ -103,6 +105,8 @@ TEST_F(NavigatorFixture, StateTable) {
         EXPECT_EQ(tab(1) != old1.data(), step.freshTab1);
         EXPECT_EQ(itemTitle(0), step.title0);
         EXPECT_EQ(itemTitle(1), step.title1);
+        EXPECT_EQ(navigator.tabBarController()->selectedIndex(), 1);
+        EXPECT_EQ(navigator.tabBarController()->selectedViewController(), tab(1));
     }
 }
 

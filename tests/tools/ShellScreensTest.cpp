@@ -75,3 +75,32 @@ TEST_F(ShellScreens, TheAppSetsUpAFreshServiceFolderOnItsFirstStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellScreens, EveryListedScreenOpensAndIsDrawn) {
+    QString listing;
+    ASSERT_EQ(run("/tools/screens/mirvale-screens", {"--list"}, {}, &listing), 0);
+    QStringList names;
+    for (const QString& line : listing.split('\n', Qt::SkipEmptyParts))
+        names << line.section(' ', 0, 0, QString::SectionSkipEmpty);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString shot = rootDir() + "/every_" + name + ".png";
+        ASSERT_EQ(run("/tools/screens/mirvale-screens",
+                      {"--screen", name, "--data", dataDir(), "--device", deviceDir(), "--shot", shot}),
+                  0);
+        const QImage image(shot);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(375, 667));
+        // Something was drawn: the picture is not one flat colour.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7) varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied);
+    }
+}
+
+}  // namespace

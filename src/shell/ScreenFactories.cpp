@@ -1,8 +1,11 @@
-// The account screens the navigator places.
+#include "shell/ScreenFactories.h"
+
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
 #include "account/VARQLoginViewController.h"
-#include "shell/ScreenFactories.h"
+#include "chat/RConversationListController.h"
+#include "patients/RPatientListController.h"
+#include "ui/NavigationController.h"
 
 namespace mirvale {
 
@@ -19,6 +22,20 @@ std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& sta
     screen->setStatus(status);
     screen->setTitle(title);
     return screen;
+}
+
+std::unique_ptr<ui::ViewController> makeConversationListController() {
+    return std::make_unique<RConversationListController>();
+}
+
+std::unique_ptr<ui::ViewController> makePatientListController() {
+    return std::make_unique<RPatientListController>();
+}
+
+void openPersonalCenter(ui::NavigationController* stack) {
+    // The personal centre screen is not in the app yet: until it is, the
+    // buttons open nothing. It is pushed here, and only here, once it exists.
+    Q_UNUSED(stack);
 }
 
 }  // namespace mirvale

@@ -1,0 +1,33 @@
+#include "records/ApprovalRouting.h"
+
+#include "backend/Client.h"
+#include "backend/Object.h"
+#include "chat/ChatServiceSetup.h"
+#include "records/RecordKeys.h"
+#include "shell/VARQAPPContext.h"
+#include "shell/VARQAppNavigator.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
+
+namespace mirvale {
+
+void ApprovalRouting::routeByApprovalStatus(const backend::ObjectPtr& record) {
+    auto& navigator = VARQAppNavigator::sharedInstance();
+    const QString status =
+        record ? record->objectForKey(QString::fromLatin1(keys::doctor::kApprovalStatus)).toString() : QString();
+    if (status == QString::fromUtf8(keys::doctor::kApproved)) {
+        navigator.openConversationListViewController();
+        const auto* client = backend::Client::defaultClient();
+        const auto user = client ? client->currentUser() : nullptr;
+        const QString clientId =
+            user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
+        ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
+            clientId, [] { VARQAPPContext::sharedAppContext().joinGroupChat(); }, {});
+        return;
+    }
+    navigator.openCheckStatusController(status == QString::fromUtf8(keys::doctor::kRefused)
+                                            ? QString::fromUtf8(keys::doctor::kRefused)
+                                            : QString::fromUtf8(keys::doctor::kPending));
+}
+
+}  // namespace mirvale
