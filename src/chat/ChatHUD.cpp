@@ -128,7 +128,24 @@ ui::ProgressHud* ChatHUD::chatShowMessage(const QString& text, QWidget* view) {
 void ChatHUD::chatHideHUD() { chatHideHUDForView(nullptr); }
 
 void ChatHUD::chatHideHUDForView(QWidget* view) {
-    if (QWidget* on = target(view)) ui::ProgressHud::hideHudForView(on, true);
+    QWidget* on = target(view);
+    if (!on) return;
+    const QList<ui::ProgressHud*> huds = ui::ProgressHud::allHudsForView(on);
+    for (auto it = huds.crbegin(); it != huds.crend(); ++it) {
+        if ((*it)->property(kOwnedProperty).toBool()) continue;
+        (*it)->hide(true);
+        return;
+    }
+}
+
+ui::ProgressHud* ChatHUD::chatShowOwnedMessage(const QString& text, QWidget* view) {
+    ui::ProgressHud* hud = chatShowMessage(text, view);
+    if (hud) hud->setProperty(kOwnedProperty, true);
+    return hud;
+}
+
+void ChatHUD::chatHideOwnedHUD(ui::ProgressHud* hud) {
+    if (hud) hud->hide(true);
 }
 
 }  // namespace mirvale

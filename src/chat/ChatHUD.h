@@ -55,8 +55,17 @@ public:
     static ui::ProgressHud* chatShowText(const QString& text, const QString& icon, QWidget* view, double delay);
     static ui::ProgressHud* chatShowHUD();
     static ui::ProgressHud* chatShowMessage(const QString& text, QWidget* view = nullptr);
+    // Hides the newest overlay of the view (or the window) that no flow owns.
     static void chatHideHUD();
     static void chatHideHUDForView(QWidget* view);
+    // A spinner that the flow which shows it hides itself (a reconnection's,
+    // a forwarding's): the hides of its view pass it by, so another flow's
+    // hide can never take it down in place of its own.
+    static ui::ProgressHud* chatShowOwnedMessage(const QString& text, QWidget* view = nullptr);
+    static void chatHideOwnedHUD(ui::ProgressHud* hud);
+
+private:
+    static constexpr char kOwnedProperty[] = "mirvale.ownedOverlay";
 };
 
 }  // namespace mirvale

@@ -13,6 +13,7 @@
 #include "realtime/Conversation.h"
 #include "ui/NavigationController.h"
 #include "ui/Pasteboard.h"
+#include "ui/ProgressHud.h"
 
 namespace mirvale {
 
@@ -99,17 +100,14 @@ void ConversationHooks::forceReconnect(const realtime::Error& error, bool grante
         return;
     }
     QWidget* view = controller ? controller->view() : nullptr;
-    const bool onScreen = view != nullptr;
-    QPointer<QWidget> guard = view;
-    ChatHUD::chatShowMessage(
+    // Its own overlay goes when the reopening answers (a screen gone meanwhile took it along).
+    QPointer<ui::ProgressHud> overlay = ChatHUD::chatShowOwnedMessage(
         text(error.code == realtime::kErrorSessionKicked ? chattexts::kForcedLogin : chattexts::kReconnecting), view);
     chatkit::ChatKit& chat = chatkit::ChatKit::sharedInstance();
-    chat.openWithClientId(chat.clientId(), true,
-                          [guard, onScreen, callback](bool succeeded, const realtime::Error& openError) {
-                              // A screen gone meanwhile took its overlay along.
-                              if (!onScreen || guard) ChatHUD::chatHideHUDForView(guard);
-                              if (callback) callback(succeeded, openError);
-                          });
+    chat.openWithClientId(chat.clientId(), true, [overlay, callback](bool succeeded, const realtime::Error& openError) {
+        ChatHUD::chatHideOwnedHUD(overlay);
+        if (callback) callback(succeeded, openError);
+    });
 }
 
 }  // namespace mirvale

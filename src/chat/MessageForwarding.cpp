@@ -1,6 +1,7 @@
 #include "chat/MessageForwarding.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "chatkit/ChatKitStrings.h"
 #include "chatkit/ConversationService.h"
 #include "realtime/Conversation.h"
+#include "ui/ProgressHud.h"
 
 namespace mirvale {
 
@@ -72,6 +74,9 @@ class Forwarding : public std::enable_shared_from_this<Forwarding> {
 public:
     Forwarding(int total, MessageForwarding::Finished finished) : total_(total), finished_(std::move(finished)) {}
 
+    // The spinner this forwarding put up, the one its finish takes down.
+    void setOverlay(ui::ProgressHud* overlay) { overlay_ = overlay; }
+
     void contactFinished(bool failed) {
         if (failed) pendingFailed_.fetch_add(1);
         pendingFinished_.fetch_add(1);
@@ -94,8 +99,11 @@ private:
         const int failedTotal = failedCount_;
         const int total = total_;
         MessageForwarding::Finished finished = finished_;
-        onGuiThread([failedTotal, total, finished] {
-            ChatHUD::chatHideHUD();
+        std::shared_ptr<Forwarding> self = shared_from_this();
+        onGuiThread([self, failedTotal, total, finished] {
+            // Its own spinner only: another overlay on the window (a
+            // reconnection's) belongs to whoever showed it.
+            ChatHUD::chatHideOwnedHUD(self->overlay_);
             const QString text = MessageForwarding::resultText(failedTotal, total);
             if (failedTotal == 0)
                 ChatHUD::chatShowSuccess(text);
@@ -112,6 +120,35 @@ private:
     std::atomic<bool> handlerScheduled_{false};
     int finishedCount_ = 0;
     int failedCount_ = 0;
+    QPointer<ui::ProgressHud> overlay_;
+};
+
+// One contact of a forwarding, on the GUI thread: it finishes once, also when
+// the chat client that carries its fetch or send goes away before answering.
+class ContactStep {
+public:
+    explicit ContactStep(std::shared_ptr<Forwarding> forwarding) : forwarding_(std::move(forwarding)) {}
+
+    void finish(bool failed) {
+        if (finished_) return;
+        finished_ = true;
+        QObject::disconnect(watch_);
+        forwarding_->contactFinished(failed);
+    }
+
+    // Until the next step or the finish, the client's going away fails the contact.
+    static void watch(const std::shared_ptr<ContactStep>& step, QObject* client) {
+        QObject::disconnect(step->watch_);
+        if (!client) return;
+        // Held by the connection: the client drops the step's callbacks before it says it is gone.
+        step->watch_ = QObject::connect(client, &QObject::destroyed, QCoreApplication::instance(),
+                                        [step] { step->finish(true); });
+    }
+
+private:
+    std::shared_ptr<Forwarding> forwarding_;
+    QMetaObject::Connection watch_;
+    bool finished_ = false;
 };
 
 }  // namespace
@@ -124,6 +161,8 @@ QString MessageForwarding::resultText(int failedCount, int totalCount) {
 void MessageForwarding::forwardText(const QString& text, const QStringList& clientIds, PeerConversationFetch fetch,
                                     Finished finished) {
     if (clientIds.isEmpty()) return;
+    // The component's fetch runs on its chat client, which a reconnection replaces.
+    const bool fetchesOnChatClient = !fetch;
     if (!fetch) {
         fetch = [](const QString& peerId, realtime::ConversationCallback callback) {
             chatkit::ChatKit::sharedInstance().conversationService().fetchConversationWithPeerId(peerId,
@@ -131,21 +170,25 @@ void MessageForwarding::forwardText(const QString& text, const QStringList& clie
         };
     }
     auto forwarding = std::make_shared<Forwarding>(int(clientIds.size()), std::move(finished));
-    ChatHUD::chatShowMessage(QString::fromUtf8(chattexts::kForwardingFormat)
-                                 .arg(chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond))));
+    forwarding->setOverlay(
+        ChatHUD::chatShowOwnedMessage(QString::fromUtf8(chattexts::kForwardingFormat)
+                                     .arg(chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)))));
     for (const QString& peerId : clientIds) {
-        Limiter::shared().run([forwarding, fetch, peerId, text] {
+        Limiter::shared().run([forwarding, fetch, peerId, text, fetchesOnChatClient] {
             // The chat client lives on the GUI thread: the fetch and the send start there.
-            onGuiThread([forwarding, fetch, peerId, text] {
-                fetch(peerId, [forwarding, text](realtime::ConversationPtr conversation, const realtime::Error& error) {
+            onGuiThread([forwarding, fetch, peerId, text, fetchesOnChatClient] {
+                auto step = std::make_shared<ContactStep>(forwarding);
+                if (fetchesOnChatClient) ContactStep::watch(step, chatkit::ChatKit::sharedInstance().client());
+                fetch(peerId, [step, text](realtime::ConversationPtr conversation, const realtime::Error& error) {
                     if (error.isError() || !conversation) {
-                        forwarding->contactFinished(true);
+                        step->finish(true);
                         return;
                     }
+                    ContactStep::watch(step, conversation->imClient());
                     conversation->sendMessage(
                         realtime::Message::textMessage(text),
-                        [forwarding](bool succeeded, const realtime::Error&, const realtime::Message&) {
-                            forwarding->contactFinished(!succeeded);
+                        [step](bool succeeded, const realtime::Error&, const realtime::Message&) {
+                            step->finish(!succeeded);
                         });
                 });
             });

@@ -123,7 +123,7 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         });
     }
     // A fresh session each time: the previous client may be closed, kicked or another id's.
-    if (client_) client_->deleteLater();
+    if (client_) retireClient(client_);
     if (clientId != clientId_) {
         recent_.clear();
         unread_.clear();
@@ -173,6 +173,18 @@ void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
             emit sessionChanged();
         }
         if (callback) callback(succeeded, error);
+    });
+}
+
+void ChatKit::retireClient(realtime::Client* client) {
+    // Its commands still in flight (a send, a forwarding's fetch) answer
+    // their callers: the client stays until each has answered or timed out.
+    if (client->status() != realtime::ClientStatus::Closed && client->status() != realtime::ClientStatus::Initial)
+        client->close({});
+    QPointer<realtime::Client> retired = client;
+    const auto grace = client->commandTimeout() + std::chrono::milliseconds(kRetiredClientGraceMs);
+    QTimer::singleShot(grace, this, [retired] {
+        if (retired) retired->deleteLater();
     });
 }
 
@@ -502,8 +514,9 @@ void ChatKit::conversationInvalid(const QString& conversationId, ConversationVie
         invalid_(conversationId, controller, administrator, error);
         return;
     }
-    showNotification(controller, localizedString(QString::fromLatin1(strings::kLoadFailed)),
-                     error.localizedDescription, kNotificationError);
+    // The service's own wording is for the log, not for the person.
+    showNotification(controller, localizedString(QString::fromLatin1(strings::kLoadFailed)), QString(),
+                     kNotificationError);
 }
 
 void ChatKit::latestMessagesLoaded(ConversationViewController* controller, bool succeeded,

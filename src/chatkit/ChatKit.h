@@ -135,9 +135,14 @@ signals:
     void sessionChanged();
 
 private:
+    // How long a replaced client outlives its last command's time-out.
+    static constexpr int kRetiredClientGraceMs = 1000;
+
     ChatKit();
     friend struct std::default_delete<ChatKit>;
     void attachClient();
+    // A replaced client goes once its commands have answered.
+    void retireClient(realtime::Client* client);
     void loadRecentList();
     void saveRecentList() const;
     QString recentListPath() const;

@@ -1,6 +1,8 @@
 #include "chatkit/ConversationViewController.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <utility>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include "ui/Button.h"
 #include "ui/ImagePickerController.h"
 #include "ui/NavigationItem.h"
+#include "ui/TextView.h"
 
 namespace chatkit {
 
@@ -88,8 +91,9 @@ void ConversationViewController::viewDidLoad() {
     connect(&kit(), &ChatKit::messageReceived, this,
             [this](realtime::ConversationPtr conversation, realtime::Message message) {
                 if (conversation_ && conversation->conversationId() == conversation_->conversationId())
-                    append(message);
+                    receive(message);
             });
+    connect(&kit(), &ChatKit::sessionChanged, this, &ConversationViewController::followSession);
     connect(&kit(), &ChatKit::profilesUpdated, this, [this] {
         if (table_) table_->reloadData();
     });
@@ -141,6 +145,7 @@ void ConversationViewController::setupNavigationItemTitleWithConversation(realti
 // --- loading ---------------------------------------------------------------
 
 void ConversationViewController::start() {
+    starting_ = true;
     kit().overlayAction(this, view(), localizedString(QString::fromLatin1(strings::kLoading)), kOverlayShow);
     QPointer<ConversationViewController> self = this;
     ConversationService& service = kit().conversationService();
@@ -183,13 +188,19 @@ void ConversationViewController::start() {
 }
 
 void ConversationViewController::fail(const realtime::Error& error) {
+    starting_ = false;
+    // A load that the session's loss stopped is tried again in the next session.
+    waitsForSession_ = error.code == realtime::kErrorClientNotOpened || error.code == realtime::kErrorTimedOut ||
+                       error.code == realtime::kErrorServiceUnavailable;
+    // The service's own wording is for the log, not for the person.
     if (error.code != realtime::kErrorConversationInvalid && error.code != realtime::kErrorConversationFull)
-        kit().showNotification(this, localizedString(QString::fromLatin1(strings::kLoadFailed)),
-                               error.localizedDescription, kNotificationError);
+        kit().showNotification(this, localizedString(QString::fromLatin1(strings::kLoadFailed)), QString(),
+                               kNotificationError);
     kit().latestMessagesLoaded(this, false, error);
 }
 
 void ConversationViewController::conversationReady(const realtime::ConversationPtr& conversation) {
+    starting_ = false;
     conversation_ = conversation;
     setupNavigationItemTitleWithConversation(conversation);
     kit().insertRecentConversation(conversation);
@@ -222,22 +233,28 @@ void ConversationViewController::fetchHistory(const QString& beforeId, qint64 be
 }
 
 void ConversationViewController::loadLatest() {
+    loadingLatest_ = true;
     QPointer<ConversationViewController> self = this;
     fetchHistory(QString(), 0, pageSize_, {}, [self](QList<realtime::Message> messages, const realtime::Error& error) {
         if (!self) return;
+        self->loadingLatest_ = false;
         if (error.isError()) {
             self->fail(error);
             return;
         }
-        // Deliveries that came while the history loaded are kept after it.
-        QList<realtime::Message> merged = messages;
+        // Deliveries that came while the history loaded are kept after it,
+        // in order; one older than the page's newest is in the page already
+        // or belongs to the pages above it.
+        QList<realtime::Message> later;
         for (const realtime::Message& message : self->messages_) {
-            const bool known = std::any_of(merged.begin(), merged.end(), [&](const realtime::Message& m) {
+            const bool known = std::any_of(messages.begin(), messages.end(), [&](const realtime::Message& m) {
                 return !message.messageId().isEmpty() && m.messageId() == message.messageId();
             });
-            if (!known) merged.append(message);
+            if (known || (!messages.isEmpty() && isEarlier(message, messages.last()))) continue;
+            later.append(message);
         }
-        self->messages_ = merged;
+        std::stable_sort(later.begin(), later.end(), &ConversationViewController::isEarlier);
+        self->messages_ = messages + later;
         self->loaded_ = true;
         self->messagesReset();
         self->scrollToBottom();
@@ -283,6 +300,99 @@ void ConversationViewController::messagesReset() {
     emit messagesChanged();
 }
 
+bool ConversationViewController::isEarlier(const realtime::Message& a, const realtime::Message& b) {
+    const bool aStored = a.sequence() > 0;
+    const bool bStored = b.sequence() > 0;
+    if (aStored && bStored) return a.sequence() < b.sequence();
+    if (aStored != bStored) return aStored;
+    return a.sendTimestamp() < b.sendTimestamp();
+}
+
+std::optional<realtime::Message> ConversationViewController::newestStored() const {
+    for (auto it = messages_.crbegin(); it != messages_.crend(); ++it)
+        if (it->sequence() > 0) return *it;
+    return std::nullopt;
+}
+
+void ConversationViewController::receive(const realtime::Message& message) {
+    const std::optional<realtime::Message> newest = newestStored();
+    if (!loaded_ || !newest || message.sequence() <= 0 || !isEarlier(message, *newest)) {
+        append(message);
+        return;
+    }
+    // A late delivery of an older message: in its place when the screen
+    // shows that stretch, else it comes with the older pages.
+    for (const realtime::Message& known : messages_)
+        if (!message.messageId().isEmpty() && known.messageId() == message.messageId()) return;
+    if (isEarlier(message, messages_.first())) return;
+    int row = 0;
+    while (row < messages_.size() && isEarlier(messages_[row], message)) ++row;
+    messages_.insert(row, message);
+    heights_.insert(heights_.begin() + row, -1);
+    if (size_t(row + 1) < heights_.size()) heights_[size_t(row + 1)] = -1;  // its time stamp may go
+    if (table_) {
+        table_->insertRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)}, ui::TableView::RowAnimation::None);
+        if (row + 1 < messages_.size()) table_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(row + 1, 0)});
+    }
+    kit().fetchProfilesForClientIds({message.clientId()});
+    emit messagesChanged();
+}
+
+void ConversationViewController::followSession() {
+    if (!kit().isOpened() || !isViewLoaded()) return;
+    if (!conversation_) {
+        if (!starting_ && waitsForSession_) start();
+        return;
+    }
+    if (rebinding_ || conversation_->imClient() == kit().client()) return;
+    rebinding_ = true;
+    QPointer<ConversationViewController> self = this;
+    kit().conversationService().fetchConversationWithConversationId(
+        conversation_->conversationId(), [self](realtime::ConversationPtr fresh, const realtime::Error& error) {
+            if (!self) return;
+            self->rebinding_ = false;
+            const QList<std::function<void()>> waiting = std::exchange(self->afterRebind_, {});
+            // Not this time: the next session change tries again, and waiting sends fail now.
+            if (!error.isError() && fresh) {
+                self->conversation_ = fresh;
+                if (self->kit().activeConversationController() == self) self->becomeActive();
+                self->catchUp();
+            }
+            for (const auto& run : waiting) run();
+            if (error.isError() || !fresh) return;
+            // The session may have changed again while this one answered.
+            self->followSession();
+        });
+}
+
+void ConversationViewController::catchUp() {
+    if (!loaded_) {
+        if (!loadingLatest_) loadLatest();
+        return;
+    }
+    QPointer<ConversationViewController> self = this;
+    const realtime::ConversationPtr asked = conversation_;
+    asked->queryMessagesWithLimit(kHistoryChunk, [self, asked](QList<realtime::Message> latest,
+                                                               const realtime::Error& error) {
+        if (!self || error.isError() || self->conversation_ != asked || latest.isEmpty()) return;
+        const std::optional<realtime::Message> newest = self->newestStored();
+        if (newest && latest.size() >= kHistoryChunk && isEarlier(*newest, latest.first())) {
+            // More came than one query holds: the screen starts again from
+            // the latest, the rest is in the pages above.
+            QList<realtime::Message> unsent;
+            for (const realtime::Message& message : self->messages_)
+                if (message.sequence() <= 0) unsent.append(message);
+            self->messages_ = latest + unsent;
+            self->messagesReset();
+            self->scrollToBottom();
+            self->askProfiles(latest);
+            return;
+        }
+        for (const realtime::Message& message : latest)
+            if (!newest || isEarlier(*newest, message)) self->append(message);
+    });
+}
+
 void ConversationViewController::append(const realtime::Message& message) {
     if (!message.messageId().isEmpty()) {
         for (const realtime::Message& known : messages_)
@@ -321,7 +431,7 @@ bool ConversationViewController::showsTime(int index) const {
 void ConversationViewController::sendTextMessage(const QString& text) {
     if (text.trimmed().isEmpty()) return;
     const realtime::Message message = realtime::Message::textMessage(text);
-    send(message, message);
+    send(message, message, text);
 }
 
 void ConversationViewController::sendImage(const QImage& image) {
@@ -343,7 +453,8 @@ void ConversationViewController::sendImage(const QImage& image) {
     send(message, shown);
 }
 
-void ConversationViewController::send(const realtime::Message& message, const realtime::Message& shown) {
+void ConversationViewController::send(const realtime::Message& message, const realtime::Message& shown,
+                                      const QString& typed) {
     if (!conversation_) {
         kit().showNotification(this, localizedString(QString::fromLatin1(strings::kSendFailed)), QString(),
                                kNotificationError);
@@ -355,9 +466,24 @@ void ConversationViewController::send(const realtime::Message& message, const re
                       QDateTime::currentMSecsSinceEpoch(), 0);
     append(pending);
     kit().insertRecentConversation(conversation_);
+    sendPending(localId, message, typed, true);
+}
+
+void ConversationViewController::sendPending(const QString& localId, const realtime::Message& message,
+                                             const QString& typed, bool mayWait) {
+    // The conversation of a replaced session cannot send: the message waits
+    // until the screen has the new session's.
+    if (mayWait && kit().isOpened() && conversation_->imClient() != kit().client()) {
+        QPointer<ConversationViewController> self = this;
+        afterRebind_.append([self, localId, message, typed] {
+            if (self) self->sendPending(localId, message, typed, false);
+        });
+        followSession();
+        return;
+    }
     QPointer<ConversationViewController> self = this;
-    conversation_->sendMessage(message, [self, localId](bool succeeded, const realtime::Error& error,
-                                                        const realtime::Message& stored) {
+    conversation_->sendMessage(message, [self, localId, typed](bool succeeded, const realtime::Error&,
+                                                               const realtime::Message& stored) {
         if (!self) return;
         int row = -1;
         for (int i = 0; i < self->messages_.size(); ++i)
@@ -372,8 +498,13 @@ void ConversationViewController::send(const realtime::Message& message, const re
             self->messages_.removeAt(row);
             self->heights_.erase(self->heights_.begin() + row);
             self->table_->deleteRowsAtIndexPaths({ui::IndexPath::forRow(row, 0)}, ui::TableView::RowAnimation::None);
-            self->kit().showNotification(self, localizedString(QString::fromLatin1(strings::kSendFailed)),
-                                         error.localizedDescription, kNotificationError);
+            // What was typed is not lost: it goes back into the bar, before anything typed since.
+            if (!typed.isEmpty() && self->inputBar_) {
+                const QString since = self->inputBar_->textView()->text();
+                self->inputBar_->textView()->setText(since.isEmpty() ? typed : typed + QLatin1Char('\n') + since);
+            }
+            self->kit().showNotification(self, localizedString(QString::fromLatin1(strings::kSendFailed)), QString(),
+                                         kNotificationError);
         }
         emit self->messagesChanged();
     });

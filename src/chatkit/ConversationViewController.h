@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "chatkit/ChatKitTypes.h"
@@ -102,7 +103,18 @@ private:
     void fetchHistory(const QString& beforeId, qint64 beforeTimestamp, int wanted, QList<realtime::Message> found,
                       std::function<void(QList<realtime::Message>, realtime::Error)> done);
     void append(const realtime::Message& message);
-    void send(const realtime::Message& message, const realtime::Message& shown);
+    // Delivered messages: in order among those shown, older ones left to the pages above.
+    void receive(const realtime::Message& message);
+    // `typed` goes back into the input bar when the send fails.
+    void send(const realtime::Message& message, const realtime::Message& shown, const QString& typed = {});
+    void sendPending(const QString& localId, const realtime::Message& message, const QString& typed, bool mayWait);
+    // A new chat session: the screen takes its conversation from it and
+    // shows what came while the old one was gone.
+    void followSession();
+    void catchUp();
+    // Stored messages order by their sequence; messages not yet stored come last.
+    static bool isEarlier(const realtime::Message& a, const realtime::Message& b);
+    std::optional<realtime::Message> newestStored() const;
     void messagesReset();
     bool showsTime(int index) const;
     bool isOwn(const realtime::Message& message) const;
@@ -115,6 +127,12 @@ private:
     QString id_;
     realtime::ConversationPtr conversation_;
     bool loaded_ = false;
+    bool starting_ = false;
+    bool loadingLatest_ = false;
+    bool waitsForSession_ = false;
+    // Sends that wait for the screen to take the new session's conversation.
+    QList<std::function<void()>> afterRebind_;
+    bool rebinding_ = false;
     bool loadingOlder_ = false;
     int pageSize_ = kDefaultPageSize;
     QList<realtime::Message> messages_;

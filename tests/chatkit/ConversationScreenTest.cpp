@@ -155,6 +155,39 @@ TEST_F(ConversationScreenTest, OlderMessagesComeInPagesAboveTheLatest) {
     EXPECT_EQ(texts, (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
 }
 
+// Deliveries may come after the history that holds them (a busy machine, a
+// session that opens with offline messages): an older message never lands
+// below the latest.
+TEST_F(ConversationScreenTest, LateDeliveriesOfOlderMessagesNeverLandBelowTheLatest) {
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr pair = create(peer, "", {"peer", "me"}, {}, true);
+    QList<Message> sent;
+    for (int i = 0; i < 7; ++i) sent << send(pair, Message::textMessage(QString::number(i))).first;
+    auto textsOn = [](ConversationViewController* screen) {
+        QStringList texts;
+        for (const auto& m : screen->messages()) texts << m.text();
+        return texts;
+    };
+    auto* screen = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
+                                                  pair->conversationId());
+    screen->setMessagesPageSize(3);
+    Shown shown = showConversation(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoaded(); }));
+    EXPECT_EQ(textsOn(screen), (QStringList{"4", "5", "6"}));
+
+    // Older than the top waits for its page; the page's own is there once.
+    emit kit().messageReceived(pair, sent[2]);
+    emit kit().messageReceived(pair, sent[6]);
+    EXPECT_EQ(textsOn(screen), (QStringList{"4", "5", "6"}));
+    const Message latest = send(pair, Message::textMessage("7")).first;
+    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 4; }));
+    screen->loadOlderMessages();
+    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 7; }));
+    EXPECT_EQ(textsOn(screen), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(screen->messages().last().messageId(), latest.messageId());
+}
+
 TEST_F(ConversationScreenTest, Screenshots) {
     const QString folder = rootDir();
     const QUrl annAvatar = QUrl::fromLocalFile(writeImage(folder, "ann.png", QColor(90, 140, 220), {80, 80}));
