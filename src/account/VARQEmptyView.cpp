@@ -1,6 +1,5 @@
 #include "account/VARQEmptyView.h"
 
-#include "account/AccountAssets.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -10,7 +9,6 @@
 namespace mirvale {
 
 VARQEmptyView::VARQEmptyView(QWidget* parent) : QWidget(parent) {
-    account::initAccountAssets();
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, VARQBaseViewController::kBackgroundColor);

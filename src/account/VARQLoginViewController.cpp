@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "account/AccountAssets.h"
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "shell/AppDelegate.h"
@@ -31,7 +30,6 @@ const QColor kFormBackground(242, 242, 242);
 }  // namespace
 
 VARQLoginViewController::VARQLoginViewController(QObject* parent) : VARQBaseViewController(parent) {
-    account::initAccountAssets();
 }
 
 VARQLoginViewController::~VARQLoginViewController() = default;

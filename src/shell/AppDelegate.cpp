@@ -12,6 +12,7 @@
 #include "setup/ServiceFolderSetup.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
 #include "shell/StringMD5Ext.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
@@ -22,6 +23,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
+#include "ui/Tint.h"
 
 namespace mirvale {
 
@@ -38,6 +40,7 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::didFinishLaunching(ui::Application&) {
+    ui::Tint::setDefaultColor(palette::kBrandBlue);
     ChatServiceSetup::sharedInstance().invokeThisMethodInDidFinishLaunching();
     logging::setup();
     setUpServices();

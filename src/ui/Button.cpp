@@ -44,7 +44,7 @@ void Button::setTitleColor(const QColor& color, State state) {
 QColor Button::titleColorForState(State state) const {
     QColor color = lookup(titleColors_, state);
     if (!color.isValid()) {
-        color = type_ == Type::System ? tint_ : QColor(Qt::white);
+        color = type_ == Type::System ? tintColor() : QColor(Qt::white);
         if (state == State::Disabled) color = QColor(170, 170, 170);
     }
     if (type_ == Type::System && state == State::Highlighted && !titleColors_.count(State::Highlighted))

@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include "ui/Tint.h"
+
 namespace ui {
 
 // A button drawn the phone's way: title and image per state, background
@@ -31,7 +33,9 @@ public:
     void setBackgroundImage(const QImage& image, State state = State::Normal);
     void setBackgroundColor(const QColor& color, State state = State::Normal);
     QColor backgroundColorForState(State state) const;
+    // Unset (or invalid): the default tint of the toolkit.
     void setTintColor(const QColor& color);
+    QColor tintColor() const { return tint_.isValid() ? tint_ : Tint::defaultColor(); }
     void setFontSize(int pixels);
 
     void setContentEdgeInsets(QMargins insets);
@@ -65,7 +69,7 @@ private:
     std::map<State, QImage> images_;
     std::map<State, QImage> backgroundImages_;
     std::map<State, QColor> backgrounds_;
-    QColor tint_{76, 155, 255};
+    QColor tint_;  // invalid: the default tint
     QMargins contentInsets_, titleInsets_, imageInsets_;
     qreal radius_ = 0;
     qreal borderWidth_ = 0;

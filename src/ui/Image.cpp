@@ -10,8 +10,6 @@
 
 #include <cmath>
 
-static void initToolkitAssets() { Q_INIT_RESOURCE(ui_assets); }
-
 namespace ui {
 namespace {
 
@@ -19,15 +17,10 @@ constexpr qreal kAssetScale = 2.0;
 
 QString assetPath(QString name) {
     if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) name.chop(4);
-    return QStringLiteral(":/ui/assets/") + name + QStringLiteral(".svg");
+    return QStringLiteral(":/assets/") + name + QStringLiteral(".svg");
 }
 
 QImage renderSvg(const QString& path) {
-    static bool initialised = false;
-    if (!initialised) {
-        initToolkitAssets();
-        initialised = true;
-    }
     if (!QFile::exists(path)) return {};
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) return {};

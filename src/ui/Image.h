@@ -23,9 +23,11 @@ enum class ImageOrientation {
 // Image helpers of the toolkit: the named assets and a few redraws.
 class Image {
 public:
-    // A named asset ("goBack2", "会诊.png", ...): the name with or without
-    // ".png" is one asset. Rendered at twice its point size with a device
-    // pixel ratio of 2; a null image for an unknown name.
+    // A named asset of the app ("goBack2", "会诊.png", ...), from the
+    // resource folder :/assets that each part of the app adds its images to;
+    // the toolkit brings none. The name with or without ".png" is one asset.
+    // Rendered at twice its point size with a device pixel ratio of 2; a null
+    // image for an unknown name.
     static QImage named(const QString& name);
     static bool hasAsset(const QString& name);
     // The same from a resource folder of the toolkit's own (the overlay icons).

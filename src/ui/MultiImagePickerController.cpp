@@ -11,6 +11,7 @@
 
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
+#include "ui/Tint.h"
 
 namespace ui {
 
@@ -59,7 +60,7 @@ private:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(QColor(76, 155, 255));
+            p.setBrush(Tint::defaultColor());
             p.setPen(QPen(Qt::white, 1.5));
             p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
             p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -114,7 +115,7 @@ MultiImagePickerController::MultiImagePickerController(int maximumImagesCount)
     bar_ = new QWidget(this);
     bar_->setAutoFillBackground(true);
     QPalette pal = bar_->palette();
-    pal.setColor(QPalette::Window, QColor(76, 155, 255));
+    pal.setColor(QPalette::Window, Tint::defaultColor());
     pal.setColor(QPalette::WindowText, Qt::white);
     bar_->setPalette(pal);
     cancelButton_ = barButton(QStringLiteral("Cancel"), bar_);

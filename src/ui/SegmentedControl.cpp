@@ -87,20 +87,21 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(r, 4, 4);
     p.setClipPath(outline);
+    const QColor tint = tintColor();
     const int n = int(items_.size());
     for (int i = 0; i < n; ++i) {
         const QRectF seg(r.left() + r.width() * i / n, r.top(), r.width() / n, r.height());
-        if (i == selected_) p.fillRect(seg, tint_);
-        else if (i == pressed_) p.fillRect(seg, QColor(tint_.red(), tint_.green(), tint_.blue(), 40));
-        p.setPen(i == selected_ ? QColor(Qt::white) : tint_);
+        if (i == selected_) p.fillRect(seg, tint);
+        else if (i == pressed_) p.fillRect(seg, QColor(tint.red(), tint.green(), tint.blue(), 40));
+        p.setPen(i == selected_ ? QColor(Qt::white) : tint);
         p.drawText(seg, Qt::AlignCenter, items_[i]);
         if (i > 0) {
-            p.setPen(QPen(tint_, 1));
+            p.setPen(QPen(tint, 1));
             p.drawLine(seg.topLeft(), seg.bottomLeft());
         }
     }
     p.setClipping(false);
-    p.setPen(QPen(tint_, 1));
+    p.setPen(QPen(tint, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline);
 }

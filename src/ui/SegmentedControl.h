@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "ui/Tint.h"
+
 namespace ui {
 
 // A row of titled segments, one selected, outlined in the tint colour.
@@ -25,7 +27,9 @@ public:
     void setSelectedSegmentIndex(int index);
     QString selectedTitle() const { return items_.value(selected_); }
 
+    // Unset (or invalid): the default tint of the toolkit.
     void setTintColor(const QColor& color);
+    QColor tintColor() const { return tint_.isValid() ? tint_ : Tint::defaultColor(); }
     // Called when the user picks another segment (not for setSelectedSegmentIndex).
     void setValueChangedHandler(std::function<void(SegmentedControl&)> handler) { changed_ = std::move(handler); }
 
@@ -44,7 +48,7 @@ private:
     QStringList items_;
     int selected_ = -1;
     int pressed_ = -1;
-    QColor tint_{76, 155, 255};
+    QColor tint_;  // invalid: the default tint
     std::function<void(SegmentedControl&)> changed_;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/Accessibility.h"
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
+#include "ui/Tint.h"
 
 namespace ui {
 
@@ -52,7 +53,7 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
             text_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             {
                 QPalette pal = text_->palette();
-                pal.setColor(QPalette::WindowText, QColor(76, 155, 255));
+                pal.setColor(QPalette::WindowText, Tint::defaultColor());
                 text_->setPalette(pal);
             }
             detail_ = makeLabel(content_, 15, Qt::black);
@@ -223,7 +224,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
             const QPointF pts[] = {c + QPointF(-4, -6), c + QPointF(2, 0), c + QPointF(-4, 6)};
             p.drawPolyline(pts, 3);
         } else {
-            p.setPen(QPen(QColor(76, 155, 255), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(Tint::defaultColor(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const QPointF pts[] = {c + QPointF(-9, 0), c + QPointF(-4, 5), c + QPointF(4, -6)};
             p.drawPolyline(pts, 3);
         }

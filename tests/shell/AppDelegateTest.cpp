@@ -7,6 +7,7 @@
 #include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
+#include "shell/Palette.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -14,6 +15,7 @@
 #include "support/Screenshot.h"
 #include "ui/FakeWebView.h"
 #include "ui/ProgressHud.h"
+#include "ui/Tint.h"
 #include "ui/TimeSource.h"
 
 using mirvale::AppDelegate;
@@ -107,8 +109,10 @@ TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
         if (c.remembered) ui::Preferences::standard().setString(AppDelegate::kAppLoginStatusForStart, *c.remembered);
         states.clear();
         chat->calls.clear();
+        ui::Tint::setDefaultColor(ui::Tint::kToolkitDefault);
         launch();
         settle();
+        EXPECT_EQ(ui::Tint::defaultColor(), mirvale::palette::kBrandBlue);  // the app's controls take its blue
         EXPECT_EQ(states, QList<State>{c.state});
         // The start overlay is gone, so it cannot cover the form.
         EXPECT_TRUE(windowHuds().isEmpty());

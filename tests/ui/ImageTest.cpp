@@ -8,24 +8,12 @@
 
 namespace {
 
-TEST(Image, NamedAssetsWithOrWithoutPngAreOne) {
-    for (const char* name : {"goBack2", "icon_182", "会诊", "患者", "loading", "ren"}) {
-        const QString plain = QString::fromUtf8(name);
-        const QImage a = ui::Image::named(plain);
-        const QImage b = ui::Image::named(plain + ".png");
-        ASSERT_FALSE(a.isNull()) << name;
-        EXPECT_EQ(a, b) << name;
-        EXPECT_DOUBLE_EQ(a.devicePixelRatio(), 2.0);
-        EXPECT_GE(a.deviceIndependentSize().width(), 20) << name;
-        // Drawn, not blank.
-        int opaque = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) opaque += a.pixelColor(x, y).alpha() > 128;
-        EXPECT_GT(opaque, 30) << name;
+TEST(Image, ToolkitBringsNoAppImagesAndKeepsItsOverlayIconsApart) {
+    // The app's images come with the app's own parts, not with the toolkit.
+    for (const char* name : {"goBack2", "icon_182", "会诊.png", "ren", "no-such-image"}) {
+        EXPECT_TRUE(ui::Image::named(QString::fromUtf8(name)).isNull()) << name;
+        EXPECT_FALSE(ui::Image::hasAsset(QString::fromUtf8(name))) << name;
     }
-    EXPECT_TRUE(ui::Image::named("no-such-image").isNull());
-    EXPECT_FALSE(ui::Image::hasAsset("no-such-image"));
-    // The overlay's own icons sit apart from the app's assets.
     EXPECT_FALSE(ui::ProgressHud::bundleImage("error.png").isNull());
     EXPECT_FALSE(ui::ProgressHud::bundleImage("success").isNull());
     EXPECT_TRUE(ui::ProgressHud::bundleImage("goBack2").isNull());

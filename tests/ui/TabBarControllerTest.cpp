@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -26,12 +27,25 @@ namespace {
 const QColor kBrandBlue(76, 155, 255);
 const QColor kScreenGrey(238, 238, 238);
 
-ui::NavigationController* tab(const QString& name, const QString& image, QStringList* log) {
+// A template image of the test's own: the toolkit brings no images.
+QImage glyph() {
+    QImage image(QSize(25, 25) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QRectF(8, 8, 34, 34));
+    p.end();
+    image.setDevicePixelRatio(2);
+    return image;
+}
+
+ui::NavigationController* tab(const QString& name, QStringList* log) {
     auto* screen = new RecordingScreen(name, log);
     auto* nav = new ui::NavigationController(screen);
     nav->tabBarItem()->setTitle(name);
-    nav->tabBarItem()->setImage(ui::Image::named(image));
-    nav->tabBarItem()->setSelectedImage(ui::Image::named(image));
+    nav->tabBarItem()->setImage(glyph());
+    nav->tabBarItem()->setSelectedImage(glyph());
     return nav;
 }
 
@@ -42,7 +56,7 @@ struct TabsFixture {
     ui::TabBarController* tabs = new ui::TabBarController;
 
     TabsFixture() {
-        tabs->setViewControllers({tab("One", "会诊.png", &log), tab("Two", "患者", &log)});
+        tabs->setViewControllers({tab("One", &log), tab("Two", &log)});
         tabs->tabBar()->setTintColor(kBrandBlue);
         tabs->tabBar()->setBackgroundImage(ui::Image::imageWithColor(Qt::white));
         window.setRootViewController(tabs);
@@ -99,7 +113,7 @@ TEST(TabBarController, ReplacingTabsDropsTheOldStacksAndKeepsTheIndex) {
     QPointer<ui::ViewController> oldFirst = f.stack(0);
     f.stack(0)->pushViewController(new RecordingScreen("Deep", &f.log), false);
     f.log.clear();
-    f.tabs->setViewControllers({tab("New", "会诊", &f.log), f.stack(1)});
+    f.tabs->setViewControllers({tab("New", &f.log), f.stack(1)});
     EXPECT_EQ(f.tabs->selectedIndex(), 1);
     EXPECT_TRUE(f.log.isEmpty());  // the shown tab did not change
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -133,7 +147,7 @@ TEST(TabBarController, SampleStackInsideTheTabBarScreenshot) {
     }
     auto* screen = f.stack(0)->topViewController();
     static_cast<ui::ContainerView*>(screen->view())->setBackgroundColor(kScreenGrey);
-    screen->navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(ui::Image::named("icon_182"), [] {}));
+    screen->navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(glyph(), [] {}));
     f.stack(1)->tabBarItem()->setBadgeValue("5");
     const QString path = testsupport::saveScreenshot(&f.window, "ui_tabbar_navigation");
     ASSERT_FALSE(path.isEmpty());

@@ -11,6 +11,8 @@
 #include "ScreenCatalog.h"
 #include "ShellScreens.h"
 #include "setup/AppSettings.h"
+#include "shell/Palette.h"
+#include "ui/Tint.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
 #include "ui/Window.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     ui::WebView::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
+    ui::Tint::setDefaultColor(mirvale::palette::kBrandBlue);  // as the app sets it at start
     if (const QString failure = screens::bringUpServices(); !failure.isEmpty())
         std::fprintf(stderr, "mirvale-screens: services unavailable: %s\n", qPrintable(failure));
     ui::Window window;
