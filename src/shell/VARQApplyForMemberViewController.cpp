@@ -1,15 +1,14 @@
 #include "shell/VARQApplyForMemberViewController.h"
 
-#include "shell/HudHelper.h"
 
 namespace mirvale {
 
 VARQApplyForMemberViewController::VARQApplyForMemberViewController(QObject* parent)
-    : VARQBaseViewController(parent) {}
+    : VARQBaseViewController(parent), WebLoadingOverlay(this) {}
 
 VARQApplyForMemberViewController::VARQApplyForMemberViewController(const QString& url,
                                                                    QObject* parent)
-    : VARQBaseViewController(parent) {
+    : VARQBaseViewController(parent), WebLoadingOverlay(this) {
     const QUrl parsed(url, QUrl::StrictMode);
     if (parsed.isValid() && !parsed.isEmpty()) requestUrl_ = parsed;
 }
@@ -42,18 +41,6 @@ void VARQApplyForMemberViewController::viewDidLayoutSubviews() {
     VARQBaseViewController::viewDidLayoutSubviews();
     // The view gets its size only when laid out in its stack: the page follows it.
     if (webView_) webView_->setGeometry(view()->rect());
-}
-
-void VARQApplyForMemberViewController::webViewDidStartLoad(ui::WebView&) {
-    HudHelper::getInstance().showHudOnView(view(), QStringLiteral("正在加载"), QImage(), true, 0);
-}
-
-void VARQApplyForMemberViewController::webViewDidFinishLoad(ui::WebView&) {
-    HudHelper::getInstance().hideHudInView(view());
-}
-
-void VARQApplyForMemberViewController::didFailLoadWithError(ui::WebView&, const QString&) {
-    HudHelper::getInstance().hideHudInView(view());
 }
 
 }  // namespace mirvale

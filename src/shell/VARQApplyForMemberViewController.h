@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/VARQBaseViewController.h"
+#include "shell/WebLoadingOverlay.h"
 #include "ui/WebView.h"
 
 namespace mirvale {
@@ -13,7 +14,7 @@ namespace mirvale {
 // The membership page: one web page titled "申请会员" whatever title it was
 // given, with a back button and "正在加载" while it loads. The tab bar stays.
 class VARQApplyForMemberViewController : public VARQBaseViewController,
-                                         public ui::WebViewDelegate {
+                                         public WebLoadingOverlay {
     Q_OBJECT
 public:
     // No address: the web view is asked to load an empty request.
@@ -29,9 +30,6 @@ public:
     void initNavigationBar();
     void loadWebview();
 
-    void webViewDidStartLoad(ui::WebView& webView) override;
-    void webViewDidFinishLoad(ui::WebView& webView) override;
-    void didFailLoadWithError(ui::WebView& webView, const QString& description) override;
 
 protected:
     void viewDidLoad() override;

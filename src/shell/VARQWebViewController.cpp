@@ -1,10 +1,10 @@
 #include "shell/VARQWebViewController.h"
 
-#include "shell/HudHelper.h"
 
 namespace mirvale {
 
-VARQWebViewController::VARQWebViewController(QObject* parent) : VARQBaseViewController(parent) {
+VARQWebViewController::VARQWebViewController(QObject* parent)
+    : VARQBaseViewController(parent), WebLoadingOverlay(this) {
     setHidesBottomBarWhenPushed(true);
 }
 
@@ -30,18 +30,6 @@ void VARQWebViewController::viewDidLayoutSubviews() {
 void VARQWebViewController::customNavigation() {
     setTitle(navigationTitle_);
     addLeftBarButtonItem();
-}
-
-void VARQWebViewController::webViewDidStartLoad(ui::WebView&) {
-    HudHelper::getInstance().showHudOnView(view(), QStringLiteral("正在加载"), QImage(), true, 0);
-}
-
-void VARQWebViewController::webViewDidFinishLoad(ui::WebView&) {
-    HudHelper::getInstance().hideHudInView(view());
-}
-
-void VARQWebViewController::didFailLoadWithError(ui::WebView&, const QString&) {
-    HudHelper::getInstance().hideHudInView(view());
 }
 
 }  // namespace mirvale

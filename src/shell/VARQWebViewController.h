@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shell/VARQBaseViewController.h"
+#include "shell/WebLoadingOverlay.h"
 #include "ui/WebView.h"
 
 namespace mirvale {
@@ -12,7 +13,7 @@ namespace mirvale {
 // One web page under the brand bar with a title of the caller's, a back
 // button, and "正在加载" while the page loads. The tab bar hides while it
 // is pushed. The caller sets title and address before pushing.
-class VARQWebViewController : public VARQBaseViewController, public ui::WebViewDelegate {
+class VARQWebViewController : public VARQBaseViewController, public WebLoadingOverlay {
     Q_OBJECT
 public:
     explicit VARQWebViewController(QObject* parent = nullptr);
@@ -26,9 +27,6 @@ public:
 
     void customNavigation();
 
-    void webViewDidStartLoad(ui::WebView& webView) override;
-    void webViewDidFinishLoad(ui::WebView& webView) override;
-    void didFailLoadWithError(ui::WebView& webView, const QString& description) override;
 
 protected:
     void viewDidLoad() override;
