@@ -18,6 +18,7 @@
 #include "shell/VARQBaseViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/Preferences.h"
+#include "ui/ProgressHud.h"
 
 namespace mirvale {
 
@@ -59,10 +60,11 @@ void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::K
     // still remembers the user name.
     auto& hud = HudHelper::getInstance();
     QWidget* target = screen && screen->view()->isVisible() ? screen->view() : hud.window();
-    if (target)
-        hud.showHudOnView(target, QString::fromUtf8(account::kLoginSucceeded), QImage(), false,
-                          std::move(remember), kMessageSeconds);
-    else
+    if (target) {
+        ui::ProgressHud* confirmation = hud.showHudOnView(target, QString::fromUtf8(account::kLoginSucceeded),
+                                                          QImage(), false, std::move(remember), kMessageSeconds);
+        if (confirmation) confirmation->setOffset(QPoint(0, HudHelper::kStateMessageOffset));
+    } else
         remember();
     context.saveInstallationInfo();
 }

@@ -1,5 +1,7 @@
 #include "account/VARQEmptyView.h"
 
+#include <algorithm>
+
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -72,7 +74,8 @@ void VARQEmptyView::layoutSubviews() {
     const int w = width();
     imageView_->setGeometry((w - kImageSize) / 2, kImageTop, kImageSize, kImageSize);
     hintLabel1_->setGeometry(20, kLabel1Top, w - 40, kLabelHeight);
-    hintLabel2_->setGeometry(30, kLabel2Top, w - 60, kLabel2Height);
+    const int label2Width = std::min(kLabel2Width, w - 60);
+    hintLabel2_->setGeometry((w - label2Width) / 2, kLabel2Top, label2Width, kLabel2Height);
     hintButton_->setGeometry((w - kButtonWidth) / 2, buttonTop_, kButtonWidth, kButtonHeight);
 }
 

@@ -44,6 +44,9 @@ public:
     static constexpr int kLabelHeight = 24;
     static constexpr int kLabel2Top = 272;
     static constexpr int kLabel2Height = 44;
+    // Narrow enough that a long sentence breaks into even lines rather than
+    // leaving its last word alone.
+    static constexpr int kLabel2Width = 260;
     static constexpr int kButtonTop = 336;
     static constexpr int kButtonWidth = 180;
     static constexpr int kButtonHeight = 40;

@@ -117,8 +117,9 @@ void AppDelegate::onRefreshed(bool succeeded) {
         context.saveInstallationInfo();
         HudHelper::getInstance().hideHudInWindow();
     } else {
-        HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(kFetchFailedText), QImage(), true,
-                                                 kFetchFailedSeconds);
+        ui::ProgressHud* failure = HudHelper::getInstance().showHudOnWindow(
+            QString::fromUtf8(kFetchFailedText), QImage(), true, kFetchFailedSeconds);
+        if (failure) failure->setOffset(QPoint(0, HudHelper::kStateMessageOffset));
     }
 }
 

@@ -49,6 +49,10 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
 
     static constexpr double kAutoHideSeconds = 1.5;
+    // Messages shown as the app changes state ("登录成功", "获取信息失败") sit
+    // this far below the middle, under the approval-status screen's
+    // headline, sentence and button, which they would cover otherwise.
+    static constexpr int kStateMessageOffset = 180;
 
 private:
     HudHelper() = default;

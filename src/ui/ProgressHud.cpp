@@ -1,5 +1,7 @@
 #include "ui/ProgressHud.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QEvent>
 #include <QLabel>
@@ -163,6 +165,12 @@ void ProgressHud::refreshAccessibility() {
     setAccessibleName(parts.join(QLatin1Char('\n')));
 }
 
+void ProgressHud::setOffset(const QPoint& offset) {
+    offset_ = offset;
+    relayout();
+    update();
+}
+
 void ProgressHud::relayout() {
     if (parentWidget()) setGeometry(parentWidget()->rect());
     label_->setVisible(!label_->text().isEmpty());
@@ -198,7 +206,8 @@ void ProgressHud::relayout() {
         // A square box for a lone indicator.
         if (labelSize.isEmpty() && detailsSize.isEmpty()) boxW = boxH = std::max(boxW, boxH);
     }
-    box_ = QRect((width() - boxW) / 2, (height() - boxH) / 2, boxW, boxH);
+    box_ = QRect(std::clamp((width() - boxW) / 2 + offset_.x(), 0, std::max(0, width() - boxW)),
+                 std::clamp((height() - boxH) / 2 + offset_.y(), 0, std::max(0, height() - boxH)), boxW, boxH);
     int y = box_.top() + (boxH - contentH) / 2;
     const int cx = box_.center().x() + 1;
     spinner_ = QRect();

@@ -49,6 +49,9 @@ public:
     void setDetailsLabelFont(const QFont& font);
     // Space between the box's edge and what it holds.
     void setMargin(int margin);
+    // Where the box's centre sits from the view's centre (kept inside the view).
+    void setOffset(const QPoint& offset);
+    QPoint offset() const { return offset_; }
     // The overlay's own icons: "success" and "error" (".png" or not).
     static QImage bundleImage(const QString& name);
     // Switches to CustomView with the image.
@@ -84,6 +87,7 @@ private:
     QLabel* details_ = nullptr;
     QPointer<QWidget> custom_;
     int margin_ = 20;
+    QPoint offset_;
     QRect box_;
     QRect spinner_;
     int spinStep_ = 0;

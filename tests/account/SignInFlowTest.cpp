@@ -5,6 +5,7 @@
 
 #include "AccountFixture.h"
 #include "account/RCheckStatusController.h"
+#include "account/VARQEmptyView.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
 #include "account/RLoginCell.h"
@@ -17,6 +18,7 @@
 #include "backend/Query.h"
 #include "records/RecordKeys.h"
 #include "shell/RDataBaseAgent.h"
+#include "support/Screenshot.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 
@@ -141,6 +143,19 @@ TEST_F(SignInFlow, RoutesByApprovalStatusThenConfirmsAndRemembers) {
         }
         // Confirmation shows; the user name is remembered only once it has gone.
         ASSERT_TRUE(waitUntil([&] { return hudText(window.get()) == QStringLiteral("登录成功"); }));
+        if (c.status) {
+            // It leaves the status screen's texts and button readable.
+            auto* status = checkStatusTab(navigator().tabBarController()->selectedIndex());
+            ASSERT_NE(status, nullptr);
+            auto* hud = hudOn(window.get());
+            const QRect box(hud->mapTo(window.get(), hud->boxRect().topLeft()), hud->boxRect().size());
+            for (QWidget* part : QList<QWidget*>{status->emptyView()->hintLabel1(), status->emptyView()->hintLabel2(),
+                                                 status->emptyView()->hintButton()}) {
+                const QRect shown(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+                EXPECT_FALSE(box.intersects(shown)) << qPrintable(part->accessibleName());
+            }
+            testsupport::saveScreenshot(window.get(), QStringLiteral("signed_in_%1").arg(c.phone));
+        }
         EXPECT_TRUE(remembered().isEmpty());
         if (c.chat) {
             ASSERT_TRUE(waitUntil([&] { return !chat->fetchedConversations.isEmpty(); }));

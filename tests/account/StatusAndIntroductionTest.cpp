@@ -2,6 +2,7 @@
 // screen, and screenshots of every account screen.
 #include <QAbstractButton>
 #include <QDir>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,16 @@ TEST_F(AccountScreens, StatusChoosesTextsAndImageOnce) {
         ASSERT_FALSE(expected.isNull()) << "the asset is there";
         EXPECT_EQ(empty->imageView()->image(), expected);
         EXPECT_EQ(empty->geometry(), QRect(QPoint(0, 0), ui::Screen::logicalSize()));
+        // A sentence that wraps leaves no lone word (two characters) on its last line.
+        QTextLayout layout(empty->hintLabel2()->text(), empty->hintLabel2()->font());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(empty->hintLabel2()->width());
+            lines << empty->hintLabel2()->text().mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        EXPECT_TRUE(lines.size() == 1 || lines.last().size() > 2) << lines.join('|').toStdString();
         // A later status changes nothing on show.
         screen->setStatus(QStringLiteral("审核未通过"));
         EXPECT_EQ(empty->hintLabel1()->text(), QString::fromUtf8(c.headline));

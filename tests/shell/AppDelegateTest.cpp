@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "account/RCheckStatusController.h"
+#include "account/VARQEmptyView.h"
 #include "ShellFixture.h"
 #include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
@@ -211,6 +212,31 @@ TEST_F(AppDelegateTest, FailedRefreshShowsItsTextForHalfASecondAndKeepsTheStored
     EXPECT_FALSE(failure->isHiding());
     time.advanceSeconds(0.02);
     EXPECT_TRUE(!failure || failure->isHiding());
+}
+
+TEST_F(AppDelegateTest, FailedRefreshLeavesTheApprovalStatusReadable) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000052", keys::doctor::kPending);
+    storeRecordOf(doctor);
+    ASSERT_FALSE(service().remove(backend::Actor::service(), keys::doctor::kClass, doctor.recordId));
+    launch();
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        const auto huds = windowHuds();
+        return huds.size() == 1 && huds.first()->detailsLabelText() == AppDelegate::kFetchFailedText;
+    }));
+    ASSERT_EQ(states, QList<State>{State::CheckStatus});
+    auto* stack = qobject_cast<ui::NavigationController*>(navigator().tabBarController()->selectedViewController());
+    auto* status = qobject_cast<mirvale::RCheckStatusController*>(stack->topViewController());
+    ASSERT_NE(status, nullptr);
+    auto* hud = windowHuds().first();
+    const QRect box(hud->mapTo(delegate->window(), hud->boxRect().topLeft()), hud->boxRect().size());
+    for (QWidget* part : QList<QWidget*>{status->emptyView()->hintLabel1(), status->emptyView()->hintLabel2(),
+                                         status->emptyView()->hintButton()}) {
+        const QRect shown(part->mapTo(delegate->window(), QPoint(0, 0)), part->size());
+        EXPECT_FALSE(box.intersects(shown)) << qPrintable(part->accessibleName());
+    }
+    testsupport::saveScreenshot(delegate->window(), "check_status_fetch_failed");
 }
 
 TEST_F(AppDelegateTest, RemoteNotifications) {

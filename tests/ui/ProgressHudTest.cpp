@@ -158,3 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(ProgressHud, OffsetMovesTheBoxButKeepsItInsideTheView) {
+    HudFixture f;
+    auto* hud = ui::ProgressHud::showHudAddedTo(f.view, false);
+    hud->setMode(ui::ProgressHud::Mode::Text);
+    hud->setDetailsLabelText("Saved");
+    const QRect centred = hud->boxRect();
+    struct Case {
+        QPoint offset;
+        QPoint expectedTopLeft;
+    } const cases[] = {
+        {{0, 100}, centred.topLeft() + QPoint(0, 100)},
+        {{-30, -40}, centred.topLeft() + QPoint(-30, -40)},
+        {{0, 2000}, {centred.left(), 554 - centred.height()}},
+        {{-2000, 0}, {0, centred.top()}},
+        {{0, 0}, centred.topLeft()},
+    };
+    for (const auto& c : cases) {
+        hud->setOffset(c.offset);
+        EXPECT_EQ(hud->boxRect(), QRect(c.expectedTopLeft, centred.size()))
+            << c.offset.x() << "," << c.offset.y();
+    }
+}
+
+}  // namespace
