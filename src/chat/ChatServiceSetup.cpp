@@ -21,6 +21,7 @@
 #include "realtime/Client.h"
 #include "realtime/ClientConfiguration.h"
 #include "realtime/Conversation.h"
+#include "records/ChatOpenings.h"
 #include "setup/AppSettings.h"
 #include "shell/AppDelegate.h"
 #include "shell/Logging.h"
@@ -268,6 +269,9 @@ void ChatServiceSetup::setUpAtLaunch() {
         auto* client = backend::Client::defaultClient();
         return client ? client->confirmedUsername() : QString();
     });
+    configuration.deviceDir = settings.deviceDir;
+    // The service's records say which conversations a doctor may join beside its own.
+    configuration.openedConversations = ChatOpenings::forService(settings.dataDir);
     realtime::Client::setDefaultConfiguration(configuration);
     ChatKit& chat = kit();
     chat.setAppId(settings.applicationId, settings.clientKey);

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 
 #include <mutex>
 
@@ -43,9 +44,9 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
     qRegisterMetaType<Error>();
     WorkerEvents events;
     // The worker calls these on its own thread; each hops to this client's thread.
-    events.delivered = [this](QList<Delivery> deliveries) {
+    events.delivered = [this](DeliveryBatch batch) {
         QMetaObject::invokeMethod(
-            this, [this, deliveries] { handleDeliveries(deliveries); }, Qt::QueuedConnection);
+            this, [this, batch] { handleDeliveries(batch); }, Qt::QueuedConnection);
     };
     events.kicked = [this] {
         QMetaObject::invokeMethod(this, [this] { handleKicked(); }, Qt::QueuedConnection);
@@ -70,8 +71,7 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
             },
             Qt::QueuedConnection);
     };
-    worker_ = std::make_unique<ClientWorker>(configuration_.dataDir, configuration_.tag,
-                                             std::move(events));
+    worker_ = std::make_unique<ClientWorker>(configuration_, std::move(events));
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(QStringLiteral("realtime-client"));
     worker_->moveToThread(thread_.get());
@@ -219,12 +219,14 @@ void Client::open(const QString& clientId, bool force, BooleanCallback callback)
             return;
         }
         clientId_ = clientId;
+        log_ = reply.log;
+        deliveryKey_ = reply.key;
         setStatus(ClientStatus::Opened);
         if (callback) callback(true, {});
     });
     dispatch(command, [clientId, force](ClientWorker& worker) {
         Reply reply;
-        reply.error = worker.openSession(clientId, force);
+        reply.error = worker.openSession(clientId, force, &reply);
         return reply;
     });
 }
@@ -275,16 +277,26 @@ QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& d
     return result;
 }
 
-void Client::handleDeliveries(const QList<Delivery>& deliveries) {
-    for (const Delivery& delivery : deliveries) {
-        // Messages the worker already counted as delivered still go out while closing.
-        if (status_ == ClientStatus::Closed || status_ == ClientStatus::Initial) return;
+void Client::handleDeliveries(const DeliveryBatch& batch) {
+    // What a closed session (or another id's) read is left for the next one.
+    const auto current = [this, &batch] {
+        return status_ != ClientStatus::Closed && status_ != ClientStatus::Initial && log_ &&
+               batch.key.clientId == clientId_;
+    };
+    for (const Delivery& delivery : batch.deliveries) {
+        if (!current()) return;
+        // Remembered first: a message may miss an app that dies right here,
+        // but no app of this device ever gets it twice.
+        if (!log_->remember(batch.key, delivery.message.messageId(), delivery.message.sequence()))
+            continue;
         ConversationPtr conversation = conversationFor(delivery.conversation);
         if (delivery.message.isTyped())
             emit didReceiveTypedMessage(conversation, delivery.message);
         else
             emit didReceiveCommonMessage(conversation, delivery.message);
     }
+    // Only now the service need not deliver these again.
+    if (current()) log_->savePosition(batch.key, batch.upTo);
 }
 
 void Client::createConversation(const QString& name, const QStringList& clientIds,
@@ -295,9 +307,9 @@ void Client::createConversation(const QString& name, const QStringList& clientId
     };
     if (!requireOpened(fail)) return;
     runConversationCommand(
-        [name, clientIds, attributes, options](Store& store, const QString& clientId,
-                                               ConversationData* out) {
-            return store.createConversation(clientId, name, clientIds, attributes, options.unique, out);
+        [name, clientIds, attributes, options](ClientWorker& worker, ConversationData* out) {
+            return worker.store(nullptr)->createConversation(worker.clientId(), name, clientIds,
+                                                             attributes, options.unique, out);
         },
         std::move(callback));
 }
@@ -308,8 +320,9 @@ void Client::fetchConversation(const QString& conversationId, ConversationCallba
     };
     if (!requireOpened(fail)) return;
     runConversationCommand(
-        [conversationId](Store& store, const QString& clientId, ConversationData* out) {
-            return store.fetchConversation(conversationId, clientId, out);
+        [conversationId](ClientWorker& worker, ConversationData* out) {
+            return worker.store(nullptr)->fetchConversation(conversationId, worker.clientId(),
+                                                            worker.opened(), out);
         },
         std::move(callback));
 }
@@ -319,7 +332,7 @@ void Client::runConversationCommand(ConversationWork work, ConversationCallback 
         [work = std::move(work)](ClientWorker& worker) {
             Reply reply;
             ConversationData data;
-            reply.error = work(*worker.store(nullptr), worker.clientId(), &data);
+            reply.error = work(worker, &data);
             if (!reply.error.isError()) reply.conversations.append(data);
             return reply;
         },
@@ -350,25 +363,35 @@ void Client::uploadAndSend(const QString& conversationId, const Message& message
         if (callback) callback(false, error, {});
     };
     if (!requireOpened(fail)) return;
-    const quint64 command = beginCommand([this, callback, message](const Reply& reply) {
+    Message outgoing = message;
+    // A message that failed before keeps its id, so the service stores it once
+    // however often it is sent; anything else (a stored message sent on) gets a new one.
+    if (outgoing.sequence() != 0 || !Store::isValidMessageId(outgoing.messageId()))
+        outgoing.setStored(QUuid::createUuid().toString(QUuid::Id128), QString(), QString(), 0, 0);
+    // Own messages never come back to this device as deliveries.
+    const std::shared_ptr<DeliveryLog> log = log_;
+    const DeliveryLog::Key key = deliveryKey_;
+    if (log) log->remember(key, outgoing.messageId(), 0);
+    const quint64 command = beginCommand([this, callback, outgoing, log, key](const Reply& reply) {
         if (!reply.error.isError()) {
             const Message& stored = reply.messages.first();
+            if (log) log->setSequence(key, stored.messageId(), stored.sequence());
             if (ConversationPtr c = conversations_.value(stored.conversationId())) c->setLastMessage(stored);
         }
         if (!callback) return;
         if (reply.error.isError())
-            callback(false, reply.error, message);
+            callback(false, reply.error, outgoing);
         else
             callback(true, {}, reply.messages.first());
     });
-    if (message.mediaType() != kMediaTypeImage || message.localFilePath().isEmpty() ||
-        !message.fileUrl().isEmpty()) {
-        sendStoredMessage(command, conversationId, message);
+    if (outgoing.mediaType() != kMediaTypeImage || outgoing.localFilePath().isEmpty() ||
+        !outgoing.fileUrl().isEmpty()) {
+        sendStoredMessage(command, conversationId, outgoing);
         return;
     }
     // Upload first, then store the message with the file's address and size.
     QPointer<Client> self(this);
-    FileUploadCompletion completion = [self, command, conversationId, message](
+    FileUploadCompletion completion = [self, command, conversationId, message = outgoing](
                                           const QString& url, double width, double height,
                                           const Error& error) {
         QMetaObject::invokeMethod(
@@ -388,11 +411,11 @@ void Client::uploadAndSend(const QString& conversationId, const Message& message
             Qt::QueuedConnection);
     };
     if (configuration_.fileUploader) {
-        configuration_.fileUploader(message.localFilePath(), std::move(completion));
+        configuration_.fileUploader(outgoing.localFilePath(), std::move(completion));
         return;
     }
     QThreadPool::globalInstance()->start(
-        [dataDir = configuration_.dataDir, path = message.localFilePath(), completion] {
+        [dataDir = configuration_.dataDir, path = outgoing.localFilePath(), completion] {
             const StoredFile file = LocalFileStore::storeImage(dataDir, path);
             completion(file.url, file.width, file.height, file.error);
         });

@@ -13,6 +13,7 @@
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
+#include "realtime/DeliveryLog.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
 
@@ -25,6 +26,7 @@ class ClientWorker;
 class Conversation;
 class ConversationQuery;
 class Store;
+struct DeliveryBatch;
 struct Reply;
 
 using ConversationPtr = std::shared_ptr<Conversation>;
@@ -33,7 +35,9 @@ using ConversationCallback = std::function<void(ConversationPtr conversation, co
 using ConversationsCallback =
     std::function<void(QList<ConversationPtr> conversations, const Error& error)>;
 using MessagesCallback = std::function<void(QList<Message> messages, const Error& error)>;
-// `message` is the stored message (id, time, file) when the send succeeded.
+// `message` is the stored message (id, time, file) when the send succeeded;
+// after a failure it is the message with the id the client gave it, so that
+// sending it again (say after a time-out whose send still arrived) stores it once.
 using SendCallback =
     std::function<void(bool succeeded, const Error& error, const Message& message)>;
 
@@ -57,6 +61,8 @@ struct ConversationOptions {
 // thread that owns the client (the GUI thread), exactly once, and always
 // after the call that asked for it has returned. Destroying a client drops
 // the completions still pending: owners that go first guard their callbacks.
+// Each message reaches the app of a device once: the client remembers what it
+// hands in the device folder (see DeliveryLog) and never hands back what it sent.
 class Client : public QObject {
     Q_OBJECT
 public:
@@ -117,15 +123,14 @@ private:
     void run(Work work, Done done) { dispatch(beginCommand(std::move(done)), std::move(work)); }
     // A command whose store call answers one conversation: the answer
     // refreshes this client's object of it before `done` gets it (null on an error).
-    using ConversationWork =
-        std::function<Error(Store& store, const QString& clientId, ConversationData* out)>;
+    using ConversationWork = std::function<Error(ClientWorker& worker, ConversationData* out)>;
     void runConversationCommand(ConversationWork work, ConversationCallback done);
     void later(std::function<void()> call);
     bool requireOpened(const std::function<void(const Error&)>& fail);
     void setStatus(ClientStatus status);
     ConversationPtr conversationFor(const ConversationData& data);
     QList<ConversationPtr> conversationsFor(const QList<ConversationData>& data);
-    void handleDeliveries(const QList<Delivery>& deliveries);
+    void handleDeliveries(const DeliveryBatch& batch);
     void handleKicked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
@@ -144,6 +149,9 @@ private:
     QHash<quint64, Pending> pending_;
     quint64 nextCommand_ = 0;
     QHash<QString, ConversationPtr> conversations_;
+    // Set by a successful open.
+    std::shared_ptr<DeliveryLog> log_;
+    DeliveryLog::Key deliveryKey_;
 };
 
 }  // namespace realtime

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,6 +11,12 @@ namespace realtime {
 
 // Answers whether a session may open for this client id now.
 using IdentityCheck = std::function<bool(const QString& clientId)>;
+
+// The conversations the service has opened to a client id beside those it is
+// a member of (as its department's or its group's): the client may find, read
+// and join them. Asked on the client's own thread, again for every command
+// that needs it, so a change in the records counts at once.
+using OpenedConversations = std::function<QStringList(const QString& clientId)>;
 
 // Turns a local image file into a file of the service. The completion may be
 // called on any thread, exactly once.
@@ -31,6 +38,12 @@ struct ClientConfiguration {
     IdentityCheck identityCheck;
     // Empty: the image is copied into `<dataDir>/files/`.
     FileUploader fileUploader;
+    // The device folder: what was handed to the app is remembered there, so
+    // each device gets every message once, across restarts and crashes.
+    // Empty: the process counts as the device and remembers in memory.
+    QString deviceDir;
+    // Empty: a client reaches only the conversations it is a member of.
+    OpenedConversations openedConversations;
 
     // The usual identity check: the client id must be the user signed in now.
     static IdentityCheck signedInUserOnly(std::function<QString()> signedInUserName) {

@@ -6,8 +6,12 @@
 
 namespace realtime {
 
-ClientWorker::ClientWorker(QString dataDir, QString tag, WorkerEvents events)
-    : dataDir_(std::move(dataDir)), tag_(std::move(tag)), events_(std::move(events)) {}
+ClientWorker::ClientWorker(const ClientConfiguration& configuration, WorkerEvents events)
+    : dataDir_(configuration.dataDir),
+      tag_(configuration.tag),
+      deviceDir_(configuration.deviceDir),
+      openedConversations_(configuration.openedConversations),
+      events_(std::move(events)) {}
 
 ClientWorker::~ClientWorker() = default;
 
@@ -16,18 +20,35 @@ Store* ClientWorker::store(Error* error) {
     return store_.get();
 }
 
-Error ClientWorker::openSession(const QString& clientId, bool force) {
+QStringList ClientWorker::opened() const {
+    return openedConversations_ && !clientId_.isEmpty() ? openedConversations_(clientId_) : QStringList();
+}
+
+Error ClientWorker::openSession(const QString& clientId, bool force, Reply* reply) {
     Error error;
     Store* db = store(&error);
     if (!db) return error;
+    if (!log_) {
+        log_ = DeliveryLog::open(deviceDir_, &error);
+        if (!log_) return error;
+    }
+    DeliveryLog::Key key{QString(), clientId, tag_};
+    error = db->serviceId(&key.serviceId);
+    if (error.isError()) return error;
+    // Whatever the device handed before is not delivered again.
+    const qint64 position = log_->position(key, &error);
+    if (error.isError()) return error;
+    log_->forgetPassed(key);
     if (sessionId_ != 0) closeSession();
     qint64 session = 0;
-    qint64 cursor = 0;
-    error = db->openSession(clientId, tag_, force, &session, &cursor);
+    error = db->openSession(clientId, tag_, force, &session);
     if (error.isError()) return error;
     clientId_ = clientId;
     sessionId_ = session;
-    cursor_ = cursor;
+    key_ = key;
+    cursor_ = position;
+    reply->log = log_;
+    reply->key = key;
     dataVersion_ = -1;
     paused_ = false;
     if (!timer_) {
@@ -46,10 +67,9 @@ Error ClientWorker::openSession(const QString& clientId, bool force) {
 Error ClientWorker::closeSession() {
     if (timer_) timer_->stop();
     if (sessionId_ == 0 || !store_) return {};
-    const Error saved = store_->saveCursor(clientId_, tag_, cursor_);
     const Error closed = store_->closeSession(sessionId_);
     sessionId_ = 0;
-    return saved.isError() ? saved : closed;
+    return closed;
 }
 
 void ClientWorker::shutdown(QThread* home) {
@@ -84,7 +104,6 @@ void ClientWorker::poll() {
     bool kicked = false;
     if (!store_->sessionKicked(sessionId_, &kicked).isError() && kicked) {
         timer_->stop();
-        store_->saveCursor(clientId_, tag_, cursor_);
         sessionId_ = 0;
         if (events_.kicked) events_.kicked();
         return;
@@ -95,13 +114,14 @@ void ClientWorker::poll() {
 void ClientWorker::deliverPending() {
     for (;;) {
         const qint64 before = cursor_;
-        QList<Delivery> deliveries;
-        const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &deliveries);
+        DeliveryBatch batch;
+        const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
         if (error.isError()) return;  // the next tick tries again
-        if (!deliveries.isEmpty() && events_.delivered) events_.delivered(std::move(deliveries));
         if (cursor_ == before) return;
-        // Persisting the cursor keeps a reopened session from seeing these again.
-        store_->saveCursor(clientId_, tag_, cursor_);
+        // The client saves the position once the app has been handed these.
+        batch.key = key_;
+        batch.upTo = cursor_;
+        if (events_.delivered) events_.delivered(std::move(batch));
     }
 }
 

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
+#include "realtime/DeliveryLog.h"
 #include "realtime/Error.h"
 #include "realtime/Store.h"
 
@@ -20,32 +22,47 @@ struct Reply {
     Error error;
     QList<ConversationData> conversations;
     QList<Message> messages;
+    // An open's answer: where the client remembers what it hands.
+    std::shared_ptr<DeliveryLog> log;
+    DeliveryLog::Key key;
+};
+
+// Messages for the app, and the position the device stands at once they are
+// handed (also when none is left to hand, as all were the client's own).
+struct DeliveryBatch {
+    DeliveryLog::Key key;
+    QList<Delivery> deliveries;
+    qint64 upTo = 0;
 };
 
 // Events the worker reports to its client, called on the worker thread.
 struct WorkerEvents {
-    std::function<void(QList<Delivery>)> delivered;
+    std::function<void(DeliveryBatch)> delivered;
     std::function<void()> kicked;
     std::function<void(Error)> paused;
     std::function<void()> resumed;
 };
 
 // The client's own thread of work: one database connection, the session and
-// its delivery cursor, and the poll that notices other connections' commits.
+// how far it has read (the device's saved position is moved by the client,
+// once the app has the messages), and the poll that notices other
+// connections' commits.
 class ClientWorker : public QObject {
 public:
     // How often the worker looks for commits of other connections.
     static constexpr int kPollIntervalMs = 20;
 
-    ClientWorker(QString dataDir, QString tag, WorkerEvents events);
+    ClientWorker(const ClientConfiguration& configuration, WorkerEvents events);
     ~ClientWorker() override;
 
     // Everything below runs on the worker thread.
     Store* store(Error* error);
-    Error openSession(const QString& clientId, bool force);
+    Error openSession(const QString& clientId, bool force, Reply* reply);
     Error closeSession();
     const QString& clientId() const { return clientId_; }
     qint64 sessionId() const { return sessionId_; }
+    // The conversations opened to this client beside its own (see ClientConfiguration).
+    QStringList opened() const;
     // Stops the poll and lets go of the connection; ends on `home`.
     void shutdown(QThread* home);
 
@@ -55,8 +72,12 @@ private:
 
     QString dataDir_;
     QString tag_;
+    QString deviceDir_;
+    OpenedConversations openedConversations_;
     WorkerEvents events_;
     std::unique_ptr<Store> store_;
+    std::shared_ptr<DeliveryLog> log_;
+    DeliveryLog::Key key_;
     QTimer* timer_ = nullptr;
     QString clientId_;
     qint64 sessionId_ = 0;

@@ -23,17 +23,16 @@ Conversation::Conversation(Client* client, const ConversationData& data)
 
 void Conversation::join(BooleanCallback callback) {
     changeOnService(
-        [id = data_.conversationId](Store& store, const QString& clientId, ConversationData* out) {
-            return store.joinConversation(id, clientId, out);
+        [id = data_.conversationId](ClientWorker& worker, ConversationData* out) {
+            return worker.store(nullptr)->joinConversation(id, worker.clientId(), worker.opened(), out);
         },
         std::move(callback));
 }
 
 void Conversation::update(const QJsonObject& attributes, BooleanCallback callback) {
     changeOnService(
-        [id = data_.conversationId, attributes](Store& store, const QString& clientId,
-                                                ConversationData* out) {
-            return store.updateAttributes(id, clientId, attributes, out);
+        [id = data_.conversationId, attributes](ClientWorker& worker, ConversationData* out) {
+            return worker.store(nullptr)->updateAttributes(id, worker.clientId(), attributes, out);
         },
         std::move(callback));
 }
@@ -79,8 +78,9 @@ void Conversation::queryMessagesBeforeId(const QString& messageId, qint64 timest
     client->run(
         [id = data_.conversationId, messageId, timestamp, limit](ClientWorker& worker) {
             Reply reply;
-            reply.error =
-                worker.store(nullptr)->queryMessages(id, messageId, timestamp, limit, &reply.messages);
+            reply.error = worker.store(nullptr)->queryMessages(id, worker.clientId(), worker.opened(),
+                                                               messageId, timestamp, limit,
+                                                               &reply.messages);
             return reply;
         },
         [callback](const Reply& reply) {
@@ -100,7 +100,7 @@ void Conversation::markAsRead(BooleanCallback callback) {
             reply.error = worker.store(nullptr)->markAsRead(id, worker.clientId());
             ConversationData data;
             if (!reply.error.isError() &&
-                !worker.store(nullptr)->fetchConversation(id, worker.clientId(), &data).isError())
+                !worker.store(nullptr)->fetchConversation(id, worker.clientId(), {}, &data).isError())
                 reply.conversations.append(data);
             return reply;
         },

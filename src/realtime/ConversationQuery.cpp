@@ -61,8 +61,8 @@ void ConversationQuery::findConversations(ConversationsCallback callback) const 
     client->run(
         [filter = filter_](ClientWorker& worker) {
             Reply reply;
-            reply.error =
-                worker.store(nullptr)->queryConversations(filter, worker.clientId(), &reply.conversations);
+            reply.error = worker.store(nullptr)->queryConversations(filter, worker.clientId(), worker.opened(),
+                                                                    &reply.conversations);
             return reply;
         },
         [client, callback](const Reply& reply) {

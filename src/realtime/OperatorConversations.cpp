@@ -22,8 +22,7 @@ Error OperatorConversations::addMembers(const QString& dataDir, const QString& c
     auto store = Store::open(dataDir, &error);
     if (!store) return error;
     for (const QString& member : members) {
-        ConversationData joined;
-        error = store->joinConversation(conversationId, member, &joined);
+        error = store->addMember(conversationId, member);
         if (error.isError()) return error;
     }
     return error;
@@ -38,8 +37,7 @@ Error OperatorConversations::ensureGroupWithin(SQLite::Database& transaction, co
     error = store->ensureConversation(conversationId, name, {}, {}, kDefaultMemberLimit, nullptr);
     for (const QString& member : members) {
         if (error.isError()) return error;
-        ConversationData joined;
-        error = store->joinConversation(conversationId, member, &joined);
+        error = store->addMember(conversationId, member);
     }
     return error;
 }
@@ -79,7 +77,7 @@ Error OperatorConversations::conversationsOf(const QString& dataDir, const QStri
     ConversationFilter filter;
     filter.memberId = clientId;
     filter.limit = limit;
-    return store->queryConversations(filter, clientId, out);
+    return store->queryConversations(filter, clientId, {}, out);
 }
 
 }  // namespace realtime

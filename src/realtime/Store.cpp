@@ -60,11 +60,7 @@ CREATE TABLE IF NOT EXISTS rt_sessions(
   opened_at INTEGER NOT NULL,
   pid INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS rt_sessions_client ON rt_sessions(client_id, tag, state);
-CREATE TABLE IF NOT EXISTS rt_cursors(
-  client_id TEXT NOT NULL,
-  tag TEXT NOT NULL,
-  last_seq INTEGER NOT NULL,
-  PRIMARY KEY(client_id, tag)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS rt_service(id TEXT NOT NULL);
 )";
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -217,13 +213,20 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
         Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
-        store->db_->exec(kSchema);
+        store->createSchema();
         tx.commit();
         return Error::none();
     });
     if (error) *error = opened;
     if (opened.isError()) return nullptr;
     return store;
+}
+
+void Store::createSchema() {
+    db_->exec(kSchema);
+    prepare(*db_, "INSERT INTO rt_service(id) SELECT ? WHERE NOT EXISTS(SELECT 1 FROM rt_service)",
+            QUuid::createUuid().toString(QUuid::Id128))
+        .exec();
 }
 
 std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QString& dataDir,
@@ -234,7 +237,7 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
     store->withinCaller_ = true;
     const Error opened = guarded([&] {
         Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
-        store->db_->exec(kSchema);
+        store->createSchema();
         tx.commit();
         return Error::none();
     });
@@ -246,6 +249,20 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
 bool Store::isValidKey(const QString& key) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return pattern.match(key).hasMatch();
+}
+
+bool Store::isValidMessageId(const QString& id) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    return pattern.match(id).hasMatch();
+}
+
+Error Store::serviceId(QString* out) {
+    return guarded([&] {
+        SQLite::Statement st(*db_, "SELECT id FROM rt_service LIMIT 1");
+        if (!st.executeStep()) throw std::runtime_error("the service has no id");
+        *out = columnText(st.getColumn(0));
+        return Error::none();
+    });
 }
 
 qint64 Store::dataVersion(Error* error) {
@@ -267,7 +284,7 @@ qint64 Store::maxSequence() {
 }
 
 Error Store::openSession(const QString& clientId, const QString& tag, bool force,
-                         qint64* sessionId, qint64* cursor) {
+                         qint64* sessionId) {
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         if (force) {
@@ -283,11 +300,6 @@ Error Store::openSession(const QString& clientId, const QString& tag, bool force
                 clientId, tag, now(), QCoreApplication::applicationPid())
             .exec();
         *sessionId = db_->getLastInsertRowid();
-        auto read = prepare(*db_, "SELECT last_seq FROM rt_cursors WHERE client_id = ? AND tag = ?",
-                            clientId, tag);
-        // A client id and tag seen for the first time gets every message of its
-        // conversations since it joined them.
-        *cursor = read.executeStep() ? read.getColumn(0).getInt64() : 0;
         tx.commit();
         return Error::none();
     });
@@ -305,18 +317,6 @@ Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
     return guarded([&] {
         auto st = prepare(*db_, "SELECT state FROM rt_sessions WHERE id = ?", sessionId);
         *kicked = st.executeStep() && std::string(st.getColumn(0).getText()) == "kicked";
-        return Error::none();
-    });
-}
-
-Error Store::saveCursor(const QString& clientId, const QString& tag, qint64 cursor) {
-    return guarded([&] {
-        prepare(*db_,
-                "INSERT INTO rt_cursors(client_id, tag, last_seq) VALUES(?, ?, ?) "
-                "ON CONFLICT(client_id, tag) DO UPDATE SET "
-                "last_seq = MAX(last_seq, excluded.last_seq)",
-                clientId, tag, cursor)
-            .exec();
         return Error::none();
     });
 }
@@ -478,52 +478,79 @@ Error Store::ensureConversation(const QString& conversationId, const QString& na
     });
 }
 
+bool Store::reaches(const QString& conversationId, const QString& viewer, const QStringList& opened) {
+    auto st = prepare(*db_,
+                      "SELECT EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = c.id "
+                      "AND client_id = ?) FROM rt_conversations c WHERE id = ?",
+                      viewer, conversationId);
+    if (!st.executeStep()) return false;
+    return st.getColumn(0).getInt() != 0 || opened.contains(conversationId);
+}
+
 Error Store::fetchConversation(const QString& conversationId, const QString& viewer,
-                               ConversationData* out) {
+                               const QStringList& opened, ConversationData* out) {
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
+        if (!reaches(conversationId, viewer, opened)) return invalidConversation(conversationId);
         return loadConversation(conversationId, viewer, out);
     });
 }
 
+Error Store::insertMember(const QString& conversationId, const QString& clientId) {
+    auto st = prepare(*db_,
+                      "SELECT member_limit, unique_key IS NOT NULL, "
+                      "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
+                      "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id "
+                      "AND client_id = ?), "
+                      "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members "
+                      "WHERE conversation_id = c.id) "
+                      "FROM rt_conversations c WHERE id = ?",
+                      clientId, conversationId);
+    if (!st.executeStep()) return invalidConversation(conversationId);
+    if (st.getColumn(3).getInt() > 0) return {};
+    // Someone else's one-to-one conversation is never open to a third party.
+    if (st.getColumn(1).getInt() != 0) return invalidConversation(conversationId);
+    if (st.getColumn(2).getInt() >= st.getColumn(0).getInt())
+        return Error::make(kErrorConversationFull,
+                           QStringLiteral("conversation %1 is full").arg(conversationId));
+    insertMembers(*db_, conversationId, {clientId}, st.getColumn(4).getInt(), maxSequence(), false);
+    prepare(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?", now(), conversationId)
+        .exec();
+    return {};
+}
+
 Error Store::joinConversation(const QString& conversationId, const QString& clientId,
-                              ConversationData* out) {
+                              const QStringList& opened, ConversationData* out) {
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
-        auto st = prepare(*db_,
-                          "SELECT member_limit, unique_key IS NOT NULL, "
-                          "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
-                          "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id "
-                          "AND client_id = ?), "
-                          "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members "
-                          "WHERE conversation_id = c.id) "
-                          "FROM rt_conversations c WHERE id = ?",
-                          clientId, conversationId);
-        if (!st.executeStep()) return invalidConversation(conversationId);
-        const bool member = st.getColumn(3).getInt() > 0;
-        if (!member) {
-            // Someone else's one-to-one conversation is never open to a third party.
-            if (st.getColumn(1).getInt() != 0) return invalidConversation(conversationId);
-            if (st.getColumn(2).getInt() >= st.getColumn(0).getInt())
-                return Error::make(kErrorConversationFull,
-                                   QStringLiteral("conversation %1 is full").arg(conversationId));
-            insertMembers(*db_, conversationId, {clientId}, st.getColumn(4).getInt(), maxSequence(),
-                          false);
-            prepare(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?", now(), conversationId)
-                .exec();
-        }
-        const Error error = loadConversation(conversationId, clientId, out);
-        tx.commit();
+        if (!reaches(conversationId, clientId, opened)) return invalidConversation(conversationId);
+        Error error = insertMember(conversationId, clientId);
+        if (!error.isError()) error = loadConversation(conversationId, clientId, out);
+        if (!error.isError()) tx.commit();
+        return error;
+    });
+}
+
+Error Store::addMember(const QString& conversationId, const QString& clientId) {
+    return guarded([&] {
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
+        const Error error = insertMember(conversationId, clientId);
+        if (!error.isError()) tx.commit();
         return error;
     });
 }
 
 Error Store::queryConversations(const ConversationFilter& filter, const QString& viewer,
-                                QList<ConversationData>* out) {
+                                const QStringList& opened, QList<ConversationData>* out) {
     if (filter.limit < 1 || filter.limit > kMaxQueryLimit)
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a query limit lies between 1 and %1").arg(kMaxQueryLimit));
-    QString sql = QStringLiteral("SELECT c.id FROM rt_conversations c WHERE 1");
+    // Only what the viewer reaches: its own conversations and those opened to it.
+    QString sql = QStringLiteral("SELECT c.id FROM rt_conversations c WHERE (EXISTS(SELECT 1 FROM "
+                                 "rt_members v WHERE v.conversation_id = c.id AND v.client_id = ?)");
+    for (qsizetype i = 0; i < opened.size(); ++i)
+        sql += i == 0 ? QStringLiteral(" OR c.id IN (?") : QStringLiteral(", ?");
+    sql += opened.isEmpty() ? QStringLiteral(")") : QStringLiteral("))");
     if (!filter.memberId.isEmpty())
         sql += QStringLiteral(" AND EXISTS(SELECT 1 FROM rt_members m WHERE "
                               "m.conversation_id = c.id AND m.client_id = ?)");
@@ -541,6 +568,8 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         SQLite::Statement st(*db_, sql.toStdString());
         int index = 1;
+        bindValue(st, index++, viewer);
+        for (const QString& id : opened) bindValue(st, index++, id);
         if (!filter.memberId.isEmpty()) bindValue(st, index++, filter.memberId);
         for (const auto& [key, value] : filter.attributeEquals) {
             bindValue(st, index++, QStringLiteral("$.") + key);
@@ -578,10 +607,8 @@ Error Store::updateAttributes(const QString& conversationId, const QString& clie
                           "conversation_id = c.id AND client_id = ?) "
                           "FROM rt_conversations c WHERE id = ?",
                           clientId, conversationId);
-        if (!st.executeStep()) return invalidConversation(conversationId);
-        if (st.getColumn(1).getInt() == 0)
-            return Error::make(kErrorNotMember,
-                               QStringLiteral("only members change a conversation"));
+        // Only members change a conversation; to anyone else it does not exist.
+        if (!st.executeStep() || st.getColumn(1).getInt() == 0) return invalidConversation(conversationId);
         QJsonObject attributes = fromJson(columnText(st.getColumn(0)));
         for (auto it = update.begin(); it != update.end(); ++it) {
             if (it.value().isNull() || it.value().isUndefined())
@@ -605,8 +632,7 @@ Error Store::markAsRead(const QString& conversationId, const QString& clientId) 
                           "rt_messages WHERE conversation_id = ?) "
                           "WHERE conversation_id = ? AND client_id = ?",
                           conversationId, conversationId, clientId);
-        if (st.exec() == 0)
-            return Error::make(kErrorNotMember, QStringLiteral("not a member of this conversation"));
+        if (st.exec() == 0) return invalidConversation(conversationId);
         return Error::none();
     });
 }
@@ -620,12 +646,31 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
                               "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)",
                               conversationId, conversationId, sender);
         member.executeStep();
-        if (member.getColumn(0).getInt() == 0) return invalidConversation(conversationId);
-        if (member.getColumn(1).getInt() == 0)
-            return Error::make(kErrorNotMember,
-                               QStringLiteral("%1 is not a member of conversation %2")
-                                   .arg(sender, conversationId));
-        const QString id = QUuid::createUuid().toString(QUuid::Id128);
+        // Only members post; to anyone else the conversation does not exist.
+        if (member.getColumn(0).getInt() == 0 || member.getColumn(1).getInt() == 0)
+            return invalidConversation(conversationId);
+        QString id = message->messageId();
+        if (id.isEmpty()) {
+            id = QUuid::createUuid().toString(QUuid::Id128);
+        } else if (!isValidMessageId(id)) {
+            return Error::make(kErrorInvalidArgument, QStringLiteral("invalid message id"));
+        } else {
+            auto known = prepare(*db_,
+                                 QStringLiteral("SELECT %1 FROM rt_messages WHERE id = ?")
+                                     .arg(kMessageColumns)
+                                     .toStdString(),
+                                 id);
+            if (known.executeStep()) {
+                // The same message again (its first send's answer was lost):
+                // nothing new is stored, and the sender gets the stored one.
+                Message stored = messageFromRow(known);
+                if (stored.conversationId() != conversationId || stored.clientId() != sender)
+                    return Error::make(kErrorInvalidArgument,
+                                       QStringLiteral("message id %1 is taken").arg(id));
+                *message = stored;
+                return Error::none();
+            }
+        }
         const qint64 at = now();
         prepare(*db_,
                 "INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
@@ -643,13 +688,15 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
     });
 }
 
-Error Store::queryMessages(const QString& conversationId, const QString& beforeMessageId,
+Error Store::queryMessages(const QString& conversationId, const QString& viewer,
+                           const QStringList& opened, const QString& beforeMessageId,
                            qint64 beforeTimestamp, int limit, QList<Message>* out) {
     if (limit < 1 || limit > kMaxQueryLimit)
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a message limit lies between 1 and %1").arg(kMaxQueryLimit));
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
+        if (!reaches(conversationId, viewer, opened)) return invalidConversation(conversationId);
         qint64 beforeSeq = std::numeric_limits<qint64>::max();
         if (!beforeMessageId.isEmpty()) {
             auto find = prepare(*db_, "SELECT seq FROM rt_messages WHERE id = ? AND conversation_id = ?",

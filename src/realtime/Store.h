@@ -53,15 +53,16 @@ public:
 
     // Changes whenever another connection commits.
     qint64 dataVersion(Error* error);
+    // Made once per service database: message sequences count from it, so a
+    // device's delivery position is only meaningful for this id.
+    Error serviceId(QString* out);
 
     // Sessions. A forced open marks every other open session of the same
-    // client id and tag as kicked. The cursor is the last message sequence
-    // already handed to that client id and tag.
-    Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId,
-                      qint64* cursor);
+    // client id and tag as kicked. Where each device stands in the messages
+    // is the device's own business (see DeliveryLog).
+    Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId);
     Error closeSession(qint64 sessionId);
     Error sessionKicked(qint64 sessionId, bool* kicked);
-    Error saveCursor(const QString& clientId, const QString& tag, qint64 cursor);
     // Messages after `cursor` in the client's conversations, oldest first, not
     // counting those sent from `sessionId`; `cursor` moves past everything looked at.
     Error pendingDeliveries(const QString& clientId, qint64 sessionId, qint64* cursor,
@@ -76,25 +77,39 @@ public:
     Error ensureConversation(const QString& conversationId, const QString& name,
                              const QStringList& members, const QJsonObject& attributes,
                              int memberLimit, bool* created);
+    // A client reaches a conversation as a member, or where the service has
+    // opened it to the client (`opened`: conversation ids); any other one is
+    // answered as missing, so its existence stays hidden.
     Error fetchConversation(const QString& conversationId, const QString& viewer,
-                            ConversationData* out);
+                            const QStringList& opened, ConversationData* out);
+    // Joining needs the conversation opened to the client (a member is left as it is).
     Error joinConversation(const QString& conversationId, const QString& clientId,
-                           ConversationData* out);
+                           const QStringList& opened, ConversationData* out);
+    // The service's own way in: adds a member to any group conversation.
+    Error addMember(const QString& conversationId, const QString& clientId);
+    // Only the conversations the viewer reaches are found.
     Error queryConversations(const ConversationFilter& filter, const QString& viewer,
-                             QList<ConversationData>* out);
+                             const QStringList& opened, QList<ConversationData>* out);
     // Merges `update` into the stored attributes: each key replaces the
     // stored value, a null value removes the key. Only members may update.
     Error updateAttributes(const QString& conversationId, const QString& clientId,
                            const QJsonObject& update, ConversationData* out);
     Error markAsRead(const QString& conversationId, const QString& clientId);
 
-    // Messages. Only members send. Fills the message's id, time and sequence.
+    // Messages. Only members send. A message that carries an id keeps it: a
+    // second send with that id (a retry after a time-out) stores nothing and
+    // answers the stored message; without one the store makes it. Fills the
+    // message's id, time and sequence.
     Error sendMessage(const QString& conversationId, const QString& sender, qint64 sessionId,
                       Message* message);
     // The latest `limit` messages, oldest first; with a message id or a
-    // timestamp, only those older than it.
-    Error queryMessages(const QString& conversationId, const QString& beforeMessageId,
+    // timestamp, only those older than it. Readable as `fetchConversation`.
+    Error queryMessages(const QString& conversationId, const QString& viewer,
+                        const QStringList& opened, const QString& beforeMessageId,
                         qint64 beforeTimestamp, int limit, QList<Message>* out);
+
+    // The form of an id a client makes for its message.
+    static bool isValidMessageId(const QString& id);
 
     static bool isValidKey(const QString& key);
 
@@ -103,8 +118,12 @@ private:
     class Transaction;
 
     Store() = default;
+    void createSchema();
     Error loadConversation(const QString& conversationId, const QString& viewer,
                            ConversationData* out);
+    // Whether the viewer is a member of, or has been opened, an existing conversation.
+    bool reaches(const QString& conversationId, const QString& viewer, const QStringList& opened);
+    Error insertMember(const QString& conversationId, const QString& clientId);
     qint64 maxSequence();
 
     QString dataDir_;

@@ -203,6 +203,8 @@ TEST_F(ChatSetupTest, FetchingAConversationPutsItOnTheRecentListJoiningWhenNeede
     auto member = create(colleague, "科室群", {kColleague, kDoctor});
     auto stranger = create(colleague, "患者群", {kColleague, "13900000001"});
     ASSERT_TRUE(member && stranger);
+    // The service has opened the other one to the doctor (as its department's).
+    openTo(kDoctor, stranger->conversationId());
     setup().fetchConversation(member->conversationId());
     setup().fetchConversation(stranger->conversationId());
     setup().fetchConversation("no-such-conversation");

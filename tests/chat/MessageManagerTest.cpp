@@ -284,11 +284,15 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
     const ConversationPtr theirs =
         createWith(doctor, u("咨询"), {kOtherPatient, kDoctor}, creationAttributes("外科"));
     ASSERT_TRUE(theirs);
-    std::optional<ConversationPtr> seen;
+    // Not ours to fetch; posting by its id is refused as if it did not exist.
+    std::optional<Error> fetchError;
     patientClient()->fetchConversation(theirs->conversationId(),
-                                       [&](ConversationPtr c, const Error&) { seen = c; });
-    ASSERT_TRUE(waitFor([&] { return seen.has_value(); }));
-    ASSERT_TRUE(*seen);
+                                       [&](ConversationPtr, const Error& e) { fetchError = e; });
+    ASSERT_TRUE(waitFor([&] { return fetchError.has_value(); }));
+    EXPECT_EQ(fetchError->code, realtime::kErrorConversationInvalid);
+    realtime::ConversationData known;
+    known.conversationId = theirs->conversationId();
+    const auto seen = std::make_optional(std::make_shared<realtime::Conversation>(patientClient(), known));
 
     int calls = 0;
     std::optional<std::pair<bool, Error>> answer;
@@ -298,7 +302,7 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
     }, *seen);
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
-    EXPECT_EQ(answer->second.code, realtime::kErrorNotMember);
+    EXPECT_EQ(answer->second.code, realtime::kErrorConversationInvalid);
     QTest::qWait(50);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(stored(doctor, theirs->conversationId()), creationAttributes("外科"));

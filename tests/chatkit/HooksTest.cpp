@@ -88,6 +88,9 @@ TEST_F(HooksTest, OpeningByIdReportsInvalidConversationsWithTheirAdministrator) 
     for (int i = 1; i < realtime::kDefaultMemberLimit; ++i) members << QStringLiteral("m%1").arg(i);
     ConversationPtr full = create(owner, "full", members);
     ASSERT_TRUE(pair && full);
+    // The service lets "me" see both, so they are found but cannot be joined.
+    openTo("me", pair->conversationId());
+    openTo("me", full->conversationId());
     ASSERT_EQ(openKit("me").code, 0);
 
     struct Case {

@@ -26,15 +26,15 @@ TEST_F(ConversationTest, CreateKeepsNameMembersAttributesAndTimes) {
     EXPECT_GT(c->createAt(), 0);
     EXPECT_EQ(c->updateAt(), c->createAt());
 
-    // Another client sees the same record; the creator is added when left out.
-    Client* bob = openClient("bob");
-    auto [fetched, error] = fetch(bob, c->conversationId());
+    // Another member sees the same record; the creator is added when left out.
+    Client* doctor = openClient("doctor001");
+    auto [fetched, error] = fetch(doctor, c->conversationId());
     ASSERT_TRUE(fetched) << error.localizedDescription.toStdString();
     EXPECT_EQ(fetched->attributes(), attributes);
     EXPECT_EQ(fetched->members(), c->members());
-    ConversationPtr group = create(bob, "g", {"carol"});
+    ConversationPtr group = create(doctor, "g", {"carol"});
     ASSERT_TRUE(group);
-    EXPECT_EQ(group->members(), (QStringList{"bob", "carol"}));
+    EXPECT_EQ(group->members(), (QStringList{"doctor001", "carol"}));
 }
 
 TEST_F(ConversationTest, OneToOneConversationIsFoundAgainAndClosedToOthers) {
@@ -45,7 +45,9 @@ TEST_F(ConversationTest, OneToOneConversationIsFoundAgainAndClosedToOthers) {
     ASSERT_TRUE(first && again);
     EXPECT_EQ(first->conversationId(), again->conversationId());
 
+    // Even where the service opened it to a third party, nobody else joins.
     Client* mallory = openClient("mallory");
+    openTo("mallory", first->conversationId());
     auto [seen, error] = fetch(mallory, first->conversationId());
     ASSERT_TRUE(seen);
     EXPECT_EQ(join(seen).code, kErrorConversationInvalid);
@@ -61,6 +63,7 @@ TEST_F(ConversationTest, JoinRefusesMissingAndFullConversations) {
 
     // A conversation the service removed after it was fetched cannot be joined either.
     ConversationPtr doomed = create(owner, "doomed", {});
+    openTo("late", doomed->conversationId());
     auto [doomedSeen, e0] = fetch(late, doomed->conversationId());
     ASSERT_TRUE(doomedSeen);
     {
@@ -76,6 +79,7 @@ TEST_F(ConversationTest, JoinRefusesMissingAndFullConversations) {
     ConversationPtr full = create(owner, "full", members);
     ASSERT_TRUE(full);
     ASSERT_EQ(full->members().size(), realtime::kDefaultMemberLimit);
+    openTo("late", full->conversationId());
     auto [seen, error] = fetch(late, full->conversationId());
     ASSERT_TRUE(seen);
     EXPECT_EQ(join(seen).code, kErrorConversationFull);
@@ -86,6 +90,7 @@ TEST_F(ConversationTest, JoinRefusesMissingAndFullConversations) {
     EXPECT_EQ(tooMany.code, kErrorConversationFull);
 
     ConversationPtr open = create(owner, "open", {"m1"});
+    openTo("late", open->conversationId());
     auto [openSeen, e2] = fetch(late, open->conversationId());
     ASSERT_TRUE(openSeen);
     EXPECT_EQ(join(openSeen).code, kErrorNone);
@@ -122,10 +127,12 @@ TEST_F(ConversationTest, UpdateMergesAttributesAndKeepsEveryCopyEqualToTheStore)
     EXPECT_EQ(theirs->attributes(), expected);
     EXPECT_EQ(fetch(doctor, mine->conversationId()).first->attributes(), expected);
 
+    // Opened to a client but not joined: still only members change it.
     Client* stranger = openClient("stranger");
+    openTo("stranger", mine->conversationId());
     auto [seen, e2] = fetch(stranger, mine->conversationId());
     ASSERT_TRUE(seen);
-    EXPECT_EQ(update(seen, {{"status", "x"}}).code, kErrorNotMember);
+    EXPECT_EQ(update(seen, {{"status", "x"}}).code, kErrorConversationInvalid);
     EXPECT_EQ(fetch(doctor, mine->conversationId()).first->attributes(), expected);
 }
 
@@ -168,7 +175,7 @@ TEST_F(ConversationTest, QueryFiltersByMemberAndAttributeAndOrders) {
     auto [everyone, e5] = find(alice->conversationQuery()
                                    .whereKeyEqualTo("attr.status", "有新答复")
                                    .setLimit(100));
-    EXPECT_EQ(everyone.size(), 5) << "without a member condition bob's conversation counts";
+    EXPECT_EQ(everyone.size(), 4) << "bob's conversation is not alice's to find";
 
     struct Bad {
         const char* what;

@@ -2,7 +2,14 @@
 // once, offline messages on open, and across processes.
 #include <QProcess>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <iostream>
+#include <random>
+
 #include "RealtimeFixture.h"
+#include "realtime/DeliveryLog.h"
+#include "realtime/Store.h"
 
 using namespace realtimetest;
 
@@ -36,25 +43,31 @@ TEST_F(DeliveryTest, ReachesOtherMembersAndOtherSessionsOfTheSenderOnce) {
 TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
     Client* alice = openClient("alice");
     ConversationPtr c = create(alice, "", {"bob"}, {}, true);
-    Client* bob = newClient();
+    const QString bobsDevice = newDeviceDir();
+    Client* bob = newClient(QString::fromLatin1(kDefaultClientTag), bobsDevice);
     for (int i = 0; i < 3; ++i) send(c, Message::textMessage(QStringLiteral("offline%1").arg(i)));
 
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
     ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 3; }));
     EXPECT_EQ(inbox(bob).texts(), (QStringList{"offline0", "offline1", "offline2"}));
 
-    // Reopening (also as a new client object) brings only what is new.
+    // Reopening on the same device (also as a new client object) brings only what is new.
     ASSERT_EQ(closeSync(bob).code, kErrorNone);
     send(c, Message::textMessage("while closed"));
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
     ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 4; }));
-    Client* bobAgain = openClient("bob");
+    ASSERT_EQ(closeSync(bob).code, kErrorNone);
+    Client* bobAgain = openClient("bob", QString::fromLatin1(kDefaultClientTag), false, bobsDevice);
     send(c, Message::textMessage("live"));
     ASSERT_TRUE(waitFor([&] { return inbox(bobAgain).typed.size() >= 1; }));
+    // Another device of bob's has its own position: it gets everything.
+    Client* bobsOtherDevice = openClient("bob");
+    ASSERT_TRUE(waitFor([&] { return inbox(bobsOtherDevice).typed.size() >= 5; }));
     QTest::qWait(200);
-    EXPECT_EQ(inbox(bob).texts(),
-              (QStringList{"offline0", "offline1", "offline2", "while closed", "live"}));
+    EXPECT_EQ(inbox(bob).texts(), (QStringList{"offline0", "offline1", "offline2", "while closed"}));
     EXPECT_EQ(inbox(bobAgain).texts(), QStringList{"live"});
+    EXPECT_EQ(inbox(bobsOtherDevice).texts(),
+              (QStringList{"offline0", "offline1", "offline2", "while closed", "live"}));
 
     // A sender's own messages do not come back to it on its next open either.
     ASSERT_EQ(closeSync(alice).code, kErrorNone);
@@ -63,11 +76,75 @@ TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
     EXPECT_TRUE(inbox(alice).typed.isEmpty());
 }
 
+TEST_F(DeliveryTest, EachDeviceOfOneUserGetsEveryMessageAcrossKicks) {
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const QString phone = newDeviceDir();
+    const QString desk = newDeviceDir();
+    Client* onPhone = openClient("bob", "chat", true, phone);
+    send(c, Message::textMessage("a"));
+    ASSERT_TRUE(waitFor([&] { return inbox(onPhone).typed.size() == 1; }));
+
+    // The desk kicks the phone and receives what follows while the phone is out.
+    Client* onDesk = openClient("bob", "chat", true, desk);
+    ASSERT_TRUE(waitFor([&] { return !inbox(onPhone).offline.isEmpty(); }));
+    send(c, Message::textMessage("b"));
+    send(c, Message::textMessage("c"));
+    ASSERT_TRUE(waitFor([&] { return inbox(onDesk).typed.size() >= 3; }));
+
+    // The phone comes back with force and still gets what the desk received.
+    ASSERT_EQ(openSync(onPhone, "bob", true).code, kErrorNone);
+    ASSERT_TRUE(waitFor([&] { return inbox(onPhone).typed.size() >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return !inbox(onDesk).offline.isEmpty(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(inbox(onPhone).texts(), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(inbox(onDesk).texts(), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(DeliveryTest, ASendThatTimedOutButArrivedIsStoredOnceWhenRetried) {
+    Client* alice = openClient("alice");
+    Client* bob = openClient("bob");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    alice->setCommandTimeout(std::chrono::milliseconds(100));
+
+    // Another connection holds the database: the send outlives its time-out,
+    // then lands once the database is free.
+    std::optional<std::pair<Message, Error>> first;
+    {
+        SQLite::Database blocker(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        blocker.exec("BEGIN EXCLUSIVE");
+        c->sendMessage(Message::textMessage("once"),
+                       [&](bool, const Error& e, const Message& m) { first.emplace(m, e); });
+        ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+        blocker.exec("COMMIT");
+    }
+    ASSERT_EQ(first->second.code, kErrorTimedOut);
+    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 1; })) << "the first send arrived";
+
+    alice->setCommandTimeout(std::chrono::seconds(20));
+    auto [stored, error] = send(c, first->first);
+    ASSERT_EQ(error.code, kErrorNone);
+    EXPECT_EQ(stored.messageId(), inbox(bob).typed.first().messageId());
+    EXPECT_EQ(stored.text(), "once");
+
+    // A fresh message is a new one, even when it is a stored message sent on.
+    EXPECT_NE(send(c, inbox(bob).typed.first()).first.messageId(), stored.messageId());
+    std::optional<QList<Message>> history;
+    c->queryMessagesWithLimit(10, [&](QList<Message> m, const Error&) { history = m; });
+    ASSERT_TRUE(waitFor([&] { return history.has_value(); }));
+    ASSERT_EQ(history->size(), 2);
+    EXPECT_EQ(history->first().messageId(), stored.messageId());
+    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 2; }));
+    QTest::qWait(200);
+    EXPECT_EQ(inbox(bob).texts(), (QStringList{"once", "once"}));
+}
+
 TEST_F(DeliveryTest, NewMembersGetOnlyWhatFollowsTheirJoin) {
     Client* alice = openClient("alice");
     ConversationPtr c = create(alice, "group", {});
     send(c, Message::textMessage("before"));
     Client* bob = openClient("bob");
+    openTo("bob", c->conversationId());
     auto [seen, e] = fetch(bob, c->conversationId());
     ASSERT_EQ(join(seen).code, kErrorNone);
     send(c, Message::textMessage("after"));
@@ -148,7 +225,13 @@ public:
     bool finished(int ms = 20000) {
         return waitFor([&] { return process_.state() == QProcess::NotRunning; }, ms);
     }
+    // SIGKILL: the process gets no chance to tidy up.
+    void killHard() {
+        process_.kill();
+        process_.waitForFinished(20000);
+    }
     int exitCode() const { return process_.exitCode(); }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
 
 private:
     QProcess process_;
@@ -185,13 +268,13 @@ TEST_F(DeliveryTest, AnotherProcessCatchesUpOnOfflineMessagesAndSeesOurSecondSes
     got.removeAll("opened");
     EXPECT_EQ(got, expected);
 
-    // A session of alice in the other process receives what this one sends.
-    Peer aliceElsewhere({"listen", dataDir(), "alice", "default", "2", "15000"});
+    // Alice on another device gets what this one sent before and sends now.
+    Peer aliceElsewhere({"listen", dataDir(), "alice", "default", "22", "15000", "device=" + newDeviceDir()});
     ASSERT_TRUE(aliceElsewhere.waitForLine("opened"));
     send(c, Message::textMessage("a"));
     send(c, Message::textMessage("b"));
     ASSERT_TRUE(aliceElsewhere.finished());
-    EXPECT_EQ(aliceElsewhere.lines(), (QStringList{"opened", "recv alice a", "recv alice b"}));
+    EXPECT_EQ(aliceElsewhere.lines(), QStringList{"opened"} + expected + QStringList({"recv alice a", "recv alice b"}));
 }
 
 TEST_F(DeliveryTest, ForcedOpenClosesTheChatSessionOfAnotherProcessWith4111) {
@@ -201,6 +284,105 @@ TEST_F(DeliveryTest, ForcedOpenClosesTheChatSessionOfAnotherProcessWith4111) {
     ASSERT_TRUE(old.finished());
     EXPECT_EQ(old.lines(), (QStringList{"opened", "offline 4111"}));
     EXPECT_EQ(fresh->status(), ClientStatus::Opened);
+}
+
+}  // namespace
+
+namespace {
+
+// A reader process is killed with SIGKILL again and again while another
+// process sends; then a last reader runs to the end. Counting what the
+// readers printed: nothing is missing and nothing came twice. The only
+// message a reader may not print is one it remembered in the instant it was
+// killed, before its handler ran: at most one per kill, and never lost for
+// good from the service (it is in the history).
+TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
+    constexpr int kMessages = 400;
+    constexpr int kMinimumKills = 25;
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const QString device = newDeviceDir();
+    DeliveryLog::Key key{QString(), "bob", kDefaultClientTag};
+    {
+        Error error;
+        auto store = Store::open(dataDir(), &error);
+        ASSERT_TRUE(store);
+        ASSERT_FALSE(store->serviceId(&key.serviceId).isError());
+    }
+    const QStringList readerArgs{"listen", dataDir(), "bob", kDefaultClientTag, "1000000", "60000",
+                                 "device=" + device};
+
+    Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kMessages), "pause=10"});
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> lifetime(5, 80);
+    QStringList printed;
+    QList<QStringList> rememberedAtKill;
+    int kills = 0;
+    int killsWithMessagesInLife = 0;
+    while (kills < kMinimumKills || sender.running()) {
+        Peer reader(readerArgs);
+        QTest::qWait(lifetime(random));  // a random moment, not a wait for anything
+        reader.killHard();
+        ++kills;
+        QStringList lines = reader.lines();
+        lines.removeAll("opened");
+        killsWithMessagesInLife += lines.isEmpty() ? 0 : 1;
+        printed += lines;
+        std::shared_ptr<DeliveryLog> log = DeliveryLog::open(device, nullptr);
+        rememberedAtKill.append(log ? log->rememberedIds(key) : QStringList());
+        ASSERT_LT(kills, 500) << "the sender never finished";
+    }
+    ASSERT_EQ(sender.exitCode(), 0) << sender.lines().join('\n').toStdString();
+
+    QHash<QString, QString> textOf;  // message id -> text
+    {
+        std::optional<QList<Message>> all;
+        c->queryMessagesWithLimit(1000, [&](QList<Message> m, const Error&) { all = m; });
+        ASSERT_TRUE(waitFor([&] { return all.has_value(); }));
+        ASSERT_EQ(all->size(), kMessages);
+        for (const Message& m : *all) textOf.insert(m.messageId(), QStringLiteral("recv alice %1").arg(m.text()));
+    }
+    // Remembered but not printed by the time of its kill: handed to a dying app.
+    QSet<QString> inFlight;
+    QStringList printedSoFar;
+    for (int i = 0; i < rememberedAtKill.size(); ++i) {
+        int fresh = 0;
+        for (const QString& id : rememberedAtKill[i]) {
+            const QString line = textOf.value(id);
+            if (!printed.contains(line) && !inFlight.contains(line)) {
+                inFlight.insert(line);
+                ++fresh;
+            }
+        }
+        EXPECT_LE(fresh, 1) << "kill " << i;
+    }
+
+    // The last reader takes whatever is left.
+    QSet<QString> expected;
+    for (const QString& line : textOf) expected.insert(line);
+    Peer last(readerArgs);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QSet<QString> seen(printed.begin(), printed.end());
+            for (const QString& line : last.lines()) seen.insert(line);
+            return (seen + inFlight).contains(expected);
+        },
+        60000));
+    QTest::qWait(300);  // room for a message that would come twice
+    last.killHard();
+    QStringList lastLines = last.lines();
+    lastLines.removeAll("opened");
+    printed += lastLines;
+
+    const QSet<QString> printedOnce(printed.begin(), printed.end());
+    const int doubled = int(printed.size() - printedOnce.size());
+    const int lost = int((expected - printedOnce - inFlight).size());
+    std::cout << "kill loop: " << kills << " kills (" << killsWithMessagesInLife
+              << " after printing messages), " << kMessages << " messages, " << lost << " lost, "
+              << doubled << " doubled, " << inFlight.size() << " remembered by a reader as it was killed\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_TRUE((printedOnce - expected).isEmpty());
 }
 
 }  // namespace

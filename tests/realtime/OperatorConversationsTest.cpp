@@ -14,6 +14,7 @@ TEST_F(OperatorConversationsTest, EnsureCreatesOnceThenOnlyRenames) {
                      .isError());
     EXPECT_TRUE(created);
     Client* doctor = openClient("13800000001");
+    openTo("13800000001", "dept-1");
     auto [group, error] = fetch(doctor, "dept-1");
     ASSERT_TRUE(group) << error.localizedDescription.toStdString();
     ASSERT_EQ(join(group).code, kErrorNone);

@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QTest>
 
+#include <QHash>
+#include <QMutex>
+
 #include <memory>
 #include <vector>
 
@@ -65,19 +68,54 @@ struct Inbox {
     }
 };
 
-// A fresh service folder with clients on it, opened synchronously.
+// What the service has opened to each client id, as the records would say;
+// read on the clients' threads.
+class Openings {
+public:
+    void open(const QString& clientId, const QString& conversationId) {
+        QMutexLocker lock(&mutex_);
+        opened_[clientId].append(conversationId);
+    }
+    QStringList of(const QString& clientId) {
+        QMutexLocker lock(&mutex_);
+        return opened_.value(clientId);
+    }
+
+private:
+    QMutex mutex_;
+    QHash<QString, QStringList> opened_;
+};
+
+// A fresh service folder with clients on it, opened synchronously. Each
+// client is a device of its own unless it is given a device folder.
 class RealtimeFixture : public testsupport::TempDataFolder {
 protected:
-    ClientConfiguration configuration(const QString& tag = QString::fromLatin1(kDefaultClientTag)) {
+    ClientConfiguration configuration(const QString& tag = QString::fromLatin1(kDefaultClientTag),
+                                      const QString& device = QString()) {
         ClientConfiguration c;
         c.dataDir = dataDir();
         c.tag = tag;
         c.identityCheck = ClientConfiguration::acceptAnyClientId();
+        c.deviceDir = device.isEmpty() ? newDeviceDir() : device;
+        c.openedConversations = [openings = openings_](const QString& clientId) {
+            return openings->of(clientId);
+        };
         return c;
     }
 
-    Client* newClient(const QString& tag = QString::fromLatin1(kDefaultClientTag)) {
-        clients_.push_back(std::make_unique<Client>(configuration(tag)));
+    // A device folder no client has used yet.
+    QString newDeviceDir() {
+        return QDir(rootDir()).filePath(QStringLiteral("devices/%1").arg(++devices_));
+    }
+
+    // The service opens a conversation to a client id that is not its member.
+    void openTo(const QString& clientId, const QString& conversationId) {
+        openings_->open(clientId, conversationId);
+    }
+
+    Client* newClient(const QString& tag = QString::fromLatin1(kDefaultClientTag),
+                      const QString& device = QString()) {
+        clients_.push_back(std::make_unique<Client>(configuration(tag, device)));
         inboxes_.push_back(std::make_unique<Inbox>());
         inboxes_.back()->attach(clients_.back().get());
         return clients_.back().get();
@@ -91,8 +129,8 @@ protected:
 
     Client* openClient(const QString& clientId,
                        const QString& tag = QString::fromLatin1(kDefaultClientTag),
-                       bool force = false) {
-        Client* client = newClient(tag);
+                       bool force = false, const QString& device = QString()) {
+        Client* client = newClient(tag, device);
         EXPECT_TRUE(openSync(client, clientId, force).code == kErrorNone);
         return client;
     }
@@ -173,6 +211,8 @@ protected:
     }
 
 private:
+    std::shared_ptr<Openings> openings_ = std::make_shared<Openings>();
+    int devices_ = 0;
     std::vector<std::unique_ptr<Client>> clients_;
     std::vector<std::unique_ptr<Inbox>> inboxes_;
 };

@@ -1,11 +1,13 @@
 // A second process on the same service folder, for the delivery tests.
 //
-//   realtime_peer send DATA CLIENT_ID CONVERSATION_ID COUNT
-//       opens CLIENT_ID and posts the texts "m0".."m<COUNT-1>" one after the other
-//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force]
+//   realtime_peer send DATA CLIENT_ID CONVERSATION_ID COUNT [pause=MS]
+//       opens CLIENT_ID and posts the texts "m0".."m<COUNT-1>" one after the
+//       other, waiting MS milliseconds between two
+//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force] [device=DIR]
 //       opens CLIENT_ID with the tag, prints "opened", then "recv <sender> <text>"
 //       per typed message; ends after COUNT messages, on "offline <code>", or
 //       when the time is up
+// Without device=DIR a peer has no device folder: the process is the device.
 //
 // This file is built as its own program (see tests/CMakeLists.txt); its
 // extension keeps it out of the test program's sources.
@@ -37,8 +39,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString mode = args[0];
+    QString deviceDir;
+    int pauseMs = 0;
+    for (const QString& option : args.mid(5)) {
+        if (option.startsWith("device=")) deviceDir = option.mid(7);
+        if (option.startsWith("pause=")) pauseMs = option.mid(6).toInt();
+    }
     ClientConfiguration configuration;
     configuration.dataDir = args[1];
+    configuration.deviceDir = deviceDir;
     configuration.identityCheck = ClientConfiguration::acceptAnyClientId();
     if (mode == "listen") configuration.tag = args[3];
     auto client = std::make_unique<Client>(configuration);
@@ -46,7 +55,7 @@ int main(int argc, char** argv) {
     // The callbacks below outlive the branches: everything they use lives here.
     const QString conversationId = args[3];
     const int count = args[4].toInt();
-    const bool force = args.size() > 6 && args[6] == "force";
+    const bool force = args.mid(6).contains("force");
     int received = 0;
 
     ConversationPtr conversation;
@@ -63,7 +72,7 @@ int main(int argc, char** argv) {
                                           app.exit(1);
                                           return;
                                       }
-                                      next(i + 1);
+                                      QTimer::singleShot(pauseMs, &app, [&, i] { next(i + 1); });
                                   });
     };
 

@@ -1,0 +1,197 @@
+#include "realtime/DeliveryLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <exception>
+
+namespace realtime {
+
+namespace {
+
+constexpr int kDeliveryLogBusyTimeoutMs = 5000;
+constexpr qint64 kUnsentOwnMessageLifetimeMs = 24LL * 60 * 60 * 1000;
+
+constexpr char kDeliveryLogSchema[] = R"(
+CREATE TABLE IF NOT EXISTS positions(
+  service TEXT NOT NULL,
+  client_id TEXT NOT NULL,
+  tag TEXT NOT NULL,
+  last_seq INTEGER NOT NULL,
+  PRIMARY KEY(service, client_id, tag)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS handed(
+  service TEXT NOT NULL,
+  client_id TEXT NOT NULL,
+  tag TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  at INTEGER NOT NULL,
+  PRIMARY KEY(service, client_id, tag, message_id)) WITHOUT ROWID;
+)";
+
+// Binds the key's three parts from `first` on.
+void bindDeliveryKey(SQLite::Statement& st, int first, const DeliveryLog::Key& key) {
+    st.bind(first, key.serviceId.toStdString());
+    st.bind(first + 1, key.clientId.toStdString());
+    st.bind(first + 2, key.tag.toStdString());
+}
+
+Error deliveryLogError(const std::exception& e) {
+    return Error::make(kErrorServiceUnavailable,
+                       QStringLiteral("the device's delivery log failed: %1").arg(QString::fromUtf8(e.what())));
+}
+
+std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir) {
+    if (deviceDir.isEmpty())
+        return std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    const QString path = DeliveryLog::filePath(deviceDir);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create the delivery log's folder");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!QFileInfo::exists(path)) {
+        // Made owner-only before the database (and its journal, which copies its mode) exists.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the delivery log");
+        file.close();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = std::make_unique<SQLite::Database>(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE);
+    db->setBusyTimeout(kDeliveryLogBusyTimeoutMs);
+    db->exec("PRAGMA journal_mode=WAL");
+    // A commit survives the process being killed; only a power cut may lose the last ones.
+    db->exec("PRAGMA synchronous=NORMAL");
+    return db;
+}
+
+}  // namespace
+
+DeliveryLog::~DeliveryLog() = default;
+
+QString DeliveryLog::filePath(const QString& deviceDir) {
+    return QDir(deviceDir).filePath(QStringLiteral("Library/realtime/delivered.db"));
+}
+
+std::shared_ptr<DeliveryLog> DeliveryLog::open(const QString& deviceDir, Error* error) {
+    // Without a device folder every client of the process shares one log.
+    static std::mutex processLogMutex;
+    static std::shared_ptr<DeliveryLog> processLog;
+    std::unique_lock processLock(processLogMutex, std::defer_lock);
+    if (deviceDir.isEmpty()) {
+        processLock.lock();
+        if (processLog) {
+            if (error) *error = {};
+            return processLog;
+        }
+    }
+    std::shared_ptr<DeliveryLog> log(new DeliveryLog());
+    try {
+        log->db_ = openDeliveryDatabase(deviceDir);
+        SQLite::Transaction tx(*log->db_);
+        log->db_->exec(kDeliveryLogSchema);
+        tx.commit();
+    } catch (const std::exception& e) {
+        if (error) *error = deliveryLogError(e);
+        return nullptr;
+    }
+    if (error) *error = {};
+    if (deviceDir.isEmpty()) processLog = log;
+    return log;
+}
+
+qint64 DeliveryLog::position(const Key& key, Error* error) {
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Statement st(*db_, "SELECT last_seq FROM positions WHERE service = ? AND client_id = ? AND tag = ?");
+        bindDeliveryKey(st, 1, key);
+        if (error) *error = {};
+        return st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    } catch (const std::exception& e) {
+        if (error) *error = deliveryLogError(e);
+        return 0;
+    }
+}
+
+Error DeliveryLog::savePosition(const Key& key, qint64 sequence) {
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Statement st(*db_,
+                             "INSERT INTO positions(service, client_id, tag, last_seq) VALUES(?, ?, ?, ?) "
+                             "ON CONFLICT(service, client_id, tag) DO UPDATE SET "
+                             "last_seq = MAX(last_seq, excluded.last_seq)");
+        bindDeliveryKey(st, 1, key);
+        st.bind(4, static_cast<int64_t>(sequence));
+        st.exec();
+        return {};
+    } catch (const std::exception& e) {
+        return deliveryLogError(e);
+    }
+}
+
+bool DeliveryLog::remember(const Key& key, const QString& messageId, qint64 sequence) {
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Statement st(*db_,
+                             "INSERT OR IGNORE INTO handed(service, client_id, tag, message_id, seq, at) "
+                             "VALUES(?, ?, ?, ?, ?, ?)");
+        bindDeliveryKey(st, 1, key);
+        st.bind(4, messageId.toStdString());
+        st.bind(5, static_cast<int64_t>(sequence));
+        st.bind(6, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
+        return st.exec() == 1;
+    } catch (const std::exception&) {
+        // Unrecorded means unhandled: the service delivers it again later.
+        return false;
+    }
+}
+
+void DeliveryLog::setSequence(const Key& key, const QString& messageId, qint64 sequence) {
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Statement st(*db_,
+                             "UPDATE handed SET seq = ? WHERE service = ? AND client_id = ? AND tag = ? "
+                             "AND message_id = ?");
+        st.bind(1, static_cast<int64_t>(sequence));
+        bindDeliveryKey(st, 2, key);
+        st.bind(5, messageId.toStdString());
+        st.exec();
+    } catch (const std::exception&) {
+        // Left with no sequence, the line goes after a day.
+    }
+}
+
+Error DeliveryLog::forgetPassed(const Key& key) {
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Statement st(*db_,
+                             "DELETE FROM handed WHERE service = ? AND client_id = ? AND tag = ? AND "
+                             "((seq > 0 AND seq <= (SELECT last_seq FROM positions WHERE service = ?1 "
+                             "AND client_id = ?2 AND tag = ?3)) OR (seq = 0 AND at < ?4))");
+        bindDeliveryKey(st, 1, key);
+        st.bind(4, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch() - kUnsentOwnMessageLifetimeMs));
+        st.exec();
+        return {};
+    } catch (const std::exception& e) {
+        return deliveryLogError(e);
+    }
+}
+
+QStringList DeliveryLog::rememberedIds(const Key& key) {
+    std::lock_guard lock(mutex_);
+    QStringList ids;
+    try {
+        SQLite::Statement st(*db_,
+                             "SELECT message_id FROM handed WHERE service = ? AND client_id = ? AND tag = ? "
+                             "ORDER BY seq, message_id");
+        bindDeliveryKey(st, 1, key);
+        while (st.executeStep()) ids.append(QString::fromUtf8(st.getColumn(0).getText()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return ids;
+}
+
+}  // namespace realtime

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+#include "realtime/Error.h"
+
+namespace SQLite {
+class Database;
+}
+
+namespace realtime {
+
+// What one device has handed to its app, per service, client id and kind of
+// session: the position up to which every message was handed, and the ids of
+// the messages handed (or sent from here) above it. A message is remembered
+// before it is handed and the position moves only after its batch was handed,
+// so after a crash the service delivers again what may be missing and the
+// remembered ids keep the app from getting any message twice.
+//
+// Kept in `<device folder>/Library/realtime/delivered.db` (owner-only); without
+// a device folder the process is the device and the log lives in its memory.
+// Safe to use from several threads; several logs may share one file.
+class DeliveryLog {
+public:
+    // Whose messages a log line is about.
+    struct Key {
+        QString serviceId;
+        QString clientId;
+        QString tag;
+    };
+
+    ~DeliveryLog();
+    DeliveryLog(const DeliveryLog&) = delete;
+    DeliveryLog& operator=(const DeliveryLog&) = delete;
+
+    static std::shared_ptr<DeliveryLog> open(const QString& deviceDir, Error* error);
+    static QString filePath(const QString& deviceDir);
+
+    // The sequence of the last message the service need not deliver again (0: none yet).
+    qint64 position(const Key& key, Error* error = nullptr);
+    // Never moves back.
+    Error savePosition(const Key& key, qint64 sequence);
+    // Records the id; false when it was already recorded (or could not be),
+    // in which case the message must not be handed.
+    bool remember(const Key& key, const QString& messageId, qint64 sequence);
+    // The sequence a remembered id turned out to have (own messages are remembered before they are stored).
+    void setSequence(const Key& key, const QString& messageId, qint64 sequence);
+    // Drops what the position has passed, and own messages that never got a
+    // sequence for a day (their sends failed and were not retried).
+    Error forgetPassed(const Key& key);
+    QStringList rememberedIds(const Key& key);
+
+private:
+    DeliveryLog() = default;
+
+    std::mutex mutex_;
+    std::unique_ptr<SQLite::Database> db_;
+};
+
+}  // namespace realtime

@@ -1,0 +1,69 @@
+#include "records/ChatOpenings.h"
+
+#include <QJsonObject>
+
+#include "backend/ServiceEngine.h"
+#include "backend/StoredQuery.h"
+#include "records/RecordKeys.h"
+
+namespace mirvale {
+
+QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, const QString& clientId) {
+    using backend::StoredQuery;
+    if (clientId.isEmpty()) return {};
+    const auto equal = [](const char* key, const QJsonValue& value) {
+        StoredQuery::Condition condition;
+        condition.key = QString::fromLatin1(key);
+        condition.value = value;
+        return condition;
+    };
+    StoredQuery users;
+    users.className = QString::fromLatin1(keys::kUserClass);
+    users.conditions.append(equal(keys::user::kUsername, clientId));
+    users.limit = 1;
+    backend::QueryResult user;
+    if (engine.find(users, &user) || user.rows.isEmpty()) return {};
+
+    StoredQuery doctors;
+    doctors.className = QString::fromLatin1(keys::doctor::kClass);
+    doctors.conditions.append(equal(keys::doctor::kUserObject,
+                                    QJsonObject{{"__type", "Pointer"},
+                                                {"className", QString::fromLatin1(keys::kUserClass)},
+                                                {"objectId", user.rows.first().objectId}}));
+    // Only a doctor the service approved chats with its department and patients.
+    doctors.conditions.append(equal(keys::doctor::kApprovalStatus, QString::fromUtf8(keys::doctor::kApproved)));
+    backend::QueryResult found;
+    if (engine.find(doctors, &found)) return {};
+
+    const auto pointed = [](const backend::StoredRecord& record, const char* key) {
+        return record.data.value(QString::fromLatin1(key)).toObject().value("objectId").toString();
+    };
+    QStringList opened;
+    for (const backend::StoredRecord& doctor : found.rows) {
+        backend::StoredRecord department;
+        const QString departmentId = pointed(doctor, keys::doctor::kInDepartment);
+        if (!departmentId.isEmpty() && !engine.get(keys::department::kClass, departmentId, &department)) {
+            const QString gid = department.data.value(QString::fromLatin1(keys::department::kGid)).toString();
+            if (!gid.isEmpty()) opened.append(gid);
+        }
+        backend::StoredRecord group;
+        const QString groupId = pointed(doctor, keys::doctor::kInChatGroup);
+        if (!groupId.isEmpty() && !engine.get(keys::chatgroup::kClass, groupId, &group)) {
+            const QString conversation = pointed(group, keys::chatgroup::kConversation);
+            if (!conversation.isEmpty()) opened.append(conversation);
+        }
+    }
+    opened.removeDuplicates();
+    return opened;
+}
+
+realtime::OpenedConversations ChatOpenings::forService(const QString& dataDir) {
+    return [dataDir](const QString& clientId) -> QStringList {
+        // Its own connection: the hook runs on a realtime client's thread.
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(dataDir, &error);
+        return engine ? conversationsOpenedTo(*engine, clientId) : QStringList();
+    };
+}
+
+}  // namespace mirvale
