@@ -57,6 +57,14 @@ Error OperatorConversations::say(const QString& dataDir, const QString& from, co
         error = store->createConversation(from, QString(), {from, peer}, {}, true, &conversation);
         if (error.isError()) return error;
         target = conversation.conversationId;
+    } else {
+        // The operator is the service: it may hear why, where a client only hears "no such conversation".
+        ConversationData conversation;
+        error = store->fetchConversation(target, from, {target}, &conversation);
+        if (error.isError()) return error;
+        if (!conversation.members.contains(from))
+            return Error::make(kErrorNotMember,
+                               QStringLiteral("%1 is not a member of conversation %2").arg(from, target));
     }
     Message outgoing = message;
     if (outgoing.mediaType() == kMediaTypeImage && !outgoing.localFilePath().isEmpty()) {
