@@ -101,8 +101,8 @@ TEST_F(ReconnectionTest, TheOpenChatAndTheListFollowTheNewSession) {
     send(pair, Message::textMessage("化验单出来了"));
     send(group, Message::textMessage("十点开会"));
     send(group, Message::textMessage("地点三楼"));
-    // The device that kicked ours got them: the id's delivery position moved past them.
-    ASSERT_TRUE(waitFor([&] { return inbox(second).typed.size() == 3; }, kPatience));
+    // The device that kicked ours got them first (each device has its own delivery position).
+    ASSERT_TRUE(waitFor([&] { return inbox(second).texts().contains("地点三楼"); }, kPatience));
     reconnect(alert);
 
     ASSERT_TRUE(waitFor([&] { return textsOf(chat->messages()) == QStringList({"早上好", "化验单出来了"}); },
