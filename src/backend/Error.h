@@ -38,6 +38,10 @@ struct [[nodiscard]] Error {
 
     Code code = None;
     QString localizedDescription;
+    // What failed underneath, in the service's own words (a full disk, a lock
+    // that was not released in time, a damaged store). Screens never show it:
+    // it is for the operator tool and the logs.
+    QString cause;
 
     Error() = default;
     Error(Code c, const QString& description) : code(c), localizedDescription(description) {}

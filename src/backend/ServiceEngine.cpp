@@ -1,10 +1,13 @@
 #include "backend/ServiceEngine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include "backend/FileStore.h"
 #include "backend/PushQueue.h"
@@ -53,26 +56,40 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         if (error) *error = Error::make(Error::ServiceError);
         return nullptr;
     }
-    if (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath("files"))) {
-        if (error) *error = Error::make(Error::ServiceError);
+    const QString path = QDir(folder).filePath("service.db");
+    if (options.readOnly && !QFileInfo::exists(path)) {
+        if (error) {
+            *error = Error::make(Error::NotInitialised);
+            error->cause = QStringLiteral("there is no service.db in %1").arg(folder);
+        }
+        return nullptr;
+    }
+    if (!options.readOnly && (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath("files")))) {
+        if (error) {
+            *error = Error::make(Error::ServiceError);
+            error->cause = QStringLiteral("cannot create the folder %1").arg(folder);
+        }
         return nullptr;
     }
     std::unique_ptr<ServiceEngine> engine(new ServiceEngine(folder, options));
     try {
-        auto db = std::make_unique<SQLite::Database>(ServiceStorage::utf8(QDir(folder).filePath("service.db")),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = options.readOnly ? openForReading(folder, path)
+                                   : std::make_unique<SQLite::Database>(ServiceStorage::utf8(path),
+                                                                        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // Other processes may hold the write lock for a moment: wait, don't fail.
         db->setBusyTimeout(options.busyTimeoutMs);
-        db->exec("PRAGMA journal_mode=WAL");
-        db->exec("PRAGMA synchronous=NORMAL");
-        db->exec("PRAGMA foreign_keys=ON");
-        SQLite::Transaction tx(*db, SQLite::TransactionBehavior::IMMEDIATE);
-        db->exec("CREATE TABLE IF NOT EXISTS service (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-        ServiceStorage::createSchema(*db);
-        UserAccounts::createSchema(*db);
-        FileStore::createSchema(*db);
-        PushQueue::createSchema(*db);
-        tx.commit();
+        if (!options.readOnly) {
+            db->exec("PRAGMA journal_mode=WAL");
+            db->exec("PRAGMA synchronous=NORMAL");
+            db->exec("PRAGMA foreign_keys=ON");
+            SQLite::Transaction tx(*db, SQLite::TransactionBehavior::IMMEDIATE);
+            db->exec("CREATE TABLE IF NOT EXISTS service (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+            ServiceStorage::createSchema(*db);
+            UserAccounts::createSchema(*db);
+            FileStore::createSchema(*db);
+            PushQueue::createSchema(*db);
+            tx.commit();
+        }
         engine->d = std::make_unique<Impl>(std::move(db), folder, options);
     } catch (const std::exception& e) {
         if (error) *error = ServiceStorage::serviceError(e);
@@ -80,6 +97,27 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
     }
     if (error) *error = {};
     return engine;
+}
+
+std::unique_ptr<SQLite::Database> ServiceEngine::openForReading(const QString& folder, const QString& path) {
+    // Reading the schema proves the file is a service database.
+    const char* probe = "SELECT count(*) FROM objects WHERE 0";
+    auto db = std::make_unique<SQLite::Database>(ServiceStorage::utf8(path), SQLite::OPEN_READONLY);
+    try {
+        db->exec(probe);
+        return db;
+    } catch (const SQLite::Exception& e) {
+        // A reader of a write-protected folder cannot make the shared-memory
+        // file that readers of a live service use; nobody with our rights can
+        // write there either, so the file is read as it stands.
+        const int code = e.getErrorCode() & 0xff;
+        if ((code != SQLITE_CANTOPEN && code != SQLITE_READONLY) || QFileInfo(folder).isWritable()) throw;
+    }
+    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    db = std::make_unique<SQLite::Database>(ServiceStorage::utf8(uri + "?immutable=1"),
+                                            SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    db->exec(probe);
+    return db;
 }
 
 Error ServiceEngine::runInTransaction(const std::function<Error()>& body) {
@@ -197,6 +235,7 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
 Error ServiceEngine::smsOutbox(const QString& phone, QList<SmsMessage>* messages) {
     return d->accounts.smsOutbox(phone, messages);
 }
+
 
 Error ServiceEngine::saveFile(const QByteArray& data, const QString& name, StoredFile* file) {
     return d->files.saveFile(data, name, file);

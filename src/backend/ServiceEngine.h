@@ -58,6 +58,9 @@ public:
         bool fastPasswordHashing = false;
         // How long a write waits for another process's write to finish.
         int busyTimeoutMs = 10000;
+        // Opens an existing service for reading only: nothing is created,
+        // no write lock is taken, and a read-only folder is enough.
+        bool readOnly = false;
     };
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
@@ -124,6 +127,7 @@ public:
 
 private:
     ServiceEngine(const QString& folder, const Options& options);
+    static std::unique_ptr<SQLite::Database> openForReading(const QString& folder, const QString& path);
     struct Impl;
     std::unique_ptr<Impl> d;
     QString folder_;

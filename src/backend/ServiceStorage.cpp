@@ -167,20 +167,33 @@ QString ServiceStorage::hashWithSalt(const QString& secret, const QByteArray& sa
 Error ServiceStorage::serviceError(const std::exception& e) {
     spdlog::warn("backend service: {}", e.what());
     // A service that cannot be reached in time is, to the person using the
-    // app, what a network failure is to a hosted service.
+    // app, what a network failure is to a hosted service. The operator is told
+    // what really happened.
     if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e)) {
+        const char* what = "the service's store failed";
+        Error::Code code = Error::ServiceError;
         switch (sqlite->getErrorCode() & 0xff) {
+        case SQLITE_FULL: what = "the disk is full"; code = Error::NetworkError; break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-        case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
-        case SQLITE_FULL:
-            return Error::make(Error::NetworkError);
-        default:
+            what = "another process held the service's write lock too long";
+            code = Error::NetworkError;
             break;
+        case SQLITE_IOERR: what = "reading or writing service.db failed"; code = Error::NetworkError; break;
+        case SQLITE_CANTOPEN: what = "service.db cannot be opened"; code = Error::NetworkError; break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: what = "service.db is damaged or not a service database"; break;
+        case SQLITE_READONLY:
+        case SQLITE_PERM: what = "service.db may not be written here"; break;
+        default: break;
         }
+        Error error = Error::make(code);
+        error.cause = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(what), QString::fromUtf8(e.what()));
+        return error;
     }
-    return Error::make(Error::ServiceError);
+    Error error = Error::make(Error::ServiceError);
+    error.cause = QString::fromUtf8(e.what());
+    return error;
 }
 
 }  // namespace backend

@@ -88,4 +88,16 @@ Error OperatorConversations::conversationsOf(const QString& dataDir, const QStri
     return store->queryConversations(filter, clientId, {}, out);
 }
 
+Error OperatorConversations::conversationsOf(SQLite::Database& connection, const QString& dataDir,
+                                             const QString& clientId, int limit,
+                                             QList<ConversationData>* out) {
+    Error error;
+    auto store = Store::within(connection, dataDir, &error);
+    if (!store) return error;
+    ConversationFilter filter;
+    filter.memberId = clientId;
+    filter.limit = limit;
+    return store->queryConversations(filter, clientId, out);
+}
+
 }  // namespace realtime

@@ -48,6 +48,10 @@ public:
     // The conversations of a client id, latest updated first, with its unread counts.
     static Error conversationsOf(const QString& dataDir, const QString& clientId, int limit,
                                  QList<ConversationData>* out);
+    // The same on the caller's own connection to the folder's service.db,
+    // which may be a read-only one.
+    static Error conversationsOf(SQLite::Database& connection, const QString& dataDir,
+                                 const QString& clientId, int limit, QList<ConversationData>* out);
 };
 
 }  // namespace realtime

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <exception>
@@ -236,6 +237,8 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
     store->db_ = &transaction;
     store->withinCaller_ = true;
     const Error opened = guarded([&] {
+        // A reader's connection finds the tables made; only a writer makes them.
+        if (sqlite3_db_readonly(transaction.getHandle(), "main") == 1) return Error::none();
         Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->createSchema();
         tx.commit();

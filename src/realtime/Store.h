@@ -45,7 +45,8 @@ public:
     static std::unique_ptr<Store> open(const QString& dataDir, Error* error);
     // A store on the caller's own connection to the folder's service.db,
     // inside a transaction the caller holds: what the store writes commits or
-    // rolls back with the caller's work. The connection outlives the store.
+    // rolls back with the caller's work. The connection outlives the store;
+    // on a read-only connection the store only reads.
     static std::unique_ptr<Store> within(SQLite::Database& transaction, const QString& dataDir,
                                          Error* error);
     static QString databasePath(const QString& dataDir);

@@ -231,7 +231,7 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         {{"approve", "19999999999"}, 1, "no doctor with the phone number 19999999999"},
         {{"push", "13800000001"}, 2, "either --href URL or --text T"},
         {{"push", "13800000001", "--href"}, 2, "needs a value"},
-        {{"push", "13800000001", "--text", "x", "--href", "y"}, 2, "either --href URL or --text T"},
+        {{"push", "13800000001", "--text", "x", "--href", "http://host/y"}, 2, "either --href URL or --text T"},
         {{"push", "13800000001", "--bogus", "x"}, 2, "unknown option '--bogus'"},
         {{"push", "13800000001", "--text", "x"}, 1, "no installation"},
         {{"patient", "add", "not-a-phone", "x"}, 2, "is not a mobile number"},

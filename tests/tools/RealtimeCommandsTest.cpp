@@ -28,7 +28,14 @@ AdminRun admin(const QString& dataDir, const QStringList& arguments) {
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-class RealtimeCommandsTest : public testsupport::TempDataFolder {};
+class RealtimeCommandsTest : public testsupport::TempDataFolder {
+protected:
+    void SetUp() override {
+        TempDataFolder::SetUp();
+        const AdminRun init = admin(dataDir(), {"init"});
+        ASSERT_EQ(init.exitCode, 0) << init.err.toStdString();
+    }
+};
 
 TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
     realtime::ClientConfiguration config;
@@ -94,20 +101,24 @@ TEST_F(RealtimeCommandsTest, SayIntoAGroupNeedsMembershipAndStoresImages) {
 }
 
 TEST_F(RealtimeCommandsTest, SayRejectsIncompleteRequests) {
-    const QStringList bad[] = {
-        {"say", "--peer", "b", "--text", "t"},
-        {"say", "--from", "a", "--text", "t"},
-        {"say", "--from", "a", "--peer", "b", "--conversation", "c", "--text", "t"},
-        {"say", "--from", "a", "--peer", "b"},
-        {"say", "--from", "a", "--peer", "b", "--text", "t", "--image", "x.png"},
-        {"say", "--from", "a", "--peer", "b", "--text"},
-        {"say", "--from", "a", "--peer", "b", "--colour", "red"},
-        {"conversations"},
+    struct Case {
+        QStringList args;
+        const char* usage;
     };
-    for (const QStringList& args : bad) {
-        const AdminRun run = admin(dataDir(), args);
-        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(run.err.contains("say --from")) << args.join(' ').toStdString();
+    const Case bad[] = {
+        {{"say", "--peer", "b", "--text", "t"}, "say --from"},
+        {{"say", "--from", "a", "--text", "t"}, "say --from"},
+        {{"say", "--from", "a", "--peer", "b", "--conversation", "c", "--text", "t"}, "say --from"},
+        {{"say", "--from", "a", "--peer", "b"}, "say --from"},
+        {{"say", "--from", "a", "--peer", "b", "--text", "t", "--image", "x.png"}, "say --from"},
+        {{"say", "--from", "a", "--peer", "b", "--text"}, "say --from"},
+        {{"say", "--from", "a", "--peer", "b", "--colour", "red"}, "say --from"},
+        {{"conversations"}, "conversations CLIENT_ID"},
+    };
+    for (const Case& c : bad) {
+        const AdminRun run = admin(dataDir(), c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.usage)) << c.args.join(' ').toStdString();
     }
 }
 

@@ -9,61 +9,94 @@
 #include <optional>
 
 #include "backend/ServiceEngine.h"
+#include "realtime/Message.h"
+#include "setup/AppSettings.h"
+#include "setup/ServiceRecordWriter.h"
+
+class QColor;
 
 namespace mirvale::admin {
 
 // The service's own side: every command of mirvale-admin over one service
 // folder, writing as the service (not as a client). Each command returns the
-// process exit code; a command that fails writes nothing.
+// process exit code (0 done, 1 failed, 2 refused input); a command that fails
+// writes nothing.
 class AdminTool {
 public:
-    // `usage` is the whole usage text, shown with argument errors.
-    AdminTool(const QString& dataDir, const QString& applicationId, const QString& clientKey,
-              QTextStream& out, QTextStream& err, const QString& usage);
+    AdminTool(const AppSettings& settings, QTextStream& out, QTextStream& err);
 
+    // `arguments` are the words after the settings, the command first.
     int run(const QStringList& arguments);
 
-    // The usage text, with the lines of commands served elsewhere added.
-    static QString usage(const QString& moreCommands = {});
+    // The usage text, made from the command table.
+    static QString usage();
 
 private:
-    int init();
+    // What a command needs of the service folder.
+    enum class Access {
+        None,       // nothing
+        Read,       // an initialised folder, read only
+        Write,      // an initialised folder
+        Create,     // any folder; made when missing
+    };
+    struct Command {
+        const char* name;
+        const char* arguments;
+        const char* summary;  // lines after the first are indented under it
+        Access access;
+        int (AdminTool::*run)(const QStringList& args);
+    };
+    static const Command kCommands[];
+
+    int help(const QStringList& args);
+    int paths(const QStringList& args);
+    int init(const QStringList& args);
     int seedDemo(const QStringList& args);
-    int doctors();
-    int setStatus(const QStringList& args, const QString& status);
+    int doctors(const QStringList& args);
+    int approve(const QStringList& args);
+    int refuse(const QStringList& args);
+    int pending(const QStringList& args);
     int sms(const QStringList& args);
     int patient(const QStringList& args);
     int group(const QStringList& args);
     int flagNew(const QStringList& args);
     int push(const QStringList& args);
+    // The realtime side (RealtimeCommands.cpp).
+    int say(const QStringList& args);
+    int conversations(const QStringList& args);
 
-    bool openService(bool mustBeInitialised);
+    // Opens the service as the running command needs it (its table row's
+    // access); says why not on the error stream.
+    bool openService();
     int fail(const QString& message, int code = 1);
-    // Makes the realtime service hold the conversations the records name: one
-    // per department (`gid`) and one per chat group, with the group's doctor
-    // and patients as members. Safe to run again.
-    int syncConversations();
+    // A failure in the service's own words, not the app's.
     int failWith(const backend::Error& error);
+    // Refused input (exit 2): the message, then the command's usage line.
+    int usageError(const QString& message);
+    // A name or text as the app's forms take it: not blank, at most `maximum`
+    // characters. Says why not, as refused input.
+    bool checkText(const QString& what, const QString& text, int maximum);
+    int setStatus(const QStringList& args, const QString& status);
 
-    // Service-side record helpers.
-    std::optional<backend::StoredRecord> findOne(const QString& cls, const QString& key, const QJsonValue& value);
-    backend::Error findAll(QList<backend::StoredRecord>* rows, const QString& cls, const QString& key = {},
-                           const QJsonValue& value = {});
-    backend::Error create(const QString& cls, const QJsonObject& data, QString* id = nullptr);
-    backend::Error update(const QString& cls, const QString& id, const QJsonObject& set,
-                          const QStringList& removed = {});
+    static QByteArray demoPicture(const QColor& colour, int seed);
+    static QString demoIdNumber(const QString& first17);
+    static QString describeMessage(const realtime::Message& message);
+
+    // The longest value the app's single-line forms take, and its multi-line texts.
+    static constexpr int kMaximumNameLength = 20;
+    static constexpr int kMaximumTextLength = 500;
+
     backend::Error createPatient(const QString& phone, const QString& name, const QString& password,
                                  QString* userInformationId);
     backend::Error addToGroup(const backend::StoredRecord& doctor, const QString& userInformationId,
                               QString* conversationId);
 
-    QString dataDir_;
-    QString applicationId_;
-    QString clientKey_;
+    const Command* current_ = nullptr;
+    AppSettings settings_;
     QTextStream& out_;
     QTextStream& err_;
-    QString usage_;
     std::unique_ptr<backend::ServiceEngine> engine_;
+    std::optional<ServiceRecordWriter> records_;
 };
 
 }  // namespace mirvale::admin

@@ -1,31 +1,12 @@
-#include "RealtimeCommands.h"
-
+// The realtime commands of mirvale-admin: `say` and `conversations`.
 #include <QDateTime>
 
-#include <cstdio>
-
+#include "AdminTool.h"
 #include "realtime/OperatorConversations.h"
 
-const char kRealtimeUsage[] =
-    "  say --from CLIENT_ID (--peer CLIENT_ID | --conversation ID) (--text T | --image FILE)\n"
-    "             post a message as CLIENT_ID (to the one-to-one chat with a peer, or\n"
-    "             into a conversation CLIENT_ID belongs to)\n"
-    "  conversations CLIENT_ID\n"
-    "             list CLIENT_ID's conversations: id, name, members, last message, unread\n";
+namespace mirvale::admin {
 
-namespace {
-
-int fail(const QString& message) {
-    std::fprintf(stderr, "mirvale-admin: %s\n", qPrintable(message));
-    return 1;
-}
-
-int usageError(const QString& message) {
-    std::fprintf(stderr, "mirvale-admin: %s\n\n%s", qPrintable(message), kRealtimeUsage);
-    return 2;
-}
-
-QString describe(const realtime::Message& message) {
+QString AdminTool::describeMessage(const realtime::Message& message) {
     switch (message.mediaType()) {
     case realtime::kMediaTypeText: return message.text();
     case realtime::kMediaTypeImage: return QStringLiteral("[image] %1").arg(message.fileUrl());
@@ -34,10 +15,10 @@ QString describe(const realtime::Message& message) {
     }
 }
 
-int say(const QStringList& args, const QString& dataDir) {
+int AdminTool::say(const QStringList& args) {
     QString from, peer, conversation, text, image;
     bool hasText = false;
-    for (int i = 1; i < args.size(); ++i) {
+    for (int i = 0; i < args.size(); ++i) {
         const QString& option = args[i];
         if (i + 1 >= args.size()) return usageError(QStringLiteral("%1 needs a value").arg(option));
         const QString value = args[++i];
@@ -51,46 +32,39 @@ int say(const QStringList& args, const QString& dataDir) {
     if (from.isEmpty()) return usageError(QStringLiteral("say needs --from"));
     if (peer.isEmpty() == conversation.isEmpty())
         return usageError(QStringLiteral("say needs exactly one of --peer and --conversation"));
-    if (hasText == !image.isEmpty())
-        return usageError(QStringLiteral("say needs exactly one of --text and --image"));
-    const realtime::Message message = image.isEmpty()
-                                          ? realtime::Message::textMessage(text)
-                                          : realtime::Message::imageMessage(QString(), image);
+    if (hasText == !image.isEmpty()) return usageError(QStringLiteral("say needs exactly one of --text and --image"));
+    if (hasText && !checkText(QStringLiteral("the text"), text, kMaximumTextLength)) return 2;
+    if (!openService()) return 1;
+    engine_.reset();  // the message goes through the realtime service's own connection
+    const realtime::Message message =
+        image.isEmpty() ? realtime::Message::textMessage(text) : realtime::Message::imageMessage(QString(), image);
     realtime::Message stored;
     const realtime::Error error =
-        realtime::OperatorConversations::say(dataDir, from, peer, conversation, message, &stored);
+        realtime::OperatorConversations::say(settings_.dataDir, from, peer, conversation, message, &stored);
     if (error.isError()) return fail(QStringLiteral("%1 (%2)").arg(error.localizedDescription).arg(error.code));
-    std::printf("%s %s\n", qPrintable(stored.conversationId()), qPrintable(stored.messageId()));
+    out_ << stored.conversationId() << " " << stored.messageId() << "\n";
     return 0;
 }
 
-int conversations(const QStringList& args, const QString& dataDir) {
-    if (args.size() != 2) return usageError(QStringLiteral("conversations needs one CLIENT_ID"));
-    const QString clientId = args[1];
+int AdminTool::conversations(const QStringList& args) {
+    if (args.size() != 1) return usageError(QStringLiteral("conversations needs one CLIENT_ID"));
+    if (!openService()) return 1;
     QList<realtime::ConversationData> found;
+    // Read on the service's read-only connection: no lock is taken.
     const realtime::Error error =
-        realtime::OperatorConversations::conversationsOf(dataDir, clientId, 1000, &found);
+        realtime::OperatorConversations::conversationsOf(engine_->database(), settings_.dataDir, args[0], 1000, &found);
     if (error.isError()) return fail(error.localizedDescription);
     for (const realtime::ConversationData& c : found) {
         QString last = QStringLiteral("-");
         if (c.lastMessage) {
             last = QStringLiteral("%1 %2: %3")
-                       .arg(QDateTime::fromMSecsSinceEpoch(c.lastMessage->sendTimestamp())
-                                .toString(Qt::ISODate),
-                            c.lastMessage->clientId(), describe(*c.lastMessage));
+                       .arg(QDateTime::fromMSecsSinceEpoch(c.lastMessage->sendTimestamp()).toString(Qt::ISODate),
+                            c.lastMessage->clientId(), describeMessage(*c.lastMessage));
         }
-        std::printf("%s\t%s\t%s\t%s\tunread %d\n", qPrintable(c.conversationId),
-                    qPrintable(c.name.isEmpty() ? QStringLiteral("-") : c.name),
-                    qPrintable(c.members.join(',')), qPrintable(last), c.unreadMessagesCount);
+        out_ << c.conversationId << "\t" << (c.name.isEmpty() ? QStringLiteral("-") : c.name) << "\t"
+             << c.members.join(',') << "\t" << last << "\tunread " << c.unreadMessagesCount << "\n";
     }
     return 0;
 }
 
-}  // namespace
-
-int runRealtimeCommand(const QStringList& args, const QString& dataDir) {
-    if (args.isEmpty()) return -1;
-    if (args[0] == "say") return say(args, dataDir);
-    if (args[0] == "conversations") return conversations(args, dataDir);
-    return -1;
-}
+}  // namespace mirvale::admin
