@@ -97,7 +97,7 @@ Error OperatorConversations::conversationsOf(SQLite::Database& connection, const
     ConversationFilter filter;
     filter.memberId = clientId;
     filter.limit = limit;
-    return store->queryConversations(filter, clientId, out);
+    return store->queryConversations(filter, clientId, {}, out);
 }
 
 }  // namespace realtime
