@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "shell/Palette.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
 
@@ -10,7 +11,7 @@ namespace mirvale::account {
 ui::Button* makeFilledButton(const QString& title, const QRect& geometry) {
     auto* button = new ui::Button(ui::Button::Type::Custom);
     button->setGeometry(geometry);
-    button->setBackgroundColor(VARQBaseViewController::kBrandBlue);
+    button->setBackgroundColor(palette::kBrandBlue);
     button->setTitle(title);
     button->setTitleColor(Qt::white);
     button->setAccessibleName(title);

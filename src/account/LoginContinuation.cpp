@@ -3,41 +3,37 @@
 #include <QPointer>
 
 #include "account/AccountTexts.h"
-#include "shell/AppDelegate.h"
 #include "backend/Client.h"
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
 #include "records/ApprovalRouting.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
+#include "shell/AppDelegate.h"
 #include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
+#include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
-#include "shell/VARQBaseViewController.h"
 #include "ui/NavigationController.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
 
 namespace mirvale {
 
-namespace {
-
-using account::kMessageSeconds;
-
-void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text) {
+void LoginContinuation::showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text) {
     if (!screen) return;
-    HudHelper::getInstance().showHudOnView(screen->view(), text, kMessageSeconds);
+    HudHelper::getInstance().showHudOnView(screen->view(), text, account::kMessageSeconds);
 }
 
-void rememberUserName(const QString& username) {
+void LoginContinuation::rememberUserName(const QString& username) {
     auto& preferences = ui::Preferences::standard();
     preferences.setString(QString::fromLatin1(AppDelegate::kAppLoginStatusForStart), username);
     preferences.synchronize();
 }
 
-void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::Kind kind,
+void LoginContinuation::finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::Kind kind,
             const backend::ObjectPtr& user, const backend::ObjectPtr& record) {
     auto& context = VARQAPPContext::sharedAppContext();
     context.setCurrentUser(user);
@@ -61,15 +57,14 @@ void finish(const QPointer<VARQBaseViewController>& screen, LoginContinuation::K
     auto& hud = HudHelper::getInstance();
     QWidget* target = screen && screen->view()->isVisible() ? screen->view() : hud.window();
     if (target) {
-        ui::ProgressHud* confirmation = hud.showHudOnView(target, QString::fromUtf8(account::kLoginSucceeded),
-                                                          QImage(), false, std::move(remember), kMessageSeconds);
+        ui::ProgressHud* confirmation =
+            hud.showHudOnView(target, QString::fromUtf8(account::kLoginSucceeded), QImage(), false,
+                              std::move(remember), account::kMessageSeconds);
         if (confirmation) confirmation->setOffset(QPoint(0, HudHelper::kStateMessageOffset));
     } else
         remember();
     context.saveInstallationInfo();
 }
-
-}  // namespace
 
 bool LoginContinuation::passwordLengthAllowed(const QString& password) {
     return password.size() >= account::kPasswordMinLength && password.size() <= account::kPasswordMaxLength;

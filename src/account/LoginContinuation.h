@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+#include "backend/Value.h"
 
 namespace mirvale {
 
@@ -27,6 +30,12 @@ public:
 
     // The form screen's password rule.
     static bool passwordLengthAllowed(const QString& password);
+
+private:
+    static void showMessage(const QPointer<VARQBaseViewController>& screen, const QString& text);
+    static void rememberUserName(const QString& username);
+    static void finish(const QPointer<VARQBaseViewController>& screen, Kind kind, const backend::ObjectPtr& user,
+                       const backend::ObjectPtr& record);
 };
 
 }  // namespace mirvale

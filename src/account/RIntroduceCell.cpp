@@ -7,9 +7,7 @@
 
 namespace mirvale {
 
-namespace {
-
-ui::Label* whiteLabel(const QString& text, int size, bool bold = false) {
+ui::Label* RIntroduceCell::whiteLabel(const QString& text, int size, bool bold) {
     auto* label = new ui::Label(text);
     label->setTextColor(Qt::white);
     label->setFontSize(size);
@@ -22,8 +20,6 @@ ui::Label* whiteLabel(const QString& text, int size, bool bold = false) {
     label->setWordWrap(true);
     return label;
 }
-
-}  // namespace
 
 RIntroduceCell::RIntroduceCell(QWidget* parent)
     : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {

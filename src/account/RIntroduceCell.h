@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "ui/TableViewCell.h"
 #include "ui/Label.h"
+#include "ui/TableViewCell.h"
 
 
 namespace mirvale {
@@ -23,6 +23,8 @@ public:
     ui::Label* describeLabel() const { return describeLabel_; }
 
 private:
+    static ui::Label* whiteLabel(const QString& text, int size, bool bold = false);
+
     void awakeFromNib();
 
     QPointer<ui::Label> tipsLabel_;

@@ -8,19 +8,15 @@
 #include "account/RIntroduceCell.h"
 #include "account/RNewLoginController.h"
 #include "ui/Button.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
 namespace mirvale {
 
-const QColor RIntroduceController::kGradientStart(123, 221, 249);
-const QColor RIntroduceController::kGradientEnd(92, 97, 203);
-
-namespace {
-
 // The screen's view: the diagonal gradient under everything it holds.
-class GradientView : public QWidget {
+class RIntroduceController::GradientView : public QWidget {
 public:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -30,10 +26,6 @@ public:
         painter.fillRect(rect(), gradient);
     }
 };
-
-QString repeated(const QString& text, int times) { return text.repeated(times); }
-
-}  // namespace
 
 RIntroduceController::RIntroduceController(QObject* parent) : VARQBaseViewController(parent) {}
 
@@ -52,17 +44,17 @@ void RIntroduceController::viewDidLoad() {
 
     titleAry_ = {QStringLiteral("沐澜介绍:"), QStringLiteral("平台进驻的医生:"),
                  QStringLiteral("平台会员介绍:"), QStringLiteral("进驻沐澜您可以:")};
-    descriptionAry_ = {repeated(QStringLiteral("介绍文字"), 7) + QStringLiteral("介"),
-                       repeated(QStringLiteral("全国知名医院"), 16),
-                       repeated(QStringLiteral("全国知名医院"), 37),
-                       repeated(QStringLiteral("说明文字"), 62)};
+    descriptionAry_ = {QStringLiteral("介绍文字").repeated(7) + QStringLiteral("介"),
+                       QStringLiteral("全国知名医院").repeated(16),
+                       QStringLiteral("全国知名医院").repeated(37),
+                       QStringLiteral("说明文字").repeated(62)};
 }
 
 ui::TableView* RIntroduceController::tableView() {
     if (tableView_) return tableView_;
     const QSize screen = ui::Screen::logicalSize();
     auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     table->setDataSource(this);
     table->setDelegate(this);
     table->setRowHeight(ui::TableView::kAutomaticDimension);

@@ -4,10 +4,10 @@
 #include <QStringList>
 
 #include "shell/VARQBaseViewController.h"
-#include "ui/TableViewDataSource.h"
-#include "ui/TableViewDelegate.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
 
 
 namespace mirvale {
@@ -35,8 +35,8 @@ public:
     const QStringList& titleAry() const { return titleAry_; }
     const QStringList& descriptionAry() const { return descriptionAry_; }
 
-    static const QColor kGradientStart;  // top-right
-    static const QColor kGradientEnd;    // bottom-left
+    static constexpr QColor kGradientStart{123, 221, 249};  // top-right
+    static constexpr QColor kGradientEnd{92, 97, 203};      // bottom-left
 
     // Table data source and delegate.
     int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -51,6 +51,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    class GradientView;
+
     QPointer<ui::TableView> tableView_;
     QPointer<ui::Button> enterButton_;
     QPointer<ui::Button> loginButton_;

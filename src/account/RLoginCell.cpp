@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "account/AccountTexts.h"
+#include "shell/Palette.h"
 #include "ui/ContainerView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -11,15 +12,8 @@
 
 namespace mirvale {
 
-namespace {
-
-constexpr int kPortraitSize = 86;
-constexpr int kPortraitTop = 36;
-constexpr int kRowTop = 150;
-constexpr int kFieldRowHeight = 45;
-
 // A white strip with a caption and its field.
-QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field) {
+QWidget* RLoginCell::fieldRow(QWidget* parent, const QString& caption, ui::TextField* field) {
     auto* row = new ui::ContainerView(parent);
     row->setBackgroundColor(Qt::white);
     // Inside the table the inherited role would be the table's own colour.
@@ -30,7 +24,7 @@ QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field)
     auto* label = new ui::Label;
     label->setText(caption);
     label->setFontSize(15);
-    label->setTextColor(QColor(51, 51, 51));
+    label->setTextColor(palette::kTextDark);
     label->setFixedWidth(60);
     layout->addWidget(label);
     field->setFontSize(15);
@@ -42,11 +36,9 @@ QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field)
     return row;
 }
 
-}  // namespace
-
 RLoginCell::RLoginCell(QWidget* parent)
     : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
-    setBackgroundColor(QColor(242, 242, 242));
+    setBackgroundColor(palette::kFormGrey);
     portraitImageView_ = new ui::ImageView(contentView());
     portraitImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
     portraitImageView_->setCornerRadius(kPortraitSize / 2.0);

@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "ui/TableViewCell.h"
 #include "ui/ImageView.h"
+#include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 
 
@@ -27,6 +27,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kPortraitSize = 86;
+    static constexpr int kPortraitTop = 36;
+    static constexpr int kRowTop = 150;
+    static constexpr int kFieldRowHeight = 45;
+    // A white strip with a caption and its field.
+    static QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field);
+
     void awakeFromNib();
 
     QPointer<ui::ImageView> portraitImageView_;

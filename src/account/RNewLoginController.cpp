@@ -7,23 +7,17 @@
 #include "account/RRegisterCell.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
 #include "shell/StringRegular.h"
 #include "ui/Button.h"
 #include "ui/ContainerView.h"
 #include "ui/Label.h"
+#include "ui/NavigationBar.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
 namespace mirvale {
-
-namespace {
-
-constexpr int kRowHeight = 45;
-const QColor kTableGrey(242, 242, 242);
-const QColor kFooterGrey(251, 251, 251);
-
-}  // namespace
 
 RNewLoginController::RNewLoginController(QObject* parent) : VARQBaseViewController(parent) {}
 
@@ -103,10 +97,10 @@ ui::TableView* RNewLoginController::tableView() {
     if (tableView_) return tableView_;
     const QSize screen = ui::Screen::logicalSize();
     auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     table->setDataSource(this);
     table->setDelegate(this);
-    table->setBackgroundColor(kTableGrey);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);
     auto header = std::make_unique<QWidget>();
@@ -144,7 +138,7 @@ ui::Button* RNewLoginController::loginButton() {
     if (loginButton_) return loginButton_;
     const int width = ui::Screen::logicalSize().width();
     auto* button = account::makeLinkButton(QString::fromUtf8(account::kForgetPasswordLink),
-                                           QRect(width - 100, 90, 100, 30), kBrandBlue);
+                                           QRect(width - 100, 90, 100, 30), palette::kBrandBlue);
     connect(button, &QAbstractButton::clicked, this, [this] { clickForgetPasswordButton(); });
     loginButton_ = button;
     return button;
@@ -163,7 +157,7 @@ void RNewLoginController::didSelectRowAtIndexPath(ui::TableView& table, ui::Inde
 }
 
 int RNewLoginController::heightForFooterInSection(ui::TableView&, int) {
-    return ui::Screen::logicalSize().height() - 64 - 90;
+    return ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight - 90;
 }
 
 std::unique_ptr<QWidget> RNewLoginController::viewForFooterInSection(ui::TableView&, int) {

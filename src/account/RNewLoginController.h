@@ -4,12 +4,12 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "account/RRegisterCell.h"
 #include "shell/VARQBaseViewController.h"
-#include "ui/TableViewDataSource.h"
-#include "ui/TableViewDelegate.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
-#include "account/RRegisterCell.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
 
 
 namespace mirvale {
@@ -55,6 +55,9 @@ protected:
     void keyboardWillHide(const ui::Notification& notification) override;
 
 private:
+    static constexpr int kRowHeight = 45;
+    static constexpr QColor kFooterGrey{251, 251, 251};
+
     void loadData();
     void initTableViewCell();
     RRegisterCell* createCellWithRow(int row);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 
 #include "account/AccountTexts.h"
+#include "shell/Palette.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -17,7 +18,7 @@ RRegisterCell::RRegisterCell(QWidget* parent) : ui::TableViewCell(Style::Default
 
     tipLabel_ = new ui::Label;
     tipLabel_->setFontSize(15);
-    tipLabel_->setTextColor(QColor(51, 51, 51));
+    tipLabel_->setTextColor(palette::kTextDark);
     tipLabel_->setFixedWidth(70);
     row->addWidget(tipLabel_);
 
@@ -31,7 +32,7 @@ RRegisterCell::RRegisterCell(QWidget* parent) : ui::TableViewCell(Style::Default
 
     verifyButton_ = new ui::Button(ui::Button::Type::Custom);
     verifyButton_->setTitle(QString::fromUtf8(account::kVerifyButton));
-    verifyButton_->setTitleColor(VARQBaseViewController::kBrandBlue);
+    verifyButton_->setTitleColor(palette::kBrandBlue);
     verifyButton_->setFontSize(13);
     verifyButton_->setFixedSize(90, 30);
     verifyButton_->setAccessibleName(QString::fromUtf8(account::kVerifyButton));
@@ -45,7 +46,7 @@ RRegisterCell::~RRegisterCell() = default;
 void RRegisterCell::awakeFromNib() {
     // The code button is drawn as an outlined brand-blue pill wherever it shows.
     verifyButton_->setCornerRadius(kVerifyButtonRadius);
-    verifyButton_->setBorder(1, VARQBaseViewController::kBrandBlue);
+    verifyButton_->setBorder(1, palette::kBrandBlue);
 }
 
 }  // namespace mirvale

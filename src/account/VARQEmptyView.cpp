@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/Palette.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -13,7 +14,7 @@ namespace mirvale {
 VARQEmptyView::VARQEmptyView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, VARQBaseViewController::kBackgroundColor);
+    palette.setColor(QPalette::Window, palette::kScreenGrey);
     setPalette(palette);
 
     imageView_ = new ui::ImageView(this);
@@ -21,17 +22,17 @@ VARQEmptyView::VARQEmptyView(QWidget* parent) : QWidget(parent) {
 
     hintLabel1_ = new ui::Label(this);
     hintLabel1_->setFontSize(17);
-    hintLabel1_->setTextColor(QColor(51, 51, 51));
+    hintLabel1_->setTextColor(palette::kTextDark);
     hintLabel1_->setAlignment(Qt::AlignCenter);
 
     hintLabel2_ = new ui::Label(this);
     hintLabel2_->setFontSize(14);
-    hintLabel2_->setTextColor(QColor(136, 136, 136));
+    hintLabel2_->setTextColor(palette::kTextGrey);
     hintLabel2_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     hintLabel2_->setNumberOfLines(0);
 
     hintButton_ = new ui::Button(ui::Button::Type::Custom, this);
-    hintButton_->setBackgroundColor(VARQBaseViewController::kBrandBlue);
+    hintButton_->setBackgroundColor(palette::kBrandBlue);
     hintButton_->setTitleColor(Qt::white);
     hintButton_->setFontSize(15);
     connect(hintButton_, &QAbstractButton::clicked, this, [this] { hintButtonAction(); });

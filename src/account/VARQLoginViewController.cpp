@@ -4,17 +4,19 @@
 
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
-#include "shell/AppDelegate.h"
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
 #include "account/RLoginCell.h"
+#include "shell/AppDelegate.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
 #include "shell/StringRegular.h"
 #include "ui/Button.h"
 #include "ui/ContainerView.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/NavigationBar.h"
 #include "ui/Preferences.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
@@ -22,15 +24,7 @@
 
 namespace mirvale {
 
-namespace {
-
-constexpr int kFormRowHeight = 270;
-const QColor kFormBackground(242, 242, 242);
-
-}  // namespace
-
-VARQLoginViewController::VARQLoginViewController(QObject* parent) : VARQBaseViewController(parent) {
-}
+VARQLoginViewController::VARQLoginViewController(QObject* parent) : VARQBaseViewController(parent) {}
 
 VARQLoginViewController::~VARQLoginViewController() = default;
 
@@ -79,11 +73,11 @@ ui::TableView* VARQLoginViewController::tableView() {
     if (tableView_) return tableView_;
     const QSize screen = ui::Screen::logicalSize();
     auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - 64);
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     table->setDataSource(this);
     table->setDelegate(this);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setBackgroundColor(kFormBackground);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);
     auto header = std::make_unique<QWidget>();
@@ -121,7 +115,7 @@ ui::Button* VARQLoginViewController::passwordButton() {
     if (passwordButton_) return passwordButton_;
     const int width = ui::Screen::logicalSize().width();
     auto* button = account::makeLinkButton(QString::fromUtf8(account::kForgetPasswordLinkReturning),
-                                           QRect(width - 100, 70, 100, 30), kBrandBlue);
+                                           QRect(width - 100, 70, 100, 30), palette::kBrandBlue);
     connect(button, &QAbstractButton::clicked, this, [this] { clickPasswordButton(); });
     passwordButton_ = button;
     return button;
@@ -130,7 +124,7 @@ ui::Button* VARQLoginViewController::passwordButton() {
 int VARQLoginViewController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
 
 int VARQLoginViewController::heightForFooterInSection(ui::TableView&, int) {
-    return ui::Screen::logicalSize().height() - 64 - kFormRowHeight;
+    return ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight - kFormRowHeight;
 }
 
 std::unique_ptr<QWidget> VARQLoginViewController::viewForFooterInSection(ui::TableView&, int) {

@@ -3,10 +3,10 @@
 #include <QPointer>
 
 #include "shell/VARQBaseViewController.h"
-#include "ui/TableViewDataSource.h"
-#include "ui/TableViewDelegate.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
+#include "ui/TableViewDataSource.h"
+#include "ui/TableViewDelegate.h"
 #include "ui/TextField.h"
 
 
@@ -55,6 +55,8 @@ protected:
     void keyboardWillHide(const ui::Notification& notification) override;
 
 private:
+    static constexpr int kFormRowHeight = 270;
+
     bool notShowRegister_ = false;
     QPointer<ui::TableView> tableView_;
     QPointer<ui::Button> passwordButton_;

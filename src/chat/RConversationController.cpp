@@ -2,6 +2,7 @@
 
 #include "chat/ChatInputBarLayout.h"
 #include "chat/ChatTexts.h"
+#include "shell/Palette.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -10,7 +11,6 @@
 
 namespace mirvale {
 
-const QColor RConversationController::kBackTint(255, 72, 0);
 
 RConversationController::RConversationController(OpenBy openBy, const QString& id, QObject* parent)
     : chatkit::ConversationViewController(openBy, id, parent) {
@@ -25,7 +25,7 @@ void RConversationController::viewDidLoad() {
 
 void RConversationController::addLeftBarButtonItem() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
-    const QImage image = ui::Image::tinted(ui::Image::named(QString::fromLatin1(chattexts::kBackImage)), kBackTint);
+    const QImage image = ui::Image::tinted(ui::Image::named(QString::fromLatin1(chattexts::kBackImage)), palette::kBackTint);
     button->setImage(image);
     connect(button, &QAbstractButton::clicked, this, [this] { barLeftButtonClick(); });
     const QSize frame(kBackButtonWidth, kBackButtonHeight);

@@ -11,7 +11,6 @@ class RConversationController : public chatkit::ConversationViewController {
 public:
     static constexpr int kBackButtonWidth = 50;
     static constexpr int kBackButtonHeight = 30;
-    static const QColor kBackTint;  // RGB 255,72,0
 
     RConversationController(OpenBy openBy, const QString& id, QObject* parent = nullptr);
 

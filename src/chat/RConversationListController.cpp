@@ -22,7 +22,7 @@ void RConversationListController::viewDidLoad() {
 
 void RConversationListController::addRightBarButtonItemWithText(const std::optional<QString>& text,
                                                                 const std::optional<QString>& imageName) {
-    ui::Button* button = makeRightBarButton(text, imageName);
+    ui::Button* button = VARQBaseViewController::makeRightBarButton(text, imageName);
     connect(button, &QAbstractButton::clicked, this, [this] { navigationRightButtonAction(); });
     navigationItem()->setRightBarButtonItem(new ui::BarButtonItem(button));
 }

@@ -14,7 +14,7 @@ class RConversationListController : public chatkit::ConversationListController {
 public:
     explicit RConversationListController(QObject* parent = nullptr);
 
-    // The app's right bar button (see makeRightBarButton): navigationRightButtonAction.
+    // The app's right bar button (see VARQBaseViewController::makeRightBarButton): navigationRightButtonAction.
     void addRightBarButtonItemWithText(const std::optional<QString>& text, const std::optional<QString>& imageName);
     // Pushes the personal centre on this screen's stack (nothing while the app has none).
     void navigationRightButtonAction();

@@ -27,15 +27,6 @@
 
 namespace mirvale {
 
-namespace {
-
-const QString kHref = QStringLiteral("href");
-const QString kTitle = QStringLiteral("title");
-const QString kPagePrevious = QStringLiteral("previous");
-const QString kPageWebView = QStringLiteral("webView");
-
-}  // namespace
-
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
@@ -138,17 +129,17 @@ bool AppDelegate::isWebAddress(const QString& address) {
 }
 
 void AppDelegate::didReceiveRemoteNotification(ui::Application& application, const QVariantMap& payload) {
-    if (!payload.contains(kHref)) {
+    if (!payload.contains(QString::fromUtf8(kHref))) {
         ChatServiceSetup::sharedInstance().invokeThisMethodInApplicationDidReceiveRemoteNotification(
             application, payload);
         return;
     }
-    if (!isWebAddress(payload.value(kHref).toString())) {
+    if (!isWebAddress(payload.value(QString::fromUtf8(kHref)).toString())) {
         logging::logger()->warn("page notification ignored: its address is not a web address");
         return;
     }
     pushDictionary_ = payload;
-    if (application.applicationState() != ui::ApplicationState::Active) launchPage(kPageWebView, {});
+    if (application.applicationState() != ui::ApplicationState::Active) launchPage(QString::fromUtf8(kPageWebView), {});
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(ui::Application&, const QByteArray& token) {
@@ -188,14 +179,14 @@ void AppDelegate::handleString(const std::optional<QString>& text) {
 }
 
 void AppDelegate::launchPage(const QString& page, const QStringList&) {
-    if (page == kPagePrevious) {
+    if (page == QString::fromUtf8(kPagePrevious)) {
         popViewController();
-    } else if (page == kPageWebView) {
+    } else if (page == QString::fromUtf8(kPageWebView)) {
         // Before any page notification there is no page to open.
-        const QString href = pushDictionary_.value(kHref).toString();
+        const QString href = pushDictionary_.value(QString::fromUtf8(kHref)).toString();
         if (!isWebAddress(href)) return;
         auto* screen = new VARQApplyForMemberViewController(href);
-        screen->setTitle(pushDictionary_.value(kTitle).toString());
+        screen->setTitle(pushDictionary_.value(QString::fromUtf8(kTitle)).toString());
         pushViewController(screen);
     }
 }

@@ -65,6 +65,11 @@ public:
     static bool isWebAddress(const QString& address);
 
 private:
+    static constexpr char kHref[] = "href";
+    static constexpr char kTitle[] = "title";
+    static constexpr char kPagePrevious[] = "previous";
+    static constexpr char kPageWebView[] = "webView";
+
     void setUpServices();
     void routeAtLaunch();
     void onRefreshed(bool succeeded);

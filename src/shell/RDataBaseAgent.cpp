@@ -12,11 +12,6 @@
 #include "shell/Logging.h"
 
 namespace mirvale {
-namespace {
-constexpr char kFileName[] = "basicInfo.db";
-constexpr char kCreateTable[] =
-    "CREATE TABLE IF NOT EXISTS PersonInfo (UserObjectId text, UserInfo text)";
-}  // namespace
 
 RDataBaseAgent::RDataBaseAgent(QString documentsDir) : documentsDir_(std::move(documentsDir)) {}
 

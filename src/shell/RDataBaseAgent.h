@@ -48,6 +48,10 @@ public:
     static std::optional<QJsonValue> deserializeAsDictionary(const std::optional<QByteArray>& data);
 
 private:
+    static constexpr char kFileName[] = "basicInfo.db";
+    static constexpr char kCreateTable[] =
+        "CREATE TABLE IF NOT EXISTS PersonInfo (UserObjectId text, UserInfo text)";
+
     QString documentsDir_;
     std::unique_ptr<SQLite::Database> database_;
 };

@@ -4,9 +4,7 @@
 #include <QStringDecoder>
 
 namespace mirvale {
-namespace {
-
-bool hasUtf8Form(const QString& text) {
+bool StringMD5Ext::hasUtf8Form(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate()) {
@@ -19,14 +17,12 @@ bool hasUtf8Form(const QString& text) {
     return true;
 }
 
-int hexValue(char c) {
+int StringMD5Ext::hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::optional<QString> StringMD5Ext::md5(const QString& text) {
     if (!hasUtf8Form(text)) return std::nullopt;

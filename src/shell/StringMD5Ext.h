@@ -17,6 +17,10 @@ public:
     // character it encodes. Nothing when an escape is malformed or the bytes
     // are not UTF-8.
     static std::optional<QString> stringByDecodingURLFormat(const QString& text);
+
+private:
+    static bool hasUtf8Form(const QString& text);
+    static int hexValue(char c);
 };
 
 }  // namespace mirvale

@@ -13,12 +13,8 @@
 
 namespace mirvale {
 
-namespace {
-
 // Secrets never go into the local file, at whatever depth a user record sits.
-QJsonObject withoutSecrets(QJsonObject object);
-
-QJsonValue withoutSecrets(const QJsonValue& value) {
+QJsonValue VARQAPPContext::withoutSecrets(const QJsonValue& value) {
     if (value.isObject()) return withoutSecrets(value.toObject());
     if (value.isArray()) {
         QJsonArray out;
@@ -28,18 +24,16 @@ QJsonValue withoutSecrets(const QJsonValue& value) {
     return value;
 }
 
-QJsonObject withoutSecrets(QJsonObject object) {
+QJsonObject VARQAPPContext::withoutSecrets(QJsonObject object) {
     object.remove(QString::fromLatin1(keys::user::kPassword));
     object.remove(QStringLiteral("sessionToken"));
     for (auto it = object.begin(); it != object.end(); ++it) *it = withoutSecrets(it.value());
     return object;
 }
 
-backend::ObjectPtr pointedRecord(const backend::ObjectPtr& record, const char* key) {
+backend::ObjectPtr VARQAPPContext::pointedRecord(const backend::ObjectPtr& record, const char* key) {
     return record ? record->objectForKey(QString::fromLatin1(key)).toObject() : nullptr;
 }
-
-}  // namespace
 
 VARQAPPContext::VARQAPPContext(RDataBaseAgent* store, QObject* parent)
     : QObject(parent), store_(store) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -61,6 +62,11 @@ signals:
     void currentUserInformationChanged();
 
 private:
+    // Secrets never go into the local file, at whatever depth a user record sits.
+    static QJsonValue withoutSecrets(const QJsonValue& value);
+    static QJsonObject withoutSecrets(QJsonObject object);
+    static backend::ObjectPtr pointedRecord(const backend::ObjectPtr& record, const char* key);
+
     RDataBaseAgent& store();
 
     RDataBaseAgent* store_ = nullptr;

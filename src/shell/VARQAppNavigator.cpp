@@ -11,12 +11,10 @@
 
 namespace mirvale {
 
-namespace {
-std::unique_ptr<VARQAppNavigator>& sharedSlot() {
+std::unique_ptr<VARQAppNavigator>& VARQAppNavigator::sharedSlot() {
     static std::unique_ptr<VARQAppNavigator> instance;
     return instance;
 }
-}  // namespace
 
 VARQAppNavigator::VARQAppNavigator(WindowProvider window, QObject* parent)
     : QObject(parent), window_(std::move(window)) {

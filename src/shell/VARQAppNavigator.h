@@ -63,6 +63,8 @@ signals:
     void stateChanged(VARQAppNavigator::State state);
 
 private:
+    static std::unique_ptr<VARQAppNavigator>& sharedSlot();
+
     void ensureBuilt();
     void enter(State state);
 

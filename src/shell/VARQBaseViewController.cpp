@@ -6,6 +6,7 @@
 
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -17,25 +18,18 @@
 
 namespace mirvale {
 
-const QColor VARQBaseViewController::kBackgroundColor(238, 238, 238);
-const QColor VARQBaseViewController::kBrandBlue(76, 155, 255);
-const QColor VARQBaseViewController::kBackTint(255, 72, 0);
-
-namespace {
-
 // The toolkit's button centres its content; a right inset of the unused
 // width puts the content at the left edge, a left inset at the right edge.
-QMargins leftAligned(const QSize& frame, double contentWidth) {
+QMargins VARQBaseViewController::leftAligned(const QSize& frame, double contentWidth) {
     return QMargins(0, 0, std::max(0, frame.width() - qRound(contentWidth)), 0);
 }
 
-QMargins rightAligned(const QSize& frame, double contentWidth) {
+QMargins VARQBaseViewController::rightAligned(const QSize& frame, double contentWidth) {
     return QMargins(std::max(0, frame.width() - qRound(contentWidth)), 0, 0, 0);
 }
 
-}  // namespace
-
-ui::Button* makeRightBarButton(const std::optional<QString>& text, const std::optional<QString>& imageName) {
+ui::Button* VARQBaseViewController::makeRightBarButton(const std::optional<QString>& text,
+                                                       const std::optional<QString>& imageName) {
     auto* button = new ui::Button(ui::Button::Type::System);
     const QSize frame(80, 30);
     button->setFixedSize(frame);
@@ -66,7 +60,7 @@ VARQBaseViewController::~VARQBaseViewController() {
 void VARQBaseViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     QPalette palette = view()->palette();
-    palette.setColor(QPalette::Window, kBackgroundColor);
+    palette.setColor(QPalette::Window, palette::kScreenGrey);
     view()->setPalette(palette);
     view()->setAutoFillBackground(true);
     if (auto* nav = navigationController()) {
@@ -74,8 +68,8 @@ void VARQBaseViewController::viewDidLoad() {
         auto* bar = nav->navigationBar();
         bar->setTintColor(Qt::white);
         bar->setTitleTextColor(Qt::white);
-        bar->setBackgroundImage(ui::Image::imageWithColor(kBrandBlue));
-        bar->setBarTintColor(kBrandBlue);
+        bar->setBackgroundImage(ui::Image::imageWithColor(palette::kBrandBlue));
+        bar->setBarTintColor(palette::kBrandBlue);
     }
 }
 
@@ -107,7 +101,7 @@ void VARQBaseViewController::addLeftBarButtonItem() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
     const QSize frame(80, 30);
     button->setFixedSize(frame);
-    const QImage image = ui::Image::tinted(ui::Image::named(QStringLiteral("goBack2")), kBackTint);
+    const QImage image = ui::Image::tinted(ui::Image::named(QStringLiteral("goBack2")), palette::kBackTint);
     button->setImage(image);
     button->setContentEdgeInsets(leftAligned(frame, image.deviceIndependentSize().width()));
     button->setAccessibleName(QStringLiteral("返回"));

@@ -19,17 +19,14 @@ namespace mirvale {
 // hooks, keyboard hooks while the screen shows, and the drag-back of its
 // stack switched by the not-to-be-left mark. Subclasses call the base first
 // in every life-cycle hook they override.
-// The right bar button of the app's screens: 80 × 30 points, an optional
-// white 15-point title and an optional image, its content at the right edge.
-// The caller connects its click.
-ui::Button* makeRightBarButton(const std::optional<QString>& text, const std::optional<QString>& imageName);
-
 class VARQBaseViewController : public ui::ViewController {
     Q_OBJECT
 public:
-    static const QColor kBackgroundColor;  // RGB 238,238,238
-    static const QColor kBrandBlue;        // RGB 76,155,255
-    static const QColor kBackTint;         // RGB 255,72,0
+    // The right bar button of the app's screens: 80 × 30 points, an optional
+    // white 15-point title and an optional image, its content at the right
+    // edge. The caller connects its click.
+    static ui::Button* makeRightBarButton(const std::optional<QString>& text,
+                                          const std::optional<QString>& imageName);
 
     explicit VARQBaseViewController(QObject* parent = nullptr);
     ~VARQBaseViewController() override;
@@ -86,6 +83,11 @@ protected:
     virtual void keyboardWillHide(const ui::Notification& /*notification*/) {}
 
 private:
+    // The toolkit's button centres its content; a right inset of the unused
+    // width puts the content at the left edge, a left inset at the right edge.
+    static QMargins leftAligned(const QSize& frame, double contentWidth);
+    static QMargins rightAligned(const QSize& frame, double contentWidth);
+
     void observeKeyboard(bool on);
 
     bool canNotGoBack_ = false;

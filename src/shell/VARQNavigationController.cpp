@@ -6,20 +6,13 @@
 #include <QWidget>
 
 #include "shell/DragBack.h"
+#include "shell/Palette.h"
 #include "ui/Animation.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
 namespace mirvale {
-
-namespace {
-const QColor kBrandBlue(76, 155, 255);
-const QString kDragKey = QStringLiteral("dragBack");
-// A press has to travel this far before it counts as a drag at all, so taps
-// and tiny jitters keep reaching the screens.
-constexpr double kSlop = 4.0;
-}  // namespace
 
 VARQNavigationController::VARQNavigationController(ui::ViewController* root, QObject* parent)
     : ui::NavigationController(root, parent) {}
@@ -37,8 +30,8 @@ void VARQNavigationController::viewDidLoad() {
     auto* bar = navigationBar();
     bar->setTintColor(Qt::white);
     bar->setTitleTextColor(Qt::white);
-    bar->setBackgroundImage(ui::Image::imageWithColor(kBrandBlue));
-    bar->setBarTintColor(kBrandBlue);
+    bar->setBackgroundImage(ui::Image::imageWithColor(palette::kBrandBlue));
+    bar->setBarTintColor(palette::kBrandBlue);
 }
 
 void VARQNavigationController::viewDidAppear(bool animated) {
@@ -175,7 +168,7 @@ void VARQNavigationController::finishAt(double offset, bool pop) {
     const double to = pop ? dragback::kMaxOffset : 0.0;
     QPointer<VARQNavigationController> self(this);
     ui::Animation::run(
-        this, kDragKey, ui::seconds(dragback::kAnimationSeconds), ui::AnimationCurve::EaseInOut,
+        this, QString::fromUtf8(kDragKey), ui::seconds(dragback::kAnimationSeconds), ui::AnimationCurve::EaseInOut,
         [this, from, to](double progress) { moveViewWithX(from + (to - from) * progress); },
         [self, root = QPointer<QWidget>(root), pop](bool) {
             if (!self) return;

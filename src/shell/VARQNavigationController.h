@@ -50,6 +50,11 @@ protected:
     bool stackPointerEvent(const PointerEvent& event) override;
 
 private:
+    static constexpr char kDragKey[] = "dragBack";
+    // A press has to travel this far before it counts as a drag at all, so taps
+    // and tiny jitters keep reaching the screens.
+    static constexpr double kSlop = 4.0;
+
     void beginDrag(QPointF point);
     void endDrag(QPointF point, bool cancelled);
     void finishAt(double offset, bool pop);

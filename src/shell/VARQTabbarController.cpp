@@ -1,5 +1,6 @@
 #include "shell/VARQTabbarController.h"
 
+#include "shell/Palette.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -11,7 +12,7 @@ namespace mirvale {
 
 VARQTabbarController::VARQTabbarController(QObject* parent) : ui::TabBarController(parent) {
     setMainTabs();
-    tabBar()->setTintColor(VARQBaseViewController::kBrandBlue);
+    tabBar()->setTintColor(palette::kBrandBlue);
     tabBar()->setBackgroundImage(ui::Image::imageWithColor(Qt::white));
 }
 
