@@ -10,23 +10,19 @@
 
 namespace mirvale {
 
-namespace {
-
-QFont sized(const QFont& base, int pixels) {
+QFont ChatHUD::sized(const QFont& base, int pixels) {
     QFont font = base;
     font.setPixelSize(pixels);
     return font;
 }
 
-QWidget* target(QWidget* view) { return view ? view : ChatHUD::rootWindowView(); }
-
-}  // namespace
+QWidget* ChatHUD::target(QWidget* view) { return view ? view : ChatHUD::rootWindowView(); }
 
 void ChatHUD::chatAlert(const QString& text) { chatShowText(text); }
 
 bool ChatHUD::chatAlertError(const std::optional<ChatError>& error) {
     if (!error) return false;
-    if (error->domain == QString::fromLatin1(chattexts::kNetworkErrorDomain))
+    if (error->domain == QString::fromUtf8(chattexts::kNetworkErrorDomain))
         chatAlert(QString::fromUtf8(chattexts::kNetworkErrorText));
     else
         chatAlert(error->localizedDescription);
@@ -76,11 +72,11 @@ ui::ProgressHud* ChatHUD::chatShowHUDText(const QString& text) { return chatToas
 ui::ProgressHud* ChatHUD::chatToast(const QString& text) { return chatToast(text, kTextSeconds); }
 
 ui::ProgressHud* ChatHUD::chatShowSuccess(const QString& text, QWidget* view) {
-    return chatShowText(text, QString::fromLatin1(chattexts::kSuccessIcon), target(view), kResultSeconds);
+    return chatShowText(text, QString::fromUtf8(chattexts::kSuccessIcon), target(view), kResultSeconds);
 }
 
 ui::ProgressHud* ChatHUD::chatShowError(const QString& text, QWidget* view) {
-    return chatShowText(text, QString::fromLatin1(chattexts::kErrorIcon), target(view), kResultSeconds);
+    return chatShowText(text, QString::fromUtf8(chattexts::kErrorIcon), target(view), kResultSeconds);
 }
 
 ui::ProgressHud* ChatHUD::chatShowText(const QString& text, QWidget* view) {

@@ -65,6 +65,9 @@ public:
     static void chatHideOwnedHUD(ui::ProgressHud* hud);
 
 private:
+    static QFont sized(const QFont& base, int pixels);
+    static QWidget* target(QWidget* view);
+
     static constexpr char kOwnedProperty[] = "mirvale.ownedOverlay";
 };
 

@@ -37,31 +37,20 @@
 
 namespace mirvale {
 
-namespace {
-
-using chatkit::ChatKit;
-
-constexpr int kBadgeOverflowCount = 100;
-constexpr double kCommandTimeoutSeconds = 20;
-constexpr double kClosingClientSeconds = 10;
-constexpr int kLatestMessagesOnJoin = 10;
-
-using chattexts::text;
-
-std::mutex& slotMutex() {
+std::mutex& ChatServiceSetup::slotMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-std::unique_ptr<ChatServiceSetup>& slot() {
+std::unique_ptr<ChatServiceSetup>& ChatServiceSetup::slot() {
     static std::unique_ptr<ChatServiceSetup> instance;
     return instance;
 }
 
-ChatKit& kit() { return ChatKit::sharedInstance(); }
+chatkit::ChatKit& ChatServiceSetup::kit() { return ChatKit::sharedInstance(); }
 
 // What an element of the image preview's lists stands for.
-ui::Photo photoFrom(const QVariant& element) {
+ui::Photo ChatServiceSetup::photoFrom(const QVariant& element) {
     ui::Photo photo;
     if (element.canConvert<QImage>() && element.metaType().id() == QMetaType::QImage)
         photo.image = element.value<QImage>();
@@ -72,9 +61,7 @@ ui::Photo photoFrom(const QVariant& element) {
     return photo;
 }
 
-void showOpened(RConversationController* controller) { ChatServiceSetup::pushToViewController(controller); }
-
-}  // namespace
+void ChatServiceSetup::showOpened(RConversationController* controller) { ChatServiceSetup::pushToViewController(controller); }
 
 ChatServiceSetup::ChatServiceSetup() = default;
 ChatServiceSetup::~ChatServiceSetup() = default;
@@ -131,10 +118,10 @@ void ChatServiceSetup::markReadStatusAtIndexPath(ui::IndexPath, QString& title,
     if (!conversation) return;
     const QString id = conversation->conversationId();
     if (kit().unreadCountForConversationId(id) < 1) {
-        if (title.isEmpty()) title = text(chattexts::kMarkUnread);
+        if (title.isEmpty()) title = QString::fromUtf8(chattexts::kMarkUnread);
         handle = [conversation](ui::IndexPath) { kit().increaseUnreadCount(conversation); };
     } else {
-        if (title.isEmpty()) title = text(chattexts::kMarkRead);
+        if (title.isEmpty()) title = QString::fromUtf8(chattexts::kMarkRead);
         handle = [conversation](ui::IndexPath) { kit().markConversationAsRead(conversation); };
     }
 }
@@ -147,7 +134,7 @@ std::optional<QList<chatkit::RowAction>> ChatServiceSetup::rightButtonsAtIndexPa
 void ChatServiceSetup::exampleMarkBadgeWithTotalUnreadCount(int totalUnreadCount, ui::ViewController* controller) {
     QString badge;
     if (totalUnreadCount >= kBadgeOverflowCount)
-        badge = text(chattexts::kBadgeOverflow);
+        badge = QString::fromUtf8(chattexts::kBadgeOverflow);
     else if (totalUnreadCount >= 1)
         badge = QString::number(totalUnreadCount);
     if (controller) controller->tabBarItem()->setBadgeValue(badge);
@@ -158,8 +145,8 @@ void ChatServiceSetup::exampleMarkBadgeWithTotalUnreadCount(int totalUnreadCount
 void ChatServiceSetup::examplePreViewLocationMessageWithLocation(const chatkit::Location& location,
                                                                  const QString& geolocations) {
     ChatUtil::showNotificationWithTitle(
-        text(chattexts::kLocationTitleFormat).arg(geolocations),
-        text(chattexts::kLocationSubtitleFormat)
+        QString::fromUtf8(chattexts::kLocationTitleFormat).arg(geolocations),
+        QString::fromUtf8(chattexts::kLocationSubtitleFormat)
             .arg(QString::number(location.latitude, 'g', QLocale::FloatingPointShortest),
                  QString::number(location.longitude, 'g', QLocale::FloatingPointShortest)),
         ChatUtil::kTypeInformation);
@@ -177,7 +164,7 @@ void ChatServiceSetup::transpondMessage(const realtime::Message& message,
     if (!candidates.isEmpty()) contacts = chat.cachedProfilesForClientIds(candidates).value_or(contacts);
 
     auto* picker = new chatkit::ContactPickerController(contacts, candidates, {chat.clientId()}, true);
-    picker->setTitle(chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)));
+    picker->setTitle(chatkit::localizedString(QString::fromUtf8(chatkit::strings::kTranspond)));
     const QString forwarded = message.text();
     picker->setSelectionHandler([forwarded](const QStringList& chosen) {
         if (chosen.isEmpty()) return;
@@ -207,8 +194,8 @@ void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& 
                                                  ui::ViewController* parentController) {
     const QString name = user ? user->name() : QString();
     if (userId == kit().clientId()) {
-        ChatUtil::showNotificationWithTitle(text(chattexts::kOwnProfileTitleFormat).arg(userId),
-                                            text(chattexts::kOwnProfileSubtitleFormat).arg(name),
+        ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kOwnProfileTitleFormat).arg(userId),
+                                            QString::fromUtf8(chattexts::kOwnProfileSubtitleFormat).arg(name),
                                             ChatUtil::kTypeInformation);
         return;
     }
@@ -218,8 +205,8 @@ void ChatServiceSetup::exampleOpenProfileForUser(const chatkit::ParticipantPtr& 
             new chatkit::ConversationViewController(chatkit::ConversationViewController::OpenBy::PeerId, peer));
         return;
     }
-    ChatUtil::showNotificationWithTitle(text(chattexts::kProfileTitleFormat).arg(userId),
-                                        text(chattexts::kProfileSubtitleFormat).arg(name), ChatUtil::kTypeInformation);
+    ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kProfileTitleFormat).arg(userId),
+                                        QString::fromUtf8(chattexts::kProfileSubtitleFormat).arg(name), ChatUtil::kTypeInformation);
 }
 
 void ChatServiceSetup::exampleShowNotificationWithTitle(const QString& title, const QString& subtitle, int type) {
@@ -298,10 +285,10 @@ void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Fail
     chat.closeWithCallback([success, failed](bool succeeded, const realtime::Error& error) {
         if (succeeded) {
             clearLocalClientInfo();
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutSucceeded), QString(), ChatUtil::kTypeSuccess);
+            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutSucceeded), QString(), ChatUtil::kTypeSuccess);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLogoutFailed), QString(), ChatUtil::kTypeError);
+            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutFailed), QString(), ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });
@@ -309,15 +296,15 @@ void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Fail
 
 void ChatServiceSetup::saveLocalClientInfo(const QString& clientId) {
     auto& preferences = ui::Preferences::standard();
-    preferences.setString(QString::fromLatin1(chattexts::kChatUserIdKey), clientId);
+    preferences.setString(QString::fromUtf8(chattexts::kChatUserIdKey), clientId);
     preferences.synchronize();
-    ChatUtil::showNotificationWithTitle(text(chattexts::kLoginSucceeded),
-                                        text(chattexts::kLoginUserIdFormat).arg(clientId), ChatUtil::kTypeSuccess);
+    ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLoginSucceeded),
+                                        QString::fromUtf8(chattexts::kLoginUserIdFormat).arg(clientId), ChatUtil::kTypeSuccess);
 }
 
 void ChatServiceSetup::clearLocalClientInfo() {
     auto& preferences = ui::Preferences::standard();
-    preferences.removeObjectForKey(QString::fromLatin1(chattexts::kChatUserIdKey));
+    preferences.removeObjectForKey(QString::fromUtf8(chattexts::kChatUserIdKey));
     preferences.synchronize();
 }
 
@@ -329,7 +316,7 @@ void ChatServiceSetup::invokeThisMethodAfterLoginSuccessWithClientId(const QStri
             saveLocalClientInfo(clientId);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(text(chattexts::kLoginFailed), QString(), ChatUtil::kTypeError);
+            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLoginFailed), QString(), ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });
@@ -365,7 +352,7 @@ void ChatServiceSetup::exampleOpenConversationViewControllerWithPeerId(const QSt
                                                                        ui::NavigationController*) {
     auto* controller = new RConversationController(RConversationController::OpenBy::PeerId, peerId);
     controller->setViewDidLoadBlock(
-        [](chatkit::ConversationViewController* screen) { screen->setTitle(text(chattexts::kPeerChatTitle)); });
+        [](chatkit::ConversationViewController* screen) { screen->setTitle(QString::fromUtf8(chattexts::kPeerChatTitle)); });
     controller->setViewWillDisappearBlock(
         [](chatkit::ConversationViewController* screen, bool) { ChatHUD::chatHideHUDForView(screen->view()); });
     showOpened(controller);
@@ -405,7 +392,7 @@ void ChatServiceSetup::pushToViewController(ui::ViewController* controller) {
 }
 
 void ChatServiceSetup::signOutFromViewController(ui::ViewController*) {
-    ChatUtil::showProgressText(text(chattexts::kClosingClient), kClosingClientSeconds);
+    ChatUtil::showProgressText(QString::fromUtf8(chattexts::kClosingClient), kClosingClientSeconds);
     sharedInstance().invokeThisMethodBeforeLogoutSuccess([] { ChatUtil::hideProgress(); },
                                                          [](const QString&) { ChatUtil::hideProgress(); });
 }
@@ -415,7 +402,7 @@ void ChatServiceSetup::exampleChangeGroupAvatarURLsForConversationId(const QStri
 }
 
 void ChatServiceSetup::exampleChangeGroupAvatarURLsForConversationId(const QString& conversationId, bool) {
-    ChatHUD::chatShowMessage(text(chattexts::kSettingGroupAvatar));
+    ChatHUD::chatShowMessage(QString::fromUtf8(chattexts::kSettingGroupAvatar));
     kit().conversationService().fetchConversationWithConversationId(
         conversationId, [](realtime::ConversationPtr, const realtime::Error&) {});
 }

@@ -24,6 +24,7 @@ class ViewController;
 }  // namespace ui
 
 namespace chatkit {
+class ChatKit;
 class ConversationListController;
 class ConversationViewController;
 }  // namespace chatkit
@@ -135,6 +136,19 @@ protected:
     virtual void handRemoteNotificationToChat(const QVariantMap& payload);
 
 private:
+    using ChatKit = chatkit::ChatKit;
+
+    static constexpr int kBadgeOverflowCount = 100;
+    static constexpr double kCommandTimeoutSeconds = 20;
+    static constexpr double kClosingClientSeconds = 10;
+    static constexpr int kLatestMessagesOnJoin = 10;
+    static std::mutex& slotMutex();
+    static std::unique_ptr<ChatServiceSetup>& slot();
+    static ChatKit& kit();
+    // What an element of the image preview's lists stands for.
+    static ui::Photo photoFrom(const QVariant& element);
+    static void showOpened(RConversationController* controller);
+
     // The launch hook ran before the backend client existed.
     bool registrationAwaitsBackend_ = false;
     QList<ui::Photo> photos_;

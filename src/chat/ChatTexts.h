@@ -8,9 +8,6 @@
 // Texts, keys and names of the chat glue, kept in one place.
 namespace mirvale::chattexts {
 
-// The texts below are UTF-8.
-inline QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-
 inline constexpr char kChatUserIdKey[] = "CHAT_KEY_USERID";
 // Domain of the errors the chat set-up makes itself.
 inline constexpr char kChatServiceSetupDomain[] = "ChatServiceSetup";
@@ -66,8 +63,8 @@ inline constexpr char kErrorIcon[] = "error.png";
 // An error the chat glue makes itself: its domain, code 0, and the code
 // repeated in the user information under "code".
 inline realtime::Error glueError(const char* domain, const QString& description) {
-    return realtime::Error::make(QString::fromLatin1(domain), 0, description,
-                                 QVariantMap{{QString::fromLatin1(kCodeKey), 0}});
+    return realtime::Error::make(QString::fromUtf8(domain), 0, description,
+                                 QVariantMap{{QString::fromUtf8(kCodeKey), 0}});
 }
 
 // One of the chat set-up's own.

@@ -6,21 +6,14 @@
 
 namespace mirvale {
 
-namespace {
-constexpr char kUserIdKey[] = "userId";
-constexpr char kNameKey[] = "name";
-constexpr char kAvatarURLKey[] = "avatarURL";
-constexpr char kClientIdKey[] = "clientId";
-
-QString decodeString(const QJsonObject& coder, const char* key) {
+QString ChatUser::decodeString(const QJsonObject& coder, const char* key) {
     const QJsonValue value = coder.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
 }
 
-void encodeString(QJsonObject& coder, const char* key, const QString& value) {
+void ChatUser::encodeString(QJsonObject& coder, const char* key, const QString& value) {
     if (!value.isNull()) coder.insert(QLatin1String(key), value);
 }
-}  // namespace
 
 ChatUser::ChatUser(const QString& userId, const QString& name, const QUrl& avatarURL, const QString& clientId)
     : userId_(userId), name_(name), avatarURL_(avatarURL), clientId_(clientId) {}

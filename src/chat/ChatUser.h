@@ -55,6 +55,13 @@ public:
     static ChatUserPtr loadFromDiskWithKey(const QString& key);
 
 private:
+    static constexpr char kUserIdKey[] = "userId";
+    static constexpr char kNameKey[] = "name";
+    static constexpr char kAvatarURLKey[] = "avatarURL";
+    static constexpr char kClientIdKey[] = "clientId";
+    static QString decodeString(const QJsonObject& coder, const char* key);
+    static void encodeString(QJsonObject& coder, const char* key, const QString& value);
+
     QString userId_;
     QString name_;
     QUrl avatarURL_;

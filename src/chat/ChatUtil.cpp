@@ -7,11 +7,6 @@
 
 namespace mirvale {
 
-namespace {
-constexpr int kDetailsFontSize = 14;
-constexpr int kMargin = 10;
-}  // namespace
-
 ChatError ChatUtil::errorWithText(const QString& text) {
     return chattexts::glueError(chattexts::kChatUtilDomain, text);
 }

@@ -32,6 +32,10 @@ public:
     static void showNotificationWithTitle(const QString& title, const QString& subtitle, int type);
     static void hideNotification();
     static ui::MessageBarStyle styleForType(int type);
+
+private:
+    static constexpr int kDetailsFontSize = 14;
+    static constexpr int kMargin = 10;
 };
 
 }  // namespace mirvale

@@ -17,10 +17,6 @@
 
 namespace mirvale {
 
-namespace {
-using chattexts::text;
-}  // namespace
-
 void ConversationHooks::conversationSelected(ui::IndexPath, realtime::ConversationPtr conversation,
                                              chatkit::ConversationListController* controller) {
     if (!conversation) return;
@@ -43,11 +39,11 @@ void ConversationHooks::conversationInvalid(const QString&, chatkit::Conversatio
             controller->navigationController()->popToRootViewController(true);
         QString name = administrator ? administrator->name() : QString();
         if (name.isEmpty() && administrator) name = administrator->clientId();
-        ChatUtil::showNotificationWithTitle(text(chattexts::kJoinFailed),
-                                            text(chattexts::kContactAdministratorFormat).arg(name),
+        ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kJoinFailed),
+                                            QString::fromUtf8(chattexts::kContactAdministratorFormat).arg(name),
                                             ChatUtil::kTypeError);
     } else if (error.code == realtime::kErrorConversationFull) {
-        ChatUtil::showNotificationWithTitle(text(chattexts::kGroupFull), QString(), ChatUtil::kTypeError);
+        ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kGroupFull), QString(), ChatUtil::kTypeError);
     }
 }
 
@@ -60,13 +56,13 @@ QList<chatkit::MenuItem> ConversationHooks::longPressMenu(const realtime::Messag
                                                           const QVariantMap& userInfo) {
     if (message.mediaType() != realtime::kMediaTypeText) return {};
     QPointer<chatkit::ConversationViewController> controller = qobject_cast<chatkit::ConversationViewController*>(
-        userInfo.value(QString::fromLatin1(chatkit::kConversationViewControllerKey)).value<QObject*>());
+        userInfo.value(QString::fromUtf8(chatkit::kConversationViewControllerKey)).value<QObject*>());
     const QString copied = message.text();
     return {
-        chatkit::MenuItem{chatkit::localizedString(QString::fromLatin1(chatkit::strings::kCopy)),
+        chatkit::MenuItem{chatkit::localizedString(QString::fromUtf8(chatkit::strings::kCopy)),
                           [copied] { ui::Pasteboard::general().setString(copied); }},
         chatkit::MenuItem{
-            chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)),
+            chatkit::localizedString(QString::fromUtf8(chatkit::strings::kTranspond)),
             [message, controller] { ChatServiceSetup::sharedInstance().transpondMessage(message, controller); }},
     };
 }
@@ -102,7 +98,7 @@ void ConversationHooks::forceReconnect(const realtime::Error& error, bool grante
     QWidget* view = controller ? controller->view() : nullptr;
     // Its own overlay goes when the reopening answers (a screen gone meanwhile took it along).
     QPointer<ui::ProgressHud> overlay = ChatHUD::chatShowOwnedMessage(
-        text(error.code == realtime::kErrorSessionKicked ? chattexts::kForcedLogin : chattexts::kReconnecting), view);
+        QString::fromUtf8(error.code == realtime::kErrorSessionKicked ? chattexts::kForcedLogin : chattexts::kReconnecting), view);
     chatkit::ChatKit& chat = chatkit::ChatKit::sharedInstance();
     chat.openWithClientId(chat.clientId(), true, [overlay, callback](bool succeeded, const realtime::Error& openError) {
         ChatHUD::chatHideOwnedHUD(overlay);

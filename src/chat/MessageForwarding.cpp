@@ -17,16 +17,14 @@
 
 namespace mirvale {
 
-namespace {
-
-void onGuiThread(std::function<void()> call) {
+void MessageForwarding::onGuiThread(std::function<void()> call) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
 }
 
 // Bounds how many forwarding starts run at once, for the whole process. The
 // waiting for a slot happens on the serial "receiver" queue, never on the
 // GUI thread; the body runs on a background pool.
-class Limiter {
+class MessageForwarding::Limiter {
 public:
     static Limiter& shared() {
         static Limiter limiter;
@@ -47,7 +45,7 @@ private:
     Limiter() : slots_(MessageForwarding::kLimiterSlots) {
         background_.setMaxThreadCount(MessageForwarding::kLimiterSlots);
         receiver_.setMaxThreadCount(1);
-        receiver_.setObjectName(QString::fromLatin1(MessageForwarding::kLimiterQueueName));
+        receiver_.setObjectName(QString::fromUtf8(MessageForwarding::kLimiterQueueName));
     }
     ~Limiter() {
         receiver_.waitForDone();
@@ -60,7 +58,7 @@ private:
 };
 
 // The serial background queue on which the forwardings add up their contacts.
-QThreadPool& accumulatorQueue() {
+QThreadPool& MessageForwarding::accumulatorQueue() {
     static QThreadPool queue;
     static const bool serial = (queue.setMaxThreadCount(1), true);
     Q_UNUSED(serial);
@@ -70,7 +68,7 @@ QThreadPool& accumulatorQueue() {
 // One forwarding: the contacts that finished are added up by a handler on a
 // serial background queue, the only writer of the counts; additions made
 // while it runs are taken in its next run.
-class Forwarding : public std::enable_shared_from_this<Forwarding> {
+class MessageForwarding::Forwarding : public std::enable_shared_from_this<Forwarding> {
 public:
     Forwarding(int total, MessageForwarding::Finished finished) : total_(total), finished_(std::move(finished)) {}
 
@@ -125,7 +123,7 @@ private:
 
 // One contact of a forwarding, on the GUI thread: it finishes once, also when
 // the chat client that carries its fetch or send goes away before answering.
-class ContactStep {
+class MessageForwarding::ContactStep {
 public:
     explicit ContactStep(std::shared_ptr<Forwarding> forwarding) : forwarding_(std::move(forwarding)) {}
 
@@ -151,8 +149,6 @@ private:
     bool finished_ = false;
 };
 
-}  // namespace
-
 QString MessageForwarding::resultText(int failedCount, int totalCount) {
     if (failedCount == 0) return QString::fromUtf8(chattexts::kForwardDone);
     return QString::fromUtf8(chattexts::kForwardFailedFormat).arg(failedCount).arg(totalCount);
@@ -172,7 +168,7 @@ void MessageForwarding::forwardText(const QString& text, const QStringList& clie
     auto forwarding = std::make_shared<Forwarding>(int(clientIds.size()), std::move(finished));
     forwarding->setOverlay(
         ChatHUD::chatShowOwnedMessage(QString::fromUtf8(chattexts::kForwardingFormat)
-                                     .arg(chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)))));
+                                     .arg(chatkit::localizedString(QString::fromUtf8(chatkit::strings::kTranspond)))));
     for (const QString& peerId : clientIds) {
         Limiter::shared().run([forwarding, fetch, peerId, text, fetchesOnChatClient] {
             // The chat client lives on the GUI thread: the fetch and the send start there.

@@ -6,6 +6,8 @@
 
 #include "realtime/Client.h"
 
+class QThreadPool;
+
 namespace mirvale {
 
 // Sends one text to several contacts, each in the one-to-one conversation
@@ -32,6 +34,14 @@ public:
 
     // The text of the finish step's overlay.
     static QString resultText(int failedCount, int totalCount);
+
+private:
+    class Limiter;
+    class Forwarding;
+    class ContactStep;
+
+    static void onGuiThread(std::function<void()> call);
+    static QThreadPool& accumulatorQueue();
 };
 
 }  // namespace mirvale

@@ -13,7 +13,8 @@
 
 namespace mirvale {
 
-namespace {
+// The helpers carry the file's name, so no other file's local names meet them.
+namespace participantprofiles {
 
 // How often a waiting worker checks whether the application is going away.
 constexpr int kWaitSliceMs = 50;
@@ -112,11 +113,11 @@ void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& 
     if (completion) completion(result, realtime::Error::none());
 }
 
-}  // namespace
+}  // namespace participantprofiles
 
 void setProfileQueryRunner(ProfileQueryRunner runner) {
-    std::lock_guard lock(runnerMutex());
-    runnerSlot() = std::move(runner);
+    std::lock_guard lock(participantprofiles::runnerMutex());
+    participantprofiles::runnerSlot() = std::move(runner);
 }
 
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion) {
@@ -124,11 +125,12 @@ void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCom
         if (completion) completion({}, chattexts::setupError(chattexts::kUserIdsNil));
         return;
     }
-    if (onGuiThread()) {
-        guiCallWorker().start([clientIds, completion] { lookUpAll(clientIds, completion); });
+    if (participantprofiles::onGuiThread()) {
+        participantprofiles::guiCallWorker().start(
+            [clientIds, completion] { participantprofiles::lookUpAll(clientIds, completion); });
         return;
     }
-    lookUpAll(clientIds, completion);
+    participantprofiles::lookUpAll(clientIds, completion);
 }
 
 }  // namespace mirvale

@@ -13,43 +13,35 @@
 
 namespace mirvale {
 
-namespace {
-
-using realtime::Error;
-
-using chattexts::text;
-
-QString attributePath(const char* key) {
-    return QString::fromLatin1(consult::kAttributePathFormat).arg(QString::fromLatin1(key));
+QString VARQMessageManager::attributePath(const char* key) {
+    return QString::fromUtf8(consult::kAttributePathFormat).arg(QString::fromUtf8(key));
 }
 
-Error noClient() {
+realtime::Error VARQMessageManager::noClient() {
     return Error::make(realtime::kErrorClientNotOpened, QStringLiteral("no realtime client is set"));
 }
 
-Error nobodySignedIn() {
+realtime::Error VARQMessageManager::nobodySignedIn() {
     return Error::make(realtime::kErrorIdentityRefused,
                        QStringLiteral("nobody is signed in: the consultation client acts for no one"));
 }
 
-Error noConversation() {
+realtime::Error VARQMessageManager::noConversation() {
     return Error::make(realtime::kErrorInvalidArgument, QStringLiteral("no conversation given"));
 }
 
 // What stops an operation that needs the manager's client once it may proceed.
-Error readiness(const QPointer<VARQMessageManager>& manager, const Error& error) {
+realtime::Error VARQMessageManager::readiness(const QPointer<VARQMessageManager>& manager, const Error& error) {
     if (error.isError()) return error;
     if (!manager || !manager->client()) return noClient();
     return Error::none();
 }
 
 // Milliseconds since 1970 with their fraction, as own messages record them.
-double nowInMilliseconds() {
+double VARQMessageManager::nowInMilliseconds() {
     using namespace std::chrono;
     return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
 }
-
-}  // namespace
 
 void VARQMessageManagerDelegate::didReciveMessage(const realtime::Message&,
                                                   const realtime::ConversationPtr&) {}
@@ -83,12 +75,12 @@ void VARQMessageManager::setClient(realtime::Client* client) {
 QString VARQMessageManager::signedInUserName() {
     const auto* backendClient = backend::Client::defaultClient();
     const auto user = backendClient ? backendClient->currentUser() : nullptr;
-    return user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
+    return user ? user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString() : QString();
 }
 
 bool VARQMessageManager::isConsultation(const realtime::Conversation& conversation) {
-    return conversation.name() == text(consult::kConversationName) &&
-           conversation.members().contains(QString::fromLatin1(consult::kConsultantClientId));
+    return conversation.name() == QString::fromUtf8(consult::kConversationName) &&
+           conversation.members().contains(QString::fromUtf8(consult::kConsultantClientId));
 }
 
 QString VARQMessageManager::sessionClientId() const {
@@ -187,7 +179,7 @@ void VARQMessageManager::openConversationWithName(const QString& name, const QJs
             return;
         }
         const QStringList members{self->client_->clientId(),
-                                  QString::fromLatin1(consult::kConsultantClientId)};
+                                  QString::fromUtf8(consult::kConsultantClientId)};
         self->client_->createConversation(name, members, attributes, realtime::ConversationOptions{},
                                           callBack);
     });
@@ -210,7 +202,7 @@ void VARQMessageManager::queryConversationWithCallBack(realtime::ConversationsCa
 }
 
 void VARQMessageManager::queryNewReplyConversationWithCallBack(realtime::ConversationsCallback callBack) {
-    queryOwnConversations(QStringLiteral("createdAt"), text(consult::kStatusNewReply), std::move(callBack));
+    queryOwnConversations(QStringLiteral("createdAt"), QString::fromUtf8(consult::kStatusNewReply), std::move(callBack));
 }
 
 void VARQMessageManager::queryOwnConversations(const QString& newestFirstBy, const QString& status,
@@ -258,23 +250,23 @@ QJsonObject VARQMessageManager::lastMessageUpdate(const realtime::ConversationPt
                                                   const realtime::Message& message,
                                                   const QJsonValue& time) {
     QJsonObject update;
-    const QString contentKey = QString::fromLatin1(consult::kLastMessageContent);
+    const QString contentKey = QString::fromUtf8(consult::kLastMessageContent);
     switch (message.mediaType()) {
     case realtime::kMediaTypeText:
         update.insert(contentKey, message.text());
         break;
     case realtime::kMediaTypeImage:
-        update.insert(contentKey, text(consult::kImageContent));
+        update.insert(contentKey, QString::fromUtf8(consult::kImageContent));
         break;
     default:
         // A null in an update removes the key: other kinds leave no content.
         update.insert(contentKey, QJsonValue::Null);
         break;
     }
-    update.insert(QString::fromLatin1(consult::kLastMessageTime), time);
+    update.insert(QString::fromUtf8(consult::kLastMessageTime), time);
     const QJsonObject current = conversation->attributes();
     for (const char* key : {consult::kDepartment, consult::kMyQuestion}) {
-        const QString name = QString::fromLatin1(key);
+        const QString name = QString::fromUtf8(key);
         if (current.contains(name)) update.insert(name, current.value(name));
     }
     return update;
@@ -293,7 +285,7 @@ void VARQMessageManager::postMessage(const realtime::Message& message, BoolCallB
                                                const realtime::Message& sent) {
             if (!succeeded) return fail(sendError);
             QJsonObject update = lastMessageUpdate(conversation, sent, nowInMilliseconds());
-            update.insert(QString::fromLatin1(consult::kStatus), text(consult::kStatusPending));
+            update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusPending));
             conversation->update(update, [callBack](bool updated, const Error& updateError) {
                 if (callBack) callBack(updated, updateError);
             });
@@ -322,7 +314,7 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     if (!conversation || !isConsultation(*conversation)) return;
     if (!client_ || client_->clientId() != signedInUserName()) return;
     QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
-    update.insert(QString::fromLatin1(consult::kStatus), text(consult::kStatusNewReply));
+    update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
     conversation->update(update, {});
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }

@@ -120,6 +120,17 @@ public:
     static QString signedInUserName();
 
 private:
+    using Error = realtime::Error;
+
+    static QString attributePath(const char* key);
+    static Error noClient();
+    static Error nobodySignedIn();
+    static Error noConversation();
+    // What stops an operation that needs the manager's client once it may proceed.
+    static Error readiness(const QPointer<VARQMessageManager>& manager, const Error& error);
+    // Milliseconds since 1970 with their fraction, as own messages record them.
+    static double nowInMilliseconds();
+
     explicit VARQMessageManager(QObject* parent = nullptr);
 
     using Proceed = std::function<void(const realtime::Error& error)>;
