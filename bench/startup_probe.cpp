@@ -98,8 +98,8 @@ bool signInDemoDoctor(const std::string& data, const std::string& device) {
     mirvale::AppSettings settings;
     settings.dataDir = QString::fromStdString(data);
     settings.deviceDir = QString::fromStdString(device);
-    settings.applicationId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-    settings.clientKey = QString::fromLatin1(mirvale::kDefaultClientKey);
+    settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+    settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
     mirvale::AppSettings::setCurrent(settings);
     if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, settings.dataDir,
                                           settings.deviceDir))

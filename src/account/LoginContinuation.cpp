@@ -29,7 +29,7 @@ void LoginContinuation::showMessage(const QPointer<VARQBaseViewController>& scre
 
 void LoginContinuation::rememberUserName(const QString& username) {
     auto& preferences = ui::Preferences::standard();
-    preferences.setString(QString::fromLatin1(AppDelegate::kAppLoginStatusForStart), username);
+    preferences.setString(QString::fromUtf8(AppDelegate::kAppLoginStatusForStart), username);
     preferences.synchronize();
 }
 

@@ -22,7 +22,7 @@ ui::Label* RIntroduceCell::whiteLabel(const QString& text, int size, bool bold) 
 }
 
 RIntroduceCell::RIntroduceCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(kReuseIdentifier), parent) {
     auto* column = new QVBoxLayout(contentView());
     column->setContentsMargins(15, 24, 15, 12);
     column->setSpacing(14);

@@ -115,7 +115,7 @@ void RIntroduceController::clickLoginButton() {
 int RIntroduceController::numberOfRowsInSection(ui::TableView&, int) { return 1; }
 
 ui::TableViewCell* RIntroduceController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath) {
-    auto* cell = table.dequeueReusableCell(QString::fromLatin1(RIntroduceCell::kReuseIdentifier));
+    auto* cell = table.dequeueReusableCell(QString::fromUtf8(RIntroduceCell::kReuseIdentifier));
     if (!cell) cell = new RIntroduceCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     return cell;

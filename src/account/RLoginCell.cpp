@@ -37,7 +37,7 @@ QWidget* RLoginCell::fieldRow(QWidget* parent, const QString& caption, ui::TextF
 }
 
 RLoginCell::RLoginCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(kReuseIdentifier), parent) {
     setBackgroundColor(palette::kFormGrey);
     portraitImageView_ = new ui::ImageView(contentView());
     portraitImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);

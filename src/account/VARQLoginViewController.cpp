@@ -135,14 +135,14 @@ std::unique_ptr<QWidget> VARQLoginViewController::viewForFooterInSection(ui::Tab
 int VARQLoginViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kFormRowHeight; }
 
 ui::TableViewCell* VARQLoginViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath) {
-    auto* cell = qobject_cast<RLoginCell*>(table.dequeueReusableCell(QString::fromLatin1(RLoginCell::kReuseIdentifier)));
+    auto* cell = qobject_cast<RLoginCell*>(table.dequeueReusableCell(QString::fromUtf8(RLoginCell::kReuseIdentifier)));
     if (!cell) cell = new RLoginCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     auto& preferences = ui::Preferences::standard();
-    const QString url = preferences.stringForKey(QString::fromLatin1(account::kAppLoginStatusForStartUrl));
+    const QString url = preferences.stringForKey(QString::fromUtf8(account::kAppLoginStatusForStartUrl));
     cell->portraitImageView()->setImageWithURL(url.isEmpty() ? QUrl() : QUrl(url),
                                                ui::Image::named(QString::fromUtf8(account::kPlaceholderPortrait)));
-    cell->userNameTextField()->setText(preferences.stringForKey(QString::fromLatin1(AppDelegate::kAppLoginStatusForStart)));
+    cell->userNameTextField()->setText(preferences.stringForKey(QString::fromUtf8(AppDelegate::kAppLoginStatusForStart)));
     userNameTextField_ = cell->userNameTextField();
     passwordTextField_ = cell->passwordTextField();
     return cell;

@@ -33,8 +33,8 @@ void ChatInputBarLayout::layout(chatkit::InputBar& bar) {
 
     const QStringList titles{QString::fromUtf8(chattexts::kMoreCameraTitle),
                              QString::fromUtf8(chattexts::kMorePhotoTitle)};
-    const QStringList images{QString::fromLatin1(chattexts::kMoreCameraImage),
-                             QString::fromLatin1(chattexts::kMorePhotoImage)};
+    const QStringList images{QString::fromUtf8(chattexts::kMoreCameraImage),
+                             QString::fromUtf8(chattexts::kMorePhotoImage)};
     chatkit::MorePanel* panel = bar.morePanel();
     if (panel->titles() != titles || panel->imageNames() != images) panel->setItems(titles, images);
 }

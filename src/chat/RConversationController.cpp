@@ -25,7 +25,7 @@ void RConversationController::viewDidLoad() {
 
 void RConversationController::addLeftBarButtonItem() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
-    const QImage image = ui::Image::tinted(ui::Image::named(QString::fromLatin1(chattexts::kBackImage)), palette::kBackTint);
+    const QImage image = ui::Image::tinted(ui::Image::named(QString::fromUtf8(chattexts::kBackImage)), palette::kBackTint);
     button->setImage(image);
     connect(button, &QAbstractButton::clicked, this, [this] { barLeftButtonClick(); });
     const QSize frame(kBackButtonWidth, kBackButtonHeight);

@@ -17,7 +17,7 @@ RConversationListController::RConversationListController(QObject* parent)
 void RConversationListController::viewDidLoad() {
     chatkit::ConversationListController::viewDidLoad();
     setTitle(QString::fromUtf8(chattexts::kListTitle));
-    addRightBarButtonItemWithText(std::nullopt, QString::fromLatin1(chattexts::kPersonalCenterImage));
+    addRightBarButtonItemWithText(std::nullopt, QString::fromUtf8(chattexts::kPersonalCenterImage));
 }
 
 void RConversationListController::addRightBarButtonItemWithText(const std::optional<QString>& text,

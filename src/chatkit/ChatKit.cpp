@@ -82,7 +82,7 @@ void ChatKit::setAppId(const QString& appId, const QString& clientKey) {
 
 void ChatKit::setRealtimeConfiguration(const realtime::ClientConfiguration& configuration) {
     configuration_ = configuration;
-    configuration_->tag = QString::fromLatin1(kClientTag);
+    configuration_->tag = QString::fromUtf8(kClientTag);
 }
 
 void ChatKit::setDeviceFolder(const QString& folder) { deviceFolder_ = folder; }
@@ -96,7 +96,7 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         later(this, [callback] {
             if (callback)
                 callback(false, realtime::Error::make(realtime::kErrorInvalidArgument,
-                                                      localizedString(QString::fromLatin1(strings::kNotConfigured))));
+                                                      localizedString(QString::fromUtf8(strings::kNotConfigured))));
         });
         return;
     }
@@ -515,7 +515,7 @@ void ChatKit::conversationInvalid(const QString& conversationId, ConversationVie
         return;
     }
     // The service's own wording is for the log, not for the person.
-    showNotification(controller, localizedString(QString::fromLatin1(strings::kLoadFailed)), QString(),
+    showNotification(controller, localizedString(QString::fromUtf8(strings::kLoadFailed)), QString(),
                      kNotificationError);
 }
 
@@ -531,13 +531,13 @@ void ChatKit::latestMessagesLoaded(ConversationViewController* controller, bool 
 QList<MenuItem> ChatKit::menuItemsForMessage(const realtime::Message& message, ConversationViewController* controller) {
     if (longPress_) {
         QVariantMap userInfo;
-        userInfo.insert(QString::fromLatin1(kConversationViewControllerKey),
+        userInfo.insert(QString::fromUtf8(kConversationViewControllerKey),
                         QVariant::fromValue<QObject*>(controller));
         return longPress_(message, userInfo);
     }
     if (message.mediaType() != realtime::kMediaTypeText) return {};
     const QString text = message.text();
-    return {MenuItem{localizedString(QString::fromLatin1(strings::kCopy)),
+    return {MenuItem{localizedString(QString::fromUtf8(strings::kCopy)),
                      [text] { ui::Pasteboard::general().setString(text); }}};
 }
 
@@ -586,7 +586,7 @@ QList<RowAction> ChatKit::editActionsForConversation(ui::IndexPath indexPath,
                                                      const realtime::ConversationPtr& conversation,
                                                      ConversationListController* controller) {
     QPointer<ConversationListController> list = controller;
-    QList<RowAction> defaults{RowAction{localizedString(QString::fromLatin1(strings::kDelete)),
+    QList<RowAction> defaults{RowAction{localizedString(QString::fromUtf8(strings::kDelete)),
                                         [this, conversation, list](ui::IndexPath path) {
                                             removeRecentConversation(conversation->conversationId());
                                             conversationDeleted(path, conversation, list);
@@ -618,14 +618,14 @@ void ChatKit::handleOffline(const realtime::Error& error) {
         return;
     }
     askingToReconnect_ = true;
-    auto* alert = new ui::AlertController(localizedString(QString::fromLatin1(strings::kKickedTitle)),
-                                          localizedString(QString::fromLatin1(strings::kKickedMessage)));
+    auto* alert = new ui::AlertController(localizedString(QString::fromUtf8(strings::kKickedTitle)),
+                                          localizedString(QString::fromUtf8(strings::kKickedMessage)));
     QPointer<ChatKit> self = this;
-    alert->addAction(localizedString(QString::fromLatin1(strings::kCancel)), ui::AlertAction::Style::Cancel,
+    alert->addAction(localizedString(QString::fromUtf8(strings::kCancel)), ui::AlertAction::Style::Cancel,
                      [self, error] {
                          if (self) self->answerReconnection(error, false);
                      });
-    alert->addAction(localizedString(QString::fromLatin1(strings::kReconnect)), ui::AlertAction::Style::Default,
+    alert->addAction(localizedString(QString::fromUtf8(strings::kReconnect)), ui::AlertAction::Style::Default,
                      [self, error] {
                          if (self) self->answerReconnection(error, true);
                      });

@@ -37,10 +37,10 @@ void ContactPickerController::viewDidLoad() {
     table_->setDataSource(this);
     table_->setDelegate(this);
     navigationItem()->setLeftBarButtonItem(
-        new ui::BarButtonItem(localizedString(QString::fromLatin1(strings::kCancel)), [this] { cancel(); }));
+        new ui::BarButtonItem(localizedString(QString::fromUtf8(strings::kCancel)), [this] { cancel(); }));
     if (multiple_)
         navigationItem()->setRightBarButtonItem(
-            new ui::BarButtonItem(localizedString(QString::fromLatin1(strings::kDone)), [this] { confirm(); }));
+            new ui::BarButtonItem(localizedString(QString::fromUtf8(strings::kDone)), [this] { confirm(); }));
     viewWillLayoutSubviews();
 }
 
@@ -88,8 +88,8 @@ void ContactPickerController::finish(const QStringList& chosen) {
 int ContactPickerController::numberOfRowsInSection(ui::TableView&, int) { return int(listed_.size()); }
 
 ui::TableViewCell* ContactPickerController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    ui::TableViewCell* cell = table.dequeueReusableCell(QString::fromLatin1(kCellIdentifier));
-    if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QString::fromLatin1(kCellIdentifier));
+    ui::TableViewCell* cell = table.dequeueReusableCell(QString::fromUtf8(kCellIdentifier));
+    if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QString::fromUtf8(kCellIdentifier));
     const QString& id = listed_[indexPath.row];
     const ParticipantPtr contact = contacts_.value(id);
     cell->textLabel()->setText(displayName(contact, id));

@@ -10,7 +10,7 @@
 namespace chatkit {
 
 ConversationListCell::ConversationListCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(kReuseIdentifier), parent) {
     textLabel()->hide();
     imageView()->hide();
     avatar_ = new ui::ImageView(contentView());

@@ -51,11 +51,11 @@ QString ConversationListController::lastMessageText(const realtime::Conversation
     case realtime::kMediaTypeText:
         return last->text().simplified();
     case realtime::kMediaTypeImage:
-        return localizedString(QString::fromLatin1(strings::kImagePreview));
+        return localizedString(QString::fromUtf8(strings::kImagePreview));
     case kMediaTypeLocation:
-        return localizedString(QString::fromLatin1(strings::kLocationPreview));
+        return localizedString(QString::fromUtf8(strings::kLocationPreview));
     default:
-        return localizedString(QString::fromLatin1(strings::kUnsupported));
+        return localizedString(QString::fromUtf8(strings::kUnsupported));
     }
 }
 
@@ -67,7 +67,7 @@ int ConversationListController::heightForRowAtIndexPath(ui::TableView&, ui::Inde
 
 ui::TableViewCell* ConversationListController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
     auto* cell = static_cast<ConversationListCell*>(
-        table.dequeueReusableCell(QString::fromLatin1(ConversationListCell::kReuseIdentifier)));
+        table.dequeueReusableCell(QString::fromUtf8(ConversationListCell::kReuseIdentifier)));
     if (!cell) cell = new ConversationListCell();
     ChatKit& kit = ChatKit::sharedInstance();
     const realtime::ConversationPtr& conversation = conversations_[indexPath.row];

@@ -29,7 +29,7 @@ constexpr int kPressSlop = 10;
 constexpr char kLocalIdPrefix[] = "local-";
 
 QString pluginTitle(ChatKit::InputPlugin plugin) {
-    return localizedString(QString::fromLatin1(plugin == ChatKit::InputPlugin::TakePhoto ? strings::kCamera
+    return localizedString(QString::fromUtf8(plugin == ChatKit::InputPlugin::TakePhoto ? strings::kCamera
                                                                                          : strings::kPhotos));
 }
 QString pluginImage(ChatKit::InputPlugin plugin) {
@@ -146,7 +146,7 @@ void ConversationViewController::setupNavigationItemTitleWithConversation(realti
 
 void ConversationViewController::start() {
     starting_ = true;
-    kit().overlayAction(this, view(), localizedString(QString::fromLatin1(strings::kLoading)), kOverlayShow);
+    kit().overlayAction(this, view(), localizedString(QString::fromUtf8(strings::kLoading)), kOverlayShow);
     QPointer<ConversationViewController> self = this;
     ConversationService& service = kit().conversationService();
     if (openBy_ == OpenBy::PeerId) {
@@ -194,7 +194,7 @@ void ConversationViewController::fail(const realtime::Error& error) {
                        error.code == realtime::kErrorServiceUnavailable;
     // The service's own wording is for the log, not for the person.
     if (error.code != realtime::kErrorConversationInvalid && error.code != realtime::kErrorConversationFull)
-        kit().showNotification(this, localizedString(QString::fromLatin1(strings::kLoadFailed)), QString(),
+        kit().showNotification(this, localizedString(QString::fromUtf8(strings::kLoadFailed)), QString(),
                                kNotificationError);
     kit().latestMessagesLoaded(this, false, error);
 }
@@ -442,7 +442,7 @@ void ConversationViewController::sendImage(const QImage& image) {
     dir.mkpath(QStringLiteral("."));
     const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(QDateTime::currentMSecsSinceEpoch()).arg(nextLocal_));
     if (!image.save(path, "PNG")) {
-        kit().showNotification(this, localizedString(QString::fromLatin1(strings::kSendFailed)), QString(),
+        kit().showNotification(this, localizedString(QString::fromUtf8(strings::kSendFailed)), QString(),
                                kNotificationError);
         return;
     }
@@ -456,11 +456,11 @@ void ConversationViewController::sendImage(const QImage& image) {
 void ConversationViewController::send(const realtime::Message& message, const realtime::Message& shown,
                                       const QString& typed) {
     if (!conversation_) {
-        kit().showNotification(this, localizedString(QString::fromLatin1(strings::kSendFailed)), QString(),
+        kit().showNotification(this, localizedString(QString::fromUtf8(strings::kSendFailed)), QString(),
                                kNotificationError);
         return;
     }
-    const QString localId = QString::fromLatin1(kLocalIdPrefix) + QString::number(++nextLocal_);
+    const QString localId = QString::fromUtf8(kLocalIdPrefix) + QString::number(++nextLocal_);
     realtime::Message pending = shown;
     pending.setStored(localId, conversation_->conversationId(), kit().clientId(),
                       QDateTime::currentMSecsSinceEpoch(), 0);
@@ -503,7 +503,7 @@ void ConversationViewController::sendPending(const QString& localId, const realt
                 const QString since = self->inputBar_->textView()->text();
                 self->inputBar_->textView()->setText(since.isEmpty() ? typed : typed + QLatin1Char('\n') + since);
             }
-            self->kit().showNotification(self, localizedString(QString::fromLatin1(strings::kSendFailed)), QString(),
+            self->kit().showNotification(self, localizedString(QString::fromUtf8(strings::kSendFailed)), QString(),
                                          kNotificationError);
         }
         emit self->messagesChanged();
@@ -602,7 +602,7 @@ void ConversationViewController::hideMenu() {
 int ConversationViewController::numberOfRowsInSection(ui::TableView&, int) { return int(messages_.size()); }
 
 ui::TableViewCell* ConversationViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    auto* cell = static_cast<MessageCell*>(table.dequeueReusableCell(QString::fromLatin1(MessageCell::kReuseIdentifier)));
+    auto* cell = static_cast<MessageCell*>(table.dequeueReusableCell(QString::fromUtf8(MessageCell::kReuseIdentifier)));
     if (!cell) cell = new MessageCell();
     const realtime::Message& message = messages_[indexPath.row];
     cell->configure(message, kit().cachedProfileForClientId(message.clientId()), isOwn(message),

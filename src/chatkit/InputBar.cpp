@@ -57,11 +57,11 @@ InputBar::InputBar(QWidget* parent) : QWidget(parent) {
     text_ = new ui::TextView(this);
     text_->setFontSize(15);
     text_->installEventFilter(this);
-    text_->setAccessibleName(localizedString(QString::fromLatin1(strings::kSend)));
+    text_->setAccessibleName(localizedString(QString::fromUtf8(strings::kSend)));
     emoji_ = barButton(this, QStringLiteral("☺"), QStringLiteral("emoji"));
     more_ = barButton(this, QStringLiteral("+"), QStringLiteral("more"));
     voiceRecord_ = new ui::Button(ui::Button::Type::Custom, this);
-    voiceRecord_->setTitle(localizedString(QString::fromLatin1(strings::kHoldToTalk)));
+    voiceRecord_->setTitle(localizedString(QString::fromUtf8(strings::kHoldToTalk)));
     voiceRecord_->setTitleColor(QColor(90, 90, 90));
     voiceRecord_->setBorder(1, QColor(180, 180, 180));
     voiceRecord_->setCornerRadius(5);

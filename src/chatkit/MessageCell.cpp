@@ -47,14 +47,14 @@ QString bubbleText(const realtime::Message& message) {
     case realtime::kMediaTypeText:
         return message.text();
     case kMediaTypeLocation:
-        return localizedString(QString::fromLatin1(strings::kLocationPreview)) + QLatin1Char(' ') + message.text();
+        return localizedString(QString::fromUtf8(strings::kLocationPreview)) + QLatin1Char(' ') + message.text();
     default:
-        return localizedString(QString::fromLatin1(strings::kUnsupported));
+        return localizedString(QString::fromUtf8(strings::kUnsupported));
     }
 }
 }  // namespace
 
-MessageCell::MessageCell(QWidget* parent) : ui::TableViewCell(Style::Default, QString::fromLatin1(kReuseIdentifier), parent) {
+MessageCell::MessageCell(QWidget* parent) : ui::TableViewCell(Style::Default, QString::fromUtf8(kReuseIdentifier), parent) {
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(QColor(235, 235, 235));
     setSeparator(false, 0);
@@ -119,14 +119,14 @@ void MessageCell::configure(const realtime::Message& message, const ParticipantP
             image_->setImageWithURL(QUrl(file));
         else if (!message.localFilePath().isEmpty())
             image_->setImageWithURL(QUrl::fromLocalFile(message.localFilePath()));
-        image_->setAccessibleName(localizedString(QString::fromLatin1(strings::kImagePreview)));
+        image_->setAccessibleName(localizedString(QString::fromUtf8(strings::kImagePreview)));
         text_->clear();
     } else {
         text_->setText(bubbleText(message));
         text_->setAccessibleName(text_->text());
     }
     setAccessibleName(name_->text() + QLatin1Char(' ') +
-                      (isImage ? localizedString(QString::fromLatin1(strings::kImagePreview)) : text_->text()));
+                      (isImage ? localizedString(QString::fromUtf8(strings::kImagePreview)) : text_->text()));
     place();
     update();
 }

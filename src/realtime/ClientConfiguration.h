@@ -32,7 +32,7 @@ struct ClientConfiguration {
     QString dataDir;
     // The kind of session: a forced open closes the other sessions of the same
     // client id and tag only, so two kinds of client for one id live side by side.
-    QString tag = QString::fromLatin1(kDefaultClientTag);
+    QString tag = QString::fromUtf8(kDefaultClientTag);
     // Required: without it every open fails. A session only opens for the
     // signed-in user of this client.
     IdentityCheck identityCheck;

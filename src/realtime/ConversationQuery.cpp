@@ -17,7 +17,7 @@ ConversationQuery& ConversationQuery::whereMembersContain(const QString& clientI
 }
 
 ConversationQuery& ConversationQuery::whereKeyEqualTo(const QString& key, const QJsonValue& value) {
-    const QString prefix = QString::fromLatin1(kAttributePrefix);
+    const QString prefix = QString::fromUtf8(kAttributePrefix);
     const QString attribute = key.startsWith(prefix) ? key.mid(prefix.size()) : QString();
     if (!Store::isValidKey(attribute))
         problem_ = QStringLiteral("unsupported query key '%1'").arg(key);

@@ -14,13 +14,13 @@ namespace mirvale {
 void ApprovalRouting::routeByApprovalStatus(const backend::ObjectPtr& record) {
     auto& navigator = VARQAppNavigator::sharedInstance();
     const QString status =
-        record ? record->objectForKey(QString::fromLatin1(keys::doctor::kApprovalStatus)).toString() : QString();
+        record ? record->objectForKey(QString::fromUtf8(keys::doctor::kApprovalStatus)).toString() : QString();
     if (status == QString::fromUtf8(keys::doctor::kApproved)) {
         navigator.openConversationListViewController();
         const auto* client = backend::Client::defaultClient();
         const auto user = client ? client->currentUser() : nullptr;
         const QString clientId =
-            user ? user->objectForKey(QString::fromLatin1(keys::user::kUsername)).toString() : QString();
+            user ? user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString() : QString();
         ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
             clientId, [] { VARQAPPContext::sharedAppContext().joinGroupChat(); }, {});
         return;

@@ -13,22 +13,22 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
     if (clientId.isEmpty()) return {};
     const auto equal = [](const char* key, const QJsonValue& value) {
         StoredQuery::Condition condition;
-        condition.key = QString::fromLatin1(key);
+        condition.key = QString::fromUtf8(key);
         condition.value = value;
         return condition;
     };
     StoredQuery users;
-    users.className = QString::fromLatin1(keys::kUserClass);
+    users.className = QString::fromUtf8(keys::kUserClass);
     users.conditions.append(equal(keys::user::kUsername, clientId));
     users.limit = 1;
     backend::QueryResult user;
     if (engine.find(users, &user) || user.rows.isEmpty()) return {};
 
     StoredQuery doctors;
-    doctors.className = QString::fromLatin1(keys::doctor::kClass);
+    doctors.className = QString::fromUtf8(keys::doctor::kClass);
     doctors.conditions.append(equal(keys::doctor::kUserObject,
                                     QJsonObject{{"__type", "Pointer"},
-                                                {"className", QString::fromLatin1(keys::kUserClass)},
+                                                {"className", QString::fromUtf8(keys::kUserClass)},
                                                 {"objectId", user.rows.first().objectId}}));
     // Only a doctor the service approved chats with its department and patients.
     doctors.conditions.append(equal(keys::doctor::kApprovalStatus, QString::fromUtf8(keys::doctor::kApproved)));
@@ -36,14 +36,14 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
     if (engine.find(doctors, &found)) return {};
 
     const auto pointed = [](const backend::StoredRecord& record, const char* key) {
-        return record.data.value(QString::fromLatin1(key)).toObject().value("objectId").toString();
+        return record.data.value(QString::fromUtf8(key)).toObject().value("objectId").toString();
     };
     QStringList opened;
     for (const backend::StoredRecord& doctor : found.rows) {
         backend::StoredRecord department;
         const QString departmentId = pointed(doctor, keys::doctor::kInDepartment);
         if (!departmentId.isEmpty() && !engine.get(keys::department::kClass, departmentId, &department)) {
-            const QString gid = department.data.value(QString::fromLatin1(keys::department::kGid)).toString();
+            const QString gid = department.data.value(QString::fromUtf8(keys::department::kGid)).toString();
             if (!gid.isEmpty()) opened.append(gid);
         }
         backend::StoredRecord group;

@@ -40,14 +40,14 @@ AppSettings AppSettings::resolve(const QStringList& arguments,
                                  const QString& appDataRoot) {
     AppSettings s;
     for (const Option& o : kOptions) {
-        const QString value = environment.value(QString::fromLatin1(o.variable));
+        const QString value = environment.value(QString::fromUtf8(o.variable));
         if (!value.isEmpty()) s.*o.field = value;
     }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
         bool matched = false;
         for (const Option& o : kOptions) {
-            const QString flag = QString::fromLatin1(o.flag);
+            const QString flag = QString::fromUtf8(o.flag);
             if (word == flag && i + 1 < arguments.size()) {
                 s.*o.field = arguments[++i];
                 matched = true;
@@ -68,8 +68,8 @@ AppSettings AppSettings::resolve(const QStringList& arguments,
     if (s.webHost.isEmpty())
         s.webHost = QUrl::fromLocalFile(QDir(s.dataDir).filePath("web")).toString();
     while (s.webHost.endsWith('/')) s.webHost.chop(1);
-    if (s.applicationId.isEmpty()) s.applicationId = QString::fromLatin1(kDefaultApplicationId);
-    if (s.clientKey.isEmpty()) s.clientKey = QString::fromLatin1(kDefaultClientKey);
+    if (s.applicationId.isEmpty()) s.applicationId = QString::fromUtf8(kDefaultApplicationId);
+    if (s.clientKey.isEmpty()) s.clientKey = QString::fromUtf8(kDefaultClientKey);
     return s;
 }
 

@@ -71,7 +71,7 @@ bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
     if (!QDir().mkpath(web.path())) return false;
     bool ok = true;
     for (const PageSeed& page : kPages) {
-        const QString path = web.filePath(QString::fromLatin1(page.file));
+        const QString path = web.filePath(QString::fromUtf8(page.file));
         if (QFileInfo::exists(path)) continue;  // an operator's own page stays
         const QString html =
             QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"

@@ -92,7 +92,7 @@ void AppDelegate::routeAtLaunch() {
         return;
     }
     auto& navigator = VARQAppNavigator::sharedInstance();
-    if (ui::Preferences::standard().contains(QString::fromLatin1(kAppLoginStatusForStart)))
+    if (ui::Preferences::standard().contains(QString::fromUtf8(kAppLoginStatusForStart)))
         navigator.openLoginViewController();
     else
         navigator.openStartupViewController();
@@ -148,8 +148,8 @@ void AppDelegate::didRegisterForRemoteNotifications(ui::Application&, const QByt
     const auto installation = client->currentInstallation();
     if (!installation) return;
     backend::Client::setDeviceTokenFromData(installation, token);
-    installation->setObject(QString::fromLatin1(keys::installation::kDeviceProfileValue),
-                            QString::fromLatin1(keys::installation::kDeviceProfile));
+    installation->setObject(QString::fromUtf8(keys::installation::kDeviceProfileValue),
+                            QString::fromUtf8(keys::installation::kDeviceProfile));
     client->saveObject(installation);
     client->handOverDeviceToken(token);
 }

@@ -30,8 +30,8 @@ RDataBaseAgent& RDataBaseAgent::shareInstance() {
 SQLite::Database* RDataBaseAgent::createDB() {
     if (database_) return database_.get();
     QDir().mkpath(documentsDir_);
-    const QString path = getFilePath(QString::fromLatin1(kFileName))
-                             .value_or(documentsDir_ + "/" + QString::fromLatin1(kFileName));
+    const QString path = getFilePath(QString::fromUtf8(kFileName))
+                             .value_or(documentsDir_ + "/" + QString::fromUtf8(kFileName));
     try {
         auto db = std::make_unique<SQLite::Database>(
             path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

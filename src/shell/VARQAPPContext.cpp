@@ -25,14 +25,14 @@ QJsonValue VARQAPPContext::withoutSecrets(const QJsonValue& value) {
 }
 
 QJsonObject VARQAPPContext::withoutSecrets(QJsonObject object) {
-    object.remove(QString::fromLatin1(keys::user::kPassword));
+    object.remove(QString::fromUtf8(keys::user::kPassword));
     object.remove(QStringLiteral("sessionToken"));
     for (auto it = object.begin(); it != object.end(); ++it) *it = withoutSecrets(it.value());
     return object;
 }
 
 backend::ObjectPtr VARQAPPContext::pointedRecord(const backend::ObjectPtr& record, const char* key) {
-    return record ? record->objectForKey(QString::fromLatin1(key)).toObject() : nullptr;
+    return record ? record->objectForKey(QString::fromUtf8(key)).toObject() : nullptr;
 }
 
 VARQAPPContext::VARQAPPContext(RDataBaseAgent* store, QObject* parent)
@@ -113,7 +113,7 @@ void VARQAPPContext::syncUserInformationFromNetwork(std::function<void(bool)> co
 
 void VARQAPPContext::joinGroupChat() {
     if (const auto department = pointedRecord(currentUserInformation_, keys::doctor::kInDepartment)) {
-        fetchConversation(department->objectForKey(QString::fromLatin1(keys::department::kGid)).toString());
+        fetchConversation(department->objectForKey(QString::fromUtf8(keys::department::kGid)).toString());
     }
     if (const auto group = pointedRecord(currentUserInformation_, keys::doctor::kInChatGroup)) {
         const auto conversation = pointedRecord(group, keys::chatgroup::kConversation);
@@ -129,7 +129,7 @@ void VARQAPPContext::saveInstallationInfo() {
     auto* client = backend::Client::defaultClient();
     if (!client) return;
     const auto record = currentUserInformation_;
-    const QString doctorKey = QString::fromLatin1(keys::installation::kDoctor);
+    const QString doctorKey = QString::fromUtf8(keys::installation::kDoctor);
     QPointer<backend::Client> guard(client);
     auto bindThisDevice = [guard, record, doctorKey] {
         if (!guard) return;
@@ -144,7 +144,7 @@ void VARQAPPContext::saveInstallationInfo() {
         bindThisDevice();
         return;
     }
-    backend::Query query(QString::fromLatin1(keys::kInstallationClass));
+    backend::Query query(QString::fromUtf8(keys::kInstallationClass));
     query.whereKeyEqualTo(doctorKey, record);
     client->findObjects(query, [guard, doctorKey, bindThisDevice](
                                    const QList<backend::ObjectPtr>& rows, const backend::Error&) {

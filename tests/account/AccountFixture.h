@@ -102,8 +102,8 @@ private:
         mirvale::AppSettings settings;
         settings.dataDir = dataDir;
         settings.deviceDir = deviceDir;
-        settings.applicationId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromLatin1(mirvale::kDefaultClientKey);
+        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
         const backend::Error error =

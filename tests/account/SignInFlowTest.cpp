@@ -77,8 +77,8 @@ protected:
         waitUntil([&] {
             ids.clear();
             bool done = false;
-            backend::Query query(QString::fromLatin1(mirvale::keys::kInstallationClass));
-            query.whereKeyEqualTo(QString::fromLatin1(mirvale::keys::installation::kDoctor), record);
+            backend::Query query(QString::fromUtf8(mirvale::keys::kInstallationClass));
+            query.whereKeyEqualTo(QString::fromUtf8(mirvale::keys::installation::kDoctor), record);
             client()->findObjects(query, [&](const QList<backend::ObjectPtr>& rows, const backend::Error&) {
                 for (const auto& row : rows) ids << row->objectId();
                 done = true;

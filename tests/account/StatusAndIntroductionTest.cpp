@@ -253,7 +253,7 @@ TEST_F(AccountScreens, Screenshots) {
                                        std::pair{"审核未通过", "account_status_refused"}}) {
         navigator().openCheckStatusController(QString::fromUtf8(status));
         QCoreApplication::processEvents();
-        ASSERT_FALSE(testsupport::saveScreenshot(window.get(), QString::fromLatin1(name)).isEmpty());
+        ASSERT_FALSE(testsupport::saveScreenshot(window.get(), QString::fromUtf8(name)).isEmpty());
     }
     EXPECT_EQ(window->size(), screen);
 }

@@ -69,8 +69,8 @@ protected:
         mirvale::AppSettings settings;
         settings.dataDir = dataDir();
         settings.deviceDir = deviceDir();
-        settings.applicationId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromLatin1(mirvale::kDefaultClientKey);
+        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(deviceDir());
         ChatKit::destroySharedInstance();

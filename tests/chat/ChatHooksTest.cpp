@@ -14,7 +14,7 @@ using mirvale::ChatHUD;
 using mirvale::ConversationHooks;
 using mirvale::RConversationController;
 
-QString string(const char* key) { return chatkit::localizedString(QString::fromLatin1(key)); }
+QString string(const char* key) { return chatkit::localizedString(QString::fromUtf8(key)); }
 
 // Signed in as the doctor (which installs the hooks), with a group
 // conversation of the doctor and a colleague open on the selected tab.
@@ -152,7 +152,7 @@ TEST_F(ChatHooksTest, ARefusedReconnectionAnswersNotGrantedWithoutOverlay) {
 
 TEST_F(ChatHooksTest, AKickedSessionReconnectsThroughTheInstalledHook) {
     // Another process signs the same doctor in with force.
-    Client* other = newClient(QString::fromLatin1(ChatKit::kClientTag));
+    Client* other = newClient(QString::fromUtf8(ChatKit::kClientTag));
     ASSERT_EQ(openSync(other, kDoctor, true).code, 0);
     ASSERT_TRUE(waitFor([&] { return !kit().isOpened(); }));
     kit().answerReconnection(realtime::Error::make(realtime::kErrorSessionKicked, "kicked"), true);

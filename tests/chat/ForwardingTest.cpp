@@ -13,7 +13,7 @@ namespace {
 using mirvale::MessageForwarding;
 
 QString forwardingCaption() {
-    return chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)) + QStringLiteral("...");
+    return chatkit::localizedString(QString::fromUtf8(chatkit::strings::kTranspond)) + QStringLiteral("...");
 }
 
 class ForwardingTest : public ChatFixture {
@@ -149,7 +149,7 @@ protected:
 TEST_F(ForwardFromGroupTest, ThePickerListsTheOtherMembersForSeveralChoices) {
     auto* picker = forward("检查结果已出");
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->title(), chatkit::localizedString(QString::fromLatin1(chatkit::strings::kTranspond)));
+    EXPECT_EQ(picker->title(), chatkit::localizedString(QString::fromUtf8(chatkit::strings::kTranspond)));
     EXPECT_TRUE(picker->allowsMultipleSelection());
     EXPECT_EQ(picker->listedIds(), (QStringList{a->clientId(), b->clientId()}));
 

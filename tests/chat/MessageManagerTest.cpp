@@ -52,8 +52,8 @@ class MessageManagerTest : public testsupport::TempDataFolder {
 protected:
     void SetUp() override {
         TempDataFolder::SetUp();
-        const QString appId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-        const QString key = QString::fromLatin1(mirvale::kDefaultClientKey);
+        const QString appId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        const QString key = QString::fromUtf8(mirvale::kDefaultClientKey);
         ASSERT_FALSE(mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir(), appId, key));
         {
             backend::Error error;

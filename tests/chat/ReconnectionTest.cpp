@@ -18,7 +18,7 @@ using mirvale::ChatHUD;
 using mirvale::MessageForwarding;
 using mirvale::RConversationController;
 
-QString string(const char* key) { return chatkit::localizedString(QString::fromLatin1(key)); }
+QString string(const char* key) { return chatkit::localizedString(QString::fromUtf8(key)); }
 
 QStringList textsOf(const QList<Message>& messages) {
     QStringList texts;
@@ -60,7 +60,7 @@ protected:
 
     // A second chat client of the doctor opens with force; the question shows.
     ui::AlertController* kick() {
-        second = newClient(QString::fromLatin1(ChatKit::kClientTag));
+        second = newClient(QString::fromUtf8(ChatKit::kClientTag));
         EXPECT_EQ(openSync(second, kDoctor, true).code, 0);
         EXPECT_TRUE(waitFor([] { return ui::AlertController::topAlert() != nullptr; }, kPatience));
         ui::AlertController* alert = ui::AlertController::topAlert();
@@ -170,7 +170,7 @@ TEST_F(ReconnectionTest, AForwardingCaughtByTheReconnectionFinishesWithItsFailur
         failed = f;
     });
     // The kick lands while the forwarding's fetches and sends are on their way.
-    second = newClient(QString::fromLatin1(ChatKit::kClientTag));
+    second = newClient(QString::fromUtf8(ChatKit::kClientTag));
     second->open(kDoctor, true, {});
     ASSERT_TRUE(waitFor([&] { return calls > 0; }, kPatience)) << "the forwarding never finished";
     ASSERT_TRUE(waitFor([&] { return kit().isOpened(); }, kPatience));

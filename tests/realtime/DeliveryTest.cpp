@@ -44,7 +44,7 @@ TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
     Client* alice = openClient("alice");
     ConversationPtr c = create(alice, "", {"bob"}, {}, true);
     const QString bobsDevice = newDeviceDir();
-    Client* bob = newClient(QString::fromLatin1(kDefaultClientTag), bobsDevice);
+    Client* bob = newClient(QString::fromUtf8(kDefaultClientTag), bobsDevice);
     for (int i = 0; i < 3; ++i) send(c, Message::textMessage(QStringLiteral("offline%1").arg(i)));
 
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
@@ -57,7 +57,7 @@ TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
     ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 4; }));
     ASSERT_EQ(closeSync(bob).code, kErrorNone);
-    Client* bobAgain = openClient("bob", QString::fromLatin1(kDefaultClientTag), false, bobsDevice);
+    Client* bobAgain = openClient("bob", QString::fromUtf8(kDefaultClientTag), false, bobsDevice);
     send(c, Message::textMessage("live"));
     ASSERT_TRUE(waitFor([&] { return inbox(bobAgain).typed.size() >= 1; }));
     // Another device of bob's has its own position: it gets everything.

@@ -90,7 +90,7 @@ private:
 // client is a device of its own unless it is given a device folder.
 class RealtimeFixture : public testsupport::TempDataFolder {
 protected:
-    ClientConfiguration configuration(const QString& tag = QString::fromLatin1(kDefaultClientTag),
+    ClientConfiguration configuration(const QString& tag = QString::fromUtf8(kDefaultClientTag),
                                       const QString& device = QString()) {
         ClientConfiguration c;
         c.dataDir = dataDir();
@@ -113,7 +113,7 @@ protected:
         openings_->open(clientId, conversationId);
     }
 
-    Client* newClient(const QString& tag = QString::fromLatin1(kDefaultClientTag),
+    Client* newClient(const QString& tag = QString::fromUtf8(kDefaultClientTag),
                       const QString& device = QString()) {
         clients_.push_back(std::make_unique<Client>(configuration(tag, device)));
         inboxes_.push_back(std::make_unique<Inbox>());
@@ -128,7 +128,7 @@ protected:
     }
 
     Client* openClient(const QString& clientId,
-                       const QString& tag = QString::fromLatin1(kDefaultClientTag),
+                       const QString& tag = QString::fromUtf8(kDefaultClientTag),
                        bool force = false, const QString& device = QString()) {
         Client* client = newClient(tag, device);
         EXPECT_TRUE(openSync(client, clientId, force).code == kErrorNone);

@@ -22,8 +22,8 @@ TEST(AppSettings, DefaultsLiveUnderTheAppDataRoot) {
     EXPECT_EQ(s.dataDir, "/tmp/appdata/mirvale/service");
     EXPECT_EQ(s.deviceDir, "/tmp/appdata/mirvale/device");
     EXPECT_EQ(s.webHost, QUrl::fromLocalFile("/tmp/appdata/mirvale/service/web").toString());
-    EXPECT_EQ(s.applicationId, QString::fromLatin1(mirvale::kDefaultApplicationId));
-    EXPECT_EQ(s.clientKey, QString::fromLatin1(mirvale::kDefaultClientKey));
+    EXPECT_EQ(s.applicationId, QString::fromUtf8(mirvale::kDefaultApplicationId));
+    EXPECT_EQ(s.clientKey, QString::fromUtf8(mirvale::kDefaultClientKey));
     EXPECT_NE(s.applicationId, s.clientKey);
     EXPECT_TRUE(s.remainingArguments.isEmpty());
 }

@@ -13,8 +13,8 @@ using mirvale::ServiceFolderSetup;
 
 class ServiceFolderSetupTest : public testsupport::TempDataFolder {
 protected:
-    const QString appId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-    const QString key = QString::fromLatin1(mirvale::kDefaultClientKey);
+    const QString appId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+    const QString key = QString::fromUtf8(mirvale::kDefaultClientKey);
 };
 
 TEST_F(ServiceFolderSetupTest, FreshFolderBecomesAServiceTheClientAccepts) {

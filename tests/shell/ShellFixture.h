@@ -82,8 +82,8 @@ protected:
         mirvale::AppSettings settings;
         settings.dataDir = dataDir();
         settings.deviceDir = deviceDir();
-        settings.applicationId = QString::fromLatin1(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromLatin1(mirvale::kDefaultClientKey);
+        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
         settings.webHost = "http://localhost/";
         mirvale::AppSettings::setCurrent(settings);
         ASSERT_FALSE(mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir(), settings.applicationId,

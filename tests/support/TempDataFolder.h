@@ -18,7 +18,7 @@ protected:
 
 private:
     QString subdir(const char* name) const {
-        const QString path = QDir(root_.path()).filePath(QString::fromLatin1(name));
+        const QString path = QDir(root_.path()).filePath(QString::fromUtf8(name));
         QDir().mkpath(path);
         return path;
     }

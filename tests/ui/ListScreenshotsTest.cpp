@@ -34,7 +34,7 @@ struct StylesModel : ui::TableViewDataSource {
     int numberOfRowsInSection(TableView&, int) override { return 3; }
     QString titleForHeaderInSection(TableView&, int s) override {
         static const char* titles[] = {"Default", "Subtitle", "Value 1", "Value 2"};
-        return QString::fromLatin1(titles[s]);
+        return QString::fromUtf8(titles[s]);
     }
     TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath p) override {
         const auto style = TableViewCell::Style(p.section);

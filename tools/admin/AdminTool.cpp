@@ -61,8 +61,8 @@ QString AdminTool::usage() {
     constexpr int kColumn = 32;
     QString text = QStringLiteral("usage: mirvale-admin [--data DIR] COMMAND [ARGS]\n\ncommands:\n");
     for (const Command& c : kCommands) {
-        QString head = QStringLiteral("  %1").arg(QString::fromLatin1(c.name));
-        if (*c.arguments) head += QStringLiteral(" %1").arg(QString::fromLatin1(c.arguments));
+        QString head = QStringLiteral("  %1").arg(QString::fromUtf8(c.name));
+        if (*c.arguments) head += QStringLiteral(" %1").arg(QString::fromUtf8(c.arguments));
         const QStringList lines = QString::fromUtf8(c.summary).split('\n');
         if (head.size() < kColumn) text += head.leftJustified(kColumn) + lines[0] + "\n";
         else text += head + "\n" + QString(kColumn, ' ') + lines[0] + "\n";
@@ -100,8 +100,8 @@ int AdminTool::failWith(const Error& error) {
 }
 
 int AdminTool::usageError(const QString& message) {
-    QString line = QStringLiteral("usage: mirvale-admin %1").arg(QString::fromLatin1(current_->name));
-    if (*current_->arguments) line += QStringLiteral(" %1").arg(QString::fromLatin1(current_->arguments));
+    QString line = QStringLiteral("usage: mirvale-admin %1").arg(QString::fromUtf8(current_->name));
+    if (*current_->arguments) line += QStringLiteral(" %1").arg(QString::fromUtf8(current_->arguments));
     return fail(message.isEmpty() ? line : message + "\n" + line, 2);
 }
 
@@ -290,7 +290,7 @@ int AdminTool::seedDemo(const QStringList& args) {
     for (const QString& phone : phones) {
         for (const char* key : {keys::user::kUsername, keys::user::kMobilePhoneNumber}) {
             std::optional<StoredRecord> taken;
-            if (Error e = records_->findOne(keys::kUserClass, QString::fromLatin1(key), phone, &taken)) return failWith(e);
+            if (Error e = records_->findOne(keys::kUserClass, QString::fromUtf8(key), phone, &taken)) return failWith(e);
             if (taken) return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(phone));
         }
     }
