@@ -285,11 +285,11 @@ void Client::handleDeliveries(const DeliveryBatch& batch) {
     };
     for (const Delivery& delivery : batch.deliveries) {
         if (!current()) return;
-        // Remembered first: a message may miss an app that dies right here,
-        // but no app of this device ever gets it twice.
+        ConversationPtr conversation = conversationFor(delivery.conversation);
+        // Remembered right before it is handed: a message may miss an app that
+        // dies in between, but no app of this device ever gets it twice.
         if (!log_->remember(batch.key, delivery.message.messageId(), delivery.message.sequence()))
             continue;
-        ConversationPtr conversation = conversationFor(delivery.conversation);
         if (delivery.message.isTyped())
             emit didReceiveTypedMessage(conversation, delivery.message);
         else

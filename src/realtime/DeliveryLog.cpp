@@ -64,6 +64,9 @@ std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir)
     db->exec("PRAGMA journal_mode=WAL");
     // A commit survives the process being killed; only a power cut may lose the last ones.
     db->exec("PRAGMA synchronous=NORMAL");
+    // Never inside remember(), between a message's line and its handing: the
+    // log is checkpointed after a batch instead.
+    db->exec("PRAGMA wal_autocheckpoint=0");
     return db;
 }
 
@@ -125,6 +128,10 @@ Error DeliveryLog::savePosition(const Key& key, qint64 sequence) {
         bindDeliveryKey(st, 1, key);
         st.bind(4, static_cast<int64_t>(sequence));
         st.exec();
+        if (++savesSinceCheckpoint_ >= kSavesBetweenCheckpoints) {
+            savesSinceCheckpoint_ = 0;
+            db_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        }
         return {};
     } catch (const std::exception& e) {
         return deliveryLogError(e);

@@ -57,8 +57,11 @@ public:
 private:
     DeliveryLog() = default;
 
+    static constexpr int kSavesBetweenCheckpoints = 32;
+
     std::mutex mutex_;
     std::unique_ptr<SQLite::Database> db_;
+    int savesSinceCheckpoint_ = 0;
 };
 
 }  // namespace realtime

@@ -2,6 +2,9 @@
 
 #include <QJsonObject>
 
+#include <memory>
+#include <mutex>
+
 #include "backend/ServiceEngine.h"
 #include "backend/StoredQuery.h"
 #include "records/RecordKeys.h"
@@ -58,11 +61,22 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
 }
 
 realtime::OpenedConversations ChatOpenings::forService(const QString& dataDir) {
-    return [dataDir](const QString& clientId) -> QStringList {
-        // Its own connection: the hook runs on a realtime client's thread.
-        backend::Error error;
-        auto engine = backend::ServiceEngine::open(dataDir, &error);
-        return engine ? conversationsOpenedTo(*engine, clientId) : QStringList();
+    // One connection for every client given this hook, opened on first use
+    // (opening writes the schema, which would wake every session each time);
+    // the clients ask from their own threads, one at a time.
+    struct Shared {
+        std::mutex mutex;
+        std::unique_ptr<backend::ServiceEngine> engine;
+    };
+    auto shared = std::make_shared<Shared>();
+    return [dataDir, shared](const QString& clientId) -> QStringList {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->engine) {
+            backend::Error error;
+            shared->engine = backend::ServiceEngine::open(dataDir, &error);
+            if (!shared->engine) return {};
+        }
+        return conversationsOpenedTo(*shared->engine, clientId);
     };
 }
 

@@ -309,10 +309,12 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
         ASSERT_TRUE(store);
         ASSERT_FALSE(store->serviceId(&key.serviceId).isError());
     }
+    // The reader's app spends a while on each message, so a batch takes long
+    // enough for kills to land in the middle of one.
     const QStringList readerArgs{"listen", dataDir(), "bob", kDefaultClientTag, "1000000", "60000",
-                                 "device=" + device};
+                                 "device=" + device, "work=2"};
 
-    Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kMessages), "pause=10"});
+    Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kMessages), "pause=5"});
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> lifetime(5, 80);
     QStringList printed;

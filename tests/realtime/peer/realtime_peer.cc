@@ -3,15 +3,17 @@
 //   realtime_peer send DATA CLIENT_ID CONVERSATION_ID COUNT [pause=MS]
 //       opens CLIENT_ID and posts the texts "m0".."m<COUNT-1>" one after the
 //       other, waiting MS milliseconds between two
-//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force] [device=DIR]
+//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force] [device=DIR] [work=MS]
 //       opens CLIENT_ID with the tag, prints "opened", then "recv <sender> <text>"
-//       per typed message; ends after COUNT messages, on "offline <code>", or
-//       when the time is up
+//       per typed message, after which it works on the message for MS
+//       milliseconds as an app would; ends after COUNT messages, on
+//       "offline <code>", or when the time is up
 // Without device=DIR a peer has no device folder: the process is the device.
 //
 // This file is built as its own program (see tests/CMakeLists.txt); its
 // extension keeps it out of the test program's sources.
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,9 +43,11 @@ int main(int argc, char** argv) {
     const QString mode = args[0];
     QString deviceDir;
     int pauseMs = 0;
+    unsigned long workMs = 0;
     for (const QString& option : args.mid(5)) {
         if (option.startsWith("device=")) deviceDir = option.mid(7);
         if (option.startsWith("pause=")) pauseMs = option.mid(6).toInt();
+        if (option.startsWith("work=")) workMs = option.mid(5).toULong();
     }
     ClientConfiguration configuration;
     configuration.dataDir = args[1];
@@ -97,6 +101,7 @@ int main(int argc, char** argv) {
         QObject::connect(client.get(), &Client::didReceiveTypedMessage,
                          [&](ConversationPtr, Message message) {
                              say(QStringLiteral("recv %1 %2").arg(message.clientId(), message.text()));
+                             if (workMs > 0) QThread::msleep(workMs);
                              if (++received == count) app.exit(0);
                          });
         QObject::connect(client.get(), &Client::didOffline, [&](Error error) {
