@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatServiceSetup.h"
+#include "chatkit/ChatKitStrings.h"
 #include "chatkit/ChatKit.h"
 #include "chatkit/ConversationService.h"
 #include "chatkit/ConversationViewController.h"
@@ -33,6 +34,9 @@ namespace chattest {
 using namespace realtimetest;
 using chatkit::ChatKit;
 using mirvale::ChatServiceSetup;
+
+// The component's text for a key, as the user sees it.
+inline QString string(const char* key) { return chatkit::localizedString(QString::fromUtf8(key)); }
 
 inline constexpr char kDoctor[] = "13800000001";
 inline constexpr char kColleague[] = "13800000002";

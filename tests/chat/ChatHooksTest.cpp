@@ -14,8 +14,6 @@ using mirvale::ChatHUD;
 using mirvale::ConversationHooks;
 using mirvale::RConversationController;
 
-QString string(const char* key) { return chatkit::localizedString(QString::fromUtf8(key)); }
-
 // Signed in as the doctor (which installs the hooks), with a group
 // conversation of the doctor and a colleague open on the selected tab.
 class ChatHooksTest : public ChatFixture {

@@ -21,6 +21,8 @@
 #include "setup/ServiceFolderSetup.h"
 #include "support/TempDataFolder.h"
 
+// A namespace of its own: in a combined unit its helpers must not meet the chat fixture's.
+namespace messagemanagertest {
 namespace {
 
 using mirvale::VARQMessageManager;
@@ -543,3 +545,5 @@ TEST_F(MessageManagerTest, ClosingTheClientEndsTheSessionAndForgetsTheDelegate) 
 }
 
 }  // namespace
+
+}  // namespace messagemanagertest

@@ -18,8 +18,6 @@ using mirvale::ChatHUD;
 using mirvale::MessageForwarding;
 using mirvale::RConversationController;
 
-QString string(const char* key) { return chatkit::localizedString(QString::fromUtf8(key)); }
-
 QStringList textsOf(const QList<Message>& messages) {
     QStringList texts;
     for (const Message& m : messages) texts << m.text();
