@@ -23,6 +23,7 @@ Error Error::make(Code c) {
     case WrongPassword: text = texts::kWrongPassword; break;
     case EmptyUsername: text = texts::kEmptyUsername; break;
     case EmptyPassword: text = texts::kEmptyPassword; break;
+    case PasswordTooShort: text = texts::kPasswordTooShort; break;
     case InvalidMobile: text = texts::kInvalidMobile; break;
     case CodeWrongOrExpired: text = texts::kCodeWrongOrExpired; break;
     case TooManyTries: text = texts::kTooManyTries; break;

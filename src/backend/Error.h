@@ -24,6 +24,7 @@ struct [[nodiscard]] Error {
         WrongPassword = 210,
         EmptyUsername = 200,
         EmptyPassword = 201,
+        PasswordTooShort = 218,
         InvalidMobile = 127,
         CodeWrongOrExpired = 603,
         TooManyTries = 604,

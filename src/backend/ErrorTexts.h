@@ -15,6 +15,7 @@ inline constexpr char kMobileNotVerified[] = "手机号未验证";
 inline constexpr char kNetworkError[] = "网络错误";
 inline constexpr char kInvalidMobile[] = "手机号码格式不正确";
 inline constexpr char kEmptyPassword[] = "密码不能为空";
+inline constexpr char kPasswordTooShort[] = "请输入规定长度密码";
 inline constexpr char kEmptyUsername[] = "用户名不能为空";
 inline constexpr char kNotSignedIn[] = "请先登录";
 inline constexpr char kSessionInvalid[] = "登录已失效，请重新登录";

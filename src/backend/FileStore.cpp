@@ -33,7 +33,8 @@ Error FileStore::saveFile(const QByteArray& data, const QString& name, StoredFil
     const QString fileName = suffix.isEmpty() ? id : id + "." + suffix;
     const QString path = QDir(folder_).filePath("files/" + fileName);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit() ||
+        !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return Error::make(Error::FileFailed);
     try {
         SQLite::Statement q(storage_.db(),

@@ -1,6 +1,7 @@
 #include "backend/ServiceEngine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -64,7 +65,8 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         }
         return nullptr;
     }
-    if (!options.readOnly && (!QDir().mkpath(folder) || !QDir().mkpath(QDir(folder).filePath("files")))) {
+    if (!options.readOnly && (!makePrivateFolder(folder) || !makePrivateFolder(QDir(folder).filePath("files")) ||
+                              !makePrivateFile(path))) {
         if (error) {
             *error = Error::make(Error::ServiceError);
             error->cause = QStringLiteral("cannot create the folder %1").arg(folder);
@@ -97,6 +99,20 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
     }
     if (error) *error = {};
     return engine;
+}
+
+// The service holds every account's data: what it creates only its owner may
+// read. SQLite gives its journal files the database file's permissions.
+bool ServiceEngine::makePrivateFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) return true;
+    return QDir().mkpath(path) &&
+           QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool ServiceEngine::makePrivateFile(const QString& path) {
+    if (QFileInfo::exists(path)) return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::unique_ptr<SQLite::Database> ServiceEngine::openForReading(const QString& folder, const QString& path) {

@@ -128,6 +128,8 @@ public:
 private:
     ServiceEngine(const QString& folder, const Options& options);
     static std::unique_ptr<SQLite::Database> openForReading(const QString& folder, const QString& path);
+    static bool makePrivateFolder(const QString& path);
+    static bool makePrivateFile(const QString& path);
     struct Impl;
     std::unique_ptr<Impl> d;
     QString folder_;

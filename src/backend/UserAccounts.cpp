@@ -6,6 +6,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
 
@@ -28,7 +30,59 @@ void UserAccounts::createSchema(SQLite::Database& db) {
             id INTEGER PRIMARY KEY, phone TEXT NOT NULL, code TEXT NOT NULL,
             purpose TEXT NOT NULL, sent INTEGER NOT NULL);
         CREATE TABLE IF NOT EXISTS verified_phones (phone TEXT PRIMARY KEY, verified INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS sign_in_failures (
+            user_id TEXT PRIMARY KEY, count INTEGER NOT NULL, last INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS code_guesses (id INTEGER PRIMARY KEY, phone TEXT NOT NULL, at INTEGER NOT NULL);
+        CREATE INDEX IF NOT EXISTS code_guesses_phone ON code_guesses (phone, at);
     )sql");
+}
+
+qint64 UserAccounts::delayAfterFailures(int failures) {
+    if (failures < kFailuresBeforeDelay) return 0;
+    const int doublings = failures - kFailuresBeforeDelay;
+    if (doublings >= 22) return kLongestDelayMs;
+    return std::min<qint64>(qint64(1000) << doublings, kLongestDelayMs);
+}
+
+UserAccounts::Failures UserAccounts::failuresOf(const QString& userId) {
+    SQLite::Statement q(storage_.db(), "SELECT count, last FROM sign_in_failures WHERE user_id = ?");
+    q.bind(1, S::utf8(userId));
+    if (!q.executeStep()) return {};
+    return {q.getColumn(0).getInt(), q.getColumn(1).getInt64()};
+}
+
+void UserAccounts::countFailure(const QString& userId, qint64 t) {
+    SQLite::Statement q(storage_.db(),
+        "INSERT INTO sign_in_failures (user_id, count, last) VALUES (?, 1, ?) "
+        "ON CONFLICT (user_id) DO UPDATE SET count = count + 1, last = excluded.last");
+    q.bind(1, S::utf8(userId));
+    q.bind(2, int64_t(t));
+    q.exec();
+}
+
+void UserAccounts::clearFailures(const QString& userId) {
+    SQLite::Statement q(storage_.db(), "DELETE FROM sign_in_failures WHERE user_id = ?");
+    q.bind(1, S::utf8(userId));
+    q.exec();
+}
+
+int UserAccounts::codeGuessesToday(const QString& phone, qint64 t) {
+    SQLite::Statement q(storage_.db(), "SELECT COUNT(*) FROM code_guesses WHERE phone = ? AND at > ?");
+    q.bind(1, S::utf8(phone));
+    q.bind(2, int64_t(t - kDayMs));
+    q.executeStep();
+    return q.getColumn(0).getInt();
+}
+
+void UserAccounts::countCodeGuess(const QString& phone, qint64 t) {
+    SQLite::Statement old(storage_.db(), "DELETE FROM code_guesses WHERE phone = ? AND at <= ?");
+    old.bind(1, S::utf8(phone));
+    old.bind(2, int64_t(t - kDayMs));
+    old.exec();
+    SQLite::Statement q(storage_.db(), "INSERT INTO code_guesses (phone, at) VALUES (?, ?)");
+    q.bind(1, S::utf8(phone));
+    q.bind(2, int64_t(t));
+    q.exec();
 }
 
 bool UserAccounts::validPhone(const QString& phone) {
@@ -146,6 +200,7 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
                             SessionResult* result) {
     if (username.isEmpty()) return Error::make(Error::EmptyUsername);
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
+    if (password.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     if (!validPhone(mobilePhoneNumber)) return Error::make(Error::InvalidMobile);
     for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
         if (!ServiceEngine::isValidName(it.key())) return Error::make(Error::InvalidName);
@@ -189,10 +244,15 @@ Error UserAccounts::createUserAsService(const QString& username, const QString& 
                                          const QString& mobilePhoneNumber, StoredRecord* user) {
     if (username.isEmpty()) return Error::make(Error::EmptyUsername);
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
+    if (password.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     const QString hash = hashPassword(password, fastPasswordHashing_);
+    if (hash.isEmpty()) return Error::make(Error::ServiceError);
     try {
         S::Transaction tx(storage_, true);
         if (userByKey("username", username)) return Error::make(Error::UsernameTaken);
+        // One mobile number, one account.
+        if (!mobilePhoneNumber.isEmpty() && userByKey("mobilePhoneNumber", mobilePhoneNumber))
+            return Error::make(Error::MobileTaken);
         const qint64 t = storage_.now();
         QJsonObject data{{"username", username}, {"mobilePhoneNumber", mobilePhoneNumber},
                          {"mobilePhoneVerified", true}};
@@ -213,13 +273,35 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
     try {
         const auto user = userByKey("username", username);
         if (!user) return Error::make(Error::NoSuchUser);
+        {
+            // Claim this attempt before the slow check, so attempts made side
+            // by side wait their turn as attempts made one after another do.
+            S::Transaction tx(storage_, true);
+            const qint64 t = storage_.now();
+            const Failures failures = failuresOf(user->objectId);
+            if (failures.count >= kFailuresBeforeLock) return Error::make(Error::TooManyTries);
+            if (failures.count >= kFailuresBeforeDelay) {
+                if (t < failures.lastMs + delayAfterFailures(failures.count)) return Error::make(Error::TooManyTries);
+                SQLite::Statement claim(db, "UPDATE sign_in_failures SET last = ? WHERE user_id = ?");
+                claim.bind(1, int64_t(t));
+                claim.bind(2, S::utf8(user->objectId));
+                claim.exec();
+            }
+            tx.commit();
+        }
         SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
         q.bind(1, S::utf8(user->objectId));
-        if (!q.executeStep() || !checkPassword(S::text(q.getColumn(0)), password))
-            return Error::make(Error::WrongPassword);
+        const bool right = q.executeStep() && checkPassword(S::text(q.getColumn(0)), password);
         q.reset();
         S::Transaction tx(storage_, true);
-        result->sessionToken = newSession(user->objectId, storage_.now());
+        const qint64 t = storage_.now();
+        if (!right) {
+            countFailure(user->objectId, t);
+            tx.commit();
+            return Error::make(Error::WrongPassword);
+        }
+        clearFailures(user->objectId);
+        result->sessionToken = newSession(user->objectId, t);
         result->user = *user;
         tx.commit();
         return {};
@@ -275,6 +357,7 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
             "AND used = 0 AND created >= ? ORDER BY id DESC LIMIT 1");
         q.bind(1, S::utf8(phone));
         q.bind(2, int64_t(t - kCodeLifetimeMs));
+        if (codeGuessesToday(phone, t) >= kMaximumCodeGuessesPerDay) return Error::make(Error::TooManyTries);
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const qint64 id = q.getColumn(0).getInt64();
         const QString hash = S::text(q.getColumn(1));
@@ -286,6 +369,7 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
             SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
             u.bind(1, int64_t(id));
             u.exec();
+            countCodeGuess(phone, t);
             tx.commit();
             return Error::make(tries + 1 >= kMaximumCodeTries ? Error::TooManyTries
                                                              : Error::CodeWrongOrExpired);
@@ -307,60 +391,52 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
 Error UserAccounts::resetPassword(const QString& code, const QString& newPassword,
                                    const QString& phoneHint) {
     if (newPassword.isEmpty()) return Error::make(Error::EmptyPassword);
+    if (newPassword.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
+    // A code alone names no account: checking it against every account's
+    // codes would let one guess count against (and try) them all.
+    if (phoneHint.isEmpty()) return Error::make(Error::CodeWrongOrExpired);
     const QString hash = hashPassword(newPassword, fastPasswordHashing_);
     if (hash.isEmpty()) return Error::make(Error::ServiceError);
     auto& db = storage_.db();
     try {
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
-        SQLite::Statement q(db, phoneHint.isEmpty()
-            ? "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
-              "AND used = 0 AND created >= ?"
-            : "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
-              "AND used = 0 AND created >= ? AND phone = ?");
+        if (codeGuessesToday(phoneHint, t) >= kMaximumCodeGuessesPerDay) return Error::make(Error::TooManyTries);
+        SQLite::Statement q(db,
+            "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
+            "AND used = 0 AND created >= ? AND phone = ? ORDER BY id DESC LIMIT 1");
         q.bind(1, int64_t(t - kCodeLifetimeMs));
-        if (!phoneHint.isEmpty()) q.bind(2, S::utf8(phoneHint));
-        QList<CodeRow> candidates;
-        while (q.executeStep())
-            candidates << CodeRow{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
-                                  QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()),
-                                             q.getColumn(3).getBytes()),
-                                  q.getColumn(4).getInt()};
+        q.bind(2, S::utf8(phoneHint));
+        if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
+        const CodeRow c{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
+                        QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()), q.getColumn(3).getBytes()),
+                        q.getColumn(4).getInt()};
         q.reset();
-        bool anyLive = false;
-        for (const CodeRow& c : candidates) {
-            if (c.tries >= kMaximumCodeTries) continue;
-            anyLive = true;
-            if (S::hashWithSalt(code, c.salt) != c.hash) continue;
-            SQLite::Statement u(db, "UPDATE credentials SET password_hash = ? WHERE user_id = ?");
-            u.bind(1, S::utf8(hash));
-            u.bind(2, S::utf8(c.userId));
-            u.exec();
-            // A new password ends every session of the account.
-            SQLite::Statement s(db, "DELETE FROM sessions WHERE user_id = ?");
-            s.bind(1, S::utf8(c.userId));
-            s.exec();
-            SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
-            used.bind(1, S::utf8(c.userId));
-            used.exec();
-            tx.commit();
-            return {};
-        }
-        // A wrong code counts against every code it could have been meant for.
-        bool exhausted = false;
-        for (const CodeRow& c : candidates) {
-            if (c.tries >= kMaximumCodeTries) {
-                exhausted = true;
-                continue;
-            }
+        if (c.tries >= kMaximumCodeTries) return Error::make(Error::TooManyTries);
+        if (S::hashWithSalt(code, c.salt) != c.hash) {
+            // A wrong code counts against the code, the number and the account.
             SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
             u.bind(1, int64_t(c.id));
             u.exec();
-            if (c.tries + 1 >= kMaximumCodeTries) exhausted = true;
+            countCodeGuess(phoneHint, t);
+            countFailure(c.userId, t);
+            tx.commit();
+            return Error::make(c.tries + 1 >= kMaximumCodeTries ? Error::TooManyTries : Error::CodeWrongOrExpired);
         }
+        SQLite::Statement u(db, "UPDATE credentials SET password_hash = ? WHERE user_id = ?");
+        u.bind(1, S::utf8(hash));
+        u.bind(2, S::utf8(c.userId));
+        u.exec();
+        // A new password ends every session of the account and opens it again.
+        SQLite::Statement sessions(db, "DELETE FROM sessions WHERE user_id = ?");
+        sessions.bind(1, S::utf8(c.userId));
+        sessions.exec();
+        SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
+        used.bind(1, S::utf8(c.userId));
+        used.exec();
+        clearFailures(c.userId);
         tx.commit();
-        if (!candidates.isEmpty() && (exhausted || !anyLive)) return Error::make(Error::TooManyTries);
-        return Error::make(Error::CodeWrongOrExpired);
+        return {};
     } catch (const std::exception& e) {
         return S::serviceError(e);
     }

@@ -26,6 +26,20 @@ public:
     static constexpr qint64 kResendGapMs = 60 * 1000;
     static constexpr int kMaximumCodeTries = 5;
     static constexpr qint64 kVerificationWindowMs = 10 * 60 * 1000;
+    // The shortest password the service takes: what the app's forms ask for.
+    static constexpr int kMinimumPasswordLength = 6;
+    // Wrong passwords and codes in a row before each further sign-in waits,
+    // and the number after which only a password reset opens the account.
+    static constexpr int kFailuresBeforeDelay = 10;
+    static constexpr int kFailuresBeforeLock = 100;
+    static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
+    // Wrong codes one number may send in a day, whichever codes they were for.
+    static constexpr int kMaximumCodeGuessesPerDay = 20;
+    static constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+
+    // How long a sign-in must wait after `failures` wrong attempts in a row:
+    // nothing below kFailuresBeforeDelay, then one second doubling each time.
+    static qint64 delayAfterFailures(int failures);
 
     UserAccounts(ServiceStorage& storage, bool fastPasswordHashing)
         : storage_(storage), fastPasswordHashing_(fastPasswordHashing) {}
@@ -61,6 +75,17 @@ private:
     std::optional<StoredRecord> userByKey(const char* key, const QString& value);
     QString newSession(const QString& userId, qint64 t);
     void insertUser(const QString& id, const QJsonObject& data, qint64 t, const QString& passwordHash);
+    // The account's wrong attempts in a row and when the last one was.
+    struct Failures {
+        int count = 0;
+        qint64 lastMs = 0;
+    };
+    Failures failuresOf(const QString& userId);
+    void countFailure(const QString& userId, qint64 t);
+    void clearFailures(const QString& userId);
+    // Wrong codes sent for `phone` in the last day; each one is remembered.
+    int codeGuessesToday(const QString& phone, qint64 t);
+    void countCodeGuess(const QString& phone, qint64 t);
     // Sends a new code of `purpose` to `phone`: older codes of that purpose die.
     Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t);
 

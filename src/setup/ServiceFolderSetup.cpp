@@ -68,7 +68,10 @@ QString ServiceFolderSetup::hospitalName(int index) {
 
 bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
     const QDir web(QDir(dataDir).filePath(QStringLiteral("web")));
-    if (!QDir().mkpath(web.path())) return false;
+    if (!web.exists() && !(QDir().mkpath(web.path()) &&
+                           QFile::setPermissions(web.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                 QFileDevice::ExeOwner)))
+        return false;
     bool ok = true;
     for (const PageSeed& page : kPages) {
         const QString path = web.filePath(QString::fromUtf8(page.file));
@@ -79,7 +82,8 @@ bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
                            "</head><body><h2>%1</h2>%2</body></html>\n")
                 .arg(QString::fromUtf8(page.title), QString::fromUtf8(page.body));
         QSaveFile file(path);
-        ok = file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.commit() && ok;
+        ok = file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.commit() &&
+             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner) && ok;
     }
     return ok;
 }
@@ -193,9 +197,6 @@ backend::Error ServiceFolderSetup::initialise(ServiceEngine& engine, const QStri
 backend::Error ServiceFolderSetup::initialiseFolderIfNeeded(const QString& dataDir,
                                                             const QString& applicationId,
                                                             const QString& clientKey) {
-    if (!QDir().mkpath(dataDir)) {
-        return backend::Error(backend::Error::ServiceError, QStringLiteral("cannot create %1").arg(dataDir));
-    }
     backend::Error error;
     auto engine = ServiceEngine::open(dataDir, &error);
     if (!engine) return error;

@@ -141,9 +141,12 @@ TEST_F(UsersTest, AResetCodeIsBoundToItsAccountAndEndsItsSessions) {
     // A reset code does not verify a number, and a wrong code counts.
     EXPECT_EQ(service().verifySmsCode(kPhone, code).code, Error::CodeWrongOrExpired);
     const QString wrong = code == "111111" ? "222222" : "111111";
-    EXPECT_EQ(service().resetPassword(wrong, "newpass1", {}).code, Error::CodeWrongOrExpired);
+    EXPECT_EQ(service().resetPassword(wrong, "newpass1", kPhone).code, Error::CodeWrongOrExpired);
+    // A code alone names no account: refused, and no code is tried.
+    EXPECT_EQ(service().resetPassword(code, "newpass1", {}).code, Error::CodeWrongOrExpired);
+    EXPECT_EQ(service().resetPassword(code, "newpass1", kOther).code, Error::CodeWrongOrExpired);
 
-    ASSERT_FALSE(service().resetPassword(code, "newpass1", {}));
+    ASSERT_FALSE(service().resetPassword(code, "newpass1", kPhone));
     SessionResult session;
     EXPECT_EQ(service().logIn(kPhone, "oldpass1", &session).code, Error::WrongPassword);
     EXPECT_FALSE(service().logIn(kPhone, "newpass1", &session));
@@ -151,7 +154,7 @@ TEST_F(UsersTest, AResetCodeIsBoundToItsAccountAndEndsItsSessions) {
     Actor actor;
     EXPECT_EQ(service().actorForSession(a.sessionToken, &actor).code, Error::SessionInvalid);
     EXPECT_FALSE(service().actorForSession(b.sessionToken, &actor));
-    EXPECT_EQ(service().resetPassword(code, "again11", {}).code, Error::CodeWrongOrExpired) << "single use";
+    EXPECT_EQ(service().resetPassword(code, "again11", kPhone).code, Error::CodeWrongOrExpired) << "single use";
 
     // Expiry and tries apply as for sign-up codes.
     nowMs += ServiceEngine::kResendGapMs;
@@ -206,9 +209,11 @@ TEST_F(UsersTest, TheClientKeepsItsUserInAPrivateFileWithoutThePassword) {
     EXPECT_EQ(client->currentUser()->objectForKey("username").toString(), kPhone);
     EXPECT_EQ(client->currentUser()->objectForKey("mobilePhoneNumber").toString(), kPhone);
 
-    // A reset elsewhere revokes this session: writes are refused, not silently anonymous.
+    // A reset revokes this session: writes are refused, not silently anonymous.
     nowMs += ServiceEngine::kResendGapMs;
-    ASSERT_FALSE(service().requestPasswordReset(kPhone));
+    done = false;
+    client->requestPasswordResetWithSmsCode(kPhone, [&](bool ok, const Error&) { done = ok; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     done = false;
     client->resetPasswordWithSmsCode(lastCode(kPhone), "newpass1", [&](bool ok, const Error&) { done = ok; });
     ASSERT_TRUE(waitUntil([&] { return done; }));

@@ -1,0 +1,144 @@
+// Guessing is throttled per account and per number, resets name their
+// account, passwords have a minimum, a number has one account, and the
+// service's files are its owner's alone. Time moves on the engine's clock.
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "BackendFixture.h"
+
+using namespace backend;
+using backendtest::BackendFixture;
+
+class AccountGuardTest : public BackendFixture {
+protected:
+    static constexpr char kPhone[] = "13900000001";
+    static constexpr char kOther[] = "13900000002";
+
+    Error logIn(const QString& password) {
+        SessionResult session;
+        return service().logIn(kPhone, password, &session);
+    }
+
+    QString wrongCodeFor(const QString& phone) { return lastCode(phone) == "000000" ? "000001" : "000000"; }
+
+    // A fresh verification code for the number, sent after the resend gap.
+    void newCode(const QString& phone) {
+        nowMs += ServiceEngine::kResendGapMs;
+        ASSERT_FALSE(service().requestSmsCode(phone));
+    }
+};
+
+TEST_F(AccountGuardTest, WrongPasswordsSlowSignInDownAndAHundredLockItUntilAReset) {
+    signUpUser(kPhone, "right12");
+    for (int i = 1; i <= 10; ++i) ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
+    // From now on each attempt waits: one second, then twice as long each time.
+    EXPECT_EQ(logIn("right12").code, Error::TooManyTries) << "not even the right password goes through early";
+    EXPECT_EQ(UserAccounts::delayAfterFailures(10), 1000);
+    EXPECT_EQ(UserAccounts::delayAfterFailures(13), 8000);
+    EXPECT_EQ(UserAccounts::delayAfterFailures(99), UserAccounts::kLongestDelayMs);
+    nowMs += 999;
+    EXPECT_EQ(logIn("wrong12").code, Error::TooManyTries);
+    nowMs += 1;
+    EXPECT_EQ(logIn("wrong12").code, Error::WrongPassword) << "the 11th failure";
+    nowMs += 1999;
+    EXPECT_EQ(logIn("wrong12").code, Error::TooManyTries);
+    nowMs += 1;
+    // A right password in its turn clears the count: nine more failures cost no wait.
+    ASSERT_FALSE(logIn("right12"));
+    for (int i = 1; i <= 9; ++i) ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
+
+    for (int failures = 9; failures < UserAccounts::kFailuresBeforeLock; ++failures) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << failures + 1;
+    }
+    nowMs += 24 * 60 * 60 * 1000;
+    EXPECT_EQ(logIn("right12").code, Error::TooManyTries) << "locked until the password is reset";
+
+    ASSERT_FALSE(service().requestPasswordReset(kPhone));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone));
+    EXPECT_FALSE(logIn("new1234"));
+}
+
+TEST_F(AccountGuardTest, WrongCodesAreLimitedPerNumberPerDayAcrossCodes) {
+    // Four codes, five wrong guesses each would be twenty.
+    for (int code = 0; code < 4; ++code) {
+        newCode(kPhone);
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(service().verifySmsCode(kPhone, wrongCodeFor(kPhone)).isError());
+    }
+    newCode(kPhone);
+    EXPECT_EQ(service().verifySmsCode(kPhone, lastCode(kPhone)).code, Error::TooManyTries)
+        << "the day's guesses are spent, whichever code they were for";
+    newCode(kOther);
+    EXPECT_FALSE(service().verifySmsCode(kOther, lastCode(kOther))) << "another number has its own count";
+
+    nowMs += UserAccounts::kDayMs;
+    newCode(kPhone);
+    EXPECT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone))) << "a day later the number may try again";
+}
+
+TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberAndAccountOnly) {
+    signUpUser(kPhone, "right12");
+    signUpUser(kOther, "other12");
+    ASSERT_FALSE(service().requestPasswordReset(kPhone));
+    ASSERT_FALSE(service().requestPasswordReset(kOther));
+    const QString otherCode = lastCode(kOther);
+    // Guesses without a number try nothing; guesses at one number spend only its code.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(service().resetPassword(wrongCodeFor(kOther), "new1234", {}).code, Error::CodeWrongOrExpired);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(service().resetPassword(wrongCodeFor(kPhone), "new1234", kPhone).isError());
+    EXPECT_EQ(service().resetPassword(lastCode(kPhone), "new1234", kPhone).code, Error::TooManyTries);
+    ASSERT_FALSE(service().resetPassword(otherCode, "new1234", kOther)) << "the other account's code is untouched";
+    SessionResult session;
+    EXPECT_FALSE(service().logIn(kOther, "new1234", &session));
+    // The five wrong codes count against the first account as wrong passwords do.
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
+    EXPECT_EQ(logIn("right12").code, Error::TooManyTries);
+}
+
+TEST_F(AccountGuardTest, PasswordsShorterThanTheFormsAllowAreRefused) {
+    struct Case {
+        const char* password;
+        Error::Code code;
+    };
+    const Case cases[] = {{"12345", Error::PasswordTooShort}, {"123456", Error::None}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString phone = QStringLiteral("1370000000%1").arg(n++);
+        newCode(phone);
+        ASSERT_FALSE(service().verifySmsCode(phone, lastCode(phone)));
+        SessionResult session;
+        EXPECT_EQ(service().signUp(phone, c.password, phone, {}, &session).code, c.code) << c.password;
+        EXPECT_EQ(service().createUserAsService("user" + phone, c.password, {}, nullptr).code, c.code) << c.password;
+    }
+    signUpUser(kPhone, "right12");
+    ASSERT_FALSE(service().requestPasswordReset(kPhone));
+    EXPECT_EQ(service().resetPassword(lastCode(kPhone), "12345", kPhone).code, Error::PasswordTooShort);
+    EXPECT_EQ(Error::make(Error::PasswordTooShort).localizedDescription, "请输入规定长度密码");
+    EXPECT_FALSE(service().resetPassword(lastCode(kPhone), "123456", kPhone)) << "the refusal spent nothing";
+}
+
+TEST_F(AccountGuardTest, ANumberHasOneAccount) {
+    newCode(kPhone);
+    ASSERT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone)));
+    SessionResult session;
+    ASSERT_FALSE(service().signUp("alice", "secret1", kPhone, {}, &session));
+    EXPECT_EQ(service().createUserAsService("bob", "secret1", kPhone, nullptr).code, Error::MobileTaken);
+    EXPECT_EQ(service().createUserAsService("alice", "secret1", kOther, nullptr).code, Error::UsernameTaken);
+    EXPECT_FALSE(service().createUserAsService("bob", "secret1", kOther, nullptr));
+}
+
+TEST_F(AccountGuardTest, TheServiceFolderAndItsFilesAreTheOwnersAlone) {
+    const QString folder = rootDir() + "/fresh/service";
+    Error error;
+    auto engine = ServiceEngine::open(folder, options(), &error);
+    ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+    StoredFile file;
+    ASSERT_FALSE(engine->saveFile("bytes", "a.txt", &file));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    for (const QString& path : {folder, folder + "/files", folder + "/service.db", folder + "/service.db-wal",
+                                QUrl(file.url).toLocalFile()}) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions() & ~ownerOnly, QFileDevice::Permissions()) << path.toStdString();
+    }
+}
