@@ -114,7 +114,7 @@ void BM_GetById_Service(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         StoredRecord r;
-        if (s.engine->get("Patient", s.ids[(i += 7919) % kRows], &r)) state.SkipWithError("get failed");
+        if (s.engine->get(Actor::service(), "Patient", s.ids[(i += 7919) % kRows], &r)) state.SkipWithError("get failed");
         benchmark::DoNotOptimize(r);
     }
 }
@@ -142,7 +142,7 @@ void BM_EqualityQuery_Service(benchmark::State& state) {
         q.conditions << StoredQuery::Condition{"name", StoredQuery::Condition::Op::Equal,
                                              QStringLiteral("name-%1").arg((i += 7919) % kRows), nullptr};
         QueryResult result;
-        if (s.engine->find(q, &result) || result.rows.size() != 1) state.SkipWithError("expected one row");
+        if (s.engine->find(Actor::service(), q, &result) || result.rows.size() != 1) state.SkipWithError("expected one row");
     }
 }
 
@@ -174,7 +174,7 @@ void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
         q.conditions << StoredQuery::Condition{"objectId", StoredQuery::Condition::Op::Equal, s.groupId, nullptr};
         q.includes << "hasUsers";
         QueryResult result;
-        if (s.engine->find(q, &result) || result.included.size() != kGroupSize)
+        if (s.engine->find(Actor::service(), q, &result) || result.included.size() != kGroupSize)
             state.SkipWithError("include incomplete");
     }
     state.counters["statements"] = benchmark::Counter(double(s.statements), benchmark::Counter::kAvgIterations);

@@ -23,6 +23,7 @@
 #include "chatkit/ConversationListController.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
 
 namespace {
@@ -62,6 +63,7 @@ struct World {
         QDir().mkpath(dataDir);
         QDir().mkpath(deviceDir);
         seedProfiles(dataDir);
+        mirvale::RecordAccessRules::install();
         if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
             qFatal("the backend client did not open");
 

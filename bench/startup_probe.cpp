@@ -26,6 +26,7 @@
 #include "backend/Client.h"
 #include "setup/AppSettings.h"
 #include "shell/VARQAPPContext.h"
+#include "records/RecordAccessRules.h"
 
 extern char** environ;
 
@@ -101,6 +102,7 @@ bool signInDemoDoctor(const std::string& data, const std::string& device) {
     settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
     settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
     mirvale::AppSettings::setCurrent(settings);
+    mirvale::RecordAccessRules::install();
     if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, settings.dataDir,
                                           settings.deviceDir))
         return false;

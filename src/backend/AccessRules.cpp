@@ -1,144 +1,94 @@
 #include "backend/AccessRules.h"
 
-#include <QStringList>
+#include <mutex>
 
 namespace backend {
 
 namespace {
 
-const QStringList kCatalogues = {"GeneralDepartment", "Hospital", "Department", "ChatGroup",
-                                 "News", "RecommendNews", "Agency"};
-
-bool isUser(const Actor& actor) { return actor.kind == Actor::Kind::User; }
-
-QJsonValue valueAfter(const SaveOp& op, const std::optional<StoredRecord>& existing,
-                      const QString& key) {
-    if (op.set.contains(key)) return op.set.value(key);
-    if (op.removed.contains(key)) return QJsonValue::Undefined;
-    return existing ? existing->data.value(key) : QJsonValue::Undefined;
+std::mutex& defaultTableMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-bool touches(const SaveOp& op, const QString& key) {
-    return op.set.contains(key) || op.removed.contains(key);
+std::shared_ptr<const AccessRuleTable>& defaultTableSlot() {
+    static std::shared_ptr<const AccessRuleTable> table;
+    return table;
 }
-
-bool isTruthy(const QJsonValue& v) {
-    if (v.isBool()) return v.toBool();
-    if (v.isDouble()) return v.toDouble() != 0.0;
-    return !(v.isNull() || v.isUndefined());
-}
-
-Error forbidden() { return Error::make(Error::Forbidden); }
 
 }  // namespace
 
-bool AccessRules::isCatalogueClass(const QString& className) {
-    return kCatalogues.contains(className);
+bool ReadAccess::allows(const QString& key) const {
+    if (level == Level::None) return false;
+    if (key == "objectId" || key == "createdAt" || key == "updatedAt") return true;
+    return level == Level::Whole || fields.contains(key);
 }
 
-bool AccessRules::pointsToUser(const QJsonValue& pointer, const QString& userId) const {
-    const QJsonObject p = pointer.toObject();
-    return p.value("__type") == "Pointer" && p.value("className") == "_user" &&
-           p.value("objectId").toString() == userId && !userId.isEmpty();
+void AccessRules::setDefaultTable(std::shared_ptr<const AccessRuleTable> table) {
+    std::lock_guard lock(defaultTableMutex());
+    defaultTableSlot() = std::move(table);
 }
 
-bool AccessRules::recordOfUser(const QJsonValue& pointer, const QString& userId) const {
-    const QJsonObject p = pointer.toObject();
-    if (p.value("__type") != "Pointer") return false;
-    const auto target = lookup_(p.value("className").toString(), p.value("objectId").toString());
-    return target && pointsToUser(target->data.value("userObject"), userId);
+std::shared_ptr<const AccessRuleTable> AccessRules::defaultTable() {
+    std::lock_guard lock(defaultTableMutex());
+    return defaultTableSlot();
 }
 
-bool AccessRules::doctorOfUser(const QJsonValue& pointer, const QString& userId) const {
-    return pointer.toObject().value("className") == "DoctorInformation" &&
-           recordOfUser(pointer, userId);
+const QStringList& AccessRules::credentialKeys() {
+    static const QStringList keys = {"password", "sessionToken", "authData"};
+    return keys;
 }
 
-Error AccessRules::checkSave(const Actor& actor, const SaveOp& op,
-                             const std::optional<StoredRecord>& existing,
+const ClassRules* AccessRules::rulesFor(const QString& className) const {
+    if (!table_) return nullptr;
+    const auto it = table_->classes.constFind(className);
+    return it != table_->classes.constEnd() ? &it.value() : &table_->otherClasses;
+}
+
+ReadAccess AccessRules::readAccess(const StoredRecord& record) const {
+    if (context_.isService()) return ReadAccess::whole();
+    const ClassRules* rules = rulesFor(record.className);
+    if (!rules || !rules->read) return ReadAccess::none();
+    return rules->read(context_, record);
+}
+
+std::optional<StoredRecord> AccessRules::visible(const StoredRecord& record) const {
+    const ReadAccess access = readAccess(record);
+    if (!access.any()) return std::nullopt;
+    StoredRecord shown = record;
+    if (access.level == ReadAccess::Level::Fields) {
+        QJsonObject data;
+        for (const QString& key : access.fields)
+            if (record.data.contains(key)) data.insert(key, record.data.value(key));
+        shown.data = data;
+    }
+    if (record.className == "_user")
+        for (const QString& key : credentialKeys()) shown.data.remove(key);
+    return shown;
+}
+
+Error AccessRules::checkSave(const SaveOp& op, const std::optional<StoredRecord>& existing,
                              const QString& creator) const {
-    if (actor.kind == Actor::Kind::Service) return {};
-    const QString& cls = op.className;
-    if (isCatalogueClass(cls)) return forbidden();
-
-    if (cls == "_installation") {
-        const QJsonValue doctor = op.set.value("doctor");
-        if (op.set.contains("doctor") && !doctor.isNull() &&
-            !(isUser(actor) && doctorOfUser(doctor, actor.userId)))
-            return forbidden();
-        return {};
-    }
-
-    if (!isUser(actor)) return Error::make(Error::NotSignedIn);
-    const QString& me = actor.userId;
-
-    if (cls == "_user") {
-        if (!existing || op.objectId != me) return forbidden();
-        for (const char* key : {"password", "username", "mobilePhoneNumber", "mobilePhoneVerified",
-                                "sessionToken"})
-            if (touches(op, key)) return forbidden();
-        return {};
-    }
-
-    if (cls == "DoctorInformation") {
-        if (touches(op, "approvalStatus") || touches(op, "inChatGroup")) return forbidden();
-        if (existing && !pointsToUser(existing->data.value("userObject"), me)) return forbidden();
-        if (!pointsToUser(valueAfter(op, existing, "userObject"), me)) return forbidden();
-        return {};
-    }
-
-    if (cls == "UserInformation" || cls == "Members") {
-        if (touches(op, "newDocument") && isTruthy(op.set.value("newDocument"))) return forbidden();
-        if (cls == "UserInformation" && touches(op, "type")) return forbidden();
-        const bool owner = existing ? pointsToUser(existing->data.value("userObject"), me) : true;
-        if (!owner) {
-            // Anyone signed in may clear a new-record flag they have looked at.
-            QStringList keys = op.set.keys() + op.removed;
-            keys.removeAll("newDocument");
-            return keys.isEmpty() ? Error() : forbidden();
-        }
-        if (!pointsToUser(valueAfter(op, existing, "userObject"), me)) return forbidden();
-        return {};
-    }
-
-    if (cls == "Document") {
-        auto allowedBy = [&](const QJsonValue& doctor, const QJsonValue& owner) {
-            return doctorOfUser(doctor, me) || recordOfUser(owner, me);
-        };
-        if (existing && !allowedBy(existing->data.value("doctor"), existing->data.value("owner")))
-            return forbidden();
-        if (!allowedBy(valueAfter(op, existing, "doctor"), valueAfter(op, existing, "owner")))
-            return forbidden();
-        return {};
-    }
-
-    if (cls == "Order") {
-        for (const char* key : {"status", "orderId", "confirmedTime", "confirmedDoctor"})
-            if (touches(op, key)) return forbidden();
-        if (existing && creator != me) return forbidden();
-        if (!recordOfUser(valueAfter(op, existing, "owner"), me)) return forbidden();
-        return {};
-    }
-
-    if (existing && creator != me) return forbidden();
-    return {};
+    if (context_.isService()) return {};
+    const ClassRules* rules = rulesFor(op.className);
+    Error e = rules && rules->save ? rules->save(context_, op, existing, creator) : Error::make(Error::Forbidden);
+    // Refusing a change of a record the caller cannot see would tell it exists.
+    if (e && existing && !readAccess(*existing).any() && e.code == Error::Forbidden)
+        e = Error::make(Error::ObjectNotFound);
+    return e;
 }
 
-Error AccessRules::checkDelete(const Actor& actor, const StoredRecord& existing,
-                               const QString& creator) const {
-    if (actor.kind == Actor::Kind::Service) return {};
-    const QString& cls = existing.className;
-    if (isCatalogueClass(cls) || cls == "_user" || cls == "_installation") return forbidden();
-    if (!isUser(actor)) return Error::make(Error::NotSignedIn);
-    const QString& me = actor.userId;
-    if (cls == "DoctorInformation" || cls == "UserInformation" || cls == "Members")
-        return pointsToUser(existing.data.value("userObject"), me) ? Error() : forbidden();
-    if (cls == "Document")
-        return doctorOfUser(existing.data.value("doctor"), me) ||
-                       recordOfUser(existing.data.value("owner"), me)
-                   ? Error()
-                   : forbidden();
-    return creator == me ? Error() : forbidden();
+Error AccessRules::checkDelete(const StoredRecord& existing, const QString& creator) const {
+    if (context_.isService()) return {};
+    const ClassRules* rules = rulesFor(existing.className);
+    Error e = rules && rules->remove ? rules->remove(context_, existing, creator) : Error::make(Error::Forbidden);
+    if (e && !readAccess(existing).any() && e.code == Error::Forbidden) e = Error::make(Error::ObjectNotFound);
+    return e;
+}
+
+QStringList AccessRules::uniqueKeys(const QString& className) const {
+    const ClassRules* rules = rulesFor(className);
+    return rules ? rules->uniqueKeys : QStringList();
 }
 
 }  // namespace backend

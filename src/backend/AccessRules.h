@@ -1,65 +1,100 @@
 #pragma once
 
-// Who may write what. The service side (the operator's tool) may write
-// anything; clients follow this table:
+// Who may read and write what: the mechanism. The rules themselves belong to
+// whoever owns the record classes and come as a table, one entry per class
+// (as a hosted backend's class permissions). The service's own side (the
+// operator's tool) reads and writes everything; a client is held to the
+// table on every get, query, nested query and include:
 //
-//   class                         create                          change / delete
-//   ----------------------------  ------------------------------  ---------------------------------
-//   catalogues: GeneralDepartment, Hospital, Department, ChatGroup, News, RecommendNews, Agency
-//                                 never                           never
-//   _user                         only by sign-up                 own row; never password, username,
-//                                                                 mobilePhoneNumber, mobilePhoneVerified;
-//                                                                 no delete
-//   DoctorInformation             signed in, userObject = self    own row (userObject = self), which
-//                                                                 stays own; never approvalStatus,
-//                                                                 inChatGroup
-//   UserInformation, Members      signed in, userObject = self    owner: any key (UserInformation:
-//                                                                 never type); others signed in:
-//                                                                 only clearing newDocument; only the
-//                                                                 service sets newDocument
-//   Document                      signed in, and `doctor` is the  the same test on the stored row
-//                                 user's DoctorInformation or
-//                                 `owner` is a record of the user
-//   Order                         signed in, `owner` is a record  the creator; never status, orderId,
-//                                 of the user                     confirmedTime, confirmedDoctor
-//   _installation                 anyone                          anyone; `doctor` may only be set to
-//                                                                 the user's own DoctorInformation;
-//                                                                 no delete
-//   any other class               signed in                       the creator
+// - A record the caller may not read is absent: a get answers "not found",
+//   a query leaves the row out, an include leaves the pointer unresolved.
+// - A caller may see only some fields of a record; a query row also drops out
+//   when the query's conditions or order use a field the caller may not see,
+//   so a condition cannot probe what the answer hides. A nested query matches
+//   only what the caller may read of the inner class.
+// - A write passes the class's save or delete rule; a change of a record the
+//   caller may not read is "not found" rather than "forbidden".
+// - A class the table does not name follows the table's `otherClasses` entry;
+//   without any table a client reads and writes nothing.
 //
-// "A record of the user" is one whose `userObject` points to the user.
+// Credentials never leave the service: a user row's password and session
+// token are not part of any answer, whoever asks.
 
-#include <QJsonObject>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "backend/Error.h"
+#include "backend/RuleContext.h"
 #include "backend/ServiceTypes.h"
 
 namespace backend {
 
-class AccessRules {
-public:
-    using Lookup = std::function<std::optional<StoredRecord>(const QString& className,
-                                                              const QString& objectId)>;
+// What a caller may see of one record: nothing, some fields, or the whole
+// row. The record's id and times go with any row that is seen.
+struct ReadAccess {
+    enum class Level { None, Fields, Whole };
+    Level level = Level::None;
+    QStringList fields;
 
-    explicit AccessRules(Lookup lookup) : lookup_(std::move(lookup)) {}
+    static ReadAccess none() { return {}; }
+    static ReadAccess whole() { return {Level::Whole, {}}; }
+    static ReadAccess only(const QStringList& fields) { return {Level::Fields, fields}; }
 
+    bool any() const { return level != Level::None; }
+    bool allows(const QString& key) const;
+};
+
+struct ClassRules {
+    using Read = std::function<ReadAccess(const RuleContext&, const StoredRecord&)>;
     // `existing` is the stored row for a change, nothing for a creation;
     // `creator` the user id that created the stored row.
-    Error checkSave(const Actor& actor, const SaveOp& op, const std::optional<StoredRecord>& existing,
-                    const QString& creator) const;
-    Error checkDelete(const Actor& actor, const StoredRecord& existing, const QString& creator) const;
+    using Save = std::function<Error(const RuleContext&, const SaveOp&, const std::optional<StoredRecord>& existing,
+                                     const QString& creator)>;
+    using Remove = std::function<Error(const RuleContext&, const StoredRecord& existing, const QString& creator)>;
 
-    static bool isCatalogueClass(const QString& className);
+    Read read;      // unset: nobody but the service reads the class
+    Save save;      // unset: nobody but the service writes it
+    Remove remove;  // unset: nobody but the service deletes it
+    // Keys a record holds alone: a client's save that sets one takes the same
+    // value away from every other record of the class.
+    QStringList uniqueKeys;
+};
+
+struct AccessRuleTable {
+    QHash<QString, ClassRules> classes;
+    ClassRules otherClasses;
+};
+
+class AccessRules {
+public:
+    AccessRules(std::shared_ptr<const AccessRuleTable> table, const RuleContext& context)
+        : table_(std::move(table)), context_(context) {}
+
+    ReadAccess readAccess(const StoredRecord& record) const;
+    // The record as the caller may see it, or nothing.
+    std::optional<StoredRecord> visible(const StoredRecord& record) const;
+
+    Error checkSave(const SaveOp& op, const std::optional<StoredRecord>& existing, const QString& creator) const;
+    Error checkDelete(const StoredRecord& existing, const QString& creator) const;
+    QStringList uniqueKeys(const QString& className) const;
+
+    // The table engines use when their options name none (set once at start).
+    static void setDefaultTable(std::shared_ptr<const AccessRuleTable> table);
+    static std::shared_ptr<const AccessRuleTable> defaultTable();
+
+    // Keys of the built-in user class that are credentials.
+    static const QStringList& credentialKeys();
 
 private:
-    bool pointsToUser(const QJsonValue& pointer, const QString& userId) const;
-    bool recordOfUser(const QJsonValue& pointer, const QString& userId) const;
-    bool doctorOfUser(const QJsonValue& pointer, const QString& userId) const;
-    Lookup lookup_;
+    const ClassRules* rulesFor(const QString& className) const;
+
+    std::shared_ptr<const AccessRuleTable> table_;
+    const RuleContext& context_;
 };
 
 }  // namespace backend

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <sodium.h>
 #include <spdlog/spdlog.h>
@@ -186,7 +187,7 @@ void Client::saveAllObjects(const QList<ObjectPtr>& objects, BoolCallback callba
     QPointer<Client> self(this);
     run([=, this](ServiceEngine& engine) {
         Actor actor;
-        Error e = engine.actorForSession(token, &actor);
+        Error e = actorFor(engine, token, &actor);
         QList<SaveResult> results;
         if (!e && !ops.isEmpty()) e = engine.save(actor, ops, &results);
         deliver([=] {
@@ -211,7 +212,7 @@ void Client::deleteObject(const ObjectPtr& object, BoolCallback callback) {
     const QString cls = object->className(), id = object->objectId();
     run([=, this](ServiceEngine& engine) {
         Actor actor;
-        Error e = engine.actorForSession(token, &actor);
+        Error e = actorFor(engine, token, &actor);
         if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.remove(actor, cls, id);
         deliver([=] { if (callback) callback(!e, e); });
     });
@@ -219,9 +220,12 @@ void Client::deleteObject(const ObjectPtr& object, BoolCallback callback) {
 
 void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
     const QString cls = object->className(), id = object->objectId();
+    const QString token = sessionToken();
     run([=, this](ServiceEngine& engine) {
         StoredRecord record;
-        const Error e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(cls, id, &record);
+        Actor actor;
+        Error e = actorFor(engine, token, &actor);
+        if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(actor, cls, id, &record);
         deliver([=] {
             if (!e) {
                 QHash<QString, StoredRecord> none;
@@ -242,9 +246,12 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
         deliver([=] { if (callback) callback({}, error); });
         return;
     }
+    const QString token = sessionToken();
     run([=, this](ServiceEngine& engine) {
         QueryResult result;
-        const Error e = engine.find(stored, &result);
+        Actor actor;
+        Error e = actorFor(engine, token, &actor);
+        if (!e) e = engine.find(actor, stored, &result);
         QList<ObjectPtr> objects;
         if (!e) {
             Materializer m(result.included);
@@ -346,6 +353,12 @@ void Client::logInWithUsername(const QString& username, const QString& password,
             if (callback) callback(user, e);
         });
     });
+}
+
+Error Client::actorFor(ServiceEngine& engine, const QString& token, Actor* actor) const {
+    const Error e = engine.actorForSession(token, actor);
+    actor->deviceKey = deviceKey_;
+    return e;
 }
 
 QString Client::confirmedUsername() {
@@ -472,6 +485,21 @@ void Client::loadDeviceState() {
     }
     QFile token(deviceFile("deviceToken"));
     if (token.open(QIODevice::ReadOnly)) deviceToken_ = QByteArray::fromHex(token.readAll().trimmed());
+
+    // The device's own credential: the service binds this device's
+    // installation to it, so no other device can take the installation over.
+    QFile key(deviceFile("deviceKey"));
+    if (key.open(QIODevice::ReadOnly)) deviceKey_ = QString::fromLatin1(key.readAll().trimmed());
+    static const QRegularExpression wellFormed(QStringLiteral("^[0-9a-f]{64}$"));
+    if (!wellFormed.match(deviceKey_).hasMatch()) {
+        QByteArray bytes(32, '\0');
+        randombytes_buf(bytes.data(), size_t(bytes.size()));
+        deviceKey_ = QString::fromLatin1(bytes.toHex());
+        writePrivateFile(deviceFile("deviceKey"), deviceKey_.toLatin1());
+        // An installation made without this credential cannot be changed by it: start a new one.
+        installation_.reset();
+        QFile::remove(deviceFile("installation.json"));
+    }
 }
 
 void Client::persistSession() {

@@ -25,8 +25,9 @@
 //                 registered, and each payload handed to the handler)
 //
 // The signed-in user (id, user name, mobile number, session token; never the
-// password) and the current installation are kept in the device folder, in
-// files only the user can read.
+// password), the current installation and the device's own credential (which
+// binds the installation to this device at the service) are kept in the
+// device folder, in files only the user can read.
 
 #include <QByteArray>
 #include <QObject>
@@ -133,6 +134,8 @@ private:
     void loadDeviceState();
     void pollPushes();
     QString deviceFile(const QString& name) const;
+    // Who this client is to the service: its session's user and this device.
+    Error actorFor(ServiceEngine& engine, const QString& token, Actor* actor) const;
 
     Configuration configuration_;
     std::unique_ptr<ServiceEngine> engine_;  // used on the worker thread only
@@ -143,6 +146,7 @@ private:
     QString lastResetPhone_;
     ObjectPtr installation_;
     QByteArray deviceToken_;
+    QString deviceKey_;  // set when the client is made, then only read
     std::function<void(const QVariantMap&)> pushHandler_;
     QTimer pushTimer_;
     bool pollInFlight_ = false;

@@ -1,5 +1,7 @@
 #include "backend/RecordQueryBuilder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 #include "backend/ServiceEngine.h"
@@ -40,6 +42,19 @@ QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Con
         if (!c.inner) {
             error = Error::make(Error::InvalidQuery);
             return {};
+        }
+        if (answeredInner.contains(c.inner.get())) {
+            binds.push_back(S::utf8(cls));
+            binds.push_back(S::utf8(c.key));
+            binds.push_back(S::utf8(c.inner->className + "/"));
+            binds.push_back(
+                QJsonDocument(QJsonArray::fromStringList(answeredInner.value(c.inner.get())))
+                    .toJson(QJsonDocument::Compact)
+                    .toStdString());
+            return QStringLiteral(
+                       "%1.id IN (SELECT id FROM idx WHERE class = ? AND key = ? AND kind = 3 AND value IN "
+                       "(SELECT ? || value FROM json_each(?)))")
+                .arg(alias);
         }
         const QString inner = QStringLiteral("m%1").arg(++aliasCounter_);
         binds.push_back(S::utf8(cls));

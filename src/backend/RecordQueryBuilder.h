@@ -4,7 +4,9 @@
 // `idx` rows: a WHERE clause, an ORDER BY, and the values to bind in order.
 // Nested "matches query" conditions get aliases of their own.
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +20,9 @@ class RecordQueryBuilder {
 public:
     std::vector<ServiceStorage::SqlValue> binds;
     Error error;
+    // Nested queries already answered (with what the caller may read): their
+    // condition matches these ids instead of running the nested query in SQL.
+    QHash<const StoredQuery*, QStringList> answeredInner;
 
     QString conditions(const StoredQuery& q, const QString& alias);
     QString orderBy(const StoredQuery& q);

@@ -10,12 +10,35 @@
 
 #include "backend/AccessRules.h"
 #include "backend/RecordQueryBuilder.h"
+#include "backend/RuleContext.h"
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
 
 namespace backend {
 
 using S = ServiceStorage;
+
+namespace {
+
+const char kInstallationClass[] = "_installation";
+
+void collectRecordPointers(const QJsonValue& value, QHash<QString, QSet<QString>>* targets) {
+    if (value.isArray()) {
+        for (const QJsonValue& v : value.toArray()) collectRecordPointers(v, targets);
+        return;
+    }
+    const QJsonObject o = value.toObject();
+    if (o.value("__type") == "Pointer" && !o.value("objectId").toString().isEmpty())
+        (*targets)[o.value("className").toString()].insert(o.value("objectId").toString());
+}
+
+}  // namespace
+
+void RecordStore::createSchema(SQLite::Database& db) {
+    db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS installation_keys (id TEXT PRIMARY KEY, key_hash TEXT NOT NULL);
+    )sql");
+}
 
 bool RecordStore::namesValid(const SaveOp& op) {
     if (!ServiceEngine::isValidName(op.className)) return false;
@@ -24,6 +47,73 @@ bool RecordStore::namesValid(const SaveOp& op) {
     for (const QString& key : op.removed)
         if (!ServiceEngine::isValidName(key)) return false;
     return true;
+}
+
+std::shared_ptr<const AccessRuleTable> RecordStore::table() const {
+    return rules_ ? rules_ : AccessRules::defaultTable();
+}
+
+QList<StoredRecord> RecordStore::findEqual(const QString& className, const QString& key, const QJsonValue& value) {
+    QList<StoredRecord> rows;
+    StoredQuery q;
+    q.className = className;
+    q.conditions << StoredQuery::Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
+    RecordQueryBuilder b;
+    const QString where = b.conditions(q, "o");
+    if (b.error) return rows;
+    // A statement of its own: a rule may ask while a query's cached statement is mid-step.
+    SQLite::Statement s(storage_.db(),
+                        S::utf8(QStringLiteral("SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
+                                               "ORDER BY o.rid LIMIT 1000")
+                                    .arg(where)));
+    for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(s, int(i + 1), b.binds[i]);
+    while (s.executeStep())
+        rows << StoredRecord{className, S::text(s.getColumn(0)), s.getColumn(1).getInt64(), s.getColumn(2).getInt64(),
+                             S::parseData(s.getColumn(3).getString())};
+    return rows;
+}
+
+RuleContext RecordStore::contextFor(const Actor& actor) {
+    return RuleContext(
+        actor, [this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); },
+        [this](const QString& c, const QString& k, const QJsonValue& v) { return findEqual(c, k, v); });
+}
+
+Error RecordStore::checkDevice(const Actor& actor, const SaveOp& op, bool exists) {
+    if (actor.kind == Actor::Kind::Service || op.className != kInstallationClass) return {};
+    if (actor.deviceKey.isEmpty()) return Error::make(exists ? Error::ObjectNotFound : Error::Forbidden);
+    const std::string hash = S::utf8(S::hashToken(actor.deviceKey));
+    if (!exists) {
+        S::Use ins(storage_, "INSERT OR REPLACE INTO installation_keys (id, key_hash) VALUES (?, ?)");
+        ins->bind(1, S::utf8(op.objectId));
+        ins->bind(2, hash);
+        ins->exec();
+        return {};
+    }
+    S::Use q(storage_, "SELECT key_hash FROM installation_keys WHERE id = ?");
+    q->bind(1, S::utf8(op.objectId));
+    // Another device's installation is, to this one, not there.
+    if (!q->executeStep() || q->getColumn(0).getString() != hash) return Error::make(Error::ObjectNotFound);
+    return {};
+}
+
+void RecordStore::takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint64 t) {
+    for (const QString& key : keys) {
+        const QJsonValue value = op.set.value(key);
+        if (!op.set.contains(key) || value.isNull()) continue;
+        for (const StoredRecord& other : findEqual(op.className, key, value)) {
+            if (other.objectId == op.objectId) continue;
+            QJsonObject data = other.data;
+            data.remove(key);
+            S::Use u(storage_, "UPDATE objects SET updated = ?, data = ? WHERE class = ? AND id = ?");
+            u->bind(1, int64_t(t));
+            u->bind(2, S::dumpData(data));
+            u->bind(3, S::utf8(op.className));
+            u->bind(4, S::utf8(other.objectId));
+            u->exec();
+            storage_.writeIndex(op.className, other.objectId, key, QJsonValue::Null);
+        }
+    }
 }
 
 Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results) {
@@ -35,9 +125,10 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
             if (op.set.contains(key) || op.removed.contains(key)) return Error::make(Error::InvalidName);
         if (op.objectId.isEmpty()) return Error::make(Error::ObjectNotFound);
     }
-    AccessRules rules([this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); });
     try {
         S::Transaction tx(storage_, true);
+        const RuleContext context = contextFor(actor);
+        const AccessRules rules(table(), context);
         const qint64 t = storage_.now();
         QList<SaveResult> done;
         for (const SaveOp& op : ops) {
@@ -47,7 +138,8 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
             if (!op.isNew && !existing) return Error::make(Error::ObjectNotFound);
             if (op.isNew && op.className == "_user" && actor.kind != Actor::Kind::Service)
                 return Error::make(Error::Forbidden);
-            if (Error e = rules.checkSave(actor, op, existing, creator)) return e;
+            if (Error e = checkDevice(actor, op, existing.has_value())) return e;
+            if (Error e = rules.checkSave(op, existing, creator)) return e;
             QJsonObject data = existing ? existing->data : QJsonObject();
             for (auto it = op.set.begin(); it != op.set.end(); ++it) data.insert(it.key(), *it);
             for (const QString& key : op.removed) data.remove(key);
@@ -75,6 +167,7 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
                 storage_.writeIndex(op.className, op.objectId, it.key(), *it);
             for (const QString& key : op.removed)
                 storage_.writeIndex(op.className, op.objectId, key, QJsonValue::Null);
+            if (actor.kind != Actor::Kind::Service) takeUniqueKeys(op, rules.uniqueKeys(op.className), t);
             done << r;
         }
         tx.commit();
@@ -87,18 +180,24 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
 
 Error RecordStore::remove(const Actor& actor, const QString& className, const QString& objectId) {
     if (!ServiceEngine::isValidName(className)) return Error::make(Error::InvalidName);
-    AccessRules rules([this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); });
     try {
         S::Transaction tx(storage_, true);
+        const RuleContext context = contextFor(actor);
+        const AccessRules rules(table(), context);
         QString creator;
         const auto existing = storage_.loadRecord(className, objectId, &creator);
         if (!existing) return Error::make(Error::ObjectNotFound);
-        if (Error e = rules.checkDelete(actor, *existing, creator)) return e;
+        if (Error e = rules.checkDelete(*existing, creator)) return e;
         for (const char* sql : {"DELETE FROM objects WHERE class = ? AND id = ?",
                                 "DELETE FROM idx WHERE class = ? AND id = ?"}) {
             SQLite::Statement q(storage_.db(), sql);
             q.bind(1, S::utf8(className));
             q.bind(2, S::utf8(objectId));
+            q.exec();
+        }
+        if (className == kInstallationClass) {
+            SQLite::Statement q(storage_.db(), "DELETE FROM installation_keys WHERE id = ?");
+            q.bind(1, S::utf8(objectId));
             q.exec();
         }
         tx.commit();
@@ -108,64 +207,97 @@ Error RecordStore::remove(const Actor& actor, const QString& className, const QS
     }
 }
 
-Error RecordStore::get(const QString& className, const QString& objectId, StoredRecord* record) {
+Error RecordStore::get(const Actor& actor, const QString& className, const QString& objectId, StoredRecord* record) {
     if (!ServiceEngine::isValidName(className)) return Error::make(Error::InvalidName);
     try {
+        S::Transaction tx(storage_, false);
+        const RuleContext context = contextFor(actor);
+        const AccessRules rules(table(), context);
         const auto found = storage_.loadRecord(className, objectId);
-        if (!found) return Error::make(Error::ObjectNotFound);
-        *record = *found;
+        // What the caller may not read is, to the caller, not there.
+        const auto shown = found ? rules.visible(*found) : std::nullopt;
+        if (!shown) return Error::make(Error::ObjectNotFound);
+        tx.commit();
+        *record = *shown;
         return {};
     } catch (const std::exception& e) {
         return S::serviceError(e);
     }
 }
 
-namespace {
-
-void collectRecordPointers(const QJsonValue& value, QHash<QString, QSet<QString>>* targets) {
-    if (value.isArray()) {
-        for (const QJsonValue& v : value.toArray()) collectRecordPointers(v, targets);
-        return;
-    }
-    const QJsonObject o = value.toObject();
-    if (o.value("__type") == "Pointer" && !o.value("objectId").toString().isEmpty())
-        (*targets)[o.value("className").toString()].insert(o.value("objectId").toString());
-}
-
-}  // namespace
-
-Error RecordStore::find(const StoredQuery& query, QueryResult* result) {
-    *result = {};
+Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
+                            QList<StoredRecord>* rows) {
+    rows->clear();
     RecordQueryBuilder b;
+    if (filtered) {
+        // A nested query matches only what the caller may read of its class.
+        for (const auto& c : query.conditions) {
+            if (c.op != StoredQuery::Condition::Op::MatchesQuery || !c.inner) continue;
+            QList<StoredRecord> inner;
+            if (Error e = runQuery(*c.inner, rules, true, -1, 0, &inner)) return e;
+            QStringList ids;
+            for (const StoredRecord& r : inner) ids << r.objectId;
+            b.answeredInner.insert(c.inner.get(), ids);
+        }
+    }
     const QString where = b.conditions(query, "o");
     const QString order = b.orderBy(query);
     if (b.error) return b.error;
+    const QString sql = QStringLiteral(
+                            "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
+                            "ORDER BY %2 LIMIT ? OFFSET ?")
+                            .arg(where, order);
+    // Rows the caller may not see are dropped after the statement, so paging
+    // counts only what is seen.
+    b.binds.emplace_back(std::in_place_type<qint64>, filtered ? -1 : limit);
+    b.binds.emplace_back(std::in_place_type<qint64>, filtered ? 0 : skip);
+    QStringList usedKeys;
+    for (const auto& c : query.conditions) usedKeys << c.key;
+    for (const auto& o : query.order) usedKeys << o.key;
+    int skipped = 0;
+    // Queries of one shape repeat (only their values differ): keep them prepared.
+    S::Use q(storage_, S::utf8(sql).c_str());
+    for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(*q, int(i + 1), b.binds[i]);
+    while ((limit < 0 || rows->size() < limit) && q->executeStep()) {
+        StoredRecord row{query.className, S::text(q->getColumn(0)), q->getColumn(1).getInt64(),
+                         q->getColumn(2).getInt64(), S::parseData(q->getColumn(3).getString())};
+        if (!filtered) {
+            *rows << row;
+            continue;
+        }
+        const ReadAccess access = rules.readAccess(row);
+        if (!access.any()) continue;
+        // A condition or order on a hidden field would tell what the row hides.
+        if (std::any_of(usedKeys.begin(), usedKeys.end(), [&](const QString& k) { return !access.allows(k); }))
+            continue;
+        if (skipped < skip) {
+            ++skipped;
+            continue;
+        }
+        *rows << *rules.visible(row);
+    }
+    return {};
+}
+
+Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResult* result) {
+    *result = {};
     for (const QString& path : query.includes)
         for (const QString& part : path.split('.'))
             if (!ServiceEngine::isValidName(part)) return Error::make(Error::InvalidName);
     const int limit = std::clamp(query.limit, 0, StoredQuery::kMaximumLimit);
     const int skip = std::max(0, query.skip);
-    const QString sql = QStringLiteral(
-                            "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
-                            "ORDER BY %2 LIMIT ? OFFSET ?")
-                            .arg(where, order);
-    b.binds.emplace_back(std::in_place_type<qint64>, limit);
-    b.binds.emplace_back(std::in_place_type<qint64>, skip);
+    const bool filtered = actor.kind != Actor::Kind::Service;
     try {
         storage_.trimCache();
-        // Rows and their includes come from one state; a lone statement is one already.
+        // Rows, their includes and what the rules look up come from one state;
+        // a lone statement is one already.
         std::optional<S::Transaction> tx;
-        if (!query.includes.isEmpty()) tx.emplace(storage_, false);
-        {
-            // Queries of one shape repeat (only their values differ): keep them prepared.
-            S::Use q(storage_, S::utf8(sql).c_str());
-            for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(*q, int(i + 1), b.binds[i]);
-            while (q->executeStep())
-                result->rows << StoredRecord{query.className, S::text(q->getColumn(0)),
-                                             q->getColumn(1).getInt64(), q->getColumn(2).getInt64(),
-                                             S::parseData(q->getColumn(3).getString())};
-        }
+        if (filtered || !query.includes.isEmpty()) tx.emplace(storage_, false);
+        const RuleContext context = contextFor(actor);
+        const AccessRules rules(table(), context);
+        if (Error e = runQuery(query, rules, filtered, limit, skip, &result->rows)) return e;
         // Includes: walk each dotted path level by level; one statement per class and level.
+        // Only what the caller sees is walked, and only what it may read is added.
         for (const QString& path : query.includes) {
             QList<StoredRecord> level = result->rows;
             for (const QString& key : path.split('.')) {
@@ -182,10 +314,13 @@ Error RecordStore::find(const StoredQuery& query, QueryResult* result) {
                     fetch.bind(1, S::utf8(it.key()));
                     fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
                     while (fetch.executeStep()) {
-                        StoredRecord r{it.key(), S::text(fetch.getColumn(0)), fetch.getColumn(1).getInt64(),
-                                       fetch.getColumn(2).getInt64(), S::parseData(fetch.getColumn(3).getString())};
-                        result->included.insert(r.className + "/" + r.objectId, r);
-                        next << r;
+                        const StoredRecord r{it.key(), S::text(fetch.getColumn(0)), fetch.getColumn(1).getInt64(),
+                                             fetch.getColumn(2).getInt64(),
+                                             S::parseData(fetch.getColumn(3).getString())};
+                        const auto shown = rules.visible(r);
+                        if (!shown) continue;
+                        result->included.insert(shown->className + "/" + shown->objectId, *shown);
+                        next << *shown;
                     }
                 }
                 level = next;

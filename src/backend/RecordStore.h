@@ -1,32 +1,59 @@
 #pragma once
 
-// The service's records: saves (with the write rules), deletes, gets and
-// queries with their includes, over the shared storage.
+// The service's records: saves and deletes (with the write rules), gets and
+// queries with their includes (with the read rules), over the shared storage.
+// Installations are the built-in class bound to devices: a client creates one
+// with its device's credential, and only a request with that credential may
+// change it afterwards.
 
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 #include "backend/Error.h"
 #include "backend/ServiceTypes.h"
 #include "backend/StoredQuery.h"
 
+namespace SQLite {
+class Database;
+}
+
 namespace backend {
 
+class AccessRules;
+class RuleContext;
 class ServiceStorage;
+struct AccessRuleTable;
 
 class RecordStore {
 public:
-    explicit RecordStore(ServiceStorage& storage) : storage_(storage) {}
+    RecordStore(ServiceStorage& storage, std::shared_ptr<const AccessRuleTable> rules)
+        : storage_(storage), rules_(std::move(rules)) {}
+
+    // The device credentials of installations.
+    static void createSchema(SQLite::Database& db);
 
     Error save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results);
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
-    Error get(const QString& className, const QString& objectId, StoredRecord* record);
-    Error find(const StoredQuery& query, QueryResult* result);
+    Error get(const Actor& actor, const QString& className, const QString& objectId, StoredRecord* record);
+    Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
 
 private:
     static bool namesValid(const SaveOp& op);
+    std::shared_ptr<const AccessRuleTable> table() const;
+    RuleContext contextFor(const Actor& actor);
+    QList<StoredRecord> findEqual(const QString& className, const QString& key, const QJsonValue& value);
+    // Rows of `query` as `rules` let its caller see them; `filtered` is false
+    // for the service's own side, which sees everything. A negative limit
+    // takes every row.
+    Error runQuery(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
+                   QList<StoredRecord>* rows);
+    Error checkDevice(const Actor& actor, const SaveOp& op, bool exists);
+    void takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint64 t);
 
     ServiceStorage& storage_;
+    std::shared_ptr<const AccessRuleTable> rules_;
 };
 
 }  // namespace backend

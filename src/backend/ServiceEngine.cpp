@@ -21,7 +21,7 @@ namespace backend {
 struct ServiceEngine::Impl {
     Impl(std::unique_ptr<SQLite::Database> db, const QString& folder, const Options& options)
         : storage(std::move(db), options.clock),
-          records(storage),
+          records(storage, options.accessRules),
           accounts(storage, options.fastPasswordHashing),
           files(storage, folder),
           pushes(storage) {}
@@ -87,6 +87,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
             SQLite::Transaction tx(*db, SQLite::TransactionBehavior::IMMEDIATE);
             db->exec("CREATE TABLE IF NOT EXISTS service (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
             ServiceStorage::createSchema(*db);
+            RecordStore::createSchema(*db);
             UserAccounts::createSchema(*db);
             FileStore::createSchema(*db);
             PushQueue::createSchema(*db);
@@ -208,12 +209,13 @@ Error ServiceEngine::remove(const Actor& actor, const QString& className, const 
     return d->records.remove(actor, className, objectId);
 }
 
-Error ServiceEngine::get(const QString& className, const QString& objectId, StoredRecord* record) {
-    return d->records.get(className, objectId, record);
+Error ServiceEngine::get(const Actor& actor, const QString& className, const QString& objectId,
+                         StoredRecord* record) {
+    return d->records.get(actor, className, objectId, record);
 }
 
-Error ServiceEngine::find(const StoredQuery& query, QueryResult* result) {
-    return d->records.find(query, result);
+Error ServiceEngine::find(const Actor& actor, const StoredQuery& query, QueryResult* result) {
+    return d->records.find(actor, query, result);
 }
 
 Error ServiceEngine::signUp(const QString& username, const QString& password,

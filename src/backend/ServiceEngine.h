@@ -49,6 +49,8 @@ class Database;
 
 namespace backend {
 
+struct AccessRuleTable;
+
 class ServiceEngine {
 public:
     struct Options {
@@ -61,6 +63,9 @@ public:
         // Opens an existing service for reading only: nothing is created,
         // no write lock is taken, and a read-only folder is enough.
         bool readOnly = false;
+        // Who may read and write what; none: the process's default table
+        // (AccessRules::setDefaultTable), and without that clients get nothing.
+        std::shared_ptr<const AccessRuleTable> accessRules = nullptr;
     };
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
@@ -88,8 +93,9 @@ public:
     // Records.
     Error save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results);
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
-    Error get(const QString& className, const QString& objectId, StoredRecord* record);
-    Error find(const StoredQuery& query, QueryResult* result);
+    // Answer with what `actor` may read; the service's own side reads everything.
+    Error get(const Actor& actor, const QString& className, const QString& objectId, StoredRecord* record);
+    Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
 
     // Users.
     Error signUp(const QString& username, const QString& password,

@@ -44,8 +44,11 @@ struct Actor {
     enum class Kind { Anonymous, User, Service };
     Kind kind = Kind::Anonymous;
     QString userId;
-    static Actor service() { return {Kind::Service, {}}; }
-    static Actor user(const QString& id) { return {Kind::User, id}; }
+    // The device's own credential: what binds an installation to the device
+    // that created it.
+    QString deviceKey;
+    static Actor service() { return {Kind::Service, {}, {}}; }
+    static Actor user(const QString& id) { return {Kind::User, id, {}}; }
 };
 
 struct SessionResult {

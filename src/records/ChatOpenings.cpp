@@ -25,7 +25,7 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
     users.conditions.append(equal(keys::user::kUsername, clientId));
     users.limit = 1;
     backend::QueryResult user;
-    if (engine.find(users, &user) || user.rows.isEmpty()) return {};
+    if (engine.find(backend::Actor::service(), users, &user) || user.rows.isEmpty()) return {};
 
     StoredQuery doctors;
     doctors.className = QString::fromUtf8(keys::doctor::kClass);
@@ -36,7 +36,7 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
     // Only a doctor the service approved chats with its department and patients.
     doctors.conditions.append(equal(keys::doctor::kApprovalStatus, QString::fromUtf8(keys::doctor::kApproved)));
     backend::QueryResult found;
-    if (engine.find(doctors, &found)) return {};
+    if (engine.find(backend::Actor::service(), doctors, &found)) return {};
 
     const auto pointed = [](const backend::StoredRecord& record, const char* key) {
         return record.data.value(QString::fromUtf8(key)).toObject().value("objectId").toString();
@@ -45,13 +45,15 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
     for (const backend::StoredRecord& doctor : found.rows) {
         backend::StoredRecord department;
         const QString departmentId = pointed(doctor, keys::doctor::kInDepartment);
-        if (!departmentId.isEmpty() && !engine.get(keys::department::kClass, departmentId, &department)) {
+        if (!departmentId.isEmpty() &&
+            !engine.get(backend::Actor::service(), keys::department::kClass, departmentId, &department)) {
             const QString gid = department.data.value(QString::fromUtf8(keys::department::kGid)).toString();
             if (!gid.isEmpty()) opened.append(gid);
         }
         backend::StoredRecord group;
         const QString groupId = pointed(doctor, keys::doctor::kInChatGroup);
-        if (!groupId.isEmpty() && !engine.get(keys::chatgroup::kClass, groupId, &group)) {
+        if (!groupId.isEmpty() &&
+            !engine.get(backend::Actor::service(), keys::chatgroup::kClass, groupId, &group)) {
             const QString conversation = pointed(group, keys::chatgroup::kConversation);
             if (!conversation.isEmpty()) opened.append(conversation);
         }

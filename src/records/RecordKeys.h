@@ -16,6 +16,8 @@ namespace user {
 inline constexpr char kUsername[] = "username";
 inline constexpr char kPassword[] = "password";
 inline constexpr char kMobilePhoneNumber[] = "mobilePhoneNumber";
+inline constexpr char kMobilePhoneVerified[] = "mobilePhoneVerified";
+inline constexpr char kSessionToken[] = "sessionToken";
 }  // namespace user
 
 namespace installation {
@@ -123,5 +125,22 @@ inline constexpr char kSubDepartments[] = "subDepartments";
 inline constexpr char kInHospital[] = "inHospital";
 inline constexpr char kHits[] = "hits";
 }  // namespace bookable
+
+namespace order {
+inline constexpr char kClass[] = "Order";
+inline constexpr char kOwner[] = "owner";
+inline constexpr char kStatus[] = "status";
+inline constexpr char kOrderId[] = "orderId";
+inline constexpr char kConfirmedTime[] = "confirmedTime";
+inline constexpr char kConfirmedDoctor[] = "confirmedDoctor";
+}  // namespace order
+
+namespace agency {
+inline constexpr char kClass[] = "Agency";
+}  // namespace agency
+
+namespace recommendnews {
+inline constexpr char kClass[] = "RecommendNews";
+}  // namespace recommendnews
 
 }  // namespace mirvale::keys

@@ -49,7 +49,7 @@ backend::Error ServiceRecordWriter::createUser(const QString& username, const QS
 }
 
 backend::Error ServiceRecordWriter::get(const QString& className, const QString& objectId, StoredRecord* record) {
-    return engine_.get(className, objectId, record);
+    return engine_.get(backend::Actor::service(), className, objectId, record);
 }
 
 backend::Error ServiceRecordWriter::findOne(const QString& className, const QString& key, const QJsonValue& value,
@@ -60,7 +60,7 @@ backend::Error ServiceRecordWriter::findOne(const QString& className, const QStr
     q.conditions << StoredQuery::Condition{key, StoredQuery::Condition::Op::Equal, value, nullptr};
     q.limit = 1;
     backend::QueryResult result;
-    if (backend::Error e = engine_.find(q, &result)) return e;
+    if (backend::Error e = engine_.find(backend::Actor::service(), q, &result)) return e;
     if (!result.rows.isEmpty()) *found = result.rows.first();
     return {};
 }
@@ -75,7 +75,7 @@ backend::Error ServiceRecordWriter::findAll(const QString& className, QList<Stor
     // One page is at most the query limit: read on until a page comes back short.
     for (;;) {
         backend::QueryResult page;
-        if (backend::Error e = engine_.find(q, &page)) {
+        if (backend::Error e = engine_.find(backend::Actor::service(), q, &page)) {
             rows->clear();
             return e;
         }

@@ -7,6 +7,7 @@
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
 #include "records/ApprovalRouting.h"
+#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
@@ -63,6 +64,8 @@ void AppDelegate::registerForRemoteNotifications() {
 void AppDelegate::setUpServices() {
     const AppSettings& settings = AppSettings::current();
     if (!backend::Client::defaultClient()) {
+        // The service answers this client under the records' rules.
+        RecordAccessRules::install();
         // A fresh machine: the embedded service is made on the first start.
         if (const auto e = ServiceFolderSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
                                                                         settings.clientKey)) {

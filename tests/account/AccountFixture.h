@@ -24,6 +24,7 @@
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
+#include "records/RecordAccessRules.h"
 
 namespace accounttest {
 
@@ -106,6 +107,7 @@ private:
         settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
+        mirvale::RecordAccessRules::install();
         const backend::Error error =
             backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir);
         if (error.isError()) seedError = QStringLiteral("client: ") + error.localizedDescription;

@@ -16,6 +16,7 @@
 #include "ui/TableView.h"
 #include "account/VARQLoginViewController.h"
 #include "backend/Query.h"
+#include "backend/ServiceEngine.h"
 #include "records/RecordKeys.h"
 #include "shell/RDataBaseAgent.h"
 #include "support/Screenshot.h"
@@ -72,19 +73,27 @@ protected:
 
     // The installations that point at the doctor's record, once the binding
     // (a query, then saves, each answered on the GUI thread) has settled.
+    // Installations are read by the service's side only.
     QStringList installationsOf(const backend::ObjectPtr& record) {
+        backend::Error error;
+        const auto service = backend::ServiceEngine::open(SharedService::instance().dataDir, &error);
+        EXPECT_TRUE(service) << error.localizedDescription.toStdString();
+        if (!service) return {};
+        backend::StoredQuery query;
+        query.className = QString::fromUtf8(mirvale::keys::kInstallationClass);
+        query.conditions << backend::StoredQuery::Condition{
+            QString::fromUtf8(mirvale::keys::installation::kDoctor), backend::StoredQuery::Condition::Op::Equal,
+            QJsonObject{{"__type", "Pointer"}, {"className", record->className()}, {"objectId", record->objectId()}},
+            nullptr};
         QStringList ids;
         waitUntil([&] {
             ids.clear();
-            bool done = false;
-            backend::Query query(QString::fromUtf8(mirvale::keys::kInstallationClass));
-            query.whereKeyEqualTo(QString::fromUtf8(mirvale::keys::installation::kDoctor), record);
-            client()->findObjects(query, [&](const QList<backend::ObjectPtr>& rows, const backend::Error&) {
-                for (const auto& row : rows) ids << row->objectId();
-                done = true;
-            });
-            waitUntil([&] { return done; });
-            return !ids.isEmpty();
+            backend::QueryResult found;
+            EXPECT_FALSE(service->find(backend::Actor::service(), query, &found));
+            for (const auto& row : found.rows) ids << row.objectId;
+            // Settled: the service holds the binding and this device has heard its save answered.
+            const auto mine = client()->currentInstallation();
+            return !ids.isEmpty() && mine && ids.contains(mine->objectId());
         }, 5000);
         return ids;
     }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "backend/AccessRules.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "support/TempDataFolder.h"
@@ -34,9 +35,45 @@ bool waitUntil(Pred done, int timeoutMs = 10000) {
     return true;
 }
 
+// The rules these tests run under (the app's own table lives with its
+// records): anyone reads every record; a signed-in user creates records and
+// changes and deletes what it created, its own user row included; only the
+// service writes a "Catalogue".
+inline std::shared_ptr<const backend::AccessRuleTable> openRules() {
+    using namespace backend;
+    static const auto table = [] {
+        auto t = std::make_shared<AccessRuleTable>();
+        t->otherClasses.read = [](const RuleContext&, const StoredRecord&) { return ReadAccess::whole(); };
+        t->otherClasses.save = [](const RuleContext& c, const SaveOp&, const std::optional<StoredRecord>& existing,
+                                  const QString& creator) {
+            if (!c.isSignedIn()) return Error::make(Error::NotSignedIn);
+            return existing && creator != c.userId() ? Error::make(Error::Forbidden) : Error();
+        };
+        t->otherClasses.remove = [](const RuleContext& c, const StoredRecord&, const QString& creator) {
+            if (!c.isSignedIn()) return Error::make(Error::NotSignedIn);
+            return creator == c.userId() ? Error() : Error::make(Error::Forbidden);
+        };
+        ClassRules installation = t->otherClasses;
+        installation.save = [](const RuleContext&, const SaveOp&, const std::optional<StoredRecord>&,
+                               const QString&) { return Error(); };
+        t->classes.insert("_installation", installation);
+        // Read by anyone, written by the service only.
+        ClassRules catalogue;
+        catalogue.read = t->otherClasses.read;
+        t->classes.insert("Catalogue", catalogue);
+        return std::shared_ptr<const AccessRuleTable>(t);
+    }();
+    return table;
+}
+
 // A service folder with a clock the test moves, and helpers for accounts.
 class BackendFixture : public testsupport::TempDataFolder {
 protected:
+    void SetUp() override {
+        testsupport::TempDataFolder::SetUp();
+        backend::AccessRules::setDefaultTable(openRules());
+    }
+
     qint64 nowMs = 1'700'000'000'000;
 
     backend::ServiceEngine::Options options() {

@@ -167,7 +167,7 @@ TEST_F(ClientTest, AFailingWriteInASaveManyLeavesNothingWritten) {
     signIn("13800000003");
     auto first = Object::objectWithClassName("Note");
     first->setObject(1, "n");
-    auto forbidden = Object::objectWithClassName("Hospital");  // a catalogue: service only
+    auto forbidden = Object::objectWithClassName("Catalogue");  // service only
     forbidden->setObject("x", "name");
     auto third = Object::objectWithClassName("Note");
     third->setObject(3, "n");
@@ -185,7 +185,7 @@ TEST_F(ClientTest, AFailingWriteInASaveManyLeavesNothingWritten) {
     const auto rows = find(Query("Note"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]->objectForKey("n").toInteger(), 0);
-    EXPECT_TRUE(find(Query("Hospital")).isEmpty());
+    EXPECT_TRUE(find(Query("Catalogue")).isEmpty());
     // The failed keys are still pending: a retry writes them.
     EXPECT_EQ(existing->pendingChanges().set.value("n").toInteger(), 99);
 }
@@ -284,6 +284,35 @@ TEST_F(ClientTest, InstallationKeepsItsTokenAndReceivesItsPushes) {
     EXPECT_EQ(rows[0]->objectForKey("deviceToken").toString(), QString::fromLatin1(token.toHex()));
 }
 
+TEST_F(ClientTest, AnInstallationIsChangedOnlyFromTheDeviceThatMadeIt) {
+    ObjectPtr mine = client->currentInstallation();
+    mine->setObject("aa", "deviceToken");
+    ASSERT_TRUE(save(mine).ok);
+    // The device's credential is readable by the user alone.
+    const QFileInfo key(deviceDir() + "/backend/deviceKey");
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+    // Another device that learned the id can neither re-point nor take it.
+    auto other = openClient("other-device");
+    auto adopted = Object::objectWithoutDataWithClassName("_installation", mine->objectId());
+    adopted->setObject("ff", "deviceToken");
+    Outcome refused;
+    other->saveObject(adopted, record(&refused));
+    ASSERT_TRUE(waitUntil([&] { return refused.calls > 0; }));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.code, Error::ObjectNotFound);
+    StoredRecord stored;
+    ASSERT_FALSE(service().get(Actor::service(), "_installation", mine->objectId(), &stored));
+    EXPECT_EQ(stored.data.value("deviceToken").toString(), "aa");
+
+    // Its own device still can.
+    mine->setObject("bb", "deviceToken");
+    EXPECT_TRUE(save(mine).ok);
+    ASSERT_FALSE(service().get(Actor::service(), "_installation", mine->objectId(), &stored));
+    EXPECT_EQ(stored.data.value("deviceToken").toString(), "bb");
+}
+
 TEST_F(ClientTest, SavingANewRecordTwiceBeforeTheFirstAnswerCreatesOneRecord) {
     signIn("13800000005");
     auto note = Object::objectWithClassName("Note");
@@ -303,7 +332,7 @@ TEST_F(ClientTest, SavingANewRecordTwiceBeforeTheFirstAnswerCreatesOneRecord) {
     EXPECT_EQ(rows[0]->objectForKey("n").toInteger(), 2);
 
     // A creation that fails leaves the record new: the next save creates it.
-    auto refused = Object::objectWithClassName("Hospital");
+    auto refused = Object::objectWithClassName("Catalogue");
     refused->setObject("x", "name");
     const Outcome denied = save(refused);
     EXPECT_EQ(denied.error.code, Error::Forbidden);

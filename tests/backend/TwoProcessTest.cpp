@@ -56,6 +56,7 @@ class ChildPart : public ::testing::Test {
 public:
     void TestBody() override {
         const QString root = qEnvironmentVariable(kFolderVariable);
+        backend::AccessRules::setDefaultTable(backendtest::openRules());
         auto client = signedInClient(root, "child-device");
         ASSERT_TRUE(client);
         int written = 0;

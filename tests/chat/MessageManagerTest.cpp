@@ -20,6 +20,7 @@
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "support/TempDataFolder.h"
+#include "records/RecordAccessRules.h"
 
 // A namespace of its own: in a combined unit its helpers must not meet the chat fixture's.
 namespace messagemanagertest {
@@ -65,6 +66,7 @@ protected:
             for (const QString& name : {kPatient, kOtherPatient})
                 ASSERT_FALSE(engine->createUserAsService(name, kPassword, name, &user));
         }
+        mirvale::RecordAccessRules::install();
         ASSERT_FALSE(backend::Client::setApplicationId(appId, key, dataDir(), deviceDir()));
 
         // As the app configures it: only the signed-in user may open.

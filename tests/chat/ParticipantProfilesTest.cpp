@@ -2,6 +2,7 @@
 // patients, one at a time in id order, and never a waiting GUI thread.
 #include <QCoreApplication>
 #include <QTest>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QThread>
@@ -25,6 +26,7 @@
 #include "records/RecordKeys.h"
 #include "support/TempDataFolder.h"
 #include "ui/Preferences.h"
+#include "records/RecordAccessRules.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ namespace keys = mirvale::keys;
 
 constexpr char kAppId[] = "profiles-test-app";
 constexpr char kClientKey[] = "profiles-test-key";
+constexpr char kViewer[] = "13900000009";
+constexpr char kViewerPassword[] = "secret1";
 
 bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
@@ -82,11 +86,29 @@ protected:
     void SetUp() override {
         TempDataFolder::SetUp();
         backend::Error error;
-        engine_ = backend::ServiceEngine::open(dataDir(), &error);
+        backend::ServiceEngine::Options options;
+        options.fastPasswordHashing = true;
+        engine_ = backend::ServiceEngine::open(dataDir(), options, &error);
         ASSERT_TRUE(engine_) << error.localizedDescription.toStdString();
         ASSERT_FALSE(engine_->initialise(kAppId, kClientKey).isError());
-        client_ = backend::Client::create({kAppId, kClientKey, dataDir(), deviceDir(), {}}, &error);
+        // The profiles are looked up by an approved doctor whose chat group
+        // holds the patients (the service reads patients to nobody else).
+        backend::StoredRecord viewer;
+        ASSERT_FALSE(engine_->createUserAsService(kViewer, kViewerPassword, kViewer, &viewer).isError());
+        viewerGroup_ = addRow(keys::chatgroup::kClass, {});
+        addRow(keys::doctor::kClass,
+               {{keys::doctor::kUserObject, userPointer(viewer.objectId)},
+                {keys::doctor::kApprovalStatus, keys::doctor::kApproved},
+                {keys::doctor::kInChatGroup,
+                 QJsonObject{{"__type", "Pointer"}, {"className", keys::chatgroup::kClass}, {"objectId", viewerGroup_}}}});
+        mirvale::RecordAccessRules::install();
+        client_ = backend::Client::create({kAppId, kClientKey, dataDir(), deviceDir(), options}, &error);
         ASSERT_TRUE(client_) << error.localizedDescription.toStdString();
+        bool signedIn = false;
+        client_->logInWithUsername(kViewer, kViewerPassword, [&](const backend::ObjectPtr& user, const backend::Error&) {
+            signedIn = user != nullptr;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn; }, 10000));
         backend::Client* client = client_.get();
         mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
             QueryCall call{query.className(), onGuiThread()};
@@ -119,6 +141,9 @@ protected:
         engine_.reset();
     }
 
+    QString viewerGroup_;
+    QJsonArray groupPatients_;
+
     QString addRow(const char* className, const QJsonObject& fields) {
         const QString id = backend::ServiceEngine::newObjectId();
         QList<backend::SaveResult> results;
@@ -145,10 +170,18 @@ protected:
         addRow(keys::doctor::kClass, fields);
     }
     void addPatient(const QString& phone, const QString& name, const QString& userId) {
-        addRow(keys::patient::kClass, {{keys::patient::kUserObject, userPointer(userId)},
-                                       {keys::patient::kName, name},
-                                       {keys::patient::kPatientPhoneNumber, phone},
-                                       {keys::patient::kHeadImage, headImage(name)}});
+        const QString id = addRow(keys::patient::kClass, {{keys::patient::kUserObject, userPointer(userId)},
+                                                          {keys::patient::kName, name},
+                                                          {keys::patient::kPatientPhoneNumber, phone},
+                                                          {keys::patient::kHeadImage, headImage(name)}});
+        groupPatients_.append(QJsonObject{{"__type", "Pointer"}, {"className", keys::patient::kClass}, {"objectId", id}});
+        QList<backend::SaveResult> results;
+        EXPECT_FALSE(engine_
+                         ->save(backend::Actor::service(),
+                                {backend::SaveOp{keys::chatgroup::kClass, viewerGroup_, false,
+                                                 {{keys::chatgroup::kHasUsers, groupPatients_}}, {}}},
+                                &results)
+                         .isError());
     }
 
     struct Answer {

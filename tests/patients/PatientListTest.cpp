@@ -23,7 +23,7 @@ protected:
 
     QString groupIdOf(const Doctor& doctor) {
         backend::StoredRecord record;
-        EXPECT_FALSE(service().get(keys::doctor::kClass, doctor.recordId, &record));
+        EXPECT_FALSE(service().get(backend::Actor::service(), keys::doctor::kClass, doctor.recordId, &record));
         return record.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
     }
 };

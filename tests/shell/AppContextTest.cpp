@@ -40,7 +40,7 @@ protected:
             pointer(keys::doctor::kClass, recordId), nullptr};
         q.limit = 100;
         backend::QueryResult result;
-        EXPECT_FALSE(service().find(q, &result));
+        EXPECT_FALSE(service().find(backend::Actor::service(), q, &result));
         QStringList ids;
         for (const auto& row : result.rows) ids << row.objectId;
         return ids;

@@ -347,7 +347,7 @@ TEST_F(AppDelegateTest, UnreadableStoreAtStartStillLetsPushesReachTheDoctor) {
             keys::installation::kDoctor, backend::StoredQuery::Condition::Op::Equal,
             pointer(keys::doctor::kClass, doctor.recordId), nullptr};
         backend::QueryResult found;
-        EXPECT_FALSE(service().find(query, &found));
+        EXPECT_FALSE(service().find(backend::Actor::service(), query, &found));
         for (const auto& row : found.rows) EXPECT_FALSE(service().enqueuePush(row.objectId, payload));
         return !found.rows.isEmpty();
     }));
@@ -366,7 +366,7 @@ TEST_F(AppDelegateTest, TokenRegistrationWritesTheInstallation) {
         return !installation->objectId().isEmpty();
     }));
     backend::StoredRecord stored;
-    ASSERT_FALSE(service().get(keys::kInstallationClass, installation->objectId(), &stored));
+    ASSERT_FALSE(service().get(backend::Actor::service(), keys::kInstallationClass, installation->objectId(), &stored));
     EXPECT_EQ(stored.data.value(keys::installation::kDeviceProfile).toString(), "doctorProd");
     EXPECT_EQ(stored.data.value("deviceToken").toString(), "0a0b0c");
     // The backend client took the token over as this device's own.

@@ -17,6 +17,7 @@
 #include "shell/VARQAPPContext.h"
 #include "support/TempDataFolder.h"
 #include "ui/Preferences.h"
+#include "records/RecordAccessRules.h"
 
 namespace shelltest {
 
@@ -115,6 +116,7 @@ protected:
     // A fresh default client on this device folder (as a new launch has).
     void startClient(const QString& device = {}) {
         const auto& s = mirvale::AppSettings::current();
+        mirvale::RecordAccessRules::install();
         ASSERT_FALSE(backend::Client::setApplicationId(s.applicationId, s.clientKey, dataDir(),
                                                        device.isEmpty() ? deviceDir() : device));
     }
@@ -153,7 +155,7 @@ protected:
             q.className = mirvale::keys::department::kClass;
             q.limit = 1;
             backend::QueryResult found;
-            EXPECT_FALSE(service().find(q, &found));
+            EXPECT_FALSE(service().find(backend::Actor::service(), q, &found));
             const auto& row = found.rows.first();
             d.gid = row.data.value(mirvale::keys::department::kGid).toString();
             record.insert(mirvale::keys::doctor::kInDepartment, pointer(mirvale::keys::department::kClass, row.objectId));

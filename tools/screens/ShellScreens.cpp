@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "backend/Client.h"
+#include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
@@ -36,6 +37,7 @@ mirvale::VARQBaseViewController* titled(const QString& title) {
 QString bringUpServices() {
     const auto& s = mirvale::AppSettings::current();
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
+    mirvale::RecordAccessRules::install();
     if (auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
         return e.localizedDescription;
     if (auto e = backend::Client::setApplicationId(s.applicationId, s.clientKey, s.dataDir, s.deviceDir))

@@ -1,0 +1,363 @@
+#include "records/RecordAccessRules.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include "records/RecordKeys.h"
+
+namespace mirvale {
+
+// Helpers of this file only; a named namespace keeps them apart from other
+// files' helpers in a combined build.
+namespace record_access_rules {
+
+using backend::ClassRules;
+using backend::Error;
+using backend::ReadAccess;
+using backend::RuleContext;
+using backend::SaveOp;
+using backend::StoredRecord;
+
+QString str(const char* s) { return QString::fromUtf8(s); }
+
+Error forbidden() { return Error::make(Error::Forbidden); }
+Error notSignedIn() { return Error::make(Error::NotSignedIn); }
+
+QJsonValue valueAfter(const SaveOp& op, const std::optional<StoredRecord>& existing, const QString& key) {
+    if (op.set.contains(key)) return op.set.value(key);
+    if (op.removed.contains(key)) return QJsonValue::Undefined;
+    return existing ? existing->data.value(key) : QJsonValue::Undefined;
+}
+
+bool touches(const SaveOp& op, const QString& key) { return op.set.contains(key) || op.removed.contains(key); }
+
+bool isTruthy(const QJsonValue& v) {
+    if (v.isBool()) return v.toBool();
+    if (v.isDouble()) return v.toDouble() != 0.0;
+    return !(v.isNull() || v.isUndefined());
+}
+
+bool isAbsent(const QJsonValue& v) { return v.isNull() || v.isUndefined(); }
+
+// `pointer` points to the caller's user.
+bool pointsToMe(const RuleContext& c, const QJsonValue& pointer) {
+    return c.isSignedIn() && RuleContext::isPointerTo(pointer, str(keys::kUserClass), c.userId());
+}
+
+// The record is the caller's: its userObject is the caller's user.
+bool isMine(const RuleContext& c, const StoredRecord& record) {
+    return pointsToMe(c, record.data.value(str(keys::doctor::kUserObject)));
+}
+
+// `pointer` names a record of the caller's.
+bool pointsToMyRecord(const RuleContext& c, const QJsonValue& pointer) {
+    if (!c.isSignedIn()) return false;
+    const auto target = c.follow(pointer);
+    return target && isMine(c, *target);
+}
+
+// The caller's own doctor record, if any.
+const std::optional<StoredRecord>& myDoctor(const RuleContext& c) {
+    return c.remember<std::optional<StoredRecord>>("doctor", [&]() -> std::optional<StoredRecord> {
+        if (!c.isSignedIn()) return std::nullopt;
+        const auto rows = c.findEqual(str(keys::doctor::kClass), str(keys::doctor::kUserObject),
+                                      RuleContext::pointer(str(keys::kUserClass), c.userId()));
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.first();
+    });
+}
+
+bool pointsToMyDoctor(const RuleContext& c, const QJsonValue& pointer) {
+    const auto& doctor = myDoctor(c);
+    return doctor && RuleContext::isPointerTo(pointer, str(keys::doctor::kClass), doctor->objectId);
+}
+
+bool iAmApproved(const RuleContext& c) {
+    const auto& doctor = myDoctor(c);
+    return doctor && doctor->data.value(str(keys::doctor::kApprovalStatus)).toString() == str(keys::doctor::kApproved);
+}
+
+// The chat group of the caller when the caller is an approved doctor.
+QString myGroup(const RuleContext& c) {
+    if (!iAmApproved(c)) return {};
+    return RuleContext::pointedId(myDoctor(c)->data.value(str(keys::doctor::kInChatGroup)), str(keys::chatgroup::kClass));
+}
+
+// The patients (UserInformation ids) of the caller's group.
+const QSet<QString>& myPatients(const RuleContext& c) {
+    return c.remember<QSet<QString>>("patients", [&] {
+        QSet<QString> ids;
+        const QString group = myGroup(c);
+        const auto record = c.lookup(str(keys::chatgroup::kClass), group);
+        if (!record) return ids;
+        for (const QJsonValue& user : record->data.value(str(keys::chatgroup::kHasUsers)).toArray()) {
+            const QString id = RuleContext::pointedId(user, str(keys::patient::kClass));
+            if (!id.isEmpty()) ids.insert(id);
+        }
+        return ids;
+    });
+}
+
+// The backend users of the caller's patients.
+const QSet<QString>& myPatientUsers(const RuleContext& c) {
+    return c.remember<QSet<QString>>("patientUsers", [&] {
+        QSet<QString> users;
+        for (const QString& id : myPatients(c)) {
+            const auto info = c.lookup(str(keys::patient::kClass), id);
+            if (!info) continue;
+            const QString user = RuleContext::pointedId(info->data.value(str(keys::patient::kUserObject)),
+                                                        str(keys::kUserClass));
+            if (!user.isEmpty()) users.insert(user);
+        }
+        return users;
+    });
+}
+
+bool isMyPatientUser(const RuleContext& c, const QJsonValue& userPointer) {
+    const QString user = RuleContext::pointedId(userPointer, str(keys::kUserClass));
+    return !user.isEmpty() && myPatientUsers(c).contains(user);
+}
+
+// A document's patient side: its owner (UserInformation) and its member.
+bool documentOfMine(const RuleContext& c, const QJsonValue& owner, const QJsonValue& patient) {
+    return pointsToMyRecord(c, owner) || pointsToMyRecord(c, patient);
+}
+
+bool documentOfMyPatient(const RuleContext& c, const QJsonValue& owner, const QJsonValue& patient) {
+    const QString ownerId = RuleContext::pointedId(owner, str(keys::patient::kClass));
+    if (!ownerId.isEmpty() && myPatients(c).contains(ownerId)) return true;
+    const QString memberId = RuleContext::pointedId(patient, str(keys::member::kClass));
+    if (memberId.isEmpty()) return false;
+    const auto member = c.lookup(str(keys::member::kClass), memberId);
+    return member && isMyPatientUser(c, member->data.value(str(keys::member::kUserObject)));
+}
+
+// What an approved doctor may file: a record of a patient of the group, with
+// the doctor as author, whose member (when named) is of that patient.
+bool doctorMayFile(const RuleContext& c, const QJsonValue& doctor, const QJsonValue& owner, const QJsonValue& patient) {
+    if (!pointsToMyDoctor(c, doctor) || myGroup(c).isEmpty()) return false;
+    const QString ownerId = RuleContext::pointedId(owner, str(keys::patient::kClass));
+    if (ownerId.isEmpty() || !myPatients(c).contains(ownerId)) return false;
+    if (isAbsent(patient)) return true;
+    const QString memberId = RuleContext::pointedId(patient, str(keys::member::kClass));
+    const auto member = c.lookup(str(keys::member::kClass), memberId);
+    const auto info = c.lookup(str(keys::patient::kClass), ownerId);
+    return member && info &&
+           member->data.value(str(keys::member::kUserObject)) == info->data.value(str(keys::patient::kUserObject));
+}
+
+// What a user may file for itself: no author, its own record as owner, its
+// own member (when named).
+bool userMayFile(const RuleContext& c, const QJsonValue& doctor, const QJsonValue& owner, const QJsonValue& patient) {
+    return isAbsent(doctor) && pointsToMyRecord(c, owner) && (isAbsent(patient) || pointsToMyRecord(c, patient));
+}
+
+ClassRules catalogue() {
+    ClassRules rules;
+    rules.read = [](const RuleContext&, const StoredRecord&) { return ReadAccess::whole(); };
+    return rules;
+}
+
+ClassRules doctorRules() {
+    ClassRules rules;
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        if (isMine(c, r)) return ReadAccess::whole();
+        QStringList shown;
+        for (const char* key : {keys::doctor::kName, keys::doctor::kHeadImage, keys::doctor::kAvatar,
+                                keys::doctor::kLevel, keys::doctor::kDescription, keys::doctor::kSpecialize,
+                                keys::doctor::kEducation, keys::doctor::kAchievement, keys::doctor::kInDepartment,
+                                keys::doctor::kInHospital})
+            shown << str(key);
+        if (c.isSignedIn()) shown << str(keys::doctor::kUserObject) << str(keys::doctor::kPhoneNumber);
+        return ReadAccess::only(shown);
+    };
+    rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                    const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        if (touches(op, str(keys::doctor::kApprovalStatus)) || touches(op, str(keys::doctor::kInChatGroup)))
+            return forbidden();
+        if (existing && !isMine(c, *existing)) return forbidden();
+        if (!pointsToMe(c, valueAfter(op, existing, str(keys::doctor::kUserObject)))) return forbidden();
+        return Error();
+    };
+    rules.remove = [](const RuleContext& c, const StoredRecord& r, const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return isMine(c, r) ? Error() : forbidden();
+    };
+    return rules;
+}
+
+ClassRules userRules() {
+    ClassRules rules;
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        if (c.isSignedIn() && r.objectId == c.userId()) return ReadAccess::whole();
+        // A doctor opens a chat with a patient of the group by the patient's user name.
+        if (myPatientUsers(c).contains(r.objectId)) return ReadAccess::only({str(keys::user::kUsername)});
+        return ReadAccess::none();
+    };
+    rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                    const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        if (!existing || op.objectId != c.userId()) return forbidden();
+        for (const char* key : {keys::user::kPassword, keys::user::kUsername, keys::user::kMobilePhoneNumber,
+                                keys::user::kMobilePhoneVerified, keys::user::kSessionToken})
+            if (touches(op, str(key))) return forbidden();
+        return Error();
+    };
+    return rules;
+}
+
+ClassRules groupRules() {
+    ClassRules rules;
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        const QString group = myGroup(c);
+        return !group.isEmpty() && group == r.objectId ? ReadAccess::whole() : ReadAccess::none();
+    };
+    return rules;
+}
+
+// UserInformation and Members: a patient's own records.
+ClassRules patientRules(bool isProfile) {
+    ClassRules rules;
+    rules.read = [isProfile](const RuleContext& c, const StoredRecord& r) {
+        if (isMine(c, r)) return ReadAccess::whole();
+        const bool ofMyPatient = isProfile ? myPatients(c).contains(r.objectId)
+                                           : isMyPatientUser(c, r.data.value(str(keys::member::kUserObject)));
+        return ofMyPatient ? ReadAccess::whole() : ReadAccess::none();
+    };
+    rules.save = [isProfile](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                             const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        const QString flag = str(keys::patient::kNewDocument);
+        if (touches(op, flag) && isTruthy(op.set.value(flag))) return forbidden();
+        if (isProfile && touches(op, str(keys::patient::kType))) return forbidden();
+        const bool owner = existing ? isMine(c, *existing) : true;
+        if (!owner) {
+            // The patient's doctor may clear a new-record flag it has looked at.
+            const bool ofMyPatient =
+                isProfile ? myPatients(c).contains(existing->objectId)
+                          : isMyPatientUser(c, existing->data.value(str(keys::member::kUserObject)));
+            QStringList changed = op.set.keys() + op.removed;
+            changed.removeAll(flag);
+            return ofMyPatient && changed.isEmpty() ? Error() : forbidden();
+        }
+        if (!pointsToMe(c, valueAfter(op, existing, str(keys::patient::kUserObject)))) return forbidden();
+        return Error();
+    };
+    rules.remove = [](const RuleContext& c, const StoredRecord& r, const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return isMine(c, r) ? Error() : forbidden();
+    };
+    return rules;
+}
+
+ClassRules documentRules() {
+    using namespace keys::document;
+    ClassRules rules;
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        const QJsonValue owner = r.data.value(str(kOwner)), patient = r.data.value(str(kPatient));
+        return documentOfMine(c, owner, patient) || documentOfMyPatient(c, owner, patient) ? ReadAccess::whole()
+                                                                                           : ReadAccess::none();
+    };
+    const auto mayFile = [](const RuleContext& c, const QJsonValue& doctor, const QJsonValue& owner,
+                            const QJsonValue& patient) {
+        return doctorMayFile(c, doctor, owner, patient) || userMayFile(c, doctor, owner, patient);
+    };
+    rules.save = [mayFile](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                           const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        if (existing && !mayFile(c, existing->data.value(str(kDoctor)), existing->data.value(str(kOwner)),
+                                 existing->data.value(str(kPatient))))
+            return forbidden();
+        if (!mayFile(c, valueAfter(op, existing, str(kDoctor)), valueAfter(op, existing, str(kOwner)),
+                     valueAfter(op, existing, str(kPatient))))
+            return forbidden();
+        return Error();
+    };
+    rules.remove = [mayFile](const RuleContext& c, const StoredRecord& r, const QString&) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return mayFile(c, r.data.value(str(kDoctor)), r.data.value(str(kOwner)), r.data.value(str(kPatient)))
+                   ? Error()
+                   : forbidden();
+    };
+    return rules;
+}
+
+ClassRules orderRules() {
+    using namespace keys::order;
+    ClassRules rules;
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        if (pointsToMyRecord(c, r.data.value(str(kOwner)))) return ReadAccess::whole();
+        if (iAmApproved(c) && pointsToMyDoctor(c, r.data.value(str(kConfirmedDoctor)))) return ReadAccess::whole();
+        return ReadAccess::none();
+    };
+    rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                    const QString& creator) {
+        if (!c.isSignedIn()) return notSignedIn();
+        for (const char* key : {kStatus, kOrderId, kConfirmedTime, kConfirmedDoctor})
+            if (touches(op, str(key))) return forbidden();
+        if (existing && creator != c.userId()) return forbidden();
+        if (!pointsToMyRecord(c, valueAfter(op, existing, str(kOwner)))) return forbidden();
+        return Error();
+    };
+    rules.remove = [](const RuleContext& c, const StoredRecord&, const QString& creator) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return creator == c.userId() ? Error() : forbidden();
+    };
+    return rules;
+}
+
+ClassRules installationRules() {
+    ClassRules rules;
+    // Read by nobody but the service; the service binds each one to its device.
+    rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>&, const QString&) {
+        const QString doctor = str(keys::installation::kDoctor);
+        if (op.set.contains(doctor) && !op.set.value(doctor).isNull() && !pointsToMyDoctor(c, op.set.value(doctor)))
+            return forbidden();
+        return Error();
+    };
+    // One installation per doctor: binding this device unbinds the others.
+    rules.uniqueKeys = {str(keys::installation::kDoctor)};
+    return rules;
+}
+
+ClassRules otherRules() {
+    ClassRules rules;
+    rules.save = [](const RuleContext& c, const SaveOp&, const std::optional<StoredRecord>& existing,
+                    const QString& creator) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return existing && creator != c.userId() ? forbidden() : Error();
+    };
+    rules.remove = [](const RuleContext& c, const StoredRecord&, const QString& creator) {
+        if (!c.isSignedIn()) return notSignedIn();
+        return creator == c.userId() ? Error() : forbidden();
+    };
+    return rules;
+}
+
+}  // namespace record_access_rules
+
+std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
+    namespace r = record_access_rules;
+    static const std::shared_ptr<const backend::AccessRuleTable> built = [] {
+        auto t = std::make_shared<backend::AccessRuleTable>();
+        for (const char* cls : {keys::department::kClass, keys::hospital::kClass, keys::bookable::kClass,
+                                keys::agency::kClass, keys::news::kClass, keys::recommendnews::kClass})
+            t->classes.insert(r::str(cls), r::catalogue());
+        t->classes.insert(r::str(keys::doctor::kClass), r::doctorRules());
+        t->classes.insert(r::str(keys::kUserClass), r::userRules());
+        t->classes.insert(r::str(keys::chatgroup::kClass), r::groupRules());
+        t->classes.insert(r::str(keys::patient::kClass), r::patientRules(true));
+        t->classes.insert(r::str(keys::member::kClass), r::patientRules(false));
+        t->classes.insert(r::str(keys::document::kClass), r::documentRules());
+        t->classes.insert(r::str(keys::order::kClass), r::orderRules());
+        t->classes.insert(r::str(keys::kInstallationClass), r::installationRules());
+        t->otherClasses = r::otherRules();
+        return t;
+    }();
+    return built;
+}
+
+void RecordAccessRules::install() { backend::AccessRules::setDefaultTable(table()); }
+
+}  // namespace mirvale

@@ -1,0 +1,196 @@
+// Who reads what, through the client against the embedded service: a record
+// one may not read is absent from every answer, and no query, nested query or
+// include reaches past the rules.
+#include "RecordRulesFixture.h"
+
+using namespace backend;
+using recordstest::RecordRulesFixture;
+using recordstest::Who;
+using recordstest::whoName;
+
+namespace {
+
+constexpr Who kEveryone[] = {Who::Nobody, Who::Patient, Who::PendingDoctor, Who::GroupDoctor, Who::OtherDoctor};
+
+// A stored string or pointer as a query value.
+Value queryValue(const QJsonValue& stored) {
+    if (stored.isObject())
+        return Value(Object::objectWithoutDataWithClassName(stored["className"].toString(), stored["objectId"].toString()));
+    return Value(stored.toString());
+}
+
+}  // namespace
+
+class RecordReadRulesTest : public RecordRulesFixture {};
+
+TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
+    struct Case {
+        const char* what;
+        QString cls, id;
+        QList<Who> readers;
+    };
+    const QList<Who> all(std::begin(kEveryone), std::end(kEveryone));
+    const QList<Who> signedIn = {Who::Patient, Who::PendingDoctor, Who::GroupDoctor, Who::OtherDoctor};
+    const QList<Case> cases = {
+        {"hospital catalogue", "Hospital", hospital, all},
+        {"news", "News", news, all},
+        {"an approved doctor's profile", "DoctorInformation", groupDoctor, all},
+        {"a pending doctor's profile", "DoctorInformation", pendingDoctor, all},
+        {"the patient's user", "_user", patientUser, {Who::Patient, Who::GroupDoctor}},
+        {"a doctor's user", "_user", groupDoctorUser, {Who::GroupDoctor}},
+        {"a user outside every group", "_user", strangerUser, {}},
+        {"the patient group", "ChatGroup", group, {Who::GroupDoctor}},
+        {"another group", "ChatGroup", otherGroup, {Who::OtherDoctor}},
+        {"the patient's profile", "UserInformation", patientInfo, {Who::Patient, Who::GroupDoctor}},
+        {"a profile outside every group", "UserInformation", strangerInfo, {}},
+        {"the patient's family member", "Members", patientMember, {Who::Patient, Who::GroupDoctor}},
+        {"a family member outside every group", "Members", strangerMember, {}},
+        {"a doctor's medical record", "Document", doctorsDocument, {Who::Patient, Who::GroupDoctor}},
+        {"the patient's own record", "Document", patientsDocument, {Who::Patient, Who::GroupDoctor}},
+        {"an order", "Order", order, {Who::Patient, Who::GroupDoctor}},
+        {"an installation", "_installation", installation, {}},
+    };
+    int checked = 0;
+    for (const Case& c : cases) {
+        for (Who who : kEveryone) {
+            const bool readable = c.readers.contains(who);
+            const std::string where = std::string(c.what) + " / " + whoName(who);
+            Error error;
+            const ObjectPtr got = get(who, c.cls, c.id, &error);
+            EXPECT_EQ(bool(got), readable) << where << " (get)";
+            // Never an error that would tell the record exists.
+            if (!readable) {
+                EXPECT_EQ(error.code, Error::ObjectNotFound) << where;
+            }
+            const Answer byId = find(who, Query(c.cls).whereKeyEqualTo("objectId", c.id));
+            EXPECT_FALSE(byId.error) << where;
+            EXPECT_EQ(byId.rows.size(), readable ? 1 : 0) << where << " (query)";
+            const Answer whole = find(who, Query(c.cls).setLimit(1000));
+            const bool listed = std::any_of(whole.rows.begin(), whole.rows.end(),
+                                            [&](const ObjectPtr& o) { return o->objectId() == c.id; });
+            EXPECT_EQ(listed, readable) << where << " (listing)";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 85);
+}
+
+TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {
+    struct Case {
+        const char* what;
+        Who who;
+        QString cls, id, key;
+        bool visible;
+    };
+    const QList<Case> cases = {
+        {"a doctor's name, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "name", true},
+        {"a doctor's phone, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "phoneNumber", false},
+        {"a doctor's user, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "userObject", false},
+        {"a doctor's phone, to a chat partner", Who::OtherDoctor, "DoctorInformation", groupDoctor, "phoneNumber", true},
+        {"another doctor's approval", Who::OtherDoctor, "DoctorInformation", groupDoctor, "approvalStatus", false},
+        {"another doctor's group", Who::PendingDoctor, "DoctorInformation", groupDoctor, "inChatGroup", false},
+        {"one's own approval", Who::GroupDoctor, "DoctorInformation", groupDoctor, "approvalStatus", true},
+        {"a patient's user name, to its doctor", Who::GroupDoctor, "_user", patientUser, "username", true},
+        {"a patient's mobile number, to its doctor", Who::GroupDoctor, "_user", patientUser, "mobilePhoneNumber", false},
+        {"one's own mobile number", Who::Patient, "_user", patientUser, "mobilePhoneNumber", true},
+        {"a patient's identity number, to its doctor", Who::GroupDoctor, "UserInformation", patientInfo, "patientIDNumber", true},
+    };
+    for (const Case& c : cases) {
+        const ObjectPtr o = get(c.who, c.cls, c.id);
+        ASSERT_TRUE(o) << c.what;
+        EXPECT_EQ(o->containsKey(c.key), c.visible) << c.what;
+        // A condition on a hidden field finds nothing: it cannot probe what the answer hides.
+        if (!c.visible) {
+            StoredRecord stored;
+            ASSERT_FALSE(service().get(Actor::service(), c.cls, c.id, &stored));
+            Query probe(c.cls);
+            probe.whereKeyEqualTo("objectId", c.id);
+            probe.whereKeyEqualTo(c.key, queryValue(stored.data.value(c.key)));
+            EXPECT_TRUE(find(c.who, probe).rows.isEmpty()) << c.what << " (probe)";
+        }
+    }
+    // No answer ever carries a credential, not even one's own.
+    const ObjectPtr me = get(Who::Patient, "_user", patientUser);
+    ASSERT_TRUE(me);
+    for (const char* key : {"password", "sessionToken"}) EXPECT_FALSE(me->containsKey(key)) << key;
+}
+
+TEST_F(RecordReadRulesTest, TheScreensQueriesStillAnswerTheirCallers) {
+    // Start-up: the doctor's own record with its department, hospital and group.
+    const Answer mine = find(Who::GroupDoctor, Query("DoctorInformation")
+                                                   .whereKeyEqualTo("userObject", Object::objectWithoutDataWithClassName("_user", groupDoctorUser))
+                                                   .includeKey("inHospital")
+                                                   .includeKey("inChatGroup"));
+    ASSERT_EQ(mine.rows.size(), 1);
+    const ObjectPtr myGroup = mine.rows[0]->objectForKey("inChatGroup").toObject();
+    ASSERT_TRUE(myGroup);
+    EXPECT_TRUE(myGroup->isDataAvailable());
+    // Patients tab: the group with its patients, then a patient's family and records.
+    const Answer patients =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(patients.rows.size(), 1);
+    const auto users = patients.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(users.size(), 1);
+    const ObjectPtr patient = users[0].toObject();
+    ASSERT_TRUE(patient && patient->isDataAvailable());
+    EXPECT_EQ(patient->objectForKey("name").toString(), "病人");
+    const Answer family = find(Who::GroupDoctor, Query("Members").whereKeyEqualTo("userObject", patient->objectForKey("userObject")));
+    ASSERT_EQ(family.rows.size(), 1);
+    const Answer records = find(Who::GroupDoctor, Query("Document").whereKeyEqualTo("patient", family.rows[0]));
+    EXPECT_EQ(records.rows.size(), 1);
+    // Chat participants: the patient by phone number.
+    EXPECT_EQ(find(Who::GroupDoctor, Query("UserInformation").whereKeyEqualTo("patientPhoneNumber", "13600000001")).rows.size(), 1);
+    // A pending doctor's start-up query answers its record, but its group stays a bare pointer.
+    const Answer pending = find(Who::PendingDoctor, Query("DoctorInformation")
+                                                        .whereKeyEqualTo("userObject", Object::objectWithoutDataWithClassName("_user", pendingUser))
+                                                        .includeKey("inChatGroup"));
+    ASSERT_EQ(pending.rows.size(), 1);
+    const ObjectPtr pendingGroup = pending.rows[0]->objectForKey("inChatGroup").toObject();
+    ASSERT_TRUE(pendingGroup);
+    EXPECT_FALSE(pendingGroup->isDataAvailable());
+    // The other group's doctor: the same group query finds nothing, its include nothing.
+    EXPECT_TRUE(find(Who::OtherDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers")).rows.isEmpty());
+    const Answer viaOrder = find(Who::OtherDoctor, Query("Order").includeKey("owner"));
+    EXPECT_TRUE(viaOrder.rows.isEmpty());
+}
+
+TEST_F(RecordReadRulesTest, IncludesAndNestedQueriesStopAtTheRules) {
+    // The patient's own record points at a stranger's family member (written by the service).
+    const QString odd = put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                                         {"patient", pointer("Members", strangerMember)}});
+    const Answer withMember = find(Who::Patient, Query("Document").whereKeyEqualTo("objectId", odd).includeKey("patient"));
+    ASSERT_EQ(withMember.rows.size(), 1);
+    const ObjectPtr member = withMember.rows[0]->objectForKey("patient").toObject();
+    ASSERT_TRUE(member);
+    EXPECT_FALSE(member->isDataAvailable());
+    EXPECT_FALSE(member->containsKey("patientIDNumber"));
+    // Matching the stranger's identity number through the pointer must not find the record.
+    auto strangersNumber = std::make_shared<Query>("Members");
+    strangersNumber->whereKeyEqualTo("patientIDNumber", "110101199001010000");
+    EXPECT_TRUE(find(Who::Patient, Query("Document").whereKeyMatchesQuery("patient", *strangersNumber)).rows.isEmpty());
+    // The patient's own member matches as before.
+    auto ownNumber = std::make_shared<Query>("Members");
+    ownNumber->whereKeyEqualTo("patientIDNumber", "110101199001019999");
+    EXPECT_EQ(find(Who::Patient, Query("Document").whereKeyMatchesQuery("patient", *ownNumber)).rows.size(), 1);
+    // A group doctor's nested query cannot reach a patient outside the group.
+    auto stranger = std::make_shared<Query>("UserInformation");
+    stranger->whereKeyEqualTo("patientIDNumber", "110101199001015678");
+    EXPECT_TRUE(find(Who::GroupDoctor, Query("Order").whereKeyMatchesQuery("owner", *stranger)).rows.isEmpty());
+    // Paging counts only what the caller sees.
+    for (int i = 0; i < 3; ++i) put("Document", {{"owner", pointer("UserInformation", strangerInfo)}});
+    const Answer page = find(Who::Patient, Query("Document").orderByAscending("createdAt").setLimit(2));
+    EXPECT_EQ(page.rows.size(), 2);
+    const Answer rest = find(Who::Patient, Query("Document").orderByAscending("createdAt").setSkip(2));
+    EXPECT_EQ(rest.rows.size(), 1);
+}
+
+// What an anonymous client could read before the rules: every one of these answered rows.
+TEST_F(RecordReadRulesTest, AnAnonymousClientReadsNoPrivateRecord) {
+    for (const char* cls : {"_user", "UserInformation", "Members", "Document", "Order", "_installation", "ChatGroup"}) {
+        const Answer all = find(Who::Nobody, Query(cls));
+        EXPECT_FALSE(all.error) << cls;
+        EXPECT_TRUE(all.rows.isEmpty()) << cls;
+    }
+    const Answer byNumber = find(Who::Nobody, Query("UserInformation").whereKeyEqualTo("patientIDNumber", "110101199001011234"));
+    EXPECT_TRUE(byNumber.rows.isEmpty());
+}

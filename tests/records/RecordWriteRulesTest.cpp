@@ -1,0 +1,147 @@
+// Who may write what: every client write passes the service's rules.
+#include "RecordRulesFixture.h"
+
+using namespace backend;
+using recordstest::RecordRulesFixture;
+using recordstest::Who;
+
+class RecordWriteRulesTest : public RecordRulesFixture {
+protected:
+    static SaveOp create(const QString& cls, const QJsonObject& data) {
+        return SaveOp{cls, ServiceEngine::newObjectId(), true, data, {}};
+    }
+    static SaveOp changeOp(const QString& cls, const QString& id, const QJsonObject& data,
+                           const QStringList& removed = {}) {
+        return SaveOp{cls, id, false, data, removed};
+    }
+    QJsonObject filing(const QString& author, const QString& owner, const QString& member) const {
+        QJsonObject data{{"type", "病历"}, {"owner", pointer("UserInformation", owner)}};
+        if (!author.isEmpty()) data.insert("doctor", pointer("DoctorInformation", author));
+        if (!member.isEmpty()) data.insert("patient", pointer("Members", member));
+        return data;
+    }
+};
+
+TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
+    const Actor nobody;
+    const Actor svc = Actor::service();
+    const Actor patient = actor(Who::Patient), pending = actor(Who::PendingDoctor);
+    const Actor doctor = actor(Who::GroupDoctor), other = actor(Who::OtherDoctor);
+    const QString note = put("Note", {{"text", "x"}});
+    struct Case {
+        const char* what;
+        Actor actor;
+        SaveOp op;
+        Error::Code expected;
+    };
+    const QList<Case> cases = {
+        {"own user row", patient, changeOp("_user", patientUser, {{"nickname", "a"}}), Error::None},
+        {"another user's row", doctor, changeOp("_user", patientUser, {{"nickname", "a"}}), Error::Forbidden},
+        {"a user row one cannot read", other, changeOp("_user", patientUser, {{"nickname", "a"}}), Error::ObjectNotFound},
+        {"password through a save", patient, changeOp("_user", patientUser, {{"password", "x"}}), Error::Forbidden},
+        {"verified flag", patient, changeOp("_user", patientUser, {{"mobilePhoneVerified", true}}), Error::Forbidden},
+        {"user rows come from sign-up only", patient, create("_user", {{"username", "x"}}), Error::Forbidden},
+        {"own doctor record", patient, create("DoctorInformation", {{"userObject", pointer("_user", patientUser)}}), Error::None},
+        {"doctor record for another", patient, create("DoctorInformation", {{"userObject", pointer("_user", strangerUser)}}), Error::Forbidden},
+        {"doctor record for nobody", patient, create("DoctorInformation", {{"name", "x"}}), Error::Forbidden},
+        {"edit own doctor record", doctor, changeOp("DoctorInformation", groupDoctor, {{"level", "主任医师"}}), Error::None},
+        {"patient fields on one's own record", doctor, changeOp("DoctorInformation", groupDoctor, {{"patientIDNumber", "x"}}), Error::None},
+        {"edit another's doctor record", other, changeOp("DoctorInformation", groupDoctor, {{"level", "x"}}), Error::Forbidden},
+        {"approve oneself", pending, changeOp("DoctorInformation", pendingDoctor, {{"approvalStatus", "审核通过"}}), Error::Forbidden},
+        {"choose a chat group", other, changeOp("DoctorInformation", otherDoctor, {{"inChatGroup", pointer("ChatGroup", group)}}), Error::Forbidden},
+        {"give the record away", doctor, changeOp("DoctorInformation", groupDoctor, {{"userObject", pointer("_user", patientUser)}}), Error::Forbidden},
+        {"service decides approval", svc, changeOp("DoctorInformation", otherDoctor, {{"approvalStatus", "审核通过"}}), Error::None},
+        {"catalogue by a client", doctor, create("Hospital", {{"name", "x"}}), Error::Forbidden},
+        {"catalogue by the service", svc, create("Hospital", {{"name", "x"}}), Error::None},
+        {"news by a client", doctor, create("News", {{"title", "x"}}), Error::Forbidden},
+        {"a group by a client", doctor, changeOp("ChatGroup", group, {{"hasUsers", QJsonArray()}}), Error::Forbidden},
+        {"anonymous write", nobody, create("Note", {{"text", "x"}}), Error::NotSignedIn},
+        {"a note of the service's", patient, changeOp("Note", note, {{"text", "x"}}), Error::ObjectNotFound},
+        {"the group's doctor clears a patient's flag", doctor, changeOp("UserInformation", patientInfo, {{"newDocument", 0}}), Error::None},
+        {"another doctor clears it", other, changeOp("UserInformation", patientInfo, {{"newDocument", 0}}), Error::ObjectNotFound},
+        {"doctor raises a patient's flag", doctor, changeOp("UserInformation", patientInfo, {{"newDocument", 1}}), Error::Forbidden},
+        {"doctor renames a patient", doctor, changeOp("UserInformation", patientInfo, {{"name", "x"}}), Error::Forbidden},
+        {"patient edits own profile", patient, changeOp("UserInformation", patientInfo, {{"name", "x"}}), Error::None},
+        {"patient grants membership", patient, changeOp("UserInformation", patientInfo, {{"type", "VIP1"}}), Error::Forbidden},
+        {"the group's doctor clears a member's flag", doctor, changeOp("Members", patientMember, {{"newDocument", false}}), Error::None},
+        {"a pending doctor clears it", pending, changeOp("Members", patientMember, {{"newDocument", false}}), Error::ObjectNotFound},
+        {"own family member", patient, create("Members", {{"userObject", pointer("_user", patientUser)}, {"patientName", "x"}}), Error::None},
+        {"family member for another", patient, create("Members", {{"userObject", pointer("_user", strangerUser)}}), Error::Forbidden},
+        {"the group's doctor files a record", doctor, create("Document", filing(groupDoctor, patientInfo, patientMember)), Error::None},
+        {"filed without naming the author", doctor, create("Document", filing({}, patientInfo, patientMember)), Error::Forbidden},
+        {"filed in another doctor's name", doctor, create("Document", filing(otherDoctor, patientInfo, patientMember)), Error::Forbidden},
+        {"filed for a member of another patient", doctor, create("Document", filing(groupDoctor, patientInfo, strangerMember)), Error::Forbidden},
+        {"filed for a patient outside the group", doctor, create("Document", filing(groupDoctor, strangerInfo, {})), Error::Forbidden},
+        {"another group's doctor files", other, create("Document", filing(otherDoctor, patientInfo, patientMember)), Error::Forbidden},
+        {"a pending doctor files", pending, create("Document", filing(pendingDoctor, patientInfo, patientMember)), Error::Forbidden},
+        {"patient's own record", patient, create("Document", filing({}, patientInfo, {})), Error::None},
+        {"patient's record under a doctor's name", patient, create("Document", filing(groupDoctor, patientInfo, {})), Error::Forbidden},
+        {"a record on the signed-in doctor's own profile", doctor, create("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}}), Error::None},
+        {"a doctor's record changed by the patient", patient, changeOp("Document", doctorsDocument, {{"type", "x"}}), Error::Forbidden},
+        {"a doctor's record changed by its author", doctor, changeOp("Document", doctorsDocument, {{"type", "x"}}), Error::None},
+        {"a record moved out of the group", doctor, changeOp("Document", doctorsDocument, {{"owner", pointer("UserInformation", strangerInfo)}}), Error::Forbidden},
+        {"a device without its credential", nobody, create("_installation", {{"deviceToken", "ab"}}), Error::Forbidden},
+        {"patient books", patient, create("Order", {{"owner", pointer("UserInformation", patientInfo)}}), Error::None},
+        {"patient confirms own booking", patient, create("Order", {{"owner", pointer("UserInformation", patientInfo)}, {"status", "预约成功"}}), Error::Forbidden},
+        {"booking for another", doctor, create("Order", {{"owner", pointer("UserInformation", patientInfo)}}), Error::Forbidden},
+        {"bad key name", svc, changeOp("Note", note, {{"te xt", "x"}}), Error::InvalidName},
+        {"reserved key", svc, changeOp("Note", note, {{"createdAt", 1}}), Error::InvalidName},
+        {"missing record", svc, changeOp("Note", "nope", {{"text", "x"}}), Error::ObjectNotFound},
+    };
+    for (const Case& c : cases) {
+        QList<SaveResult> results;
+        EXPECT_EQ(service().save(c.actor, {c.op}, &results).code, c.expected) << c.what;
+    }
+}
+
+TEST_F(RecordWriteRulesTest, InstallationsBindOnlyTheirOwnDevicesDoctor) {
+    Actor device = actor(Who::GroupDoctor);
+    device.deviceKey = QString(64, 'a');
+    Actor anonymousDevice;
+    anonymousDevice.deviceKey = QString(64, 'b');
+    const SaveOp registered = create("_installation", {{"deviceToken", "ab"}});
+    QList<SaveResult> results;
+    ASSERT_FALSE(service().save(anonymousDevice, {registered}, &results));
+    struct Case {
+        const char* what;
+        Actor actor;
+        SaveOp op;
+        Error::Code expected;
+    };
+    Actor sameDeviceSignedIn = device;
+    sameDeviceSignedIn.deviceKey = anonymousDevice.deviceKey;
+    // Nobody reads installations, so a refused change answers "not found" like a missing one.
+    const QList<Case> cases = {
+        {"anonymous binds a doctor", anonymousDevice, changeOp("_installation", registered.objectId, {{"doctor", pointer("DoctorInformation", groupDoctor)}}), Error::ObjectNotFound},
+        {"another device binds it", device, changeOp("_installation", registered.objectId, {{"doctor", pointer("DoctorInformation", groupDoctor)}}), Error::ObjectNotFound},
+        {"bind another's doctor record", sameDeviceSignedIn, changeOp("_installation", registered.objectId, {{"doctor", pointer("DoctorInformation", otherDoctor)}}), Error::ObjectNotFound},
+        {"bind own doctor record", sameDeviceSignedIn, changeOp("_installation", registered.objectId, {{"doctor", pointer("DoctorInformation", groupDoctor)}}), Error::None},
+        {"unbind", sameDeviceSignedIn, changeOp("_installation", registered.objectId, {}, {"doctor"}), Error::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(service().save(c.actor, {c.op}, &results).code, c.expected) << c.what;
+}
+
+TEST_F(RecordWriteRulesTest, DeletesFollowTheTable) {
+    const Actor patient = actor(Who::Patient), doctor = actor(Who::GroupDoctor);
+    const QString ownRecord = put("Document", {{"owner", pointer("UserInformation", patientInfo)}});
+    const QString note = put("Note", {{"text", "x"}});
+    struct Case {
+        const char* what;
+        Actor actor;
+        QString cls, id;
+        Error::Code expected;
+    };
+    const QList<Case> cases = {
+        {"a patient's family member, by the doctor", doctor, "Members", patientMember, Error::Forbidden},
+        {"a family member one cannot read", patient, "Members", strangerMember, Error::ObjectNotFound},
+        {"a user row", patient, "_user", patientUser, Error::Forbidden},
+        {"a device", patient, "_installation", installation, Error::ObjectNotFound},
+        {"a catalogue", doctor, "Hospital", hospital, Error::Forbidden},
+        {"own family member", patient, "Members", patientMember, Error::None},
+        {"own record", patient, "Document", ownRecord, Error::None},
+        {"gone already", patient, "Document", ownRecord, Error::ObjectNotFound},
+        {"service removes anything", Actor::service(), "Note", note, Error::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(service().remove(c.actor, c.cls, c.id).code, c.expected) << c.what;
+}
