@@ -317,13 +317,18 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
     Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kMessages), "pause=5"});
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> lifetime(5, 80);
+    std::uniform_int_distribution<int> afterOpen(0, 40);
     QStringList printed;
     QList<QStringList> rememberedAtKill;
     int kills = 0;
     int killsWithMessagesInLife = 0;
     while (kills < kMinimumKills || sender.running()) {
         Peer reader(readerArgs);
-        QTest::qWait(lifetime(random));  // a random moment, not a wait for anything
+        // A random moment, not a wait for anything: every other reader from
+        // its start (it may die while it opens), the others once open, so that
+        // on a slow machine too most die while messages come in.
+        if (kills % 2 == 1 && !reader.waitForLine("opened", 20000)) ADD_FAILURE() << "a reader did not open";
+        QTest::qWait(kills % 2 == 1 ? afterOpen(random) : lifetime(random));
         reader.killHard();
         ++kills;
         QStringList lines = reader.lines();
