@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -327,6 +328,8 @@ void ChatKit::loadRecentList() {
         .setLimit(kRecentLimit)
         .findConversations([this, client, saved](QList<realtime::ConversationPtr> found, const realtime::Error& error) {
             if (client != client_ || error.isError()) return;
+            // Two conversations changed in one millisecond: the later message is the newer news.
+            std::stable_sort(found.begin(), found.end(), &ChatKit::isNewer);
             QHash<QString, realtime::ConversationPtr> byId;
             for (const auto& conversation : found) byId.insert(conversation->conversationId(), conversation);
             // Each conversation once, by id: an earlier session's objects stand
@@ -376,6 +379,13 @@ void ChatKit::loadRecentList() {
             unreadChanged();
             fetchProfilesForClientIds(people);
         });
+}
+
+bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b) {
+    if (a->updateAt() != b->updateAt()) return a->updateAt() > b->updateAt();
+    const qint64 aLast = a->lastMessage() ? a->lastMessage()->sequence() : 0;
+    const qint64 bLast = b->lastMessage() ? b->lastMessage()->sequence() : 0;
+    return aLast > bLast;
 }
 
 void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {

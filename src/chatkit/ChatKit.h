@@ -149,6 +149,8 @@ private:
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
     void moveToTop(const realtime::ConversationPtr& conversation);
+    // Newest change first; the service's time stamps tie within a millisecond.
+    static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
     void unreadChanged();
     // With the realtime unread option on (opening a session turns it on), the
     // service keeps each conversation's count, read marks included, and the

@@ -97,7 +97,8 @@ TEST_F(TwoProcessTest, EachProcessSeesTheOthersWritesAndNoneIsLost) {
     ASSERT_TRUE(waitUntil([&] { return written == kEach; }, 60000));
     ASSERT_TRUE(waitUntil([&] { return countNotes(*client, "child") == kEach; }, 60000))
         << child.readAll().toStdString();
-    ASSERT_TRUE(child.waitForFinished(60000));
+    // The child may have ended while the waits above ran the event loop; waiting again would say no.
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

@@ -38,7 +38,7 @@ const QString kPassword = QStringLiteral("secret1");
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
+bool waitFor(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
 // Remembers what the manager told it.
 class RecordingDelegate : public mirvale::VARQMessageManagerDelegate {

@@ -226,7 +226,7 @@ TEST_F(HooksTest, AHeldPressOnABubbleIsALongPress) {
     QTest::qWait(600);
     EXPECT_EQ(presses, 0) << "a tap is not a long press";
     QTest::mousePress(viewport, Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(waitFor([&] { return presses == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return presses == 1; }));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, row.center());
     EXPECT_NE(controller->menuView(), nullptr);
 }

@@ -114,7 +114,10 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     openClient("me", ChatKit::kClientTag, true);
     ASSERT_TRUE(waitFor([&] { return !kit().isOpened(); }));
     ASSERT_EQ(openKit("me").code, 0);
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] {
+        const auto list = kit().recentConversations();
+        return list.size() == 2 && list[0]->imClient() == kit().client() && list[1]->imClient() == kit().client();
+    }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 

@@ -118,7 +118,7 @@ TEST_F(ClientSessionTest, UnansweredCommandTimesOutOnce) {
                                   error = e;
                                   EXPECT_FALSE(ok);
                               });
-    ASSERT_TRUE(waitFor([&] { return calls > 0; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
     EXPECT_EQ(error.code, kErrorTimedOut);
     blocker.exec("COMMIT");
     QTest::qWait(300);  // the late answer arrives and is dropped

@@ -246,8 +246,8 @@ TEST_F(DeliveryTest, AnotherProcessDeliversInOrderOnce) {
     Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kCount)});
     ASSERT_TRUE(sender.finished());
     EXPECT_EQ(sender.exitCode(), 0) << sender.lines().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= kCount; }));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= kCount && inbox(alice).typed.size() >= kCount; }));
+    QTest::qWait(200);  // a second delivery would show now
     QStringList expected;
     for (int i = 0; i < kCount; ++i) expected << QStringLiteral("m%1").arg(i);
     EXPECT_EQ(inbox(bob).texts(), expected);

@@ -27,7 +27,9 @@ namespace realtimetest {
 
 using namespace realtime;
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+// Only the condition ends a wait; the deadline is far, so a loaded machine
+// is never mistaken for a fault.
+inline bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return QTest::qWaitFor(done, ms);
 }
 

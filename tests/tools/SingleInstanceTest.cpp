@@ -1,5 +1,7 @@
 // Two launches on one device folder: the second hands its link to the first
 // and leaves with status 0; a launch on another folder runs on its own.
+#include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDataFolder.h"
+#include "ui/InstanceChannel.h"
 
 namespace {
 
@@ -33,8 +36,18 @@ protected:
 TEST_F(SingleInstance, SecondLaunchForwardsAndExits) {
     QProcess first;
     start(first, deviceDir());
-    // Give the first instance time to take its socket.
-    for (int i = 0; i < 50 && first.state() == QProcess::Running; ++i) QThread::msleep(100);
+    // The first instance answers on its socket once it has taken it; a busy machine may take a while.
+    const QString name = ui::InstanceChannel::serverNameFor(deviceDir());
+    QElapsedTimer clock;
+    clock.start();
+    bool listening = false;
+    while (!listening && first.state() == QProcess::Running && clock.elapsed() < 60000) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        listening = probe.waitForConnected(200);
+        if (!listening) QThread::msleep(50);
+    }
+    ASSERT_TRUE(listening);
     ASSERT_EQ(first.state(), QProcess::Running);
 
     QProcess second;
