@@ -325,7 +325,7 @@ void Client::signUp(const ObjectPtr& user, BoolCallback callback) {
     QPointer<Client> self(this);
     run([=, this](ServiceEngine& engine) {
         SessionResult session;
-        const Error e = engine.signUp(username, password, phone, others, &session);
+        const Error e = engine.signUp(username, password, phone, others, &session, deviceKey_);
         deliver([=] {
             if (!e) {
                 QHash<QString, StoredRecord> none;
@@ -376,14 +376,14 @@ void Client::logOut() { setSession(nullptr, QString()); }
 
 void Client::requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {
-        const Error e = engine.requestSmsCode(phone);
+        const Error e = engine.requestSmsCode(phone, deviceKey_);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }
 
 void Client::verifySmsCode(const QString& code, const QString& phone, BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {
-        const Error e = engine.verifySmsCode(phone, code);
+        const Error e = engine.verifySmsCode(phone, code, deviceKey_);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }

@@ -220,8 +220,8 @@ Error ServiceEngine::find(const Actor& actor, const StoredQuery& query, QueryRes
 
 Error ServiceEngine::signUp(const QString& username, const QString& password,
                             const QString& mobilePhoneNumber, const QJsonObject& otherFields,
-                            SessionResult* result) {
-    return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result);
+                            SessionResult* result, const QString& deviceKey) {
+    return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result, deviceKey);
 }
 
 Error ServiceEngine::logIn(const QString& username, const QString& password, SessionResult* result) {
@@ -230,10 +230,12 @@ Error ServiceEngine::logIn(const QString& username, const QString& password, Ses
 
 Error ServiceEngine::logOut(const QString& sessionToken) { return d->accounts.logOut(sessionToken); }
 
-Error ServiceEngine::requestSmsCode(const QString& phone) { return d->accounts.requestSmsCode(phone); }
+Error ServiceEngine::requestSmsCode(const QString& phone, const QString& deviceKey) {
+    return d->accounts.requestSmsCode(phone, deviceKey);
+}
 
-Error ServiceEngine::verifySmsCode(const QString& phone, const QString& code) {
-    return d->accounts.verifySmsCode(phone, code);
+Error ServiceEngine::verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey) {
+    return d->accounts.verifySmsCode(phone, code, deviceKey);
 }
 
 Error ServiceEngine::requestPasswordReset(const QString& phone) {

@@ -97,14 +97,15 @@ public:
     Error get(const Actor& actor, const QString& className, const QString& objectId, StoredRecord* record);
     Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
 
-    // Users.
+    // Users. A sign-up's code, its verification and the sign-up itself come
+    // from one device: `deviceKey` is that device's own credential.
     Error signUp(const QString& username, const QString& password,
                  const QString& mobilePhoneNumber, const QJsonObject& otherFields,
-                 SessionResult* result);
+                 SessionResult* result, const QString& deviceKey = {});
     Error logIn(const QString& username, const QString& password, SessionResult* result);
     Error logOut(const QString& sessionToken);
-    Error requestSmsCode(const QString& phone);
-    Error verifySmsCode(const QString& phone, const QString& code);
+    Error requestSmsCode(const QString& phone, const QString& deviceKey = {});
+    Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey = {});
     Error requestPasswordReset(const QString& phone);
     // `phoneHint` narrows the search to codes sent to that number when given.
     Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);

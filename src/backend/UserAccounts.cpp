@@ -35,6 +35,21 @@ void UserAccounts::createSchema(SQLite::Database& db) {
         CREATE TABLE IF NOT EXISTS code_guesses (id INTEGER PRIMARY KEY, phone TEXT NOT NULL, at INTEGER NOT NULL);
         CREATE INDEX IF NOT EXISTS code_guesses_phone ON code_guesses (phone, at);
     )sql");
+    addColumnIfMissing(db, "sms_codes", "device");
+    addColumnIfMissing(db, "verified_phones", "device");
+}
+
+void UserAccounts::addColumnIfMissing(SQLite::Database& db, const char* table, const char* column) {
+    SQLite::Statement q(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    q.bind(1, table);
+    q.bind(2, column);
+    q.executeStep();
+    if (q.getColumn(0).getInt() == 0)
+        db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT NOT NULL DEFAULT ''");
+}
+
+QString UserAccounts::deviceTag(const QString& deviceKey) {
+    return deviceKey.isEmpty() ? QString() : S::hashToken(deviceKey);
 }
 
 qint64 UserAccounts::delayAfterFailures(int failures) {
@@ -145,7 +160,8 @@ void UserAccounts::insertUser(const QString& id, const QJsonObject& data, qint64
     cred.exec();
 }
 
-Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t) {
+Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
+                             const QString& deviceKey) {
     auto& db = storage_.db();
     SQLite::Statement gap(db, "SELECT MAX(sent) FROM sms_outbox WHERE phone = ?");
     gap.bind(1, S::utf8(phone));
@@ -160,7 +176,8 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     old.bind(2, purpose);
     old.exec();
     SQLite::Statement ins(db,
-        "INSERT INTO sms_codes (phone, purpose, user_id, code_hash, salt, created) VALUES (?, ?, ?, ?, ?, ?)");
+        "INSERT INTO sms_codes (phone, purpose, user_id, code_hash, salt, created, device) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, S::utf8(phone));
     ins.bind(2, purpose);
     if (userId.isEmpty()) ins.bind(3);
@@ -168,6 +185,7 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     ins.bind(4, S::utf8(S::hashWithSalt(code, salt)));
     ins.bind(5, salt.constData(), int(salt.size()));
     ins.bind(6, int64_t(t));
+    ins.bind(7, S::utf8(deviceTag(deviceKey)));
     ins.exec();
     // The outbox is the stand-in's SMS gateway: what it holds is what the phone receives.
     SQLite::Statement out(db, "INSERT INTO sms_outbox (phone, code, purpose, sent) VALUES (?, ?, ?, ?)");
@@ -197,7 +215,7 @@ Error UserAccounts::actorForSession(const QString& sessionToken, Actor* actor) {
 
 Error UserAccounts::signUp(const QString& username, const QString& password,
                             const QString& mobilePhoneNumber, const QJsonObject& otherFields,
-                            SessionResult* result) {
+                            SessionResult* result, const QString& deviceKey) {
     if (username.isEmpty()) return Error::make(Error::EmptyUsername);
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
     if (password.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
@@ -211,8 +229,10 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
     try {
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
-        SQLite::Statement v(db, "SELECT verified FROM verified_phones WHERE phone = ?");
+        // Only the device that verified the number may sign it up.
+        SQLite::Statement v(db, "SELECT verified FROM verified_phones WHERE phone = ? AND device = ?");
         v.bind(1, S::utf8(mobilePhoneNumber));
+        v.bind(2, S::utf8(deviceTag(deviceKey)));
         if (!v.executeStep() || t - v.getColumn(0).getInt64() > kVerificationWindowMs)
             return Error::make(Error::MobileNotVerified);
         v.reset();
@@ -321,11 +341,11 @@ Error UserAccounts::logOut(const QString& sessionToken) {
     }
 }
 
-Error UserAccounts::requestSmsCode(const QString& phone) {
+Error UserAccounts::requestSmsCode(const QString& phone, const QString& deviceKey) {
     if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
     try {
         S::Transaction tx(storage_, true);
-        if (Error e = sendCode(phone, "verify", {}, storage_.now())) return e;
+        if (Error e = sendCode(phone, "verify", {}, storage_.now(), deviceKey)) return e;
         tx.commit();
         return {};
     } catch (const std::exception& e) {
@@ -347,16 +367,18 @@ Error UserAccounts::requestPasswordReset(const QString& phone) {
     }
 }
 
-Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
+Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey) {
     auto& db = storage_.db();
     try {
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
+        // A code verifies only on the device that asked for it.
         SQLite::Statement q(db,
             "SELECT id, code_hash, salt, tries FROM sms_codes WHERE phone = ? AND purpose = 'verify' "
-            "AND used = 0 AND created >= ? ORDER BY id DESC LIMIT 1");
+            "AND used = 0 AND created >= ? AND device = ? ORDER BY id DESC LIMIT 1");
         q.bind(1, S::utf8(phone));
         q.bind(2, int64_t(t - kCodeLifetimeMs));
+        q.bind(3, S::utf8(deviceTag(deviceKey)));
         if (codeGuessesToday(phone, t) >= kMaximumCodeGuessesPerDay) return Error::make(Error::TooManyTries);
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const qint64 id = q.getColumn(0).getInt64();
@@ -377,9 +399,10 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code) {
         SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE id = ?");
         used.bind(1, int64_t(id));
         used.exec();
-        SQLite::Statement v(db, "INSERT OR REPLACE INTO verified_phones (phone, verified) VALUES (?, ?)");
+        SQLite::Statement v(db, "INSERT OR REPLACE INTO verified_phones (phone, verified, device) VALUES (?, ?, ?)");
         v.bind(1, S::utf8(phone));
         v.bind(2, int64_t(t));
+        v.bind(3, S::utf8(deviceTag(deviceKey)));
         v.exec();
         tx.commit();
         return {};

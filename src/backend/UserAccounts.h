@@ -49,11 +49,11 @@ public:
 
     Error actorForSession(const QString& sessionToken, Actor* actor);
     Error signUp(const QString& username, const QString& password, const QString& mobilePhoneNumber,
-                 const QJsonObject& otherFields, SessionResult* result);
+                 const QJsonObject& otherFields, SessionResult* result, const QString& deviceKey);
     Error logIn(const QString& username, const QString& password, SessionResult* result);
     Error logOut(const QString& sessionToken);
-    Error requestSmsCode(const QString& phone);
-    Error verifySmsCode(const QString& phone, const QString& code);
+    Error requestSmsCode(const QString& phone, const QString& deviceKey);
+    Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey);
     Error requestPasswordReset(const QString& phone);
     Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
     Error createUserAsService(const QString& username, const QString& password,
@@ -86,8 +86,12 @@ private:
     // Wrong codes sent for `phone` in the last day; each one is remembered.
     int codeGuessesToday(const QString& phone, qint64 t);
     void countCodeGuess(const QString& phone, qint64 t);
+    // What a code and a verification keep of the device they belong to.
+    static QString deviceTag(const QString& deviceKey);
+    static void addColumnIfMissing(SQLite::Database& db, const char* table, const char* column);
     // Sends a new code of `purpose` to `phone`: older codes of that purpose die.
-    Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t);
+    Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
+                   const QString& deviceKey = {});
 
     ServiceStorage& storage_;
     bool fastPasswordHashing_ = false;

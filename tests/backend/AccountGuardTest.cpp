@@ -142,3 +142,42 @@ TEST_F(AccountGuardTest, TheServiceFolderAndItsFilesAreTheOwnersAlone) {
         EXPECT_EQ(QFileInfo(path).permissions() & ~ownerOnly, QFileDevice::Permissions()) << path.toStdString();
     }
 }
+
+TEST_F(AccountGuardTest, ASignUpVerificationBelongsToTheDeviceThatAskedForTheCode) {
+    const QString owner = "owner-device-credential", other = "other-device-credential";
+    ASSERT_FALSE(service().requestSmsCode(kPhone, owner));
+    const QString code = lastCode(kPhone);
+    EXPECT_EQ(service().verifySmsCode(kPhone, code, other).code, Error::CodeWrongOrExpired)
+        << "the code is no good on another device";
+    ASSERT_FALSE(service().verifySmsCode(kPhone, code, owner));
+    SessionResult session;
+    EXPECT_EQ(service().signUp(kPhone, "secret1", kPhone, {}, &session, other).code, Error::MobileNotVerified)
+        << "another device cannot use the owner's verification";
+    EXPECT_EQ(service().signUp(kPhone, "secret1", kPhone, {}, &session).code, Error::MobileNotVerified);
+    EXPECT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session, owner));
+}
+
+TEST_F(AccountGuardTest, ASecondDeviceCannotSignUpWithTheOwnersVerification) {
+    auto owner = openClient("owner");
+    auto other = openClient("other");
+    const auto call = [&](auto&& start) {
+        Error error;
+        bool done = false;
+        start([&](bool, const Error& e) { error = e; done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return error;
+    };
+    ASSERT_FALSE(call([&](auto cb) { owner->requestSmsCodeWithPhoneNumber(kPhone, cb); }));
+    const QString code = lastCode(kPhone);
+    EXPECT_EQ(call([&](auto cb) { other->verifySmsCode(code, kPhone, cb); }).code, Error::CodeWrongOrExpired);
+    ASSERT_FALSE(call([&](auto cb) { owner->verifySmsCode(code, kPhone, cb); }));
+    const auto newUser = [&] {
+        auto user = Object::objectWithClassName("_user");
+        user->setObject(kPhone, "username");
+        user->setPassword("secret1");
+        user->setObject(kPhone, "mobilePhoneNumber");
+        return user;
+    };
+    EXPECT_EQ(call([&](auto cb) { other->signUp(newUser(), cb); }).code, Error::MobileNotVerified);
+    EXPECT_FALSE(call([&](auto cb) { owner->signUp(newUser(), cb); }));
+}
