@@ -20,7 +20,8 @@ StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& loc
         return result;
     }
     const QDir files(QDir(dataDir).filePath(QStringLiteral("files")));
-    if (!QDir().mkpath(files.path())) {
+    const bool made = files.exists() || (QDir().mkpath(files.path()) && QFile::setPermissions(files.path(), kPrivateFolder));
+    if (!made) {
         result.error = Error::make(kErrorFileUploadFailed, QStringLiteral("cannot create the files folder"));
         return result;
     }
@@ -30,7 +31,9 @@ StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& loc
     QString name = QUuid::createUuid().toString(QUuid::Id128);
     if (plainSuffix.match(suffix).hasMatch()) name += QLatin1Char('.') + suffix;
     const QString target = files.filePath(name);
-    if (!QFile::copy(localPath, target)) {
+    // A copy keeps the original's mode; what the service keeps is its owner's alone.
+    if (!QFile::copy(localPath, target) || !QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(target);
         result.error = Error::make(kErrorFileUploadFailed,
                                    QStringLiteral("cannot copy %1 into the service").arg(localPath));
         return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 #include "realtime/Error.h"
@@ -20,6 +21,10 @@ class LocalFileStore {
 public:
     // Copies an image into the store; fails for a file that is not a readable image.
     static StoredFile storeImage(const QString& dataDir, const QString& localPath);
+
+private:
+    static constexpr QFileDevice::Permissions kPrivateFolder{QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner};
 };
 
 }  // namespace realtime

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -205,7 +207,15 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
     std::unique_ptr<Store> store(new Store());
     store->dataDir_ = dataDir;
     const Error opened = guarded([&] {
-        if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create the service folder");
+        // The service holds every account's data: what it makes only its owner may read
+        // (SQLite gives the journal files the database file's mode).
+        if (!QFileInfo(dataDir).isDir() &&
+            !(QDir().mkpath(dataDir) &&
+              QFile::setPermissions(dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+            throw std::runtime_error("cannot create the service folder");
+        if (QFile database(databasePath(dataDir)); !database.exists() &&
+            !(database.open(QIODevice::WriteOnly) && database.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
+            throw std::runtime_error("cannot create the service's database");
         store->ownDb_ = std::make_unique<SQLite::Database>(
             utf8(databasePath(dataDir)).toStdString(),
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

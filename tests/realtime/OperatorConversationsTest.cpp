@@ -1,4 +1,8 @@
 // The service's own groups, made by the operator tool and joined by clients.
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
 #include "RealtimeFixture.h"
 #include "realtime/OperatorConversations.h"
 
@@ -26,6 +30,24 @@ TEST_F(OperatorConversationsTest, EnsureCreatesOnceThenOnlyRenames) {
     EXPECT_EQ(again->name(), "心内科");
     EXPECT_EQ(again->members(), (QStringList{"a", "13800000001"})) << "members stay";
     EXPECT_EQ(OperatorConversations::ensureConversation(dataDir(), "", "x").code, kErrorInvalidArgument);
+}
+
+TEST_F(OperatorConversationsTest, WhatTheServiceMakesOnlyItsOwnerMayRead) {
+    const QString folder = dataDir() + "/fresh";
+    const QString photo = dataDir() + "/photo.png";
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(photo));
+    ASSERT_TRUE(QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                                 QFileDevice::ReadOther));
+    Message stored;
+    ASSERT_FALSE(OperatorConversations::say(folder, "a", "b", {}, Message::imageMessage({}, photo), &stored).isError());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& path : {folder, folder + "/service.db", folder + "/files", QUrl(stored.fileUrl()).toLocalFile()}) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions() & others, QFileDevice::Permissions()) << path.toStdString();
+    }
 }
 
 }  // namespace
