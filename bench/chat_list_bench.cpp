@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -32,6 +33,7 @@ constexpr int kPeople = 500;
 constexpr char kAppId[] = "chat-list-bench";
 constexpr char kClientKey[] = "chat-list-bench-key";
 const QString kMe = QStringLiteral("13800000000");
+const QString kMyPassword = QStringLiteral("secret1");
 
 namespace keys = mirvale::keys;
 
@@ -66,6 +68,14 @@ struct World {
         mirvale::RecordAccessRules::install();
         if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
             qFatal("the backend client did not open");
+        // The service shows patients to the doctor whose group holds them only.
+        bool signedIn = false, answered = false;
+        backend::Client::defaultClient()->logInWithUsername(kMe, kMyPassword,
+                                                            [&](const backend::ObjectPtr& user, const backend::Error&) {
+                                                                signedIn = user != nullptr;
+                                                                answered = true;
+                                                            });
+        if (!spinUntil([&] { return answered; }) || !signedIn) qFatal("the doctor could not sign in");
 
         realtime::ClientConfiguration configuration;
         configuration.dataDir = dataDir;
@@ -106,11 +116,18 @@ struct World {
             qFatal("the sign-in's profile lookups did not finish");
     }
 
-    // Half doctors, half patients, each with a head image, written as the service.
+    // Half doctors, half patients, each with a head image, written as the service;
+    // the patients are in the chat group of the approved doctor who looks them up.
     static void seedProfiles(const QString& dataDir) {
         backend::Error error;
-        auto engine = backend::ServiceEngine::open(dataDir, &error);
+        backend::ServiceEngine::Options options;
+        options.fastPasswordHashing = true;
+        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
         if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
+        QJsonArray patients;
+        const auto pointer = [](const char* cls, const QString& id) {
+            return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+        };
         const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
             for (int i = 0; i < kPeople; ++i) {
                 backend::StoredFile file;
@@ -126,13 +143,27 @@ struct World {
                                    {doctor ? keys::doctor::kPhoneNumber : keys::patient::kPatientPhoneNumber,
                                     peerId(i)}};
                 QList<backend::SaveResult> results;
+                const QString id = backend::ServiceEngine::newObjectId();
                 if (auto e = engine->save(backend::Actor::service(),
-                                          {backend::SaveOp{doctor ? keys::doctor::kClass : keys::patient::kClass,
-                                                           backend::ServiceEngine::newObjectId(), true, fields, {}}},
+                                          {backend::SaveOp{doctor ? keys::doctor::kClass : keys::patient::kClass, id,
+                                                           true, fields, {}}},
                                           &results))
                     return e;
+                if (!doctor) patients.append(pointer(keys::patient::kClass, id));
             }
-            return {};
+            backend::StoredRecord me;
+            if (auto e = engine->createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
+            const QString group = backend::ServiceEngine::newObjectId();
+            QList<backend::SaveResult> results;
+            return engine->save(
+                backend::Actor::service(),
+                {backend::SaveOp{keys::chatgroup::kClass, group, true, {{keys::chatgroup::kHasUsers, patients}}, {}},
+                 backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
+                                 {{keys::doctor::kUserObject, pointer(keys::kUserClass, me.objectId)},
+                                  {keys::doctor::kApprovalStatus, keys::doctor::kApproved},
+                                  {keys::doctor::kInChatGroup, pointer(keys::chatgroup::kClass, group)}},
+                                 {}}},
+                &results);
         });
         if (e) qFatal("seeding the profiles failed: %s", qPrintable(e.localizedDescription));
     }
