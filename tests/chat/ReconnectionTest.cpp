@@ -151,6 +151,26 @@ TEST_F(ReconnectionTest, ASendWhileKickedFailsInChineseAndKeepsTheText) {
     EXPECT_EQ(chat->inputBar()->textView()->text(), "还没发出去");
 }
 
+// A chat opened while kicked cannot load; it says so in the app's words and
+// loads once the session is back.
+TEST_F(ReconnectionTest, AChatOpenedWhileKickedLoadsOnceReconnected) {
+    ui::AlertController* alert = kick();
+    auto* late = new RConversationController(RConversationController::OpenBy::PeerId, kColleague);
+    selectedStack()->pushViewController(late, false);
+    selectedStack()->finishTransition();
+    ASSERT_TRUE(waitFor([&] { return ui::MessageBar::current() != nullptr; }, kPatience));
+    const auto bars = drainBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].title, string(chatkit::strings::kLoadFailed));
+    EXPECT_FALSE(hasLatinWord(bars[0].description)) << bars[0].description.toStdString();
+    EXPECT_FALSE(late->isLoaded());
+
+    ASSERT_TRUE(alert->tapAction(string(chatkit::strings::kReconnect)));
+    ASSERT_TRUE(waitFor([&] { return late->isLoaded(); }, kPatience));
+    EXPECT_EQ(late->conversationId(), pair->conversationId());
+    EXPECT_EQ(textsOf(late->messages()), QStringList{"早上好"});
+}
+
 // Forwarding while the session is replaced: it finishes once, every contact
 // counted, and no overlay is left over the window.
 TEST_F(ReconnectionTest, AForwardingCaughtByTheReconnectionFinishesWithItsFailuresCounted) {
