@@ -32,6 +32,9 @@ const std::vector<ScreenEntry>& catalog() {
          makeWebScreen},
         {QStringLiteral("VARQApplyForMemberViewController"),
          QStringLiteral("the membership page \"申请会员\""), nullptr, makeApplyForMember},
+        {QStringLiteral("VARQAlertController"),
+         QStringLiteral("the modal alert \"确定退出登录？\" with 退出 and 取消 over a dimmed screen"), nullptr,
+         makeModalAlert},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),

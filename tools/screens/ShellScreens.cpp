@@ -1,6 +1,8 @@
 #include "ShellScreens.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "backend/Client.h"
@@ -8,6 +10,7 @@
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
+#include "shell/VARQAlertController.h"
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -83,6 +86,24 @@ ui::ViewController* makeWebScreen() {
 ui::ViewController* makeApplyForMember() {
     return new mirvale::VARQNavigationController(
         new mirvale::VARQApplyForMemberViewController(webPage(QStringLiteral("apply.html"))));
+}
+
+ui::ViewController* makeModalAlert() {
+    auto* root = titled(QStringLiteral("设置"));
+    root->addLeftBarButtonItem();
+    auto* stack = new mirvale::VARQNavigationController(root);
+    // Presented once the stack is on show, as the settings screen does.
+    QPointer<mirvale::VARQBaseViewController> guard(root);
+    QTimer::singleShot(0, root, [guard] {
+        if (!guard) return;
+        guard->presentViewController(
+            new mirvale::VARQAlertController(
+                QStringLiteral("确定退出登录？"),
+                {mirvale::VARQAlertItem::itemWithTitle(QStringLiteral("退出"), {}, 0),
+                 mirvale::VARQAlertItem::itemWithTitle(QStringLiteral("取消"), {}, 1)}),
+            true);
+    });
+    return stack;
 }
 
 }  // namespace screens

@@ -19,5 +19,6 @@ ui::ViewController* makeTabBar();
 ui::ViewController* makePatientList();
 ui::ViewController* makeWebScreen();
 ui::ViewController* makeApplyForMember();
+ui::ViewController* makeModalAlert();
 
 }  // namespace screens
