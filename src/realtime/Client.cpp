@@ -22,7 +22,7 @@ struct Globals {
     std::mutex mutex;
     ClientConfiguration defaultConfiguration;
     ClientOptions options;
-    double timeoutSeconds = 20.0;
+    double timeoutSeconds = Client::kDefaultTimeoutSeconds;
     QPointer<Client> defaultClient;
 };
 

@@ -75,7 +75,8 @@ public:
     static ClientConfiguration defaultConfiguration();
     static void setUserOptions(const ClientOptions& options);
     static ClientOptions userOptions();
-    // The command time-out of every client without one of its own (20 s unless set).
+    // The command time-out of every client without one of its own, unless set.
+    static constexpr double kDefaultTimeoutSeconds = 20.0;
     static void setTimeoutIntervalInSeconds(double seconds);
     static double timeoutIntervalInSeconds();
 

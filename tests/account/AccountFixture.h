@@ -13,67 +13,33 @@
 
 #include "backend/Client.h"
 #include "chat/ChatServiceSetup.h"
+#include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 #include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
+#include "support/ProcessReset.h"
+#include "support/RecordingChat.h"
+#include "support/Wait.h"
 #include "ui/Application.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
-#include "records/RecordAccessRules.h"
 
 namespace accounttest {
 
-// A chat set-up that records what the account screens ask of it and answers
-// sign-ins as told, later, as the real one does.
-class RecordingChatService : public mirvale::ChatServiceSetup {
-public:
-    struct Log {
-        QStringList signIns;           // client ids
-        QStringList fetchedConversations;
-        bool succeed = true;
-    };
-    explicit RecordingChatService(std::shared_ptr<Log> log) : log_(std::move(log)) {}
-
-    void invokeThisMethodInDidFinishLaunching() override {}
-    void invokeThisMethodAfterLoginSuccessWithClientId(const QString& clientId, Success success,
-                                                       Failure failed) override {
-        log_->signIns << clientId;
-        const bool ok = log_->succeed;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [ok, success, failed] {
-                if (ok && success) success();
-                if (!ok && failed) failed(QStringLiteral("chat refused"));
-            },
-            Qt::QueuedConnection);
-    }
-    void invokeThisMethodBeforeLogoutSuccess(Success, Failure) override {}
-    void invokeThisMethodInApplicationDidReceiveRemoteNotification(ui::Application&, const QVariantMap&) override {}
-    void invokeThisMethodInApplicationWillResignActive(ui::Application&) override {}
-    void invokeThisMethodInApplicationWillTerminate(ui::Application&) override {}
-    void exampleOpenConversationViewControllerWithPeerId(const QString&, ui::NavigationController*) override {}
-    void fetchConversation(const QString& conversationId) override { log_->fetchedConversations << conversationId; }
-
-private:
-    std::shared_ptr<Log> log_;
-};
-
-// Pumps events until `done` holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    return QTest::qWaitFor(done, milliseconds);
-}
+using testsupport::RecordingChat;
+using testsupport::waitUntil;
 
 inline QString adminTool() {
     return QStringLiteral(MIRVALE_BINARY_DIR) + QStringLiteral("/tools/admin/mirvale-admin");
 }
 
 // One service folder seeded with the demo data for the whole program, and
-// one device folder: the process-wide local store and client stay on it.
+// one device folder that every test's settings and client point at.
 struct SharedService {
     QTemporaryDir root;
     QString dataDir;
@@ -83,6 +49,22 @@ struct SharedService {
     static SharedService& instance() {
         static SharedService service;
         return service;
+    }
+
+    // Points the process settings, the preferences and a fresh default client
+    // at the folders; empty, or what failed.
+    QString use() const {
+        mirvale::AppSettings settings;
+        settings.dataDir = dataDir;
+        settings.deviceDir = deviceDir;
+        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings::setCurrent(settings);
+        ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
+        mirvale::RecordAccessRules::install();
+        const backend::Error error =
+            backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir);
+        return error.isError() ? QStringLiteral("client: ") + error.localizedDescription : QString();
     }
 
 private:
@@ -100,18 +82,8 @@ private:
                 return;
             }
         }
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir;
-        settings.deviceDir = deviceDir;
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
-        mirvale::AppSettings::setCurrent(settings);
-        ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
-        mirvale::RecordAccessRules::install();
-        const backend::Error error =
-            backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir);
-        if (error.isError()) seedError = QStringLiteral("client: ") + error.localizedDescription;
     }
+
 };
 
 inline constexpr char kDemoPassword[] = "demo1234";
@@ -125,27 +97,25 @@ inline constexpr char kPatientPhone[] = "13900000001";
 class AccountFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        testsupport::resetProcessState();
         ASSERT_TRUE(SharedService::instance().seedError.isEmpty()) << qPrintable(SharedService::instance().seedError);
+        const QString failure = SharedService::instance().use();
+        ASSERT_TRUE(failure.isEmpty()) << qPrintable(failure);
         time.setAnimationsInstant(true);
         app = std::make_unique<ui::Application>(nullptr);
         window = std::make_unique<ui::Window>();
         app->setKeyWindow(window.get());
         window->show();
         mirvale::HudHelper::getInstance().setWindow(window.get());
-        chat = std::make_shared<RecordingChatService::Log>();
-        mirvale::ChatServiceSetup::setSharedInstance(std::make_unique<RecordingChatService>(chat));
+        chat = RecordingChat::install();
         auto& prefs = ui::Preferences::standard();
         prefs.removeObjectForKey(QStringLiteral("kAppLoginStatusForStart"));
         prefs.removeObjectForKey(QStringLiteral("kAppLoginStatusForStartUrl"));
         client()->logOut();
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(nullptr);
         navigator().openMainViewController();
     }
     void TearDown() override {
-        mirvale::HudHelper::getInstance().setWindow(nullptr);
-        mirvale::ChatServiceSetup::setSharedInstance(nullptr);
-        if (auto* c = client()) c->waitForIdle();
+        testsupport::resetProcessState();
         window.reset();
         QCoreApplication::processEvents();
         app.reset();
@@ -167,7 +137,7 @@ protected:
     ui::ManualTimeSource time;
     std::unique_ptr<ui::Application> app;
     std::unique_ptr<ui::Window> window;
-    std::shared_ptr<RecordingChatService::Log> chat;
+    std::shared_ptr<RecordingChat::Log> chat;
 };
 
 }  // namespace accounttest

@@ -167,11 +167,11 @@ TEST_F(SignInFlow, RoutesByApprovalStatusThenConfirmsAndRemembers) {
         }
         EXPECT_TRUE(remembered().isEmpty());
         if (c.chat) {
-            ASSERT_TRUE(waitUntil([&] { return !chat->fetchedConversations.isEmpty(); }));
-            EXPECT_EQ(chat->signIns, QStringList{QString::fromUtf8(c.phone)});
+            ASSERT_TRUE(waitUntil([&] { return !chat->fetched.isEmpty(); }));
+            EXPECT_EQ(chat->signInIds, QStringList{QString::fromUtf8(c.phone)});
         } else {
             QCoreApplication::processEvents();
-            EXPECT_TRUE(chat->signIns.isEmpty());
+            EXPECT_TRUE(chat->signInIds.isEmpty());
         }
         time.advanceSeconds(0.9);
         EXPECT_TRUE(remembered().isEmpty());
@@ -192,14 +192,14 @@ TEST_F(SignInFlow, RoutesByApprovalStatusThenConfirmsAndRemembers) {
 }
 
 TEST_F(SignInFlow, ChatRefusalStillReachesTheMainStateWithoutGroups) {
-    chat->succeed = false;
+    chat->signInSucceeds = false;
     auto* screen = open(Screen::Form);
     signIn(screen, QString::fromUtf8(kApprovedPhone), QString::fromUtf8(kDemoPassword));
     ASSERT_TRUE(waitUntil([&] { return hudText(window.get()) == QStringLiteral("登录成功"); }));
     EXPECT_EQ(navigator().state(), State::Main);
-    ASSERT_TRUE(waitUntil([&] { return !chat->signIns.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !chat->signInIds.isEmpty(); }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_TRUE(chat->fetchedConversations.isEmpty());
+    EXPECT_TRUE(chat->fetched.isEmpty());
     time.advanceSeconds(1.3);
     EXPECT_EQ(remembered(), QString::fromUtf8(kApprovedPhone));
 }
@@ -225,7 +225,7 @@ TEST_F(SignInFlow, UserWithoutDoctorRecordStaysSignedInAndUnrouted) {
         time.advanceSeconds(0.5);
         EXPECT_EQ(hudOn(screen->view()), nullptr);
         EXPECT_TRUE(remembered().isEmpty());
-        EXPECT_TRUE(chat->signIns.isEmpty());
+        EXPECT_TRUE(chat->signInIds.isEmpty());
         TearDown();
     }
 }
@@ -277,11 +277,11 @@ TEST_F(SignInFlow, PressesWhileSigningInAreIgnoredAndTakenAgainOnceItEnds) {
         press(screen);
         press(screen);
         ASSERT_TRUE(waitUntil([&] { return navigator().state() == State::Main; }));
-        ASSERT_TRUE(waitUntil([&] { return !chat->fetchedConversations.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !chat->fetched.isEmpty(); }));
         time.advanceSeconds(1.3);
         settle();
         // One sign-in flow: one chat sign-in.
-        EXPECT_EQ(chat->signIns, QStringList{phone});
+        EXPECT_EQ(chat->signInIds, QStringList{phone});
         EXPECT_EQ(remembered(), phone);
         TearDown();
     }

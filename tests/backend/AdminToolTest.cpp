@@ -7,6 +7,7 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,27 +11,14 @@
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 
 namespace backendtest {
 
 inline constexpr char kAppId[] = "testappidtestappidtestappidtestappidtestappid0000";
 inline constexpr char kClientKey[] = "testclientkeytestclientkeytestclientkeytestcli00";
 
-// Runs the event loop until `done` holds (completions arrive there). Sleeps
-// in the event loop rather than polling, so thousands of round trips stay
-// quick; a timer keeps the deadline honest.
-template <typename Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(50);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // The rules these tests run under (the app's own table lives with its
 // records): anyone reads every record; a signed-in user creates records and
@@ -133,12 +118,6 @@ protected:
 
     static QJsonObject pointer(const QString& cls, const QString& id) {
         return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-    }
-
-    // Runs the event loop until `done` holds (completions arrive there).
-    template <typename Pred>
-    static bool waitUntil(Pred done, int timeoutMs = 10000) {
-        return backendtest::waitUntil(done, timeoutMs);
     }
 
     std::unique_ptr<backend::ServiceEngine> engine_;

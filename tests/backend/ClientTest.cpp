@@ -14,6 +14,7 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
 namespace {
 

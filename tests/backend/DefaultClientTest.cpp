@@ -4,11 +4,9 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
-class DefaultClientTest : public BackendFixture {
-protected:
-    void TearDown() override { Client::setDefaultClient(nullptr); }
-};
+class DefaultClientTest : public BackendFixture {};
 
 TEST_F(DefaultClientTest, WithoutSetUpEveryShortcutReportsIt) {
     Client::setDefaultClient(nullptr);

@@ -9,6 +9,7 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
 namespace {
 

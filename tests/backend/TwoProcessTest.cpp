@@ -8,6 +8,7 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 using namespace backend;
 using backendtest::BackendFixture;
+using testsupport::waitUntil;
 
 class UsersTest : public BackendFixture {
 protected:

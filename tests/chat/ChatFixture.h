@@ -14,6 +14,7 @@
 #include "chat/ChatServiceSetup.h"
 #include "chatkit/ChatKitStrings.h"
 #include "chatkit/ChatKit.h"
+#include "chatkit/ChatKitStrings.h"
 #include "chatkit/ConversationService.h"
 #include "chatkit/ConversationViewController.h"
 #include "realtime/RealtimeFixture.h"
@@ -77,22 +78,17 @@ protected:
         settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(deviceDir());
-        ChatKit::destroySharedInstance();
         kit().setRealtimeConfiguration(configuration());
         kit().setDeviceFolder(deviceDir());
-        ChatServiceSetup::setSharedInstance(nullptr);
         app = std::make_unique<ui::Application>(nullptr);
         window = std::make_unique<ui::Window>();
         app->setKeyWindow(window.get());
         window->show();
         navigator().openMainViewController();
-        ui::MessageBar::hideAll();
     }
 
     void TearDown() override {
-        ui::MessageBar::hideAll();
-        ChatKit::destroySharedInstance();
-        ChatServiceSetup::setSharedInstance(nullptr);
+        testsupport::resetProcessState();  // the chat component and set-up go before the window
         window.reset();
         QCoreApplication::processEvents();
         app.reset();
@@ -112,7 +108,7 @@ protected:
         std::optional<bool> result;
         setup().invokeThisMethodAfterLoginSuccessWithClientId(
             clientId, [&] { result = true; }, [&](const QString&) { result = false; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(false);
     }
 
@@ -140,7 +136,7 @@ protected:
     // A conversation screen pushed on the selected tab and shown, its messages in.
     chatkit::ConversationViewController* pushAndLoad(chatkit::ConversationViewController* screen) {
         selectedStack()->pushViewController(screen, false);
-        EXPECT_TRUE(waitFor([&] { return screen->isLoaded(); }));
+        EXPECT_TRUE(waitUntil([&] { return screen->isLoaded(); }));
         return screen;
     }
 

@@ -123,7 +123,7 @@ TEST_F(ChatHooksTest, ForcedReconnectionShowsWhyReopensAndHides) {
         ui::ProgressHud* hud = hudOn(chat->view());
         ASSERT_TRUE(hud);
         EXPECT_EQ(hud->labelText(), c.text);
-        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
         EXPECT_TRUE(*answer);
         QCoreApplication::processEvents();
         EXPECT_FALSE(hudOn(chat->view()));
@@ -152,12 +152,12 @@ TEST_F(ChatHooksTest, AKickedSessionReconnectsThroughTheInstalledHook) {
     // Another process signs the same doctor in with force.
     Client* other = newClient(QString::fromUtf8(ChatKit::kClientTag));
     ASSERT_EQ(openSync(other, kDoctor, true).code, 0);
-    ASSERT_TRUE(waitFor([&] { return !kit().isOpened(); }));
+    ASSERT_TRUE(waitUntil([&] { return !kit().isOpened(); }));
     kit().answerReconnection(realtime::Error::make(realtime::kErrorSessionKicked, "kicked"), true);
     ui::ProgressHud* hud = hudOn(chat->view());
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "正在强制登录...");
-    ASSERT_TRUE(waitFor([&] { return kit().isOpened() && !hudOn(chat->view()); }));
+    ASSERT_TRUE(waitUntil([&] { return kit().isOpened() && !hudOn(chat->view()); }));
 }
 
 TEST_F(ChatHooksTest, NotificationsAndLocationsShowAsOneSecondBars) {
@@ -181,7 +181,7 @@ TEST_F(ChatHooksTest, ChoosingARowOpensTheConversationByIdWithItsName) {
     auto* opened = qobject_cast<RConversationController*>(selectedStack()->topViewController());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->conversationId(), group->conversationId());
-    ASSERT_TRUE(waitFor([&] { return opened->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return opened->isLoaded(); }));
     EXPECT_EQ(opened->navigationItem()->title(), "心内科");
 
     // An unnamed one-to-one conversation opens under the title of its row.
@@ -192,7 +192,7 @@ TEST_F(ChatHooksTest, ChoosingARowOpensTheConversationByIdWithItsName) {
     kit().conversationSelected({0, 0}, pair, list);
     auto* peerChat = qobject_cast<RConversationController*>(selectedStack()->topViewController());
     ASSERT_TRUE(peerChat);
-    ASSERT_TRUE(waitFor([&] { return peerChat->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return peerChat->isLoaded(); }));
     EXPECT_EQ(peerChat->navigationItem()->title(), "李医生");
 
     // No row actions of our own: the component keeps its delete.

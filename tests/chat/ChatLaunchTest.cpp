@@ -20,14 +20,10 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         ui::WebView::setFactory(ui::FakeWebView::factory());
-        mirvale::ChatServiceSetup::setSharedInstance(nullptr);
-        ChatKit::destroySharedInstance();
+        mirvale::ChatServiceSetup::setSharedInstance(nullptr);  // the real set-up, not the recording one
     }
     void TearDown() override {
         app.reset();
-        ChatKit::destroySharedInstance();
-        ui::MessageBar::hideAll();
-        ui::WebView::setFactory({});
         ShellFixture::TearDown();
     }
 

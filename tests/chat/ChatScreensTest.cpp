@@ -106,20 +106,20 @@ TEST_F(ChatScreensTest, ScreenshotsOfTheListAndOfAChat) {
     ASSERT_TRUE(signIn(kDoctor));
     drainBars();
     // This folder has no profile records: the names below stand in for the lookups' answers.
-    ASSERT_TRUE(waitFor([&] { return kit().cachedProfilesForClientIds({kColleague, "13900000001"}).has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfilesForClientIds({kColleague, "13900000001"}).has_value(); }));
     kit().cacheProfiles({std::make_shared<Person>(kColleague, "王医生"),
                          std::make_shared<Person>("13900000001", "张女士"),
                          std::make_shared<Person>(kDoctor, "李医生")});
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
     settle();
     testsupport::saveScreenshot(window.get(), "chat_conversation_list");
 
     setup().exampleOpenConversationViewControllerWithPeerId("13900000001", nullptr);
     auto* chat = qobject_cast<RConversationController*>(selectedStack()->topViewController());
     ASSERT_TRUE(chat);
-    ASSERT_TRUE(waitFor([&] { return chat->isLoaded() && chat->messages().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->isLoaded() && chat->messages().size() == 3; }));
     chat->sendTextMessage("好的，指标都在正常范围内");
-    ASSERT_TRUE(waitFor([&] { return chat->messages().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 4; }));
     selectedStack()->finishTransition();
     settle(400);
     testsupport::saveScreenshot(window.get(), "chat_conversation");

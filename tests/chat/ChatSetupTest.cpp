@@ -35,7 +35,7 @@ TEST_F(ChatSetupTest, SignInShowsItsBarBeforeTheSuccessBlockAndRemembersTheId) {
             done = true;
         },
         [&](const QString&) { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(barInBlock.has_value());
     EXPECT_EQ(barInBlock->title, "登陆成功");
     EXPECT_EQ(barInBlock->description, QString("User Id 是 : ") + kDoctor);
@@ -57,7 +57,7 @@ TEST_F(ChatSetupTest, SignInInstallsTheProfileProviderThatAsksTheService) {
     });
     ASSERT_TRUE(signIn(kDoctor));
     kit().fetchProfilesForClientIds({"13900000077"});
-    ASSERT_TRUE(waitFor([&] { return kit().cachedProfileForClientId("13900000077") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("13900000077") != nullptr; }));
     mirvale::setProfileQueryRunner({});
     // Not a doctor, not a patient: both record classes were asked, doctors first.
     EXPECT_EQ(askedClasses, (QStringList{"DoctorInformation", "UserInformation"}));
@@ -73,7 +73,7 @@ TEST_F(ChatSetupTest, AFailedSignInShowsItsBarAndHandsTheErrorOnKeepingThePrefer
     bool succeeded = false;
     setup().invokeThisMethodAfterLoginSuccessWithClientId(
         kDoctor, [&] { succeeded = true; }, [&](const QString& description) { failure = description; });
-    ASSERT_TRUE(waitFor([&] { return failure.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_FALSE(succeeded);
     EXPECT_FALSE(failure->isEmpty());
     const auto bars = drainBars();
@@ -91,7 +91,7 @@ TEST_F(ChatSetupTest, SignOutDropsProfilesForgetsTheIdAndTheNextDoctorSeesNoneOf
     bool signedOut = false;
     setup().invokeThisMethodBeforeLogoutSuccess([&] { signedOut = true; }, {});
     EXPECT_FALSE(kit().cachedProfileForClientId(kColleague)) << "dropped before the close answers";
-    ASSERT_TRUE(waitFor([&] { return signedOut; }));
+    ASSERT_TRUE(waitUntil([&] { return signedOut; }));
     EXPECT_FALSE(ui::Preferences::standard().contains("CHAT_KEY_USERID"));
     EXPECT_FALSE(kit().isOpened());
     const auto bars = drainBars();
@@ -161,7 +161,7 @@ TEST_F(ChatSetupTest, APeerChatGoesOnTheSelectedTabWithTheBarHiddenAndTheConsult
     ASSERT_TRUE(chat);
     EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
     EXPECT_EQ(chat->peerId(), kColleague);
-    ASSERT_TRUE(waitFor([&] { return chat->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return chat->isLoaded(); }));
     EXPECT_EQ(chat->navigationItem()->title(), "会诊");
     stack->finishTransition();
     EXPECT_TRUE(navigator().tabBarController()->isTabBarHidden());
@@ -190,7 +190,7 @@ TEST_F(ChatSetupTest, ChatsOpenedByIdTakeTheGivenNameOrNoTitleAtAll) {
         auto* chat = qobject_cast<mirvale::RConversationController*>(stack->topViewController());
         ASSERT_TRUE(chat);
         EXPECT_TRUE(chat->hidesBottomBarWhenPushed());
-        ASSERT_TRUE(waitFor([&] { return chat->isLoaded(); }));
+        ASSERT_TRUE(waitUntil([&] { return chat->isLoaded(); }));
         // Never the conversation's own name.
         EXPECT_EQ(chat->navigationItem()->title(), c.title);
         stack->popToRootViewController(false);
@@ -213,10 +213,10 @@ TEST_F(ChatSetupTest, FetchingAConversationPutsItOnTheRecentListJoiningWhenNeede
             if (c->conversationId() == id) return true;
         return false;
     };
-    ASSERT_TRUE(waitFor([&] { return listed(member->conversationId()) && listed(stranger->conversationId()); }));
+    ASSERT_TRUE(waitUntil([&] { return listed(member->conversationId()) && listed(stranger->conversationId()); }));
     EXPECT_EQ(kit().recentConversations().size(), 2);
     // The join went through, though nobody waited for it.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto [c, e] = fetch(colleague, stranger->conversationId());
         return c && c->members().contains(kDoctor);
     }));
@@ -229,7 +229,7 @@ TEST_F(ChatSetupTest, SignOutFromAScreenShowsTheClosingOverlayUntilTheCloseAnswe
     ui::ProgressHud* hud = hudOn(window.get());
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->detailsLabelText(), "close client ...");
-    ASSERT_TRUE(waitFor([&] { return !kit().isOpened() && ui::MessageBar::current(); }));
+    ASSERT_TRUE(waitUntil([&] { return !kit().isOpened() && ui::MessageBar::current(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(hudOn(window.get()));
 }

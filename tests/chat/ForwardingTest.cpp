@@ -50,7 +50,7 @@ protected:
         if (!conversation) return {};
         std::optional<QList<Message>> messages;
         conversation->queryMessagesWithLimit(10, [&](QList<Message> found, const Error&) { messages = found; });
-        EXPECT_TRUE(waitFor([&] { return messages.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return messages.has_value(); }));
         QStringList texts;
         for (const Message& m : messages.value_or(QList<Message>())) texts << m.text();
         return texts;
@@ -76,7 +76,7 @@ TEST_F(ForwardingTest, ThreeContactsWithOneFailureFinishOnceWithTheFailedCount) 
     EXPECT_EQ(spinner->labelText(), forwardingCaption());
     EXPECT_EQ(spinner->mode(), ui::ProgressHud::Mode::Indeterminate);
 
-    ASSERT_TRUE(waitFor([&] { return result.calls > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return result.calls > 0; }));
     settle();
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.failed, 1);
@@ -94,7 +94,7 @@ TEST_F(ForwardingTest, MoreThanThirtyContactsFinishOnceWhenAllHaveAnswered) {
     for (int i = 0; i < 35; ++i) peers << QString("1390000%1").arg(i, 4, 10, QChar('0'));
     Result result;
     MessageForwarding::forwardText("停诊通知", peers, {}, recordInto(result));
-    ASSERT_TRUE(waitFor([&] { return result.calls > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return result.calls > 0; }, 30000));
     settle();
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.failed, 0);
@@ -156,7 +156,7 @@ TEST_F(ForwardFromGroupTest, ThePickerListsTheOtherMembersForSeveralChoices) {
     picker->toggleSelectionAtIndex(0);
     picker->toggleSelectionAtIndex(1);
     picker->confirm();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto* hud = hudOn(window.get());
         return hud && hud->labelText() == "转发完成";
     }));

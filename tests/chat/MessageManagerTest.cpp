@@ -19,8 +19,10 @@
 #include "realtime/Conversation.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "setup/ServiceRecordWriter.h"
 #include "support/TempDataFolder.h"
 #include "records/RecordAccessRules.h"
+#include "support/Wait.h"
 
 // A namespace of its own: in a combined unit its helpers must not meet the chat fixture's.
 namespace messagemanagertest {
@@ -38,7 +40,7 @@ const QString kPassword = QStringLiteral("secret1");
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+using testsupport::waitUntil;
 
 // Remembers what the manager told it.
 class RecordingDelegate : public mirvale::VARQMessageManagerDelegate {
@@ -62,9 +64,9 @@ protected:
             backend::Error error;
             auto engine = backend::ServiceEngine::open(dataDir(), {{}, /*fastPasswordHashing=*/true}, &error);
             ASSERT_TRUE(engine);
-            backend::StoredRecord user;
+            mirvale::ServiceRecordWriter records(*engine);
             for (const QString& name : {kPatient, kOtherPatient})
-                ASSERT_FALSE(engine->createUserAsService(name, kPassword, name, &user));
+                ASSERT_FALSE(records.createUser(name, kPassword, name));
         }
         mirvale::RecordAccessRules::install();
         ASSERT_FALSE(backend::Client::setApplicationId(appId, key, dataDir(), deviceDir()));
@@ -83,8 +85,7 @@ protected:
         manager()->setClient(previousClient_);
         doctors_.clear();
         patientClient_.reset();
-        if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
-        backend::Client::setDefaultClient(nullptr);
+        TempDataFolder::TearDown();
     }
 
     static VARQMessageManager* manager() { return VARQMessageManager::sharedManager(); }
@@ -94,14 +95,14 @@ protected:
         std::optional<bool> done;
         backend::Client::defaultClient()->logInWithUsername(
             name, kPassword, [&](const backend::ObjectPtr& user, const backend::Error&) { done = bool(user); });
-        ASSERT_TRUE(waitFor([&] { return done.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
         ASSERT_TRUE(*done);
     }
 
     static Error openManager(const QString& name) {
         std::optional<Error> result;
         manager()->openClientWithUserName(name, [&](bool, const Error& e) { result = e; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
 
@@ -114,7 +115,7 @@ protected:
         realtime::Client* client = doctors_.back().get();
         std::optional<Error> result;
         client->open(id, false, [&](bool, const Error& e) { result = e; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         EXPECT_FALSE(result.value_or(Error::make(-1, "no answer")).isError());
         return client;
     }
@@ -132,7 +133,7 @@ protected:
         manager()->openConversationWithName(u("咨询"), attributes, [&](ConversationPtr c, const Error& e) {
             result.emplace(c, e);
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         EXPECT_FALSE(result && result->second.isError());
         return result ? result->first : nullptr;
     }
@@ -141,7 +142,7 @@ protected:
                                       const QJsonObject& attributes) {
         std::optional<ConversationPtr> result;
         client->createConversation(name, members, attributes, {}, [&](ConversationPtr c, const Error&) { result = c; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(nullptr);
     }
 
@@ -152,7 +153,7 @@ protected:
         client->fetchConversation(conversationId, [&](ConversationPtr c, const Error&) {
             result = c ? c->attributes() : QJsonObject{{"fetch", "failed"}};
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(QJsonObject{});
     }
 
@@ -163,7 +164,7 @@ protected:
             manager()->queryNewReplyConversationWithCallBack(done);
         else
             manager()->queryConversationWithCallBack(done);
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(std::pair<QList<ConversationPtr>, Error>{});
     }
 
@@ -172,13 +173,13 @@ protected:
         doctor->fetchConversation(conversationId, [&](ConversationPtr c, const Error&) {
             c->sendMessage(message, [&](bool, const Error&, const Message& m) { sent = m; });
         });
-        EXPECT_TRUE(waitFor([&] { return sent.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
         return sent.value_or(Message{});
     }
 
     // Waits until the manager's client has been handed `count` typed messages.
     void waitForDeliveries(QSignalSpy& spy, int count) {
-        ASSERT_TRUE(waitFor([&] { return spy.count() >= count; })) << "delivered " << spy.count();
+        ASSERT_TRUE(waitUntil([&] { return spy.count() >= count; })) << "delivered " << spy.count();
     }
 
     QString imageFile() {
@@ -235,7 +236,7 @@ TEST_P(PostKinds, RecordPendingStatusContentAndTheTimeOfPosting) {
         ++calls;
         answer = ok ? Error::none() : e;
     }, c);
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     const double after = double(QDateTime::currentMSecsSinceEpoch()) + 1;
     EXPECT_FALSE(answer->isError()) << answer->localizedDescription.toStdString();
 
@@ -275,7 +276,7 @@ TEST_F(MessageManagerTest, PostingWithoutACallbackStillRecordsTheMessage) {
     ASSERT_TRUE(c);
     manager()->postMessage(Message::textMessage(u("补充一句")), {}, c);
     realtime::Client* doctor = openDoctor();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return stored(doctor, c->conversationId()).value("lastMessageContent").toString() == u("补充一句");
     }));
 }
@@ -292,7 +293,7 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
     std::optional<Error> fetchError;
     patientClient()->fetchConversation(theirs->conversationId(),
                                        [&](ConversationPtr, const Error& e) { fetchError = e; });
-    ASSERT_TRUE(waitFor([&] { return fetchError.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return fetchError.has_value(); }));
     EXPECT_EQ(fetchError->code, realtime::kErrorConversationInvalid);
     realtime::ConversationData known;
     known.conversationId = theirs->conversationId();
@@ -304,7 +305,7 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
         ++calls;
         answer.emplace(ok, e);
     }, *seen);
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
     EXPECT_EQ(answer->second.code, realtime::kErrorConversationInvalid);
     QTest::qWait(50);
@@ -439,7 +440,7 @@ TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestF
     QTest::qWait(5);
     std::optional<bool> updated;
     manager()->updateConversation(pending, {{"status", u("已阅读")}}, [&](bool ok, const Error&) { updated = ok; });
-    ASSERT_TRUE(waitFor([&] { return updated.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return updated.has_value(); }));
     EXPECT_TRUE(*updated);
     const auto [all, allError] = query(false);
     EXPECT_FALSE(allError.isError());
@@ -455,18 +456,18 @@ TEST_F(MessageManagerTest, QueriesMessagesOfAConsultation) {
     for (const char* text : {"一", "二", "三"}) {
         std::optional<bool> ok;
         manager()->postMessage(Message::textMessage(u(text)), [&](bool b, const Error&) { ok = b; }, c);
-        ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return ok.has_value(); }));
     }
     std::optional<QList<Message>> latest;
     manager()->queryMessageWithLimit(2, [&](QList<Message> m, const Error&) { latest = m; }, c);
-    ASSERT_TRUE(waitFor([&] { return latest.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return latest.has_value(); }));
     ASSERT_EQ(latest->size(), 2);
     EXPECT_EQ(latest->at(0).text(), u("二"));
     EXPECT_EQ(latest->at(1).text(), u("三"));
     std::optional<QList<Message>> older;
     manager()->queryMessagesBeforeId(latest->at(0).messageId(), latest->at(0).sendTimestamp(), 10,
                                      [&](QList<Message> m, const Error&) { older = m; }, c);
-    ASSERT_TRUE(waitFor([&] { return older.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return older.has_value(); }));
     ASSERT_EQ(older->size(), 1);
     EXPECT_EQ(older->at(0).text(), u("一"));
 }
@@ -503,7 +504,7 @@ TEST_F(MessageManagerTest, ConcurrentOperationsShareOneReopenForTheNewUser) {
             ++answers;
             errors << e;
         });
-    ASSERT_TRUE(waitFor([&] { return answers == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return answers == 3; }));
     for (const Error& e : errors) EXPECT_FALSE(e.isError()) << e.localizedDescription.toStdString();
     // Closing, Closed, Opening, Opened: one reopen.
     EXPECT_EQ(statuses.count(), 4);
@@ -522,7 +523,7 @@ TEST_F(MessageManagerTest, AfterSignOutTheClientActsForNobody) {
     EXPECT_EQ(error.code, realtime::kErrorIdentityRefused);
     std::optional<Error> posted;
     manager()->postMessage(Message::textMessage(u("还在吗")), [&](bool, const Error& e) { posted = e; }, c);
-    ASSERT_TRUE(waitFor([&] { return posted.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }));
     EXPECT_EQ(posted->code, realtime::kErrorIdentityRefused);
 
     // ...and a reply still delivered to the old session changes nothing.
@@ -540,7 +541,7 @@ TEST_F(MessageManagerTest, ClosingTheClientEndsTheSessionAndForgetsTheDelegate) 
     manager()->setDelegate(&delegate);
     manager()->closeClient();
     EXPECT_EQ(manager()->delegate(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return patientClient()->status() == realtime::ClientStatus::Closed; }));
+    ASSERT_TRUE(waitUntil([&] { return patientClient()->status() == realtime::ClientStatus::Closed; }));
     // A closed client answers for itself; it is not reopened behind the screens' backs.
     const auto [list, error] = query(false);
     EXPECT_EQ(error.code, realtime::kErrorClientNotOpened);

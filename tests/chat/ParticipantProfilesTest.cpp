@@ -24,7 +24,9 @@
 #include "chat/ParticipantProfiles.h"
 #include "chatkit/ChatKit.h"
 #include "records/RecordKeys.h"
+#include "setup/ServiceRecordWriter.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 #include "ui/Preferences.h"
 #include "records/RecordAccessRules.h"
 
@@ -40,9 +42,7 @@ constexpr char kViewerPassword[] = "secret1";
 
 bool onGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-    return QTest::qWaitFor(done, milliseconds);
-}
+using testsupport::waitUntil;
 
 // Ends the program, rather than letting it hang, when the GUI thread has not
 // come back within the time: a GUI thread waiting for a lookup never would.
@@ -94,7 +94,8 @@ protected:
         // The profiles are looked up by an approved doctor whose chat group
         // holds the patients (the service reads patients to nobody else).
         backend::StoredRecord viewer;
-        ASSERT_FALSE(engine_->createUserAsService(kViewer, kViewerPassword, kViewer, &viewer).isError());
+        ASSERT_FALSE(
+            mirvale::ServiceRecordWriter(*engine_).createUser(kViewer, kViewerPassword, kViewer, &viewer).isError());
         viewerGroup_ = addRow(keys::chatgroup::kClass, {});
         addRow(keys::doctor::kClass,
                {{keys::doctor::kUserObject, userPointer(viewer.objectId)},
@@ -108,7 +109,7 @@ protected:
         client_->logInWithUsername(kViewer, kViewerPassword, [&](const backend::ObjectPtr& user, const backend::Error&) {
             signedIn = user != nullptr;
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn; }, 10000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn; }, 10000));
         backend::Client* client = client_.get();
         mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
             QueryCall call{query.className(), onGuiThread()};
@@ -139,28 +140,27 @@ protected:
         QCoreApplication::processEvents();
         client_.reset();
         engine_.reset();
+        TempDataFolder::TearDown();
     }
 
     QString viewerGroup_;
     QJsonArray groupPatients_;
 
     QString addRow(const char* className, const QJsonObject& fields) {
-        const QString id = backend::ServiceEngine::newObjectId();
-        QList<backend::SaveResult> results;
+        QString id;
         const backend::Error error =
-            engine_->save(backend::Actor::service(), {backend::SaveOp{className, id, true, fields, {}}}, &results);
+            mirvale::ServiceRecordWriter(*engine_).create(QString::fromUtf8(className), fields, &id);
         EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
         return id;
     }
     static QJsonObject userPointer(const QString& userId) {
-        return {{"__type", "Pointer"}, {"className", keys::kUserClass}, {"objectId", userId}};
+        return mirvale::ServiceRecordWriter::pointer(QString::fromUtf8(keys::kUserClass), userId);
     }
     QJsonObject headImage(const QString& name) {
         backend::StoredFile file;
         EXPECT_FALSE(engine_->saveFile(QByteArray("png bytes of ") + name.toUtf8(), name, &file).isError());
         headImageUrls_.insert(name, file.url);
-        return {{"__type", "File"}, {"id", file.objectId}, {"name", file.name}, {"url", file.url},
-                {"mime_type", file.mimeType}};
+        return mirvale::ServiceRecordWriter::file(file);
     }
     void addDoctor(const QString& phone, const QString& name, const QString& userId, bool withHead) {
         QJsonObject fields{{keys::doctor::kUserObject, userPointer(userId)},

@@ -48,7 +48,7 @@ protected:
         chat = new RConversationController(RConversationController::OpenBy::ConversationId, pair->conversationId());
         pushAndLoad(chat);
         selectedStack()->finishTransition();
-        ASSERT_TRUE(waitFor([&] { return textsOf(chat->messages()) == QStringList{"早上好"}; }, kPatience));
+        ASSERT_TRUE(waitUntil([&] { return textsOf(chat->messages()) == QStringList{"早上好"}; }, kPatience));
     }
 
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
     ui::AlertController* kick() {
         second = newClient(QString::fromUtf8(ChatKit::kClientTag));
         EXPECT_EQ(openSync(second, kDoctor, true).code, 0);
-        EXPECT_TRUE(waitFor([] { return ui::AlertController::topAlert() != nullptr; }, kPatience));
+        EXPECT_TRUE(waitUntil([] { return ui::AlertController::topAlert() != nullptr; }, kPatience));
         ui::AlertController* alert = ui::AlertController::topAlert();
         if (alert) EXPECT_EQ(alert->title(), string(chatkit::strings::kKickedTitle));
         return alert;
@@ -70,7 +70,7 @@ protected:
     void reconnect(ui::AlertController* alert) {
         ASSERT_TRUE(alert);
         ASSERT_TRUE(alert->tapAction(string(chatkit::strings::kReconnect)));
-        ASSERT_TRUE(waitFor([&] { return kit().isOpened() && !hudOn(chat->view()); }, kPatience));
+        ASSERT_TRUE(waitUntil([&] { return kit().isOpened() && !hudOn(chat->view()); }, kPatience));
     }
 
     // What the service counts unread for the doctor, asked by a client of its own.
@@ -100,16 +100,16 @@ TEST_F(ReconnectionTest, TheOpenChatAndTheListFollowTheNewSession) {
     send(group, Message::textMessage("十点开会"));
     send(group, Message::textMessage("地点三楼"));
     // The device that kicked ours got them first (each device has its own delivery position).
-    ASSERT_TRUE(waitFor([&] { return inbox(second).texts().contains("地点三楼"); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return inbox(second).texts().contains("地点三楼"); }, kPatience));
     reconnect(alert);
 
-    ASSERT_TRUE(waitFor([&] { return textsOf(chat->messages()) == QStringList({"早上好", "化验单出来了"}); },
+    ASSERT_TRUE(waitUntil([&] { return textsOf(chat->messages()) == QStringList({"早上好", "化验单出来了"}); },
                         kPatience))
         << textsOf(chat->messages()).join(',').toStdString();
-    ASSERT_TRUE(waitFor([&] { return kit().unreadCountForConversationId(group->conversationId()) == 2; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return kit().unreadCountForConversationId(group->conversationId()) == 2; }, kPatience));
     EXPECT_EQ(serviceUnreadCount(group), 2);
     EXPECT_EQ(kit().unreadCountForConversationId(pair->conversationId()), 0) << "the open chat reads what it shows";
-    EXPECT_TRUE(waitFor([&] { return serviceUnreadCount(pair) == 0; }, kPatience));
+    EXPECT_TRUE(waitUntil([&] { return serviceUnreadCount(pair) == 0; }, kPatience));
 
     selectedStack()->popToRootViewController(false);
     selectedStack()->finishTransition();
@@ -129,8 +129,8 @@ TEST_F(ReconnectionTest, TheOpenChatSendsInTheNewSession) {
     reconnect(kick());
     drainBars();
     typeAndSend("明天复查");
-    ASSERT_TRUE(waitFor([&] { return inbox(colleague).texts().contains("明天复查"); }, kPatience));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return inbox(colleague).texts().contains("明天复查"); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] {
         return chat->messages().size() == 2 && !chat->messages().last().messageId().startsWith("local-");
     }, kPatience));
     EXPECT_EQ(chat->messages().last().text(), "明天复查");
@@ -142,7 +142,7 @@ TEST_F(ReconnectionTest, TheOpenChatSendsInTheNewSession) {
 TEST_F(ReconnectionTest, ASendWhileKickedFailsInChineseAndKeepsTheText) {
     kick();
     typeAndSend("还没发出去");
-    ASSERT_TRUE(waitFor([&] { return ui::MessageBar::current() != nullptr; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return ui::MessageBar::current() != nullptr; }, kPatience));
     const auto bars = drainBars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_EQ(bars[0].title, "发送失败");
@@ -190,8 +190,8 @@ TEST_F(ReconnectionTest, AForwardingCaughtByTheReconnectionFinishesWithItsFailur
     // The kick lands while the forwarding's fetches and sends are on their way.
     second = newClient(QString::fromUtf8(ChatKit::kClientTag));
     second->open(kDoctor, true, {});
-    ASSERT_TRUE(waitFor([&] { return calls > 0; }, kPatience)) << "the forwarding never finished";
-    ASSERT_TRUE(waitFor([&] { return kit().isOpened(); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }, kPatience)) << "the forwarding never finished";
+    ASSERT_TRUE(waitUntil([&] { return kit().isOpened(); }, kPatience));
     QTest::qWait(100);
     EXPECT_EQ(calls, 1);
     ASSERT_GE(failed, 0);
@@ -202,7 +202,7 @@ TEST_F(ReconnectionTest, AForwardingCaughtByTheReconnectionFinishesWithItsFailur
         const auto conversation = create(contact, QString(), {id, kDoctor}, {}, true);
         std::optional<QList<Message>> messages;
         conversation->queryMessagesWithLimit(5, [&](QList<Message> found, const Error&) { messages = found; });
-        ASSERT_TRUE(waitFor([&] { return messages.has_value(); }, kPatience));
+        ASSERT_TRUE(waitUntil([&] { return messages.has_value(); }, kPatience));
         if (textsOf(*messages).contains("停诊通知")) ++reached;
     }
     EXPECT_EQ(reached, contacts.size() - failed);
@@ -234,14 +234,14 @@ TEST_F(ReconnectionTest, EachOverlayIsHiddenByWhatShowedIt) {
     ASSERT_NE(forwarding, reconnecting);
     EXPECT_EQ(forwarding->labelText(), string(chatkit::strings::kTranspond) + "...");
 
-    ASSERT_TRUE(waitFor([&] { return kit().isOpened() && held.size() == 1; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return kit().isOpened() && held.size() == 1; }, kPatience));
     QCoreApplication::processEvents();
     QList<ui::ProgressHud*> huds = ui::ProgressHud::allHudsForView(window.get());
     ASSERT_EQ(huds.size(), 1);
     EXPECT_EQ(huds[0], forwarding) << "the reconnection took its own overlay, not the forwarding's";
 
     kit().conversationService().fetchConversationWithPeerId(held[0].first, held[0].second);
-    ASSERT_TRUE(waitFor([&] { return calls == 1; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }, kPatience));
     QCoreApplication::processEvents();
     huds = ui::ProgressHud::allHudsForView(window.get());
     ASSERT_EQ(huds.size(), 1);

@@ -39,14 +39,9 @@ protected:
     void SetUp() override {
         RealtimeFixture::SetUp();
         ui::ScrollView::setAnimationsEnabled(false);
-        ChatKit::destroySharedInstance();
         kit().setAppId(QStringLiteral("app"), QStringLiteral("key"));
         kit().setRealtimeConfiguration(configuration());
         kit().setDeviceFolder(deviceDir());
-    }
-    void TearDown() override {
-        ChatKit::destroySharedInstance();
-        RealtimeFixture::TearDown();
     }
 
     static ChatKit& kit() { return ChatKit::sharedInstance(); }
@@ -54,7 +49,7 @@ protected:
     static realtime::Error openKit(const QString& clientId, bool force = true) {
         std::optional<realtime::Error> result;
         kit().openWithClientId(clientId, force, [&](bool, const realtime::Error& error) { result = error; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(realtime::Error::make(-1, "no answer"));
     }
 

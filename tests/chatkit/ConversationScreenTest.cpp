@@ -84,7 +84,7 @@ TEST_F(ConversationScreenTest, ReturnSendsTheTextAndAPictureGoesOutAsAnImageMess
     ASSERT_EQ(openKit("me").code, 0);
     auto* screen = new ConversationViewController(ConversationViewController::OpenBy::PeerId, "peer");
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->isLoaded(); }));
 
     ui::TextView* text = screen->inputBar()->textView();
     text->setText("   ");
@@ -97,13 +97,13 @@ TEST_F(ConversationScreenTest, ReturnSendsTheTextAndAPictureGoesOutAsAnImageMess
     screen->sendImage(picture);
 
     Inbox& inbox = this->inbox(peer);
-    ASSERT_TRUE(waitFor([&] { return inbox.typed.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox.typed.size() == 2; }));
     EXPECT_EQ(inbox.typed[0].text(), "hello there");
     EXPECT_EQ(inbox.typed[1].mediaType(), realtime::kMediaTypeImage);
     EXPECT_EQ(inbox.typed[1].width(), 64);
     EXPECT_EQ(inbox.typed[1].height(), 32);
     EXPECT_FALSE(inbox.typed[1].fileUrl().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 2 &&
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 2 &&
                                      !screen->messages()[1].messageId().startsWith("local-"); }));
     EXPECT_EQ(screen->messages()[1].fileUrl(), inbox.typed[1].fileUrl());
     EXPECT_EQ(kit().recentConversations().size(), 1) << "a conversation one wrote in is a recent one";
@@ -116,12 +116,12 @@ TEST_F(ConversationScreenTest, ManyMessagesCostOnlyTheCellsOnShow) {
     ConversationPtr pair = create(peer, "", {"peer", "me"}, {}, true);
     const int count = 2 * ConversationViewController::kHistoryChunk + 50;
     for (int i = 0; i < count; ++i) pair->sendMessage(Message::textMessage(QStringLiteral("message %1").arg(i)), {});
-    ASSERT_TRUE(waitFor([&] { return kit().unreadCountForConversationId(pair->conversationId()) == count; }, 90000));
+    ASSERT_TRUE(waitUntil([&] { return kit().unreadCountForConversationId(pair->conversationId()) == count; }, 90000));
     auto* screen = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                   pair->conversationId());
     screen->setMessagesPageSize(count);
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == count; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == count; }, 20000));
     ui::TableView* table = screen->messageTable();
     EXPECT_EQ(screen->messages().first().text(), "message 0");
     EXPECT_EQ(screen->messages().last().text(), QStringLiteral("message %1").arg(count - 1));
@@ -144,12 +144,12 @@ TEST_F(ConversationScreenTest, OlderMessagesComeInPagesAboveTheLatest) {
                                                   pair->conversationId());
     screen->setMessagesPageSize(3);
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 3; }));
     EXPECT_EQ(screen->messages().first().text(), "4");
     screen->loadOlderMessages();
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 6; }));
     screen->loadOlderMessages();
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 7; }));
     QStringList texts;
     for (const auto& m : screen->messages()) texts << m.text();
     EXPECT_EQ(texts, (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
@@ -173,7 +173,7 @@ TEST_F(ConversationScreenTest, LateDeliveriesOfOlderMessagesNeverLandBelowTheLat
                                                   pair->conversationId());
     screen->setMessagesPageSize(3);
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen->isLoaded(); }));
     EXPECT_EQ(textsOn(screen), (QStringList{"4", "5", "6"}));
 
     // Older than the top waits for its page; the page's own is there once.
@@ -181,9 +181,9 @@ TEST_F(ConversationScreenTest, LateDeliveriesOfOlderMessagesNeverLandBelowTheLat
     emit kit().messageReceived(pair, sent[6]);
     EXPECT_EQ(textsOn(screen), (QStringList{"4", "5", "6"}));
     const Message latest = send(pair, Message::textMessage("7")).first;
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 4; }));
     screen->loadOlderMessages();
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 7; }));
     EXPECT_EQ(textsOn(screen), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(screen->messages().last().messageId(), latest.messageId());
 }
@@ -212,8 +212,8 @@ TEST_F(ConversationScreenTest, Screenshots) {
     send(pair, Message::textMessage("医生您好，我想咨询一下复查的时间。"));
     send(pair, Message::imageMessage("", writeImage(folder, "report.png", QColor(120, 180, 140), {400, 300})));
     send(pair, Message::textMessage("这是上次的化验单，麻烦您看一下，谢谢！这段话比较长，用来看换行的样子。"));
-    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 5; }));
-    ASSERT_TRUE(waitFor([&] { return kit().cachedProfileForClientId("13900000002") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("13900000002") != nullptr; }));
 
     ui::Window window;
     auto* list = new chatkit::ConversationListController();
@@ -221,7 +221,7 @@ TEST_F(ConversationScreenTest, Screenshots) {
     auto* stack = new ui::NavigationController(list);
     window.setRootViewController(stack);
     window.makeKeyAndVisible();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto* cell = static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
         return cell && !cell->avatarView()->image().isNull();
     }));
@@ -229,9 +229,9 @@ TEST_F(ConversationScreenTest, Screenshots) {
 
     auto* screen = new ConversationViewController(ConversationViewController::OpenBy::PeerId, "13900000002");
     stack->pushViewController(screen, false);
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 3; }));
     screen->sendTextMessage("下周三上午可以来复查。");
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto* cell = static_cast<chatkit::MessageCell*>(screen->messageTable()->cellForRowAtIndexPath({0, 1}));
         return screen->messages().size() == 4 && cell && !cell->imageBubble()->image().isNull();
     }));

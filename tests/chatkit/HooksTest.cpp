@@ -29,7 +29,7 @@ TEST_F(HooksTest, ProfilesAreAskedOnAWorkerOnceAndAProgramThatWaitsForTheGuiThre
     kit().fetchProfilesForClientIds({"p1", "p2", "p1", ""});
     // Asked again while the first batch is out: not asked twice.
     kit().fetchProfilesForClientIds({"p2"});
-    ASSERT_TRUE(waitFor([&] { return kit().cachedProfileForClientId("p2") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("p2") != nullptr; }));
     EXPECT_EQ(threads, QStringList{"worker"});
     EXPECT_EQ(kit().cachedProfileForClientId("p1")->name(), "Ann");
     EXPECT_EQ(updated, (QStringList{"p1", "p2"}));
@@ -55,12 +55,12 @@ TEST_F(HooksTest, IdsLeftOutOfTheAnswerShowAsTheirClientIdAndAFailureIsNotRetrie
         done({std::make_shared<TestParticipant>("known", "Known")}, realtime::Error::none());
     });
     kit().fetchProfilesForClientIds({"known", "unknown"});
-    ASSERT_TRUE(waitFor([&] { return kit().cachedProfileForClientId("unknown") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("unknown") != nullptr; }));
     EXPECT_EQ(kit().cachedProfileForClientId("unknown")->name(), "");
     EXPECT_EQ(chatkit::displayName(kit().cachedProfileForClientId("unknown"), "unknown"), "unknown");
 
     kit().fetchProfilesForClientIds({"broken"});
-    ASSERT_TRUE(waitFor([&] { return calls == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
     QTest::qWait(30);
     kit().fetchProfilesForClientIds({"broken"});
     QTest::qWait(30);
@@ -118,7 +118,7 @@ TEST_F(HooksTest, OpeningByIdReportsInvalidConversationsWithTheirAdministrator) 
         auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                           c.conversationId);
         Shown shown = showConversation(controller);
-        ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
         EXPECT_EQ(calls, QStringList{QStringLiteral("%1 %2 %3").arg(c.conversationId).arg(c.code).arg(c.administrator)});
         EXPECT_EQ(seenController, controller);
         EXPECT_EQ(loaded, QList<bool>{false});
@@ -143,7 +143,7 @@ TEST_F(HooksTest, OpeningByPeerMakesTheOneToOneConversationOnceAndLoadsItsLatest
 
     auto* first = new ConversationViewController(ConversationViewController::OpenBy::PeerId, "peer");
     Shown one = showConversation(first);
-    ASSERT_TRUE(waitFor([&] { return loaded.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
     EXPECT_EQ(loaded[0], std::make_pair(first, true));
     EXPECT_EQ(overlays, QStringList{"0 加载中..."});
     ASSERT_TRUE(first->conversation());
@@ -152,11 +152,11 @@ TEST_F(HooksTest, OpeningByPeerMakesTheOneToOneConversationOnceAndLoadsItsLatest
     auto [peerSide, e] = fetch(peer, first->conversationId());
     ASSERT_TRUE(peerSide);
     send(peerSide, Message::textMessage("hello"));
-    ASSERT_TRUE(waitFor([&] { return first->messages().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return first->messages().size() == 1; }));
 
     auto* second = new ConversationViewController(ConversationViewController::OpenBy::PeerId, "peer");
     Shown two = showConversation(second);
-    ASSERT_TRUE(waitFor([&] { return loaded.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded.size() == 2; }));
     EXPECT_EQ(second->conversationId(), first->conversationId()) << "one conversation per pair";
     ASSERT_EQ(second->messages().size(), 1);
     EXPECT_EQ(second->messages()[0].text(), "hello");
@@ -185,7 +185,7 @@ TEST_F(HooksTest, LongPressOffersTheHooksMenuWithTheScreenInTheUserInformation) 
     auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                       pair->conversationId());
     Shown shown = showConversation(controller);
-    ASSERT_TRUE(waitFor([&] { return controller->messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 2; }));
 
     controller->longPressMessageAtIndex(1);
     EXPECT_EQ(controller->menuView(), nullptr) << "an empty answer shows no menu";
@@ -217,7 +217,7 @@ TEST_F(HooksTest, AHeldPressOnABubbleIsALongPress) {
     auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                       pair->conversationId());
     Shown shown = showConversation(controller);
-    ASSERT_TRUE(waitFor([&] { return controller->messages().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 1; }));
     QWidget* viewport = controller->messageTable()->viewport();
     const QRect row = controller->messageTable()->rectForRowAtIndexPath({0, 0}).translated(
         -controller->messageTable()->contentOffset().toPoint());
@@ -226,7 +226,7 @@ TEST_F(HooksTest, AHeldPressOnABubbleIsALongPress) {
     QTest::qWait(600);
     EXPECT_EQ(presses, 0) << "a tap is not a long press";
     QTest::mousePress(viewport, Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(waitFor([&] { return presses == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return presses == 1; }));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, row.center());
     EXPECT_NE(controller->menuView(), nullptr);
 }
@@ -240,7 +240,7 @@ TEST_F(HooksTest, WithoutAHookTextMessagesOfferCopyAndOtherMessagesNothing) {
     auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                       pair->conversationId());
     Shown shown = showConversation(controller);
-    ASSERT_TRUE(waitFor([&] { return controller->messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 2; }));
     controller->longPressMessageAtIndex(0);
     ASSERT_EQ(controller->shownMenuItems().size(), 1);
     EXPECT_EQ(controller->shownMenuItems()[0].title, "复制");
@@ -253,7 +253,7 @@ TEST_F(HooksTest, ListRowsReportSelectionAndSwipeActionsThroughTheHooks) {
     ASSERT_EQ(openKit("me").code, 0);
     ConversationPtr pair = create(peer, "Pair", {"peer", "me"}, {}, true);
     send(pair, Message::textMessage("news"));
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 1; }));
 
     ui::Application app{nullptr};
     ui::Window window;
@@ -271,7 +271,7 @@ TEST_F(HooksTest, ListRowsReportSelectionAndSwipeActionsThroughTheHooks) {
     });
     const QRect row = list->tableView()->rectForRowAtIndexPath({0, 0});
     QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
     EXPECT_EQ(calls, QStringList{"selected 0 Pair"});
 
     // The program's actions replace the component's delete.
@@ -321,11 +321,11 @@ TEST_F(HooksTest, TappingALocationMessageAsksForItsPreview) {
     auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                       pair->conversationId());
     Shown shown = showConversation(controller);
-    ASSERT_TRUE(waitFor([&] { return controller->messages().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 1; }));
     const QRect row = controller->messageTable()->rectForRowAtIndexPath({0, 0}).translated(
         -controller->messageTable()->contentOffset().toPoint());
     QTest::mouseClick(controller->messageTable()->viewport(), Qt::LeftButton, {}, row.center());
-    ASSERT_TRUE(waitFor([&] { return !previews.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !previews.isEmpty(); }));
     EXPECT_EQ(previews, QStringList{"Harbour 31.25 121.5"});
 }
 
@@ -342,18 +342,18 @@ TEST_F(HooksTest, AFailedSendIsTakenBackAndReportedThroughTheNotificationHook) {
     auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
                                                       pair->conversationId());
     Shown shown = showConversation(controller);
-    ASSERT_TRUE(waitFor([&] { return controller->isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return controller->isLoaded(); }));
     controller->sendTextMessage("goes out");
-    ASSERT_TRUE(waitFor([&] { return controller->messages().size() == 1 &&
+    ASSERT_TRUE(waitUntil([&] { return controller->messages().size() == 1 &&
                                      !controller->messages()[0].messageId().startsWith("local-"); }));
     EXPECT_TRUE(notes.isEmpty());
 
     // Closed session: the send fails, and the message does not stay as if sent.
     std::optional<bool> closed;
     kit().client()->close([&](bool ok, const realtime::Error&) { closed = ok; });
-    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closed.has_value(); }));
     controller->sendTextMessage("stays home");
-    ASSERT_TRUE(waitFor([&] { return !notes.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !notes.isEmpty(); }));
     EXPECT_EQ(notes, QStringList{"2 发送失败"});
     ASSERT_EQ(controller->messages().size(), 1);
     EXPECT_EQ(controller->messages()[0].text(), "goes out");
@@ -387,13 +387,13 @@ TEST_F(HooksTest, AKickWith4111ReachesTheForcedReconnectionHookWithThePersonsAns
         });
         // Another chat session of the same id, opened with force, kicks ours.
         Client* other = openClient("doc", ChatKit::kClientTag, true);
-        ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !calls.isEmpty(); }));
         EXPECT_EQ(calls, (QList<std::pair<int, bool>>{{realtime::kErrorSessionKicked, grant}}));
         if (grant) {
-            ASSERT_TRUE(waitFor([&] { return reopened.has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return reopened.has_value(); }));
             EXPECT_TRUE(*reopened);
             EXPECT_TRUE(kit().isOpened());
-            EXPECT_TRUE(waitFor([&] { return other->status() == realtime::ClientStatus::Closed; }))
+            EXPECT_TRUE(waitUntil([&] { return other->status() == realtime::ClientStatus::Closed; }))
                 << "the forced reopening kicks the other";
         } else {
             EXPECT_FALSE(kit().isOpened());
@@ -414,7 +414,7 @@ TEST_F(HooksTest, OpeningNeedsTheApplicationIdentifierAndKey) {
     EXPECT_EQ(kit().clientId(), "doc");
     std::optional<bool> closed;
     kit().closeWithCallback([&](bool ok, const realtime::Error&) { closed = ok; });
-    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closed.has_value(); }));
     EXPECT_TRUE(*closed);
     EXPECT_EQ(kit().clientId(), "");
 }

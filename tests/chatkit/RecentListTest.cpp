@@ -28,7 +28,7 @@ TEST_F(RecentListTest, IncomingMessagesPutTheirConversationOnTopAndCountUntilItI
     send(a, Message::textMessage("1"));
     send(b, Message::textMessage("2"));
     send(a, Message::textMessage("3"));
-    ASSERT_TRUE(waitFor([&] { return !totals.isEmpty() && totals.last() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return !totals.isEmpty() && totals.last() == 3; }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
     EXPECT_EQ(kit().totalUnreadCount(), 3);
@@ -40,12 +40,12 @@ TEST_F(RecentListTest, IncomingMessagesPutTheirConversationOnTopAndCountUntilItI
     auto* screen = new chatkit::ConversationViewController(
         chatkit::ConversationViewController::OpenBy::ConversationId, a->conversationId());
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 2; }));
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 0);
     EXPECT_EQ(kit().totalUnreadCount(), 1);
     // While it is on show, news there are read at once.
     send(a, Message::textMessage("4"));
-    ASSERT_TRUE(waitFor([&] { return screen->messages().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == 3; }));
     EXPECT_EQ(kit().totalUnreadCount(), 1);
     kit().syncBadge();
     EXPECT_EQ(badges, (QStringList{"3", "1"}));
@@ -59,7 +59,7 @@ TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
     create(peer, "Never", {"peer", "me"});
     send(b, Message::textMessage("older"));
     send(a, Message::textMessage("newer"));
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
 
     ChatKit::destroySharedInstance();
     SetUp();
@@ -70,7 +70,7 @@ TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
     ChatKit::destroySharedInstance();
     SetUp();
     ASSERT_EQ(openKit("me").code, 0);
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     realtime::Client* opening = kit().client();
     kit().openWithClientId("me", true, [&](bool ok, const realtime::Error&) { second = ok; });
     EXPECT_EQ(kit().client(), opening);
-    ASSERT_TRUE(waitFor([&] { return first.has_value() && second.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }));
     EXPECT_TRUE(*first);
     EXPECT_TRUE(*second);
     EXPECT_TRUE(kit().isOpened());
@@ -99,7 +99,7 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     kit().openWithClientId("other", true, [&](bool ok, const realtime::Error&) { replacedFirst = ok; });
     kit().openWithClientId("other", true, [&](bool ok, const realtime::Error&) { replacedWaiter = ok; });
     ASSERT_EQ(openKit("me").code, 0);
-    ASSERT_TRUE(waitFor([&] { return replacedWaiter.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return replacedWaiter.has_value(); }));
     EXPECT_FALSE(*replacedWaiter);
     EXPECT_EQ(kit().clientId(), "me");
 
@@ -107,14 +107,14 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     ConversationPtr b = create(peer, "B", {"peer", "me"});
     send(b, Message::textMessage("older"));
     send(a, Message::textMessage("newer"));
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
 
     // Kicked by another device, then back (as the reconnection does): the new
     // session's query answers new objects for A and B.
     openClient("me", ChatKit::kClientTag, true);
-    ASSERT_TRUE(waitFor([&] { return !kit().isOpened(); }));
+    ASSERT_TRUE(waitUntil([&] { return !kit().isOpened(); }));
     ASSERT_EQ(openKit("me").code, 0);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const auto list = kit().recentConversations();
         return list.size() == 2 && list[0]->imClient() == kit().client() && list[1]->imClient() == kit().client();
     }));
@@ -136,18 +136,18 @@ TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOne
     send(a, Message::textMessage("a2"));
     send(b, Message::textMessage("b1"));
     send(c, Message::textMessage("c1"));
-    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() == 4; }));
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
     {
         // Reading A on screen marks it read on the service too.
         Shown shown = showConversation(new chatkit::ConversationViewController(
             chatkit::ConversationViewController::OpenBy::ConversationId, a->conversationId()));
-        ASSERT_TRUE(waitFor([&] { return shown.controller->messages().size() == 2; }));
+        ASSERT_TRUE(waitUntil([&] { return shown.controller->messages().size() == 2; }));
         EXPECT_EQ(kit().totalUnreadCount(), 2);
     }
     std::optional<bool> closed;
     kit().closeWithCallback([&](bool ok, const realtime::Error&) { closed = ok; });
-    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return closed.has_value(); }));
     EXPECT_TRUE(*closed);
     EXPECT_EQ(kit().totalUnreadCount(), 0);
 
@@ -158,8 +158,8 @@ TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOne
     QList<int> totals;
     QObject::connect(&kit(), &ChatKit::totalUnreadCountChanged, [&](int total) { totals << total; });
     ASSERT_EQ(openKit("me").code, 0);
-    ASSERT_TRUE(waitFor([&] { return kit().recentConversations().size() == 3; }));
-    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() == 3; }));
     QTest::qWait(200);  // late deliveries would count again now
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 0);
     EXPECT_EQ(kit().unreadCountForConversationId(b->conversationId()), 2);
@@ -177,7 +177,7 @@ TEST_F(RecentListTest, MarksByHandAndRemoteNotificationsBringTheServiceCountsBac
     ASSERT_EQ(openKit("me").code, 0);
     ConversationPtr a = create(peer, "A", {"peer", "me"});
     send(a, Message::textMessage("a1"));
-    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() == 1; }));
 
     // Marked unread by hand: one more, here only.
     QList<int> totals;
@@ -192,10 +192,10 @@ TEST_F(RecentListTest, MarksByHandAndRemoteNotificationsBringTheServiceCountsBac
     ASSERT_TRUE(mine);
     std::optional<bool> read;
     mine->markAsRead([&](bool ok, const realtime::Error&) { read = ok; });
-    ASSERT_TRUE(waitFor([&] { return read.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
     ASSERT_TRUE(*read);
     kit().handleRemoteNotification({{"alert", "1 new message"}});
-    ASSERT_TRUE(waitFor([&] { return kit().totalUnreadCount() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() == 0; }));
     Client::setUserOptions(saved);
 }
 
@@ -215,7 +215,7 @@ TEST_F(RecentListTest, TheListScreenIsEmptyBeforeSignInAndShowsRowsWithNamesAndB
     send(pair, Message::textMessage("line one\nline two"));
     send(pair, Message::imageMessage("", writeImage(rootDir(), "x.png", Qt::green)));
     chatkit::ConversationListCell* cell = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         cell = static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
         return cell && cell->badgeLabel()->text() == "2" && cell->nameLabel()->text() == "Dr Peer";
     }));

@@ -89,7 +89,7 @@ TEST_F(AccessTest, OnlyMembersAndThoseItIsOpenedToReachAConversation) {
 
         std::optional<Error> history;
         conversation->queryMessagesWithLimit(10, [&](QList<Message>, const Error& e) { history = e; });
-        ASSERT_TRUE(waitFor([&] { return history.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return history.has_value(); }));
         EXPECT_EQ(history->code, expected);
 
         EXPECT_EQ(join(conversation).code, expected);

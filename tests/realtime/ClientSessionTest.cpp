@@ -39,7 +39,7 @@ TEST_P(ClientIdentityTest, OpensOnlyForTheSignedInUser) {
         EXPECT_EQ(ok, !e.isError());
     });
     EXPECT_EQ(calls, 0) << "completions never run inside the call";
-    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     QTest::qWait(50);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(error.code, c.expectedCode) << error.localizedDescription.toStdString();
@@ -83,8 +83,8 @@ TEST_F(ClientSessionTest, ForcedOpenKicksTheOtherSessionOfTheSameKindOnly) {
     EXPECT_TRUE(inbox(chatOld).offline.isEmpty());
 
     Client* chatNew = openClient("alice", "chat", /*force=*/true);
-    ASSERT_TRUE(waitFor([&] { return !inbox(chatOld).offline.isEmpty(); }));
-    ASSERT_TRUE(waitFor([&] { return !inbox(chatPlain).offline.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(chatOld).offline.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(chatPlain).offline.isEmpty(); }));
     EXPECT_EQ(inbox(chatOld).offline.first().code, kErrorSessionKicked);
     EXPECT_EQ(chatOld->status(), ClientStatus::Closed);
     QTest::qWait(100);
@@ -96,7 +96,7 @@ TEST_F(ClientSessionTest, ForcedOpenKicksTheOtherSessionOfTheSameKindOnly) {
 
     // The kicked client reconnects with force and in turn kicks the newer one.
     EXPECT_EQ(openSync(chatOld, "alice", true).code, kErrorNone);
-    ASSERT_TRUE(waitFor([&] { return !inbox(chatNew).offline.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(chatNew).offline.isEmpty(); }));
     EXPECT_EQ(inbox(chatNew).offline.first().code, kErrorSessionKicked);
 }
 
@@ -118,7 +118,7 @@ TEST_F(ClientSessionTest, UnansweredCommandTimesOutOnce) {
                                   error = e;
                                   EXPECT_FALSE(ok);
                               });
-    ASSERT_TRUE(waitFor([&] { return calls > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     EXPECT_EQ(error.code, kErrorTimedOut);
     blocker.exec("COMMIT");
     QTest::qWait(300);  // the late answer arrives and is dropped
@@ -129,11 +129,11 @@ TEST_F(ClientSessionTest, DroppedServicePausesAndResumes) {
     Client* alice = openClient("alice");
     const QString db = realtime::Store::databasePath(dataDir());
     ASSERT_TRUE(QFile::rename(db, db + ".away"));
-    ASSERT_TRUE(waitFor([&] { return !inbox(alice).paused.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(alice).paused.isEmpty(); }));
     EXPECT_EQ(alice->status(), ClientStatus::Paused);
     EXPECT_EQ(inbox(alice).paused.first().code, kErrorServiceUnavailable);
     ASSERT_TRUE(QFile::rename(db + ".away", db));
-    ASSERT_TRUE(waitFor([&] { return inbox(alice).resumed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(alice).resumed == 1; }));
     EXPECT_EQ(alice->status(), ClientStatus::Opened);
     EXPECT_EQ(inbox(alice).paused.size(), 1);
 }

@@ -122,7 +122,7 @@ TEST_F(ConversationTest, UpdateMergesAttributesAndKeepsEveryCopyEqualToTheStore)
 
     // A delivered message brings the other side's object up to date.
     ASSERT_EQ(send(mine, Message::textMessage("hello")).second.code, kErrorNone);
-    ASSERT_TRUE(waitFor([&] { return inbox(doctor).typed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(doctor).typed.size() == 1; }));
     EXPECT_EQ(inbox(doctor).conversations.first().get(), theirs.get()) << "one object per id";
     EXPECT_EQ(theirs->attributes(), expected);
     EXPECT_EQ(fetch(doctor, mine->conversationId()).first->attributes(), expected);
@@ -212,7 +212,7 @@ TEST_F(ConversationTest, HistoryGivesTheLatestAndThoseBeforeOldestFirst) {
         else
             c->queryMessagesBeforeId(before, timestamp, limit,
                                      [&](QList<Message> m, const Error&) { result = m; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         QStringList texts;
         for (const Message& m : result.value_or(QList<Message>{})) texts << m.text();
         return texts.join(',');
@@ -250,7 +250,7 @@ TEST_F(ConversationTest, ImageMessageIsUploadedWithItsSize) {
     EXPECT_TRUE(file.startsWith(QDir(dataDir()).filePath("files/")));
     EXPECT_EQ(QImage(file).size(), QSize(30, 20));
 
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 1; }));
     EXPECT_EQ(inbox(bob).typed.first().fileUrl(), stored.fileUrl());
     EXPECT_EQ(inbox(bob).typed.first().width(), 30);
 

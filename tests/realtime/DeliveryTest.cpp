@@ -26,8 +26,8 @@ TEST_F(DeliveryTest, ReachesOtherMembersAndOtherSessionsOfTheSenderOnce) {
     for (int i = 0; i < 5; ++i) send(c, Message::textMessage(QStringLiteral("m%1").arg(i)));
 
     const QStringList expected{"m0", "m1", "m2", "m3", "m4"};
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 5; }));
-    ASSERT_TRUE(waitFor([&] { return inbox(aliceElsewhere).typed.size() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(aliceElsewhere).typed.size() >= 5; }));
     QTest::qWait(200);
     EXPECT_EQ(inbox(bob).texts(), expected);
     EXPECT_EQ(inbox(aliceElsewhere).texts(), expected);
@@ -48,21 +48,21 @@ TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
     for (int i = 0; i < 3; ++i) send(c, Message::textMessage(QStringLiteral("offline%1").arg(i)));
 
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= 3; }));
     EXPECT_EQ(inbox(bob).texts(), (QStringList{"offline0", "offline1", "offline2"}));
 
     // Reopening on the same device (also as a new client object) brings only what is new.
     ASSERT_EQ(closeSync(bob).code, kErrorNone);
     send(c, Message::textMessage("while closed"));
     ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= 4; }));
     ASSERT_EQ(closeSync(bob).code, kErrorNone);
     Client* bobAgain = openClient("bob", QString::fromUtf8(kDefaultClientTag), false, bobsDevice);
     send(c, Message::textMessage("live"));
-    ASSERT_TRUE(waitFor([&] { return inbox(bobAgain).typed.size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bobAgain).typed.size() >= 1; }));
     // Another device of bob's has its own position: it gets everything.
     Client* bobsOtherDevice = openClient("bob");
-    ASSERT_TRUE(waitFor([&] { return inbox(bobsOtherDevice).typed.size() >= 5; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bobsOtherDevice).typed.size() >= 5; }));
     QTest::qWait(200);
     EXPECT_EQ(inbox(bob).texts(), (QStringList{"offline0", "offline1", "offline2", "while closed"}));
     EXPECT_EQ(inbox(bobAgain).texts(), QStringList{"live"});
@@ -83,19 +83,19 @@ TEST_F(DeliveryTest, EachDeviceOfOneUserGetsEveryMessageAcrossKicks) {
     const QString desk = newDeviceDir();
     Client* onPhone = openClient("bob", "chat", true, phone);
     send(c, Message::textMessage("a"));
-    ASSERT_TRUE(waitFor([&] { return inbox(onPhone).typed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(onPhone).typed.size() == 1; }));
 
     // The desk kicks the phone and receives what follows while the phone is out.
     Client* onDesk = openClient("bob", "chat", true, desk);
-    ASSERT_TRUE(waitFor([&] { return !inbox(onPhone).offline.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(onPhone).offline.isEmpty(); }));
     send(c, Message::textMessage("b"));
     send(c, Message::textMessage("c"));
-    ASSERT_TRUE(waitFor([&] { return inbox(onDesk).typed.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(onDesk).typed.size() >= 3; }));
 
     // The phone comes back with force and still gets what the desk received.
     ASSERT_EQ(openSync(onPhone, "bob", true).code, kErrorNone);
-    ASSERT_TRUE(waitFor([&] { return inbox(onPhone).typed.size() >= 3; }));
-    ASSERT_TRUE(waitFor([&] { return !inbox(onDesk).offline.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(onPhone).typed.size() >= 3; }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(onDesk).offline.isEmpty(); }));
     QTest::qWait(200);
     EXPECT_EQ(inbox(onPhone).texts(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(inbox(onDesk).texts(), (QStringList{"a", "b", "c"}));
@@ -115,11 +115,11 @@ TEST_F(DeliveryTest, ASendThatTimedOutButArrivedIsStoredOnceWhenRetried) {
         blocker.exec("BEGIN EXCLUSIVE");
         c->sendMessage(Message::textMessage("once"),
                        [&](bool, const Error& e, const Message& m) { first.emplace(m, e); });
-        ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
         blocker.exec("COMMIT");
     }
     ASSERT_EQ(first->second.code, kErrorTimedOut);
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 1; })) << "the first send arrived";
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 1; })) << "the first send arrived";
 
     alice->setCommandTimeout(std::chrono::seconds(20));
     auto [stored, error] = send(c, first->first);
@@ -131,10 +131,10 @@ TEST_F(DeliveryTest, ASendThatTimedOutButArrivedIsStoredOnceWhenRetried) {
     EXPECT_NE(send(c, inbox(bob).typed.first()).first.messageId(), stored.messageId());
     std::optional<QList<Message>> history;
     c->queryMessagesWithLimit(10, [&](QList<Message> m, const Error&) { history = m; });
-    ASSERT_TRUE(waitFor([&] { return history.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return history.has_value(); }));
     ASSERT_EQ(history->size(), 2);
     EXPECT_EQ(history->first().messageId(), stored.messageId());
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 2; }));
     QTest::qWait(200);
     EXPECT_EQ(inbox(bob).texts(), (QStringList{"once", "once"}));
 }
@@ -148,7 +148,7 @@ TEST_F(DeliveryTest, NewMembersGetOnlyWhatFollowsTheirJoin) {
     auto [seen, e] = fetch(bob, c->conversationId());
     ASSERT_EQ(join(seen).code, kErrorNone);
     send(c, Message::textMessage("after"));
-    ASSERT_TRUE(waitFor([&] { return !inbox(bob).typed.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(bob).typed.isEmpty(); }));
     QTest::qWait(100);
     EXPECT_EQ(inbox(bob).texts(), QStringList{"after"});
 }
@@ -161,7 +161,7 @@ TEST_F(DeliveryTest, OtherKindsAndCommonMessagesTravelUntouched) {
                                {"extra", QJsonObject{{"k", "v"}}}};
     send(c, Message::typedMessage(-5, location));
     send(c, Message::commonMessage("{\"raw\": true}"));
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 1 && inbox(bob).common.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 1 && inbox(bob).common.size() == 1; }));
     const Message typed = inbox(bob).typed.first();
     EXPECT_EQ(typed.mediaType(), -5);
     QJsonObject expected = location;
@@ -179,19 +179,19 @@ TEST_F(DeliveryTest, UnreadCountsFollowReadingWhenEnabled) {
     Client* bob = openClient("bob");
     ConversationPtr c = create(alice, "", {"bob"});
     for (int i = 0; i < 3; ++i) send(c, Message::textMessage("x"));
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 3; }));
     ConversationPtr bobs = inbox(bob).conversations.last();
     EXPECT_EQ(bobs->unreadMessagesCount(), 3);
     EXPECT_EQ(fetch(alice, c->conversationId()).first->unreadMessagesCount(), 0) << "own messages";
     std::optional<Error> read;
     bobs->markAsRead([&](bool, const Error& e) { read = e; });
-    ASSERT_TRUE(waitFor([&] { return read.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
     EXPECT_EQ(read->code, kErrorNone);
     EXPECT_EQ(bobs->unreadMessagesCount(), 0);
 
     Client::setUserOptions({false});
     send(c, Message::textMessage("y"));
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 4; }));
     EXPECT_EQ(bobs->unreadMessagesCount(), 0) << "counts are off";
     Client::setUserOptions(saved);
 }
@@ -220,10 +220,10 @@ public:
         return all;
     }
     bool waitForLine(const QString& line, int ms = 10000) {
-        return waitFor([&] { return lines().contains(line); }, ms);
+        return waitUntil([&] { return lines().contains(line); }, ms);
     }
     bool finished(int ms = 20000) {
-        return waitFor([&] { return process_.state() == QProcess::NotRunning; }, ms);
+        return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
     }
     // SIGKILL: the process gets no chance to tidy up.
     void killHard() {
@@ -246,7 +246,7 @@ TEST_F(DeliveryTest, AnotherProcessDeliversInOrderOnce) {
     Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kCount)});
     ASSERT_TRUE(sender.finished());
     EXPECT_EQ(sender.exitCode(), 0) << sender.lines().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return inbox(bob).typed.size() >= kCount && inbox(alice).typed.size() >= kCount; }));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= kCount && inbox(alice).typed.size() >= kCount; }));
     QTest::qWait(200);  // a second delivery would show now
     QStringList expected;
     for (int i = 0; i < kCount; ++i) expected << QStringLiteral("m%1").arg(i);
@@ -345,7 +345,7 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
     {
         std::optional<QList<Message>> all;
         c->queryMessagesWithLimit(1000, [&](QList<Message> m, const Error&) { all = m; });
-        ASSERT_TRUE(waitFor([&] { return all.has_value(); }));
+        ASSERT_TRUE(waitUntil([&] { return all.has_value(); }));
         ASSERT_EQ(all->size(), kMessages);
         for (const Message& m : *all) textOf.insert(m.messageId(), QStringLiteral("recv alice %1").arg(m.text()));
     }
@@ -368,7 +368,7 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
     QSet<QString> expected;
     for (const QString& line : textOf) expected.insert(line);
     Peer last(readerArgs);
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             QSet<QString> seen(printed.begin(), printed.end());
             for (const QString& line : last.lines()) seen.insert(line);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "realtime/ConversationQuery.h"
@@ -27,11 +28,7 @@ namespace realtimetest {
 
 using namespace realtime;
 
-// Only the condition ends a wait; the deadline is far, so a loaded machine
-// is never mistaken for a fault.
-inline bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    return QTest::qWaitFor(done, ms);
-}
+using testsupport::waitUntil;
 
 // Completions and deliveries belong on the GUI thread.
 inline void expectGuiThread() {
@@ -143,14 +140,14 @@ protected:
             expectGuiThread();
             result = e;
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
 
     static Error closeSync(Client* client) {
         std::optional<Error> result;
         client->close([&](bool, const Error& e) { result = e; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
 
@@ -160,7 +157,7 @@ protected:
         std::optional<std::pair<ConversationPtr, Error>> result;
         client->createConversation(name, members, attributes, ConversationOptions{unique},
                                    [&](ConversationPtr c, const Error& e) { result.emplace(c, e); });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         if (!result) return nullptr;
         if (error) *error = result->second;
         return result->first;
@@ -169,21 +166,21 @@ protected:
     static std::pair<ConversationPtr, Error> fetch(Client* client, const QString& id) {
         std::optional<std::pair<ConversationPtr, Error>> result;
         client->fetchConversation(id, [&](ConversationPtr c, const Error& e) { result.emplace(c, e); });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(std::pair<ConversationPtr, Error>{});
     }
 
     static Error join(const ConversationPtr& conversation) {
         std::optional<Error> result;
         conversation->join([&](bool, const Error& e) { result = e; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
 
     static Error update(const ConversationPtr& conversation, const QJsonObject& attributes) {
         std::optional<Error> result;
         conversation->update(attributes, [&](bool, const Error& e) { result = e; });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
     }
 
@@ -193,7 +190,7 @@ protected:
             expectGuiThread();
             result.emplace(m, e);
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(std::pair<Message, Error>{});
     }
 
@@ -203,13 +200,16 @@ protected:
             expectGuiThread();
             result.emplace(c, e);
         });
-        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(std::pair<QList<ConversationPtr>, Error>{});
     }
 
     void TearDown() override {
+        // What the process holds may use these clients' folder: reset first.
+        testsupport::resetProcessState();
         clients_.clear();
         inboxes_.clear();
+        TempDataFolder::TearDown();
     }
 
 private:

@@ -12,8 +12,11 @@
 #include "backend/BackendFixture.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
+#include "setup/ServiceRecordWriter.h"
 
 namespace recordstest {
+
+using testsupport::waitUntil;
 
 enum class Who { Nobody, Patient, PendingDoctor, GroupDoctor, OtherDoctor };
 
@@ -72,18 +75,14 @@ protected:
     }
 
     QString put(const QString& cls, const QJsonObject& data) {
-        const QString id = backend::ServiceEngine::newObjectId();
-        QList<backend::SaveResult> results;
-        const backend::Error e =
-            service().save(backend::Actor::service(), {backend::SaveOp{cls, id, true, data, {}}}, &results);
+        QString id;
+        const backend::Error e = mirvale::ServiceRecordWriter(service()).create(cls, data, &id);
         EXPECT_FALSE(e) << cls.toStdString() << ": " << e.localizedDescription.toStdString();
         return id;
     }
 
     void change(const QString& cls, const QString& id, const QJsonObject& data) {
-        QList<backend::SaveResult> results;
-        const backend::Error e =
-            service().save(backend::Actor::service(), {backend::SaveOp{cls, id, false, data, {}}}, &results);
+        const backend::Error e = mirvale::ServiceRecordWriter(service()).update(cls, id, data);
         EXPECT_FALSE(e) << e.localizedDescription.toStdString();
     }
 

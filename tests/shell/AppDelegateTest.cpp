@@ -41,7 +41,6 @@ protected:
     void TearDown() override {
         QObject::disconnect(watch);
         app.reset();
-        ui::WebView::setFactory({});
         ShellFixture::TearDown();
     }
 

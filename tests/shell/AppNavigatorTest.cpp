@@ -8,6 +8,7 @@
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
+#include "support/ProcessReset.h"
 #include "ui/Image.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarItem.h"
@@ -26,10 +27,12 @@ struct NavigatorFixture : ::testing::Test {
     VARQAppNavigator navigator{[this] { return &window; }};
 
     NavigatorFixture() {
+        testsupport::resetProcessState();
         time.setAnimationsInstant(true);
         window.show();
         navigator.openMainViewController();
     }
+    ~NavigatorFixture() override { testsupport::resetProcessState(); }
 
     ui::ViewController* tab(int index) { return navigator.tabBarController()->viewControllers().value(index); }
     ui::ViewController* tabRoot(int index) {

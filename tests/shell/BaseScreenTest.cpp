@@ -6,6 +6,7 @@
 
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
+#include "support/ProcessReset.h"
 #include "support/Screenshot.h"
 #include "ui/BarButtonItem.h"
 #include "ui/KeyboardService.h"
@@ -41,10 +42,12 @@ struct StackFixture : ::testing::Test {
     VARQNavigationController* nav = new VARQNavigationController(root);
 
     StackFixture() {
+        testsupport::resetProcessState();
         time.setAnimationsInstant(true);
         window.setRootViewController(nav);
         window.show();
     }
+    ~StackFixture() override { testsupport::resetProcessState(); }
     QAbstractButton* leftButton(ui::ViewController* screen) {
         auto* item = screen->navigationItem()->leftBarButtonItem();
         return item ? qobject_cast<QAbstractButton*>(item->customView()) : nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/HudHelper.h"
+#include "support/ProcessReset.h"
 #include "ui/Image.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
@@ -20,11 +21,12 @@ struct HudHelperFixture : ::testing::Test {
     HudHelper& hud = HudHelper::getInstance();
 
     HudHelperFixture() {
+        testsupport::resetProcessState();
         screen->setGeometry(0, 64, 375, 554);
         window.show();
         hud.setWindow(&window);
     }
-    ~HudHelperFixture() override { hud.setWindow(nullptr); }
+    ~HudHelperFixture() override { testsupport::resetProcessState(); }
 };
 
 }  // namespace

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,58 +9,21 @@
 #include "backend/Object.h"
 #include "backend/ServiceEngine.h"
 #include "chat/ChatServiceSetup.h"
+#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "setup/ServiceRecordWriter.h"
 #include "shell/VARQAPPContext.h"
+#include "support/RecordingChat.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 #include "ui/Preferences.h"
-#include "records/RecordAccessRules.h"
 
 namespace shelltest {
 
-// What the app asked of the chat set-up, in order.
-class RecordingChat : public mirvale::ChatServiceSetup {
-public:
-    QStringList calls;
-    QStringList signInIds;
-    QStringList fetched;
-    bool signInSucceeds = true;
-
-    void invokeThisMethodInDidFinishLaunching() override { calls << "launch"; }
-    void invokeThisMethodAfterLoginSuccessWithClientId(const QString& clientId, Success success,
-                                                       Failure failed) override {
-        calls << "signIn";
-        signInIds << clientId;
-        const bool ok = signInSucceeds;
-        QTimer::singleShot(0, [ok, success, failed] {
-            if (ok && success) success();
-            if (!ok && failed) failed("failed");
-        });
-    }
-    void invokeThisMethodBeforeLogoutSuccess(Success, Failure) override { calls << "signOut"; }
-    void invokeThisMethodInApplicationDidReceiveRemoteNotification(ui::Application&,
-                                                                   const QVariantMap& payload) override {
-        calls << "notification:" + payload.value("aps").toString();
-    }
-    void invokeThisMethodInApplicationWillResignActive(ui::Application&) override { calls << "resign"; }
-    void invokeThisMethodInApplicationWillTerminate(ui::Application&) override { calls << "terminate"; }
-    void exampleOpenConversationViewControllerWithPeerId(const QString&, ui::NavigationController*) override {}
-    void fetchConversation(const QString& conversationId) override { fetched << conversationId; }
-};
-
-template <typename Pred>
-bool waitUntil(Pred done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using testsupport::RecordingChat;
+using testsupport::waitUntil;
 
 // A real embedded service on a temporary folder, the process settings
 // pointed at it, a recording chat set-up and an empty shared context.
@@ -76,7 +37,7 @@ protected:
         QString conversationId;
     };
 
-    RecordingChat* chat = nullptr;
+    std::shared_ptr<RecordingChat::Log> chat;
 
     void SetUp() override {
         TempDataFolder::SetUp();
@@ -94,18 +55,9 @@ protected:
         ASSERT_TRUE(engine_);
         startClient();
         ui::Preferences::setStandardFolder(deviceDir());
-        auto recording = std::make_unique<RecordingChat>();
-        chat = recording.get();
-        mirvale::ChatServiceSetup::setSharedInstance(std::move(recording));
-        resetContext();
+        chat = RecordingChat::install();
     }
 
-    void TearDown() override {
-        if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
-        backend::Client::setDefaultClient(nullptr);
-        mirvale::ChatServiceSetup::setSharedInstance(nullptr);
-        resetContext();
-    }
 
     static void resetContext() {
         auto& context = mirvale::VARQAPPContext::sharedAppContext();
@@ -122,21 +74,20 @@ protected:
     }
 
     backend::ServiceEngine& service() { return *engine_; }
+    mirvale::ServiceRecordWriter records() { return mirvale::ServiceRecordWriter(*engine_); }
 
     static QJsonObject pointer(const QString& cls, const QString& id) {
-        return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+        return mirvale::ServiceRecordWriter::pointer(cls, id);
     }
 
     QString create(const QString& cls, const QJsonObject& data) {
-        const QString id = backend::ServiceEngine::newObjectId();
-        QList<backend::SaveResult> results;
-        EXPECT_FALSE(service().save(backend::Actor::service(), {backend::SaveOp{cls, id, true, data, {}}}, &results));
+        QString id;
+        EXPECT_FALSE(records().create(cls, data, &id));
         return id;
     }
 
     void update(const QString& cls, const QString& id, const QJsonObject& set, const QStringList& removed = {}) {
-        QList<backend::SaveResult> results;
-        EXPECT_FALSE(service().save(backend::Actor::service(), {backend::SaveOp{cls, id, false, set, removed}}, &results));
+        EXPECT_FALSE(records().update(cls, id, set, removed));
     }
 
     // A doctor account with a record; `department`/`group` add those links.
@@ -144,19 +95,16 @@ protected:
         Doctor d;
         d.phone = phone;
         backend::StoredRecord user;
-        EXPECT_FALSE(service().createUserAsService(phone, "secret1", phone, &user));
+        EXPECT_FALSE(records().createUser(phone, "secret1", phone, &user));
         d.userId = user.objectId;
         QJsonObject record{{mirvale::keys::doctor::kUserObject, pointer(mirvale::keys::kUserClass, user.objectId)},
                            {mirvale::keys::doctor::kName, QStringLiteral("王医生")},
                            {mirvale::keys::doctor::kPhoneNumber, phone}};
         if (!status.isEmpty()) record.insert(mirvale::keys::doctor::kApprovalStatus, status);
         if (department) {
-            backend::StoredQuery q;
-            q.className = mirvale::keys::department::kClass;
-            q.limit = 1;
-            backend::QueryResult found;
-            EXPECT_FALSE(service().find(backend::Actor::service(), q, &found));
-            const auto& row = found.rows.first();
+            QList<backend::StoredRecord> departments;
+            EXPECT_FALSE(records().findAll(mirvale::keys::department::kClass, &departments));
+            const auto& row = departments.first();
             d.gid = row.data.value(mirvale::keys::department::kGid).toString();
             record.insert(mirvale::keys::doctor::kInDepartment, pointer(mirvale::keys::department::kClass, row.objectId));
         }

@@ -4,6 +4,7 @@
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 #include "shell/VARQWebViewController.h"
+#include "support/ProcessReset.h"
 #include "support/Screenshot.h"
 #include "ui/FakeWebView.h"
 #include "ui/TabBar.h"
@@ -26,13 +27,14 @@ struct WebFixture : ::testing::Test {
     ui::TabBarController* tabs = new ui::TabBarController;
 
     WebFixture() {
+        testsupport::resetProcessState();
         time.setAnimationsInstant(true);
         ui::WebView::setFactory(ui::FakeWebView::factory());
         tabs->setViewControllers({stack, other});
         window.setRootViewController(tabs);
         window.show();
     }
-    ~WebFixture() override { ui::WebView::setFactory({}); }
+    ~WebFixture() override { testsupport::resetProcessState(); }
 
     static QStringList captions(ui::ViewController* screen) {
         QStringList out;

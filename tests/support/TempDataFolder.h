@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
+
 namespace testsupport {
 
-// A fresh service folder and device folder per test, removed afterwards.
+// A fresh service folder and device folder per test, removed afterwards,
+// with the process-wide objects reset on both sides of the test.
 class TempDataFolder : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(root_.isValid()); }
+    void SetUp() override {
+        resetProcessState();
+        ASSERT_TRUE(root_.isValid());
+    }
+    void TearDown() override { resetProcessState(); }
 
     QString rootDir() const { return root_.path(); }
     QString dataDir() const { return subdir("service"); }

@@ -10,6 +10,7 @@
 #include "realtime/Client.h"
 #include "realtime/OperatorConversations.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
     realtime::Client bob(config);
     bool opened = false;
     bob.open("13800000002", false, [&](bool ok, const realtime::Error&) { opened = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened; }, 30000));
     QList<realtime::Message> received;
     QObject::connect(&bob, &realtime::Client::didReceiveTypedMessage,
                      [&](realtime::ConversationPtr, realtime::Message m) { received << m; });
@@ -57,7 +58,7 @@ TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(first.out.section(' ', 0, 0), second.out.section(' ', 0, 0)) << "one one-to-one chat";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received.size() == 2; }, 30000));
     EXPECT_EQ(received[0].text(), "您好");
     EXPECT_EQ(received[1].text(), "请问");
     EXPECT_EQ(received[1].clientId(), "13800000001");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
 #include "ui/CollectionView.h"
 
 namespace {
@@ -45,8 +46,11 @@ struct Grid : ui::CollectionViewDataSource, ui::CollectionViewDelegate {
 
 class CollectionViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::ScrollView::setAnimationsEnabled(false); }
-    void TearDown() override { ui::ScrollView::setAnimationsEnabled(true); }
+    void SetUp() override {
+        testsupport::resetProcessState();
+        ui::ScrollView::setAnimationsEnabled(false);
+    }
+    void TearDown() override { testsupport::resetProcessState(); }
     static void show(CollectionView& view, Grid& grid, QSize size) {
         view.resize(size);
         view.show();

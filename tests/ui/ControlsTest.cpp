@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Wait.h"
 #include "ui/Button.h"
 #include "ui/DatePicker.h"
 #include "ui/ImageView.h"
@@ -333,7 +334,8 @@ TEST(ScrollView, IndicatorShowsWhileTheUserScrollsUnlessSwitchedOff) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->height() + 3, 200 * 200 / 800);  // a quarter of the content is in view
     EXPECT_GT(bar->y(), 3);
-    QTRY_VERIFY_WITH_TIMEOUT(scroll.verticalScrollIndicator() == nullptr, 2000);  // fades after a pause
+    // It fades after a pause.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scroll.verticalScrollIndicator() == nullptr; }));
 
     scroll.setShowsVerticalScrollIndicator(false);
     QApplication::sendEvent(scroll.viewport(), &wheel);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Wait.h"
 #include "ui/ImageLoader.h"
 #include "ui/ImageView.h"
 
@@ -79,7 +80,9 @@ protected:
         file.write(png(Qt::red));
     }
     QString cacheDir() const { return QDir(dir_.path()).filePath("cache"); }
-    static void waitFor(const Result& r) { QTRY_VERIFY_WITH_TIMEOUT(r.calls > 0, 5000); }
+    static void expectCalled(const Result& r) {
+        EXPECT_TRUE(testsupport::waitUntil([&r] { return r.calls > 0; }));
+    }
 
     QTemporaryDir dir_;
     QString filePath_;
@@ -91,14 +94,14 @@ TEST_F(ImageLoaderTest, CompletesOnceAndAfterTheCallEvenFromMemory) {
     Result first;
     loader.loadImage(url, recorder(first));
     EXPECT_EQ(first.calls, 0);  // never inside the call
-    waitFor(first);
+    expectCalled(first);
     EXPECT_EQ(first.image.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_TRUE(first.error.isEmpty());
 
     Result second;
     loader.loadImage(url, recorder(second));
     EXPECT_EQ(second.calls, 0);  // a memory hit still completes later
-    waitFor(second);
+    expectCalled(second);
     QTest::qWait(50);
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 1);
@@ -117,8 +120,8 @@ TEST_F(ImageLoaderTest, HttpImagesComeFromDiskAfterMemoryIsCleared) {
     Result a, b;
     loader.loadImage(url, recorder(a));
     loader.loadImage(url, recorder(b));
-    waitFor(a);
-    waitFor(b);
+    expectCalled(a);
+    expectCalled(b);
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(a.image.pixelColor(0, 0), QColor(Qt::green));
     EXPECT_EQ(b.image.pixelColor(0, 0), QColor(Qt::green));
@@ -127,7 +130,7 @@ TEST_F(ImageLoaderTest, HttpImagesComeFromDiskAfterMemoryIsCleared) {
     loader.clearMemory();
     Result fromDisk;
     loader.loadImage(url, recorder(fromDisk));
-    waitFor(fromDisk);
+    expectCalled(fromDisk);
     EXPECT_EQ(server.requests, 1);
     EXPECT_EQ(loader.counters().diskHits, 1);
     EXPECT_EQ(fromDisk.image.pixelColor(0, 0), QColor(Qt::green));
@@ -136,7 +139,7 @@ TEST_F(ImageLoaderTest, HttpImagesComeFromDiskAfterMemoryIsCleared) {
     ui::ImageLoader other(cacheDir());
     Result again;
     other.loadImage(url, recorder(again));
-    waitFor(again);
+    expectCalled(again);
     EXPECT_EQ(server.requests, 1);
 
     loader.clearMemory();
@@ -144,7 +147,7 @@ TEST_F(ImageLoaderTest, HttpImagesComeFromDiskAfterMemoryIsCleared) {
     EXPECT_FALSE(loader.isOnDisk(url));
     Result refetched;
     loader.loadImage(url, recorder(refetched));
-    waitFor(refetched);
+    expectCalled(refetched);
     EXPECT_EQ(server.requests, 2);
 }
 
@@ -168,7 +171,7 @@ TEST_F(ImageLoaderTest, BadAddressesFailOnceWithADescription) {
         Result r;
         loader.loadImage(url, recorder(r));
         EXPECT_EQ(r.calls, 0) << url.toString().toStdString();
-        waitFor(r);
+        expectCalled(r);
         QTest::qWait(20);
         EXPECT_EQ(r.calls, 1) << url.toString().toStdString();
         EXPECT_TRUE(r.image.isNull());
@@ -195,8 +198,8 @@ TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
     // A second address before the first arrived: the second one shows.
     view.setImageWithURL(QUrl::fromLocalFile(bluePath), placeholder,
                          [&](const QImage& image, const QString& error, const QUrl&) { recorder(second)(image, error); });
-    waitFor(first);
-    waitFor(second);
+    expectCalled(first);
+    expectCalled(second);
     QTest::qWait(20);
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::blue));
 
@@ -204,7 +207,7 @@ TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
     Result failed;
     view.setImageWithURL(QUrl::fromLocalFile(QDir(dir_.path()).filePath("none.png")), placeholder,
                          [&](const QImage& image, const QString& error, const QUrl&) { recorder(failed)(image, error); });
-    waitFor(failed);
+    expectCalled(failed);
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
     ui::ImageLoader::shared().clearMemory();
     ui::ImageLoader::setSharedDiskCacheFolder(QString());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
 #include "support/Screenshot.h"
 #include "ui/Application.h"
 #include "ui/MessageBar.h"
@@ -16,9 +17,9 @@ struct BarFixture {
     ui::Window window;
     BarFixture() {
         window.makeKeyAndVisible();
-        ui::MessageBar::hideAll();
+        testsupport::resetProcessState();
     }
-    ~BarFixture() { ui::MessageBar::hideAll(); }
+    ~BarFixture() { testsupport::resetProcessState(); }
 };
 
 TEST(MessageBar, MessagesQueueAndEachStaysItsDuration) {

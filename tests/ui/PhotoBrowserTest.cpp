@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
 #include "support/Screenshot.h"
 #include "ui/PhotoBrowser.h"
 #include "ui/ScrollView.h"
@@ -30,11 +31,12 @@ struct Photos : ui::PhotoBrowserDataSource {
 class PhotoBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testsupport::resetProcessState();
         ui::ScrollView::setAnimationsEnabled(false);
         window_.resize(375, 667);
         window_.show();
     }
-    void TearDown() override { ui::ScrollView::setAnimationsEnabled(true); }
+    void TearDown() override { testsupport::resetProcessState(); }
     QWidget window_;
     Photos photos_;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Screenshot.h"
+#include "support/Wait.h"
 #include "ui/CameraCaptureView.h"
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
@@ -79,7 +80,8 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
             dialog->selectFile(QDir(dir_.path()).filePath(c.choose));
             QMetaObject::invokeMethod(dialog, "accept");
         }
-        QTRY_VERIFY(guard.isNull());  // the picker goes away once it has reported
+        // The picker goes away once it has reported.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
         EXPECT_EQ(finished, c.picked ? 1 : 0) << c.choose.toStdString();
         EXPECT_EQ(cancelled, c.picked ? 0 : 1) << c.choose.toStdString();
         if (c.picked) {
@@ -105,8 +107,8 @@ TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
     picker->setDidCancelHandler([&] { ++cancelled; });
     picker->presentOver(&window_);
     EXPECT_EQ(cancelled, 0);
-    QTRY_COMPARE(cancelled, 1);
-    QTRY_VERIFY(guard.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cancelled == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     EXPECT_TRUE(window_.findChildren<ui::CameraCaptureView*>().isEmpty());
 }
 
@@ -148,13 +150,13 @@ TEST_F(PickersTest, MultiPickerStopsAtTheMaximumAndKeepsTheOrderOfChoice) {
         }
         return true;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(thumbnailsShown(), 5000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thumbnailsShown(); }));
     EXPECT_EQ(picker->collectionView()->cellForItemAtIndexPath({0, 3})->findChild<ui::ImageView*>()->image().width(),
               300);  // 1200x800 read scaled to cover 200x200
     testsupport::saveScreenshot(&window_, "multi_image_picker");
 
     picker->doneButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(finished, 1);
     ASSERT_EQ(result.size(), 2u);
     EXPECT_EQ(result[0].path, shown[3]);
@@ -177,7 +179,7 @@ TEST_F(PickersTest, MultiPickerCancelReportsOnceAndNothingPicked) {
     EXPECT_EQ(cancelled, 0);  // later than the tap
     picker->cancelButton()->click();
     picker->done();
-    QTRY_VERIFY(guard.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(finished, 0);
 }

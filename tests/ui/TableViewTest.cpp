@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "support/ProcessReset.h"
 #include "support/Screenshot.h"
 #include "ui/InfiniteScrollingView.h"
 #include "ui/PullToRefreshView.h"
@@ -73,8 +74,11 @@ struct Model : ui::TableViewDataSource, ui::TableViewDelegate {
 
 class TableViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { ui::ScrollView::setAnimationsEnabled(false); }
-    void TearDown() override { ui::ScrollView::setAnimationsEnabled(true); }
+    void SetUp() override {
+        testsupport::resetProcessState();
+        ui::ScrollView::setAnimationsEnabled(false);
+    }
+    void TearDown() override { testsupport::resetProcessState(); }
 
     void show(TableView& table, Model& model, QSize size = {375, 667}) {
         table.resize(size);

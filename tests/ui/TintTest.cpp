@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/ProcessReset.h"
 #include "ui/Button.h"
 #include "ui/MultiImagePickerController.h"
 #include "ui/SegmentedControl.h"
@@ -15,7 +16,8 @@ namespace {
 
 // The default tint is process-wide: every test leaves the toolkit's own.
 struct TintGuard {
-    ~TintGuard() { ui::Tint::setDefaultColor(ui::Tint::kToolkitDefault); }
+    TintGuard() { testsupport::resetProcessState(); }
+    ~TintGuard() { testsupport::resetProcessState(); }
 };
 
 int pixelsOf(QWidget& widget, const QColor& color) {

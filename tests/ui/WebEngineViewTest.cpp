@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Wait.h"
 #include "ui/WebView.h"
 
 namespace {
@@ -38,13 +39,13 @@ TEST(WebEngineView, LoadsTheEngineOnlyWhenAWebViewIsMadeAndShowsLocalPages) {
     view->resize(375, 603);
     view->show();
     view->loadRequest(QUrl::fromLocalFile(page));
-    QTRY_VERIFY_WITH_TIMEOUT(events.log.contains("finish") || events.log.size() >= 2, 30000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log.contains("finish") || events.log.size() >= 2; }));
     EXPECT_EQ(events.log, (QStringList{"start", "finish"}));
-    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QString("Rules"), 10000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view->title() == QString("Rules"); }));
 
     events.log.clear();
     view->loadRequest(QUrl("http://127.0.0.1:1/apply.html"));
-    QTRY_VERIFY_WITH_TIMEOUT(events.log.size() >= 2, 30000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log.size() >= 2; }));
     EXPECT_EQ(events.log[0], "start");
     EXPECT_TRUE(events.log[1].startsWith("fail:")) << events.log.join(" | ").toStdString();
 }

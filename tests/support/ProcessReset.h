@@ -1,0 +1,65 @@
+#pragma once
+
+// The one reset of every process-wide object, which every fixture calls as it
+// sets up and as it tears down, so no test meets what another left behind.
+// A test program links only some layers; the build says which
+// (MIRVALE_TESTS_LINK_UI, _BACKEND, _REALTIME, _CHATKIT, _SETUP, _CORE).
+
+#ifdef MIRVALE_TESTS_LINK_UI
+#include "ui/MessageBar.h"
+#include "ui/ScrollView.h"
+#include "ui/Tint.h"
+#include "ui/WebView.h"
+#endif
+#ifdef MIRVALE_TESTS_LINK_BACKEND
+#include "backend/Client.h"
+#endif
+#ifdef MIRVALE_TESTS_LINK_REALTIME
+#include "realtime/Client.h"
+#endif
+#ifdef MIRVALE_TESTS_LINK_CHATKIT
+#include "chatkit/ChatKit.h"
+#endif
+#ifdef MIRVALE_TESTS_LINK_SETUP
+#include "setup/AppSettings.h"
+#endif
+#ifdef MIRVALE_TESTS_LINK_CORE
+#include "chat/ChatServiceSetup.h"
+#include "shell/HudHelper.h"
+#include "shell/VARQAPPContext.h"
+#endif
+
+namespace testsupport {
+
+inline void resetProcessState() {
+#ifdef MIRVALE_TESTS_LINK_CORE
+    mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.setCurrentUser(nullptr);
+    context.setCurrentUserInformation(nullptr);
+    mirvale::HudHelper::getInstance().setWindow(nullptr);
+#endif
+#ifdef MIRVALE_TESTS_LINK_SETUP
+    mirvale::AppSettings::setCurrent({});
+#endif
+#ifdef MIRVALE_TESTS_LINK_CHATKIT
+    chatkit::ChatKit::destroySharedInstance();
+#endif
+#ifdef MIRVALE_TESTS_LINK_BACKEND
+    if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
+    backend::Client::setDefaultClient(nullptr);
+#endif
+#ifdef MIRVALE_TESTS_LINK_REALTIME
+    realtime::Client::setDefaultConfiguration({});
+    realtime::Client::setUserOptions({});
+    realtime::Client::setTimeoutIntervalInSeconds(realtime::Client::kDefaultTimeoutSeconds);
+#endif
+#ifdef MIRVALE_TESTS_LINK_UI
+    ui::MessageBar::hideAll();
+    ui::WebView::setFactory({});
+    ui::ScrollView::setAnimationsEnabled(true);
+    ui::Tint::setDefaultColor(ui::Tint::kToolkitDefault);
+#endif
+}
+
+}  // namespace testsupport
