@@ -7,6 +7,7 @@
 
 #include "support/ProcessReset.h"
 #include "support/Screenshot.h"
+#include "support/Wait.h"
 #include "ui/PhotoBrowser.h"
 #include "ui/ScrollView.h"
 
@@ -80,7 +81,7 @@ TEST_F(PhotoBrowserTest, CoversTheWindowPagesZoomsAndClosesOnTap) {
     // A tap (also on a zoomed photo) closes it and the browser goes away.
     QTest::mouseClick(browser->pager()->viewport()->childAt(QPoint(187, 333)), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(dismissedAt, 2);
-    QTRY_VERIFY(guard.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
 }
 
 TEST_F(PhotoBrowserTest, EscapeClosesAndEmptyBrowserIsHarmless) {
@@ -97,7 +98,7 @@ TEST_F(PhotoBrowserTest, EscapeClosesAndEmptyBrowserIsHarmless) {
     QTest::keyClick(browser, Qt::Key_Escape);
     QTest::keyClick(browser, Qt::Key_Escape);
     EXPECT_EQ(dismissed, 1);
-    QTRY_VERIFY(guard.isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
 }
 
 }  // namespace

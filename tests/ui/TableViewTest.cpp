@@ -10,6 +10,7 @@
 
 #include "support/ProcessReset.h"
 #include "support/Screenshot.h"
+#include "support/Wait.h"
 #include "ui/InfiniteScrollingView.h"
 #include "ui/PullToRefreshView.h"
 #include "ui/TableView.h"
@@ -337,7 +338,7 @@ TEST_F(TableViewTest, AFlickCarriesOnAfterReleaseAndStopsAtTheEnd) {
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(100, 200));
     const qreal atRelease = table.contentOffset().y();
     EXPECT_TRUE(table.isDecelerating());
-    QTRY_VERIFY_WITH_TIMEOUT(!table.isDecelerating(), 3000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !table.isDecelerating(); }));
     EXPECT_GT(table.contentOffset().y(), atRelease + 100);
     EXPECT_LE(table.contentOffset().y(), table.maximumOffset().y());
     // A press stops a flick without selecting a row.
@@ -526,7 +527,7 @@ TEST_F(TableViewTest, InsertedRowsFadeIn) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh->graphicsEffect(), nullptr);
     EXPECT_EQ(table.cellForRowAtIndexPath({0, 1})->graphicsEffect(), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(fresh->graphicsEffect(), nullptr, 2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fresh->graphicsEffect() == nullptr; }));
     ui::ScrollView::setAnimationsEnabled(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Wait.h"
 #include "ui/Button.h"
 #include "ui/FakeWebView.h"
 #include "ui/PickerView.h"
@@ -49,7 +50,7 @@ TEST(WebView, FakeRecordsLoadsAndLetsTheTestEndThem) {
     view->setScalesPageToFit(true);
     view->loadRequest(QUrl("http://127.0.0.1/apply.html"));
     EXPECT_TRUE(events.log.isEmpty());  // the start comes later, as a real view's does
-    QTRY_COMPARE(events.log, QStringList{"start"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log == QStringList{"start"}; }));
     fake->startLoad();  // a sub-frame
     fake->finishLoad();
     EXPECT_TRUE(fake->isLoading());
@@ -74,18 +75,18 @@ TEST(WebView, FallbackShowsLocalPagesAndFailsOthers) {
     Events events;
     view.setDelegate(&events);
     view.loadRequest(QUrl::fromLocalFile(page));
-    QTRY_COMPARE(events.log.size(), 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log.size() == 2; }));
     EXPECT_EQ(events.log, (QStringList{"start", "finish"}));
     EXPECT_EQ(view.title(), "Rules");
 
     events.log.clear();
     view.loadRequest(QUrl::fromLocalFile(QDir(dir.path()).filePath("missing.html")));
-    QTRY_COMPARE(events.log.size(), 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log.size() == 2; }));
     EXPECT_TRUE(events.log[1].startsWith("fail:"));
 
     events.log.clear();
     view.loadRequest(QUrl("http://127.0.0.1:1/apply.html"));
-    QTRY_COMPARE(events.log.size(), 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return events.log.size() == 2; }));
     EXPECT_TRUE(events.log[1].startsWith("fail:"));
     EXPECT_GT(events.log[1].size(), 6);  // with a description
 }
