@@ -158,7 +158,7 @@ TEST_F(ReconnectionTest, AChatOpenedWhileKickedLoadsOnceReconnected) {
     auto* late = new RConversationController(RConversationController::OpenBy::PeerId, kColleague);
     selectedStack()->pushViewController(late, false);
     selectedStack()->finishTransition();
-    ASSERT_TRUE(waitFor([&] { return ui::MessageBar::current() != nullptr; }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return ui::MessageBar::current() != nullptr; }, kPatience));
     const auto bars = drainBars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_EQ(bars[0].title, string(chatkit::strings::kLoadFailed));
@@ -166,7 +166,7 @@ TEST_F(ReconnectionTest, AChatOpenedWhileKickedLoadsOnceReconnected) {
     EXPECT_FALSE(late->isLoaded());
 
     ASSERT_TRUE(alert->tapAction(string(chatkit::strings::kReconnect)));
-    ASSERT_TRUE(waitFor([&] { return late->isLoaded(); }, kPatience));
+    ASSERT_TRUE(waitUntil([&] { return late->isLoaded(); }, kPatience));
     EXPECT_EQ(late->conversationId(), pair->conversationId());
     EXPECT_EQ(textsOf(late->messages()), QStringList{"早上好"});
 }
