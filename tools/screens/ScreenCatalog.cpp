@@ -35,6 +35,11 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQAlertController"),
          QStringLiteral("the modal alert \"确定退出登录？\" with 退出 and 取消 over a dimmed screen"), nullptr,
          makeModalAlert},
+        {QStringLiteral("RInputTextController"),
+         QStringLiteral("single-line input \"姓名\" with 保存"), nullptr, makeInputText},
+        {QStringLiteral("RPatientDescribeController"),
+         QStringLiteral("multi-line input \"擅长\" with hint and 0/500 counter"), nullptr,
+         makeDescribeText},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),

@@ -10,6 +10,8 @@
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
+#include "shell/RInputTextController.h"
+#include "shell/RPatientDescribeController.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQBaseViewController.h"
@@ -103,6 +105,25 @@ ui::ViewController* makeModalAlert() {
                  mirvale::VARQAlertItem::itemWithTitle(QStringLiteral("取消"), {}, 1)}),
             true);
     });
+    return stack;
+}
+
+// A text-input screen pushed over a titled root, as the editors push them.
+ui::ViewController* makeInputText() {
+    auto* stack = new mirvale::VARQNavigationController(titled(QStringLiteral("个人资料")));
+    auto* screen = new mirvale::RInputTextController;
+    screen->setTitle(QStringLiteral("姓名"));
+    screen->setContent(QStringLiteral("王明"));
+    stack->pushViewController(screen, false);
+    return stack;
+}
+
+ui::ViewController* makeDescribeText() {
+    auto* stack = new mirvale::VARQNavigationController(titled(QStringLiteral("个人资料")));
+    auto* screen = new mirvale::RPatientDescribeController;
+    screen->setTitle(QStringLiteral("擅长"));
+    screen->setTotalCount(500);
+    stack->pushViewController(screen, false);
     return stack;
 }
 

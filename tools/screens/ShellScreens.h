@@ -20,5 +20,7 @@ ui::ViewController* makePatientList();
 ui::ViewController* makeWebScreen();
 ui::ViewController* makeApplyForMember();
 ui::ViewController* makeModalAlert();
+ui::ViewController* makeInputText();
+ui::ViewController* makeDescribeText();
 
 }  // namespace screens

@@ -1,0 +1,12 @@
+#pragma once
+
+// Texts of the shell's shared screens, written once.
+namespace mirvale::shell {
+
+// Text-input screens.
+inline constexpr char kSaveButton[] = "保存";
+inline constexpr char kPleaseEnter[] = "请输入%1";
+inline constexpr char kMaximumLength[] = "%1最大长度为%2";
+inline constexpr char kCounter[] = "%1/%2";
+
+}  // namespace mirvale::shell
