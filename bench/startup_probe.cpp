@@ -6,6 +6,12 @@
 //                  which its approved doctor signed in earlier, so the app
 //                  opens the main state from the local store.
 // Prints each run, the medians, and whether the web engine was loaded.
+// Each main-state run also times the exit: the app quits at its first frame,
+// while the start's requests are still queued, and must be gone within 2 s.
+//
+//   startup_probe [RUNS] [EXIT_RUNS]     (EXIT_RUNS: extra main-state launches, 100 for the exit bar)
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,12 +46,15 @@ long long nowNs() {
 
 struct Run {
     double ms = -1;
+    double exitMs = -1;  // from the first paint to the process's end; -1: killed
     long maxRssKb = 0;
     bool webEngine = false;
 };
 
 // Runs a program to its end; returns its standard output and fills `usage`.
-bool spawn(const std::vector<std::string>& args, std::string* out, long long* started, rusage* usage) {
+// A program still running `deadlineMs` after it started is killed (and fails).
+bool spawn(const std::vector<std::string>& args, std::string* out, long long* started, rusage* usage,
+           long long* ended = nullptr, int deadlineMs = 120000) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -57,7 +66,8 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (started) *started = nowNs();
+    const long long begin = nowNs();
+    if (started) *started = begin;
     const int rc = posix_spawn(&pid, copy[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
@@ -65,14 +75,30 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
         close(pipeFds[0]);
         return false;
     }
+    const long long deadline = begin + (long long)deadlineMs * 1000000;
+    auto remainingMs = [&] { return int(std::max(0LL, (deadline - nowNs()) / 1000000)); };
     char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) out->append(buffer, size_t(n));
+    for (;;) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, remainingMs()) <= 0) break;  // the deadline passed
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        out->append(buffer, size_t(n));
+    }
     close(pipeFds[0]);
     int status = 0;
     rusage local{};
-    wait4(pid, &status, 0, usage ? usage : &local);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool killed = false;
+    // The output can close before the process ends: wait for the end itself.
+    while (wait4(pid, &status, WNOHANG, usage ? usage : &local) == 0) {
+        if (nowNs() >= deadline && !killed) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        usleep(1000);
+    }
+    if (ended) *ended = nowNs();
+    return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 Run launchOnce(const std::string& data, const std::string& device) {
@@ -80,11 +106,14 @@ Run launchOnce(const std::string& data, const std::string& device) {
     std::string out;
     long long start = 0;
     rusage usage{};
-    spawn({MIRVALE_APP_PATH, "--data", data, "--device", device}, &out, &start, &usage);
+    long long ended = 0;
+    const bool exited = spawn({MIRVALE_APP_PATH, "--data", data, "--device", device}, &out, &start, &usage,
+                              &ended, 30000);
     const auto at = out.find("first-paint-ns ");
     if (at == std::string::npos) return run;
     const long long painted = std::atoll(out.c_str() + at + std::strlen("first-paint-ns "));
     run.ms = double(painted - start) / 1e6;
+    if (exited) run.exitMs = double(ended - painted) / 1e6;
     // The app's own high-water mark: ru_maxrss of a spawned child also counts
     // the pages of this probe it started from.
     const auto rss = out.find("peak-rss-kb ");
@@ -149,10 +178,32 @@ void report(const char* name, std::vector<Run> runs) {
                 webEngine ? "LOADED" : "not loaded");
 }
 
+void reportExits(const std::vector<Run>& runs) {
+    std::vector<double> times;
+    size_t failed = 0, slow = 0;
+    for (const Run& r : runs) {
+        if (r.exitMs < 0) {
+            ++failed;
+            continue;
+        }
+        times.push_back(r.exitMs);
+        if (r.exitMs > 2000) ++slow;
+    }
+    std::sort(times.begin(), times.end());
+    if (times.empty()) {
+        std::printf("exit: no launch exited on its own (%zu)\n", failed);
+        return;
+    }
+    std::printf("exit after the first frame, start requests queued: %zu launches, median %.1f ms, max %.1f ms; "
+                "%zu over 2 s, %zu hung or failed (bar: all within 2 s)\n",
+                runs.size(), times[times.size() / 2], times.back(), slow, failed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int exitRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     setenv("MIRVALE_PROBE_FIRST_PAINT", "1", 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication app(argc, argv);
@@ -194,6 +245,8 @@ int main(int argc, char** argv) {
             std::printf("main run %d: %.1f ms\n", i + 1, all.back().ms);
         }
         report("main state", all);
+        for (int i = 0; i < exitRuns; ++i) all.push_back(launchOnce(data, device));
+        reportExits(all);
     }
 
     // MIRVALE_PROBE_KEEP leaves the folders for a closer look (a profiler).

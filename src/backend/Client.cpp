@@ -147,7 +147,15 @@ Error Client::setApplicationId(const QString& applicationId, const QString& clie
 
 Client* Client::defaultClient() { return defaultSlot().get(); }
 
-void Client::setDefaultClient(std::unique_ptr<Client> client) { defaultSlot() = std::move(client); }
+void Client::setDefaultClient(std::unique_ptr<Client> client) {
+    // Stopped as the application quits, while everything its queued requests
+    // use still exists; a static's destructor would run after the event loop
+    // and other statics are gone, and could wait for ever.
+    if (client && QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client.get(),
+                [] { defaultSlot().reset(); });
+    defaultSlot() = std::move(client);
+}
 
 void Client::run(std::function<void(ServiceEngine&)> task) {
     worker_->post([this, task = std::move(task)] { task(*engine_); });

@@ -76,17 +76,27 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
     thread_->setObjectName(QStringLiteral("realtime-client"));
     worker_->moveToThread(thread_.get());
     thread_->start();
+    // Stopped while the application still runs: after the event loop the
+    // statics its work uses may already be gone.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Client::stopWorker);
 }
 
 Client::~Client() {
     // The worker must be done before this object goes: it posts to it.
+    stopWorker();
+    for (Pending& pending : pending_) delete pending.timer;
+}
+
+void Client::stopWorker() {
+    if (workerStopped_) return;
+    workerStopped_ = true;
     QThread* home = thread();
     QMetaObject::invokeMethod(
         worker_.get(), [worker = worker_.get(), home] { worker->shutdown(home); },
         Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
-    for (Pending& pending : pending_) delete pending.timer;
 }
 
 Client* Client::defaultClient() {
@@ -146,6 +156,14 @@ quint64 Client::beginCommand(Done done) {
 }
 
 void Client::dispatch(quint64 command, Work work) {
+    if (workerStopped_) {
+        later([this, command] {
+            Reply reply;
+            reply.error = Error::make(kErrorServiceUnavailable, QStringLiteral("the realtime client has stopped"));
+            finish(command, reply);
+        });
+        return;
+    }
     ClientWorker* worker = worker_.get();
     QMetaObject::invokeMethod(
         worker,

@@ -120,6 +120,8 @@ private:
 
     quint64 beginCommand(Done done);
     void dispatch(quint64 command, Work work);
+    // Ends the worker's thread once what is queued has run; later commands fail.
+    void stopWorker();
     void finish(quint64 command, const Reply& reply);
     void run(Work work, Done done) { dispatch(beginCommand(std::move(done)), std::move(work)); }
     // A command whose store call answers one conversation: the answer
@@ -147,6 +149,7 @@ private:
     std::optional<std::chrono::milliseconds> commandTimeout_;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<ClientWorker> worker_;
+    bool workerStopped_ = false;
     QHash<quint64, Pending> pending_;
     quint64 nextCommand_ = 0;
     QHash<QString, ConversationPtr> conversations_;

@@ -16,6 +16,10 @@ ClientWorker::ClientWorker(const ClientConfiguration& configuration, WorkerEvent
 ClientWorker::~ClientWorker() = default;
 
 Store* ClientWorker::store(Error* error) {
+    if (shutDown_) {
+        if (error) *error = Error::make(kErrorServiceUnavailable, QStringLiteral("the realtime client has stopped"));
+        return nullptr;
+    }
     if (!store_) store_ = Store::open(dataDir_, error);
     return store_.get();
 }
@@ -73,6 +77,7 @@ Error ClientWorker::closeSession() {
 }
 
 void ClientWorker::shutdown(QThread* home) {
+    shutDown_ = true;
     closeSession();
     delete timer_;
     timer_ = nullptr;

@@ -84,6 +84,7 @@ private:
     qint64 cursor_ = 0;
     qint64 dataVersion_ = -1;
     bool paused_ = false;
+    bool shutDown_ = false;
 };
 
 }  // namespace realtime

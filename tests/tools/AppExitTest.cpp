@@ -1,0 +1,98 @@
+// The app quits cleanly while the requests of its start are still queued:
+// the signed-in doctor's start sends its record refresh and opens chat, and
+// the probe ends the event loop at the first painted frame, before they finish.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include "backend/Client.h"
+#include "records/RecordAccessRules.h"
+#include "setup/AppSettings.h"
+#include "shell/VARQAPPContext.h"
+#include "support/TempDataFolder.h"
+
+namespace {
+
+class AppExit : public testsupport::TempDataFolder {
+protected:
+    static QString binary(const char* path) { return QStringLiteral(MIRVALE_BINARY_DIR) + "/" + path; }
+
+    bool seedAndSignIn() {
+        for (const QStringList& words : {QStringList{"init"}, QStringList{"seed-demo"}}) {
+            QProcess admin;
+            admin.start(binary("tools/admin/mirvale-admin"), QStringList{"--data", dataDir()} + words);
+            if (!admin.waitForFinished(60000) || admin.exitCode() != 0) {
+                ADD_FAILURE() << admin.readAllStandardError().toStdString();
+                return false;
+            }
+        }
+        mirvale::AppSettings settings;
+        settings.dataDir = dataDir();
+        settings.deviceDir = deviceDir();
+        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
+        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings::setCurrent(settings);
+        mirvale::RecordAccessRules::install();
+        if (const auto e = backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir(),
+                                                             deviceDir())) {
+            ADD_FAILURE() << e.localizedDescription.toStdString();
+            return false;
+        }
+        bool stored = false, done = false;
+        backend::Client::defaultClient()->logInWithUsername(
+            "13800000001", "demo1234", [&](const backend::ObjectPtr& user, const backend::Error& e) {
+                if (!user) {
+                    ADD_FAILURE() << "sign-in: " << e.localizedDescription.toStdString();
+                    done = true;
+                    return;
+                }
+                auto& context = mirvale::VARQAPPContext::sharedAppContext();
+                context.currentUser();  // takes the signed-in user from the client
+                context.syncUserInformationFromNetwork([&](bool ok) {
+                    stored = ok;
+                    done = true;
+                });
+            });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        backend::Client::defaultClient()->waitForIdle();
+        backend::Client::setDefaultClient(nullptr);
+        return stored;
+    }
+};
+
+TEST_F(AppExit, QuitsWhileStartRequestsAreQueued) {
+    ASSERT_TRUE(seedAndSignIn());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MIRVALE_PROBE_FIRST_PAINT", "1");
+    // A few launches: how far the start got when the loop ends varies.
+    for (int launch = 0; launch < 3; ++launch) {
+        SCOPED_TRACE(launch);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(binary("app/mirvale"), {"--data", dataDir(), "--device", deviceDir()});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        const bool finished = app.waitForFinished(60000);
+        if (!finished) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        ASSERT_TRUE(finished) << "the app did not exit";
+        const QString out = QString::fromUtf8(app.readAllStandardOutput());
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        EXPECT_TRUE(out.contains("first-paint-ns")) << out.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
+        // Timers and threads are stopped by their own thread while the application exists.
+        EXPECT_FALSE(err.contains("Timers cannot be stopped from another thread")) << err.toStdString();
+        EXPECT_FALSE(err.contains("QThread: Destroyed while thread")) << err.toStdString();
+    }
+}
+
+}  // namespace
