@@ -5,11 +5,13 @@
 #include <QThread>
 #include <QThreadPool>
 #include <mutex>
+#include <optional>
 
 #include "backend/File.h"
 #include "chat/ChatTexts.h"
 #include "chat/ChatUser.h"
 #include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
 
 namespace mirvale {
 
@@ -93,9 +95,8 @@ chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& cli
         return participantFromRow(rows.first(), keys::doctor::kUserObject, keys::doctor::kName,
                                   keys::doctor::kHeadImage, clientId);
 
-    backend::Query patients(QLatin1String(keys::patient::kClass));
-    patients.whereKeyEqualTo(QLatin1String(keys::patient::kPatientPhoneNumber), clientId);
-    rows = findAndWait(run, patients);
+    const std::optional<backend::Query> patients = RecordQueries::patientWithChatId(clientId);
+    rows = patients ? findAndWait(run, *patients) : QList<backend::ObjectPtr>();
     if (!rows.isEmpty())
         return participantFromRow(rows.first(), keys::patient::kUserObject, keys::patient::kName,
                                   keys::patient::kHeadImage, clientId);

@@ -174,7 +174,10 @@ ClassRules doctorRules() {
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                     const QString&) {
         if (!c.isSignedIn()) return notSignedIn();
-        if (touches(op, str(keys::doctor::kApprovalStatus)) || touches(op, str(keys::doctor::kInChatGroup)))
+        // The record also serves as the signed-in user's patient profile, whose
+        // membership only the service grants.
+        if (touches(op, str(keys::doctor::kApprovalStatus)) || touches(op, str(keys::doctor::kInChatGroup)) ||
+            touches(op, str(keys::patient::kType)))
             return forbidden();
         if (existing && !isMine(c, *existing)) return forbidden();
         if (!pointsToMe(c, valueAfter(op, existing, str(keys::doctor::kUserObject)))) return forbidden();

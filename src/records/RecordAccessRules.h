@@ -30,7 +30,9 @@
 //                                                           mobilePhoneNumber, mobilePhoneVerified;
 //                                                           no delete
 //   DoctorInformation       signed in, userObject = self    own row, which stays own; never
-//                                                           approvalStatus, inChatGroup
+//                                                           approvalStatus, inChatGroup, type
+//                                                           (the membership it carries as the
+//                                                           user's patient profile)
 //   UserInformation,        signed in, userObject = self    owner: any key (UserInformation: never
 //   Members                                                 type); a doctor who may read it: only
 //                                                           clearing newDocument; only the service

@@ -1,6 +1,7 @@
 #include "records/RecordQueries.h"
 
 #include "backend/Object.h"
+#include "backend/StoredQuery.h"
 #include "records/RecordKeys.h"
 
 namespace mirvale {
@@ -17,6 +18,111 @@ backend::Query RecordQueries::doctorOfUser(const backend::ObjectPtr& user) {
 QString RecordQueries::chatGroupIdOf(const backend::ObjectPtr& doctor) {
     const auto group = doctor ? doctor->objectForKey(QString::fromUtf8(keys::doctor::kInChatGroup)).toObject() : nullptr;
     return group ? group->objectId() : QString();
+}
+
+bool RecordQueries::namesRecord(const backend::Value& value) {
+    const backend::ObjectPtr object = value.toObject();
+    return object && !object->objectId().isEmpty();
+}
+
+std::optional<backend::Query> RecordQueries::chatGroupIncluding(const backend::ObjectPtr& doctor, const char* key) {
+    const QString groupId = chatGroupIdOf(doctor);
+    if (groupId.isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::chatgroup::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::kObjectId), groupId).includeKey(QString::fromUtf8(key));
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::chatGroupWithPatients(const backend::ObjectPtr& doctor) {
+    return chatGroupIncluding(doctor, keys::chatgroup::kHasUsers);
+}
+
+std::optional<backend::Query> RecordQueries::chatGroupWithUsersArray(const backend::ObjectPtr& doctor) {
+    return chatGroupIncluding(doctor, keys::chatgroup::kUsersArray);
+}
+
+QList<backend::ObjectPtr> RecordQueries::patientsOfGroup(const QList<backend::ObjectPtr>& rows) {
+    QList<backend::ObjectPtr> patients;
+    if (rows.isEmpty() || !rows.last()) return patients;
+    const backend::Value list = rows.last()->objectForKey(QString::fromUtf8(keys::chatgroup::kHasUsers));
+    if (list.type() != backend::Value::Type::Array) return patients;
+    for (const backend::Value& item : list.toList())
+        if (const backend::ObjectPtr patient = item.toObject()) patients.append(patient);
+    return patients;
+}
+
+std::optional<backend::Query> RecordQueries::membersOfUser(const backend::Value& user) {
+    if (!namesRecord(user)) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::member::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::member::kUserObject), user)
+        .orderByDescending(QString::fromUtf8(keys::kUpdatedAt))
+        .setLimit(backend::StoredQuery::kMaximumLimit);
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::familyOfPatient(const backend::ObjectPtr& patient) {
+    if (!patient) return std::nullopt;
+    return membersOfUser(patient->objectForKey(QString::fromUtf8(keys::patient::kUserObject)));
+}
+
+std::optional<backend::Query> RecordQueries::familyOfUser(const backend::ObjectPtr& user) {
+    return membersOfUser(backend::Value(user));
+}
+
+std::optional<backend::Query> RecordQueries::recordsOfMember(const backend::ObjectPtr& member,
+                                                             const backend::ObjectPtr& doctor, bool byDoctor) {
+    if (!namesRecord(backend::Value(member)) || !namesRecord(backend::Value(doctor))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::document::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::document::kPatient), member);
+    const QString doctorKey = QString::fromUtf8(keys::document::kDoctor);
+    if (byDoctor)
+        query.whereKeyEqualTo(doctorKey, doctor);
+    else
+        query.whereKeyNotEqualTo(doctorKey, doctor);
+    query.setLimit(backend::StoredQuery::kMaximumLimit);
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::othersRecordsOfMember(const backend::ObjectPtr& member,
+                                                                   const backend::ObjectPtr& doctor) {
+    return recordsOfMember(member, doctor, false);
+}
+
+std::optional<backend::Query> RecordQueries::doctorsRecordsOfMember(const backend::ObjectPtr& member,
+                                                                    const backend::ObjectPtr& doctor) {
+    return recordsOfMember(member, doctor, true);
+}
+
+std::optional<backend::Query> RecordQueries::recordWithPhotos(const QString& documentId) {
+    if (documentId.isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::document::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::kObjectId), documentId)
+        .includeKey(QString::fromUtf8(keys::document::kFiles));
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::userOfPatient(const backend::ObjectPtr& patient) {
+    const backend::ObjectPtr user =
+        patient ? patient->objectForKey(QString::fromUtf8(keys::patient::kUserObject)).toObject() : nullptr;
+    if (!user || user->objectId().isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::kUserClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::kObjectId), user->objectId());
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::recordsOfOwner(const backend::ObjectPtr& owner) {
+    if (!namesRecord(backend::Value(owner))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::document::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::document::kOwner), owner)
+        .setLimit(backend::StoredQuery::kMaximumLimit);
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::patientWithChatId(const QString& clientId) {
+    if (clientId.isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::patient::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::patient::kPatientPhoneNumber), clientId);
+    return query;
 }
 
 }  // namespace mirvale

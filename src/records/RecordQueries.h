@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 #include "backend/Query.h"
 #include "backend/Value.h"
@@ -9,6 +12,12 @@ namespace mirvale {
 
 // The queries that more than one screen asks, written once: a screen that
 // needs one of the app's shared queries takes it from here.
+//
+// A query whose condition would compare with a missing record or id is not
+// made (std::nullopt): equality with nothing matches every row without the
+// key, which would list other people's records. The caller then asks nothing.
+// Queries that take "all" rows ask for the service's maximum, since its
+// default page would silently drop records beyond the first hundred.
 class RecordQueries {
 public:
     // The doctor record of `user`, with the department, hospital and chat
@@ -16,6 +25,43 @@ public:
     static backend::Query doctorOfUser(const backend::ObjectPtr& user);
     // The id of the chat group a doctor's record points at; empty without one.
     static QString chatGroupIdOf(const backend::ObjectPtr& doctor);
+
+    // The doctor's chat group with its patients included (patients tab).
+    static std::optional<backend::Query> chatGroupWithPatients(const backend::ObjectPtr& doctor);
+    // The doctor's chat group with its user list included (chat-group patient list).
+    static std::optional<backend::Query> chatGroupWithUsersArray(const backend::ObjectPtr& doctor);
+    // The patients of a group query's answer: the last row's `hasUsers`, in
+    // the group's order; empty when there is no row or the list is missing.
+    static QList<backend::ObjectPtr> patientsOfGroup(const QList<backend::ObjectPtr>& rows);
+
+    // The family members a patient's user registered, newest first.
+    static std::optional<backend::Query> familyOfPatient(const backend::ObjectPtr& patient);
+    // The family members the signed-in user registered, newest first.
+    static std::optional<backend::Query> familyOfUser(const backend::ObjectPtr& user);
+
+    // A member's records written by anyone but `doctor` (records without an
+    // author included): the archive's "患者档案".
+    static std::optional<backend::Query> othersRecordsOfMember(const backend::ObjectPtr& member,
+                                                               const backend::ObjectPtr& doctor);
+    // A member's records written by `doctor`: the archive's "患者病历".
+    static std::optional<backend::Query> doctorsRecordsOfMember(const backend::ObjectPtr& member,
+                                                                const backend::ObjectPtr& doctor);
+    // One record with its photos included (record detail).
+    static std::optional<backend::Query> recordWithPhotos(const QString& documentId);
+    // The backend user of a patient, whose user name is the chat peer id.
+    static std::optional<backend::Query> userOfPatient(const backend::ObjectPtr& patient);
+    // The records a user's own record owns (patient-side archive).
+    static std::optional<backend::Query> recordsOfOwner(const backend::ObjectPtr& owner);
+    // The patient profile whose visiting phone number is a chat client id.
+    static std::optional<backend::Query> patientWithChatId(const QString& clientId);
+
+private:
+    static std::optional<backend::Query> chatGroupIncluding(const backend::ObjectPtr& doctor, const char* key);
+    static std::optional<backend::Query> membersOfUser(const backend::Value& user);
+    static std::optional<backend::Query> recordsOfMember(const backend::ObjectPtr& member,
+                                                         const backend::ObjectPtr& doctor, bool byDoctor);
+    // A pointer value that names a record, or nothing.
+    static bool namesRecord(const backend::Value& value);
 };
 
 }  // namespace mirvale

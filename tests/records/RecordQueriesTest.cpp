@@ -1,0 +1,240 @@
+// The shared record queries against the embedded service under the app's
+// rules: each asks what its screens need, a doctor's archive splits a
+// member's records into other doctors' and its own, and a query on a missing
+// record is never made.
+#include <QSet>
+
+#include "RecordRulesFixture.h"
+#include "records/RecordQueries.h"
+
+using namespace backend;
+using mirvale::RecordQueries;
+using recordstest::RecordRulesFixture;
+using recordstest::Who;
+
+class RecordQueriesTest : public RecordRulesFixture {
+protected:
+    void SetUp() override {
+        RecordRulesFixture::SetUp();
+        // A second family member, saved later, and records of every kind for the first.
+        nowMs += 1000;
+        secondMember = put("Members", {{"userObject", pointer("_user", patientUser)}, {"patientName", "二号"}});
+        pendingsDocument = put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                                            {"patient", pointer("Members", patientMember)},
+                                            {"doctor", pointer("DoctorInformation", pendingDoctor)}});
+        unsignedDocument = put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                                            {"patient", pointer("Members", patientMember)}});
+        nullAuthorDocument = put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                                              {"patient", pointer("Members", patientMember)},
+                                              {"doctor", QJsonValue::Null}});
+        secondMembersDocument = put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                                                 {"patient", pointer("Members", secondMember)},
+                                                 {"doctor", pointer("DoctorInformation", groupDoctor)}});
+    }
+
+    // A doctor's own record as the app holds it after sign-in.
+    ObjectPtr doctorRecord(Who who, const QString& user) {
+        const Answer a = find(who, RecordQueries::doctorOfUser(Object::objectWithoutDataWithClassName("_user", user)));
+        EXPECT_EQ(a.rows.size(), 1);
+        return a.rows.value(0);
+    }
+
+    static ObjectPtr ref(const QString& cls, const QString& id) { return Object::objectWithoutDataWithClassName(cls, id); }
+
+    static QSet<QString> ids(const QList<ObjectPtr>& rows) {
+        QSet<QString> out;
+        for (const ObjectPtr& o : rows) out.insert(o->objectId());
+        return out;
+    }
+
+    QSet<QString> answerIds(Who who, const std::optional<Query>& query) {
+        EXPECT_TRUE(query.has_value());
+        if (!query) return {};
+        const Answer a = find(who, *query);
+        EXPECT_FALSE(a.error) << a.error.localizedDescription.toStdString();
+        return ids(a.rows);
+    }
+
+    QString secondMember, pendingsDocument, unsignedDocument, nullAuthorDocument, secondMembersDocument;
+};
+
+TEST_F(RecordQueriesTest, TheGroupQueryListsTheDoctorsPatientsWithTheirProfiles) {
+    const ObjectPtr doctor = doctorRecord(Who::GroupDoctor, groupDoctorUser);
+    ASSERT_TRUE(doctor);
+    const auto query = RecordQueries::chatGroupWithPatients(doctor);
+    ASSERT_TRUE(query);
+    const Answer a = find(Who::GroupDoctor, *query);
+    ASSERT_EQ(a.rows.size(), 1);
+    const QList<ObjectPtr> patients = RecordQueries::patientsOfGroup(a.rows);
+    ASSERT_EQ(patients.size(), 1);
+    EXPECT_EQ(patients[0]->objectId(), patientInfo);
+    EXPECT_EQ(patients[0]->objectForKey("name").toString(), "病人");
+
+    // The same group asked for its user list answers the group; another group's doctor gets nothing.
+    const auto withUsersArray = RecordQueries::chatGroupWithUsersArray(doctor);
+    EXPECT_EQ(answerIds(Who::GroupDoctor, withUsersArray), QSet<QString>{group});
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, query).isEmpty());
+
+    // A record without a group asks nothing.
+    const ObjectPtr groupless = Object::objectWithClassName("DoctorInformation");
+    EXPECT_FALSE(RecordQueries::chatGroupWithPatients(groupless));
+    EXPECT_FALSE(RecordQueries::chatGroupWithUsersArray(groupless));
+    EXPECT_FALSE(RecordQueries::chatGroupWithPatients(nullptr));
+}
+
+TEST_F(RecordQueriesTest, PatientsOfAGroupAnswerTakeTheLastRowsList) {
+    const auto groupWith = [](const std::optional<Value>& hasUsers) {
+        ObjectPtr g = Object::objectWithClassName("ChatGroup");
+        if (hasUsers) g->setObject(*hasUsers, "hasUsers");
+        return g;
+    };
+    const ObjectPtr a = ref("UserInformation", "a"), b = ref("UserInformation", "b");
+    struct Case {
+        const char* what;
+        QList<ObjectPtr> rows;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"no row", {}, {}},
+        {"no list", {groupWith(std::nullopt)}, {}},
+        {"an empty list", {groupWith(Value(ValueList{}))}, {}},
+        {"not a list", {groupWith(Value("x"))}, {}},
+        {"the group's order", {groupWith(Value(ValueList{Value(b), Value(a)}))}, {"b", "a"}},
+        {"the last row wins", {groupWith(Value(ValueList{Value(a)})), groupWith(Value(ValueList{Value(b)}))}, {"b"}},
+        {"non-records skipped", {groupWith(Value(ValueList{Value("x"), Value(a)}))}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        QStringList got;
+        for (const ObjectPtr& p : RecordQueries::patientsOfGroup(c.rows)) got << p->objectId();
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST_F(RecordQueriesTest, FamiliesComeNewestFirstForTheirUserAndTheGroupsDoctor) {
+    const ObjectPtr patient = find(Who::GroupDoctor, Query("UserInformation").whereKeyEqualTo("objectId", patientInfo)).rows.value(0);
+    ASSERT_TRUE(patient);
+    const auto family = RecordQueries::familyOfPatient(patient);
+    ASSERT_TRUE(family);
+    const Answer a = find(Who::GroupDoctor, *family);
+    ASSERT_EQ(a.rows.size(), 2);
+    EXPECT_EQ(a.rows[0]->objectId(), secondMember);
+    EXPECT_EQ(a.rows[1]->objectId(), patientMember);
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, family).isEmpty());
+
+    // The user's own list: the same members in the same order.
+    const auto own = RecordQueries::familyOfUser(client(Who::Patient).currentUser());
+    ASSERT_TRUE(own);
+    const Answer b = find(Who::Patient, *own);
+    ASSERT_EQ(b.rows.size(), 2);
+    EXPECT_EQ(b.rows[0]->objectId(), secondMember);
+
+    // A profile without a user would match every member without one: no query.
+    EXPECT_FALSE(RecordQueries::familyOfPatient(Object::objectWithClassName("UserInformation")));
+    EXPECT_FALSE(RecordQueries::familyOfPatient(nullptr));
+    EXPECT_FALSE(RecordQueries::familyOfUser(nullptr));
+}
+
+TEST_F(RecordQueriesTest, AnArchiveSplitsAMembersRecordsIntoOtherDoctorsAndOwn) {
+    // Two approved doctors of the same group, each seeing the other's records as "others".
+    change("DoctorInformation", pendingDoctor, {{"approvalStatus", "审核通过"}});
+    const ObjectPtr member = ref("Members", patientMember);
+    struct Case {
+        const char* who;
+        Who caller;
+        QString user;
+        QSet<QString> others, own;
+    };
+    const QList<Case> cases = {
+        {"the author of one record", Who::GroupDoctor, groupDoctorUser,
+         {pendingsDocument, unsignedDocument, nullAuthorDocument}, {doctorsDocument}},
+        {"the author of the other", Who::PendingDoctor, pendingUser,
+         {doctorsDocument, unsignedDocument, nullAuthorDocument}, {pendingsDocument}},
+    };
+    for (const Case& c : cases) {
+        const ObjectPtr doctor = doctorRecord(c.caller, c.user);
+        ASSERT_TRUE(doctor) << c.who;
+        const QSet<QString> others = answerIds(c.caller, RecordQueries::othersRecordsOfMember(member, doctor));
+        const QSet<QString> own = answerIds(c.caller, RecordQueries::doctorsRecordsOfMember(member, doctor));
+        // Records without an author, or with a null one, count as others'; the second member's never show.
+        EXPECT_EQ(others, c.others) << c.who;
+        EXPECT_EQ(own, c.own) << c.who;
+    }
+    // A doctor outside the group sees neither part.
+    const ObjectPtr outsider = doctorRecord(Who::OtherDoctor, otherDoctorUser);
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, RecordQueries::othersRecordsOfMember(member, outsider)).isEmpty());
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, RecordQueries::doctorsRecordsOfMember(member, outsider)).isEmpty());
+    // Without a member (or a doctor) neither query is made: it would list other members' records.
+    const ObjectPtr doctor = doctorRecord(Who::GroupDoctor, groupDoctorUser);
+    EXPECT_FALSE(RecordQueries::othersRecordsOfMember(nullptr, doctor));
+    EXPECT_FALSE(RecordQueries::doctorsRecordsOfMember(nullptr, doctor));
+    EXPECT_FALSE(RecordQueries::othersRecordsOfMember(Object::objectWithClassName("Members"), doctor));
+    EXPECT_FALSE(RecordQueries::othersRecordsOfMember(member, nullptr));
+    EXPECT_FALSE(RecordQueries::doctorsRecordsOfMember(member, nullptr));
+}
+
+TEST_F(RecordQueriesTest, AnArchiveListsMoreThanTheServicesDefaultPage) {
+    for (int i = 0; i < 120; ++i)
+        put("Document", {{"owner", pointer("UserInformation", patientInfo)},
+                         {"patient", pointer("Members", patientMember)},
+                         {"doctor", pointer("DoctorInformation", groupDoctor)}});
+    const ObjectPtr doctor = doctorRecord(Who::GroupDoctor, groupDoctorUser);
+    EXPECT_EQ(answerIds(Who::GroupDoctor, RecordQueries::doctorsRecordsOfMember(ref("Members", patientMember), doctor)).size(), 121);
+    EXPECT_EQ(answerIds(Who::Patient, RecordQueries::recordsOfOwner(ref("UserInformation", patientInfo))).size(), 126);
+}
+
+TEST_F(RecordQueriesTest, RecordDetailGetsTheRecordWithPhotosAndThePatientsChatId) {
+    const QJsonArray files{QJsonObject{{"__type", "File"}, {"id", "f1"}, {"name", "document"}, {"url", "http://files/f1.png"}},
+                           QJsonObject{{"__type", "File"}, {"id", "f2"}, {"name", "document"}, {"url", "http://files/f2.png"}}};
+    change("Document", doctorsDocument, {{"files", files}});
+    const auto detail = RecordQueries::recordWithPhotos(doctorsDocument);
+    ASSERT_TRUE(detail);
+    const Answer a = find(Who::GroupDoctor, *detail);
+    ASSERT_EQ(a.rows.size(), 1);
+    const ValueList photos = a.rows.last()->objectForKey("files").toList();
+    ASSERT_EQ(photos.size(), 2);
+    ASSERT_TRUE(photos[1].toFile());
+    EXPECT_EQ(photos[1].toFile()->url(), "http://files/f2.png");
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, detail).isEmpty());
+    EXPECT_FALSE(RecordQueries::recordWithPhotos(QString()));
+
+    // The patient's user, by the profile's pointer: its user name is the chat peer.
+    const ObjectPtr patient = find(Who::GroupDoctor, Query("UserInformation").whereKeyEqualTo("objectId", patientInfo)).rows.value(0);
+    ASSERT_TRUE(patient);
+    const auto user = RecordQueries::userOfPatient(patient);
+    ASSERT_TRUE(user);
+    const Answer u = find(Who::GroupDoctor, *user);
+    ASSERT_EQ(u.rows.size(), 1);
+    EXPECT_EQ(u.rows.last()->objectForKey("username").toString(), "13600000001");
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, user).isEmpty());
+    EXPECT_FALSE(RecordQueries::userOfPatient(Object::objectWithClassName("UserInformation")));
+    EXPECT_FALSE(RecordQueries::userOfPatient(nullptr));
+}
+
+TEST_F(RecordQueriesTest, PatientSideArchiveAndChatLookupFindTheirRecords) {
+    // The signed-in doctor's own record serves as its patient-side profile.
+    const QString ownRecord = put("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}, {"type", "其他"}});
+    struct Case {
+        const char* what;
+        Who caller;
+        ObjectPtr owner;
+        QSet<QString> expected;
+    };
+    const QSet<QString> patientsRecords = {doctorsDocument,  patientsDocument,      pendingsDocument,
+                                           unsignedDocument, nullAuthorDocument,    secondMembersDocument};
+    const QList<Case> cases = {
+        {"a patient's own archive", Who::Patient, ref("UserInformation", patientInfo), patientsRecords},
+        {"the doctor's own archive", Who::GroupDoctor, ref("DoctorInformation", groupDoctor), {ownRecord}},
+        {"another doctor asking for the patient's", Who::OtherDoctor, ref("UserInformation", patientInfo), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(answerIds(c.caller, RecordQueries::recordsOfOwner(c.owner)), c.expected) << c.what;
+    EXPECT_FALSE(RecordQueries::recordsOfOwner(nullptr));
+
+    // Chat participants: a patient of the group by the visiting phone number.
+    const auto lookup = RecordQueries::patientWithChatId("13600000001");
+    EXPECT_EQ(answerIds(Who::GroupDoctor, lookup), QSet<QString>{patientInfo});
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, lookup).isEmpty());
+    EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientWithChatId("13900000000")).isEmpty());
+    // An empty id would match every profile without a number.
+    EXPECT_FALSE(RecordQueries::patientWithChatId(QString()));
+}
