@@ -8,8 +8,12 @@
 // Prints each run, the medians, and whether the web engine was loaded.
 // Each main-state run also times the exit: the app quits at its first frame,
 // while the start's requests are still queued, and must be gone within 2 s.
+// Last, the signed-in app is left idle for a while: its share of a core and
+// how often its threads wake (voluntary context switches of all its threads).
 //
-//   startup_probe [RUNS] [EXIT_RUNS]     (EXIT_RUNS: extra main-state launches, 100 for the exit bar)
+//   startup_probe [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
+//   (EXIT_RUNS: extra main-state launches, 100 for the exit bar; IDLE_SECONDS 0 skips the idle run)
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,7 +24,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,11 +208,79 @@ void reportExits(const std::vector<Run>& runs) {
                 runs.size(), times[times.size() / 2], times.back(), slow, failed);
 }
 
+// CPU ticks (user + system) and voluntary context switches of all of a
+// process's threads so far.
+struct Usage {
+    long long ticks = 0;
+    long long wakeUps = 0;
+};
+
+Usage usageOf(pid_t pid) {
+    Usage u;
+    const std::string base = "/proc/" + std::to_string(pid);
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command's closing parenthesis: utime is the 12th, stime the 13th.
+    const auto close = line.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        for (int i = 1; i <= 13 && fields >> field; ++i)
+            if (i == 12 || i == 13) u.ticks += std::atoll(field.c_str());
+    }
+    if (DIR* tasks = opendir((base + "/task").c_str())) {
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream status(base + "/task/" + entry->d_name + "/status");
+            while (std::getline(status, line))
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                    u.wakeUps += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+        }
+        closedir(tasks);
+    }
+    return u;
+}
+
+void reportIdle(const std::string& data, const std::string& device, int seconds) {
+    // This run stays open: no first-paint exit.
+    const std::string probe = getenv("MIRVALE_PROBE_FIRST_PAINT");
+    unsetenv("MIRVALE_PROBE_FIRST_PAINT");
+    std::string app = MIRVALE_APP_PATH, dataArg = data, deviceArg = device;
+    std::string flagData = "--data", flagDevice = "--device";
+    char* argv[] = {app.data(), flagData.data(), dataArg.data(), flagDevice.data(), deviceArg.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("MIRVALE_PROBE_FIRST_PAINT", probe.c_str(), 1);
+    if (rc != 0) {
+        std::printf("idle: the app did not start\n");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));  // signed in, chat opened, settled
+    const Usage before = usageOf(pid);
+    const long long start = nowNs();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Usage after = usageOf(pid);
+    const double elapsed = double(nowNs() - start) / 1e9;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double cpu = double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
+    std::printf("idle signed-in app over %.1f s: %.3f%% of a core, %.1f thread wake-ups a second "
+                "(all threads, Qt's included; bar: < 0.1%% and < 2 from our code)\n",
+                elapsed, 100.0 * cpu / elapsed, double(after.wakeUps - before.wakeUps) / elapsed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int exitRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+    const int idleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     setenv("MIRVALE_PROBE_FIRST_PAINT", "1", 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication app(argc, argv);
@@ -247,6 +324,7 @@ int main(int argc, char** argv) {
         report("main state", all);
         for (int i = 0; i < exitRuns; ++i) all.push_back(launchOnce(data, device));
         reportExits(all);
+        if (idleSeconds > 0) reportIdle(data, device, idleSeconds);
     }
 
     // MIRVALE_PROBE_KEEP leaves the folders for a closer look (a profiler).

@@ -1,6 +1,7 @@
 #include "realtime/ClientWorker.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QThread>
 #include <QTimer>
 
@@ -57,10 +58,11 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     paused_ = false;
     if (!timer_) {
         timer_ = new QTimer(this);
-        timer_->setInterval(kPollIntervalMs);
+        timer_->setInterval(kFallbackPollIntervalMs);
         connect(timer_, &QTimer::timeout, this, [this] { poll(); });
     }
     timer_->start();
+    watchService();
     // Offline messages go out right after the open's answer, before the first tick.
     QTimer::singleShot(0, this, [this, session] {
         if (sessionId_ == session) deliverPending();
@@ -69,7 +71,7 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
 }
 
 Error ClientWorker::closeSession() {
-    if (timer_) timer_->stop();
+    stopWatching();
     if (sessionId_ == 0 || !store_) return {};
     const Error closed = store_->closeSession(sessionId_);
     sessionId_ = 0;
@@ -81,12 +83,51 @@ void ClientWorker::shutdown(QThread* home) {
     closeSession();
     delete timer_;
     timer_ = nullptr;
+    delete watcher_;
+    watcher_ = nullptr;
+    delete recheck_;
+    recheck_ = nullptr;
     store_.reset();
     moveToThread(home);
 }
 
+void ClientWorker::stopWatching() {
+    if (timer_) timer_->stop();
+    if (!watcher_) return;
+    recheck_->stop();
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    if (!watched.isEmpty()) watcher_->removePaths(watched);
+}
+
+void ClientWorker::watchService() {
+    if (!watcher_) {
+        watcher_ = new QFileSystemWatcher(this);
+        connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { changed(); });
+        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changed(); });
+        // A writer updates the log's shared index only after writing the
+        // log: a look right at the event can come too early, a second one
+        // shortly after does not.
+        recheck_ = new QTimer(this);
+        recheck_->setSingleShot(true);
+        recheck_->setInterval(kRecheckDelayMs);
+        connect(recheck_, &QTimer::timeout, this, [this] { poll(); });
+    }
+    // Every commit writes the log. It goes when the last connection closes and
+    // comes back with the next one: the folder's watch sees that, and the
+    // log's watch is taken again here.
+    const QString log = Store::databasePath(dataDir_) + QStringLiteral("-wal");
+    if (!watcher_->files().contains(log) && QFileInfo::exists(log)) watcher_->addPath(log);
+    if (watcher_->directories().isEmpty()) watcher_->addPath(dataDir_);
+}
+
+void ClientWorker::changed() {
+    poll();
+    if (sessionId_ != 0) recheck_->start();
+}
+
 void ClientWorker::poll() {
     if (sessionId_ == 0 || !store_) return;
+    watchService();
     // A service folder whose database went away counts as a dropped service.
     Error error;
     if (!QFileInfo::exists(Store::databasePath(dataDir_)))
@@ -108,7 +149,7 @@ void ClientWorker::poll() {
     dataVersion_ = version;
     bool kicked = false;
     if (!store_->sessionKicked(sessionId_, &kicked).isError() && kicked) {
-        timer_->stop();
+        stopWatching();
         sessionId_ = 0;
         if (events_.kicked) events_.kicked();
         return;

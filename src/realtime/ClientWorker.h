@@ -13,6 +13,7 @@
 #include "realtime/Error.h"
 #include "realtime/Store.h"
 
+class QFileSystemWatcher;
 class QTimer;
 
 namespace realtime {
@@ -45,12 +46,15 @@ struct WorkerEvents {
 
 // The client's own thread of work: one database connection, the session and
 // how far it has read (the device's saved position is moved by the client,
-// once the app has the messages), and the poll that notices other
+// once the app has the messages), and the watch that notices other
 // connections' commits.
 class ClientWorker : public QObject {
 public:
-    // How often the worker looks for commits of other connections.
-    static constexpr int kPollIntervalMs = 20;
+    // Commits of other connections wake the worker through a watch on the
+    // service's write-ahead log and folder; this slow poll only backs the
+    // watch up (a file system without change events, a missed event).
+    static constexpr int kFallbackPollIntervalMs = 2000;
+    static constexpr int kRecheckDelayMs = 5;
 
     ClientWorker(const ClientConfiguration& configuration, WorkerEvents events);
     ~ClientWorker() override;
@@ -68,6 +72,9 @@ public:
 
 private:
     void poll();
+    void watchService();
+    void changed();
+    void stopWatching();
     void deliverPending();
 
     QString dataDir_;
@@ -79,6 +86,8 @@ private:
     std::shared_ptr<DeliveryLog> log_;
     DeliveryLog::Key key_;
     QTimer* timer_ = nullptr;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer* recheck_ = nullptr;
     QString clientId_;
     qint64 sessionId_ = 0;
     qint64 cursor_ = 0;
