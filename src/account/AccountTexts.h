@@ -48,4 +48,9 @@ inline constexpr int kPasswordMaxLength = 10;
 // Seconds a failed check or request shows its text.
 inline constexpr double kMessageSeconds = 1.0;
 
+// Single-choice list.
+inline constexpr char kSelectListTitle[] = "选择科室";
+inline constexpr char kTickImage[] = "checkBox.png";
+inline constexpr const char* kProfessionalTitles[] = {"主治医师", "副主任医师", "主任医师", "住院医师"};
+
 }  // namespace mirvale::account

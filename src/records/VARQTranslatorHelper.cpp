@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "records/CatalogueModels.h"
 #include "records/PatientSideModels.h"
 
 namespace mirvale {
@@ -31,6 +32,9 @@ void VARQTranslatorHelper::registerBuiltInClasses() {
         auto& table = VARQTranslatorHelperRegistry::factories();
         table.insert(QStringLiteral("VARQSubscribeDepartmentModel"),
                      [] { return std::make_shared<VARQSubscribeDepartmentModel>(); });
+        table.insert(QStringLiteral("RGeneralDepartmentModel"),
+                     [] { return std::make_shared<RGeneralDepartmentModel>(); });
+        table.insert(QStringLiteral("RHospitalModel"), [] { return std::make_shared<RHospitalModel>(); });
         table.insert(QStringLiteral("VARQUserInformationModel"),
                      [] { return std::make_shared<VARQUserInformationModel>(); });
     });

@@ -4,9 +4,11 @@
 #include "ShellScreens.h"
 #include "ToolkitSample.h"
 #include "account/RCheckStatusController.h"
+#include "account/RInfoSelectListController.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
 #include "account/VARQLoginViewController.h"
+#include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 
 namespace screens {
@@ -66,6 +68,16 @@ const std::vector<ScreenEntry>& catalog() {
              screen->setStatus(QStringLiteral("待审核"));
              screen->setTitle(QStringLiteral("会诊"));
              return new mirvale::VARQNavigationController(screen);
+         }},
+        {QStringLiteral("RInfoSelectListController"),
+         QStringLiteral("single-choice list \"选择科室\": the departments, 内科 ticked"), nullptr,
+         [] {
+             auto* stack = new mirvale::VARQNavigationController(new mirvale::VARQBaseViewController);
+             auto* list = new mirvale::RInfoSelectListController;
+             list->setType(QString::fromUtf8(mirvale::RInfoSelectListController::kDepartmentType));
+             list->setSelectString(QStringLiteral("内科"));
+             stack->pushViewController(list, false);
+             return stack;
          }},
     };
     return entries;
