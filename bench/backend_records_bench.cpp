@@ -2,7 +2,10 @@
 // run: get by id, an equality query among 100,000 rows, a group with 1,000
 // included pointers, and a save of one changed key. The plain side keeps its
 // prepared statements and reads typed columns (the fastest it can be). Prints
-// each pair's ratio and the number of statements an include takes.
+// each pair's ratio (of medians when repeated) and the number of statements
+// an include takes.
+//
+//   backend_records_bench [--rows=N] [--group=N] [benchmark flags]
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,19 +15,31 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "BenchFlags.h"
 #include "backend/ServiceEngine.h"
 
 using namespace backend;
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kGroupSize = 1000;
+int kRows = 100000;
+int kGroupSize = 1000;
+
+// Walks the rows in a scattered order; wraps instead of overflowing however
+// many iterations the library runs.
+struct Scatter {
+    qint64 at = 0;
+    int next() {
+        at = (at + 7919) % kRows;
+        return int(at);
+    }
+};
 
 QJsonObject pointer(const QString& cls, const QString& id) {
     return {{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
@@ -54,11 +69,11 @@ struct Stores {
         plain->exec("CREATE INDEX group_user_group ON group_user (group_id, position)");
         plain->exec("CREATE TABLE user_information (id TEXT PRIMARY KEY, name TEXT, phone TEXT)");
 
-        for (int batch = 0; batch < kRows / 1000; ++batch) {
+        for (int first = 0; first < kRows; first += 1000) {
             QList<SaveOp> ops;
             SQLite::Transaction tx(*plain);
             SQLite::Statement ins(*plain, "INSERT INTO patient (id, name, n) VALUES (?, ?, ?)");
-            for (int i = batch * 1000; i < (batch + 1) * 1000; ++i) {
+            for (int i = first; i < std::min(kRows, first + 1000); ++i) {
                 const QString id = ServiceEngine::newObjectId();
                 ids << id;
                 ops << SaveOp{"Patient", id, true, {{"name", QStringLiteral("name-%1").arg(i)}, {"n", i}}, {}};
@@ -111,21 +126,21 @@ struct Stores {
 
 void BM_GetById_Service(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
     for (auto _ : state) {
         StoredRecord r;
-        if (s.engine->get(Actor::service(), "Patient", s.ids[(i += 7919) % kRows], &r)) state.SkipWithError("get failed");
+        if (s.engine->get(Actor::service(), "Patient", s.ids[row.next()], &r)) state.SkipWithError("get failed");
         benchmark::DoNotOptimize(r);
     }
 }
 
 void BM_GetById_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
     SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE id = ?");
     for (auto _ : state) {
         q.reset();
-        q.bind(1, s.ids[(i += 7919) % kRows].toStdString());
+        q.bind(1, s.ids[row.next()].toStdString());
         q.executeStep();
         QString name = QString::fromStdString(q.getColumn(1).getString());
         benchmark::DoNotOptimize(name);
@@ -135,12 +150,12 @@ void BM_GetById_PlainSqlite(benchmark::State& state) {
 
 void BM_EqualityQuery_Service(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
     for (auto _ : state) {
         StoredQuery q;
         q.className = "Patient";
         q.conditions << StoredQuery::Condition{"name", StoredQuery::Condition::Op::Equal,
-                                             QStringLiteral("name-%1").arg((i += 7919) % kRows), nullptr};
+                                             QStringLiteral("name-%1").arg(row.next()), nullptr};
         QueryResult result;
         if (s.engine->find(Actor::service(), q, &result) || result.rows.size() != 1) state.SkipWithError("expected one row");
     }
@@ -148,11 +163,11 @@ void BM_EqualityQuery_Service(benchmark::State& state) {
 
 void BM_EqualityQuery_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
     SQLite::Statement q(*s.plain, "SELECT id, name, n FROM patient WHERE name = ? LIMIT 100");
     for (auto _ : state) {
         q.reset();
-        q.bind(1, QStringLiteral("name-%1").arg((i += 7919) % kRows).toStdString());
+        q.bind(1, QStringLiteral("name-%1").arg(row.next()).toStdString());
         int rows = 0;
         while (q.executeStep()) ++rows;
         if (rows != 1) state.SkipWithError("expected one row");
@@ -164,7 +179,7 @@ int traceStatement(unsigned, void* context, void*, void*) {
     return 0;
 }
 
-void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
+void BM_IncludeGroup_Service(benchmark::State& state) {
     auto& s = Stores::get();
     sqlite3_trace_v2(s.engine->database().getHandle(), SQLITE_TRACE_STMT, traceStatement, &s.statements);
     s.statements = 0;
@@ -181,7 +196,7 @@ void BM_IncludeGroupOf1000_Service(benchmark::State& state) {
     sqlite3_trace_v2(s.engine->database().getHandle(), 0, nullptr, nullptr);
 }
 
-void BM_IncludeGroupOf1000_PlainSqlite(benchmark::State& state) {
+void BM_IncludeGroup_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
     SQLite::Statement g(*s.plain, "SELECT id FROM chat_group WHERE id = ?");
     SQLite::Statement q(*s.plain,
@@ -205,11 +220,11 @@ void BM_IncludeGroupOf1000_PlainSqlite(benchmark::State& state) {
 
 void BM_SaveOneKey_Service(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
+    qint64 n = 0;
     for (auto _ : state) {
         QList<SaveResult> results;
-        ++i;
-        if (s.engine->save(Actor::service(), {SaveOp{"Patient", s.ids[(i * 7919) % kRows], false, {{"n", i}}, {}}},
+        if (s.engine->save(Actor::service(), {SaveOp{"Patient", s.ids[row.next()], false, {{"n", ++n}}, {}}},
                            &results))
             state.SkipWithError("save failed");
     }
@@ -217,14 +232,14 @@ void BM_SaveOneKey_Service(benchmark::State& state) {
 
 void BM_SaveOneKey_PlainSqlite(benchmark::State& state) {
     auto& s = Stores::get();
-    int i = 0;
+    Scatter row;
+    qint64 n = 0;
     SQLite::Statement u(*s.plain, "UPDATE patient SET n = ? WHERE id = ?");
     for (auto _ : state) {
-        ++i;
         SQLite::Transaction tx(*s.plain);
         u.reset();
-        u.bind(1, i);
-        u.bind(2, s.ids[(i * 7919) % kRows].toStdString());
+        u.bind(1, static_cast<int64_t>(++n));
+        u.bind(2, s.ids[row.next()].toStdString());
         u.exec();
         tx.commit();
     }
@@ -234,41 +249,55 @@ BENCHMARK(BM_GetById_Service);
 BENCHMARK(BM_GetById_PlainSqlite);
 BENCHMARK(BM_EqualityQuery_Service);
 BENCHMARK(BM_EqualityQuery_PlainSqlite);
-BENCHMARK(BM_IncludeGroupOf1000_Service)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IncludeGroupOf1000_PlainSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncludeGroup_Service)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncludeGroup_PlainSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOneKey_Service);
 BENCHMARK(BM_SaveOneKey_PlainSqlite);
 
-// Keeps each result so the pairs can be compared at the end.
+// Keeps each result so the pairs can be compared at the end. Repeated runs
+// are compared by their medians; the library's own aggregates (mean, median,
+// deviation) are not times of one run and are left out.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e9 *
-                                                              (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime() /
+                                                       benchmark::GetTimeUnitMultiplier(r.time_unit));
+        }
     }
     void printRatios() const {
-        std::printf("\nservice / plain SQLite (same run):\n");
-        for (const auto& [name, t] : times_) {
+        std::printf("\nservice / plain SQLite (same run; %d rows, a group of %d):\n", kRows, kGroupSize);
+        for (const auto& [name, runs] : times_) {
             const auto cut = name.find("_Service");
             if (cut == std::string::npos) continue;
-            const std::string plainName = name.substr(0, cut) + "_PlainSqlite";
-            const auto plain = times_.find(plainName);
-            if (plain == times_.end() || plain->second <= 0) continue;
-            std::printf("  %-28s %10.3f ms vs %10.3f ms  ratio %.2f\n", name.substr(3, cut - 3).c_str(), t * 1e3,
-                        plain->second * 1e3, t / plain->second);
+            const auto plain = times_.find(name.substr(0, cut) + "_PlainSqlite");
+            if (plain == times_.end()) continue;
+            const double t = median(runs), p = median(plain->second);
+            if (p <= 0) continue;
+            std::printf("  %-28s %10.3f ms vs %10.3f ms  ratio %.2f  (%zu runs)\n", name.substr(3, cut - 3).c_str(),
+                        t * 1e3, p * 1e3, t / p, runs.size());
         }
     }
 
 private:
-    std::map<std::string, double> times_;  // seconds per iteration
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> times_;  // seconds per iteration, one entry per run
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kRows = benchflags::takeSize(argc, argv, "rows", kRows);
+    kGroupSize = benchflags::takeSize(argc, argv, "group", kGroupSize);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -1,11 +1,13 @@
-// The conversation list with 500 one-to-one conversations whose peers are
-// 250 doctors and 250 patients of the embedded service. Each iteration opens
+// The conversation list with 500 one-to-one conversations (--people=N for
+// another size) whose peers are half doctors and half patients of the
+// embedded service. Each iteration opens
 // the list screen with an empty profile cache and asks the program's profile
 // provider for every peer, as a chat sign-in does:
 //   first paint  opening the screen until its first frame (rows by client id)
 //   names_ms     from the same moment until every row shows its peer's name
 //                (one provider batch: doctor query, then patient query, per id)
 #include <QApplication>
+#include <algorithm>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFlags.h"
 #include "BenchSupport.h"
 
 #include "backend/Client.h"
@@ -29,7 +32,7 @@
 
 namespace {
 
-constexpr int kPeople = 500;
+int kPeople = 500;
 constexpr char kAppId[] = "chat-list-bench";
 constexpr char kClientKey[] = "chat-list-bench-key";
 const QString kMe = QStringLiteral("13800000000");
@@ -37,8 +40,9 @@ const QString kMyPassword = QStringLiteral("secret1");
 
 namespace keys = mirvale::keys;
 
+// Deadlines grow with the size asked for.
 bool spinUntil(const std::function<bool()>& done, int ms = 120000) {
-    return benchsupport::spinUntil(done, ms);
+    return benchsupport::spinUntil(done, std::max(ms, kPeople * 240));
 }
 
 QString peerId(int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); }
@@ -233,6 +237,7 @@ BENCHMARK(BM_ChatListOpenWithProfileLookups)->UseManualTime()->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
+    kPeople = benchflags::takeSize(argc, argv, "people", kPeople);
     // Every client goes while the application still exists.
     return benchsupport::runBenchmarks(argc, argv, [] {
         chatkit::ChatKit::destroySharedInstance();

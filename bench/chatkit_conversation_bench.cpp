@@ -2,6 +2,8 @@
 // (fetch, layout, first paint) with the latest page and with every message
 // loaded, and one scroll step through all of them. The cell counters show the
 // list builds only the rows on show.
+//
+//   chatkit_conversation_bench [--messages=N] [benchmark flags]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -10,22 +12,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFlags.h"
 #include "BenchSupport.h"
 
 #include "chatkit/ChatKit.h"
 #include "chatkit/ConversationViewController.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "ui/ProgressHud.h"
 
 namespace {
 
-constexpr int kMessages = 5000;
+int kMessages = 5000;
 
 bool spinUntil(const std::function<bool()>& done, int ms = 60000) {
     return benchsupport::spinUntil(done, ms, QEventLoop::WaitForMoreEvents);
 }
 
-// One service folder with a one-to-one conversation of 5,000 messages, and
+// One service folder with a one-to-one conversation of kMessages messages, and
 // the component signed in as its second member.
 struct World {
     QTemporaryDir root;
@@ -108,7 +112,8 @@ Shown open(int pageSize) {
 
 void BM_ConversationOpen(benchmark::State& state) {
     world();
-    const int pageSize = int(state.range(0));
+    // 0: a page as large as the whole conversation.
+    const int pageSize = state.range(0) > 0 ? int(state.range(0)) : kMessages;
     int cells = 0;
     int messages = 0;
     for (auto _ : state) {
@@ -121,12 +126,16 @@ void BM_ConversationOpen(benchmark::State& state) {
     state.counters["messages"] = messages;
     state.counters["cells"] = cells;
 }
-BENCHMARK(BM_ConversationOpen)->Arg(chatkit::ConversationViewController::kDefaultPageSize)->Arg(kMessages)
+BENCHMARK(BM_ConversationOpen)->Arg(chatkit::ConversationViewController::kDefaultPageSize)->Arg(0)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConversationScrollStep(benchmark::State& state) {
     world();
     Shown shown = open(kMessages);
+    // The loading overlay fades out after the load: steps taken before it is
+    // gone would paint the fade too.
+    if (!spinUntil([&] { return shown.screen->view()->findChildren<ui::ProgressHud*>().isEmpty(); }, 10000))
+        state.SkipWithError("the loading overlay stayed");
     ui::TableView* table = shown.screen->messageTable();
     const qreal bottom = table->maximumOffset().y();
     qreal y = 0;
@@ -144,6 +153,7 @@ BENCHMARK(BM_ConversationScrollStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kMessages = benchflags::takeSize(argc, argv, "messages", kMessages);
     return benchsupport::runBenchmarks(argc, argv, [] {
         chatkit::ChatKit::destroySharedInstance();
         worldSlot().reset();

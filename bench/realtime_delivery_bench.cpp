@@ -6,7 +6,7 @@
 // A plain program: the latency run needs a second process and its own clock
 // stamps, which fit Google Benchmark's loop badly. It prints; it never fails.
 //
-//   realtime_delivery_bench [MESSAGES]
+//   realtime_delivery_bench [--messages=N | MESSAGES]   (latency messages, 1,000 by default)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "realtime/OperatorConversations.h"
@@ -105,7 +106,7 @@ void latency(QCoreApplication& app, const QString& dataDir, int count) {
         return;
     }
     std::printf("delivery latency between two processes over %zu messages: median %.2f ms, "
-                "p99 %.2f ms, max %.2f ms (targets: median < 100 ms, p99 < 300 ms)\n",
+                "p99 %.2f ms, max %.2f ms (bars: median < 2 ms, p99 < 10 ms)\n",
                 millis.size(), percentile(millis, 0.5), percentile(millis, 0.99),
                 *std::max_element(millis.begin(), millis.end()));
 }
@@ -155,10 +156,11 @@ void throughputIntoStore(const QString& dataDir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int flagged = benchflags::takeSize(argc, argv, "messages", 1000);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == "--send") return runSender(app, args[2], args[3], args[4].toInt());
-    const int count = args.size() > 1 ? std::max(10, args[1].toInt()) : 1000;
+    const int count = args.size() > 1 ? std::max(10, args[1].toInt()) : flagged;
     QTemporaryDir root;
     latency(app, root.filePath("latency"), count);
     throughputThroughClient(app, root.filePath("client"), 5000);

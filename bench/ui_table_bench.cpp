@@ -1,11 +1,12 @@
-// A table of 10,000 rows: time to first paint, one scroll step, and the heap
-// it takes above an empty table.
+// A table of 10,000 rows (--rows=N for another size): time to first paint,
+// one scroll step, and the heap it takes above an empty table.
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFlags.h"
 #include "BenchSupport.h"
 #include <malloc.h>
 
@@ -13,8 +14,10 @@
 
 namespace {
 
+int kRows = 10000;
+
 struct Rows : ui::TableViewDataSource {
-    int count = 10000;
+    int count = kRows;
     int numberOfRowsInSection(ui::TableView&, int) override { return count; }
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath p) override {
         auto cell = table.dequeueReusableCell("row");
@@ -83,4 +86,7 @@ BENCHMARK(BM_TableMemoryAboveEmpty)->Iterations(3)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    kRows = benchflags::takeSize(argc, argv, "rows", kRows);
+    return benchsupport::runBenchmarks(argc, argv);
+}
