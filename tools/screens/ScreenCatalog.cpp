@@ -1,6 +1,7 @@
 #include "ScreenCatalog.h"
 
 #include "ChatScreens.h"
+#include "PatientsScreens.h"
 #include "ShellScreens.h"
 #include "ToolkitSample.h"
 #include "account/RCheckStatusController.h"
@@ -42,6 +43,10 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RPatientDescribeController"),
          QStringLiteral("multi-line input \"擅长\" with hint and 0/500 counter"), nullptr,
          makeDescribeText},
+
+        {QStringLiteral("PagedImageViewer"),
+         QStringLiteral("the photo viewer on a record photo; tap or drag down to close, tap the thumbnail to reopen"),
+         nullptr, makePagedImageViewer},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ui {
+class ViewController;
+}
+
+namespace screens {
+
+// The photo viewer open on a sample record photo: the screen behind holds
+// the thumbnail; tapping or dragging the photo down closes the viewer, and
+// tapping the thumbnail opens a new one.
+ui::ViewController* makePagedImageViewer();
+
+}  // namespace screens
