@@ -10,6 +10,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
+#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -105,7 +106,7 @@ ui::TableViewCell* RInfoSelectListController::cellForRowAtIndexPath(ui::TableVie
     ui::TableViewCell* cell = table.dequeueReusableCell(cellId);
     if (!cell) {
         cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellId);
-        const int width = table.width();
+        const int width = ui::Screen::logicalSize().width();
         auto* label = new ui::Label(cell->contentView());
         label->setObjectName(QStringLiteral("tag200"));
         label->setGeometry(kTextInset, 0, width - 2 * kTextInset, kRowHeight);

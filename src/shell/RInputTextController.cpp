@@ -7,6 +7,7 @@
 #include "shell/ShellTexts.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
+#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -23,15 +24,10 @@ void RInputTextController::viewDidLoad() {
     addRightBarButtonItemWithText(QString::fromUtf8(shell::kSaveButton), std::nullopt);
 }
 
-void RInputTextController::viewDidLayoutSubviews() {
-    VARQBaseViewController::viewDidLayoutSubviews();
-    textField()->resize(view()->width(), kFieldHeight);
-}
-
 ui::TextField* RInputTextController::textField() {
     if (!textField_) {
         textField_ = new ui::TextField;
-        textField_->setGeometry(0, 0, view()->width(), kFieldHeight);
+        textField_->setGeometry(0, 0, ui::Screen::logicalSize().width(), kFieldHeight);
         textField_->setPlaceholder(QString::fromUtf8(shell::kPleaseEnter).arg(title()));
         textField_->setAccessibleName(title());
         textField_->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TextView.h"
+#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -16,10 +17,8 @@ RPatientDescribeController::RPatientDescribeController(QObject* parent)
     setHidesBottomBarWhenPushed(true);
 }
 
-int RPatientDescribeController::screenWidth() const {
-    auto* self = const_cast<RPatientDescribeController*>(this);
-    QWidget* window = self->view()->window();
-    return window && window != self->view() ? window->width() : self->view()->width();
+int RPatientDescribeController::screenWidth() {
+    return ui::Screen::logicalSize().width();
 }
 
 void RPatientDescribeController::viewDidLoad() {
@@ -35,16 +34,6 @@ void RPatientDescribeController::viewDidLoad() {
         updateCounter();
     }
     addRightBarButtonItemWithText(QString::fromUtf8(shell::kSaveButton), std::nullopt);
-}
-
-void RPatientDescribeController::viewDidLayoutSubviews() {
-    VARQBaseViewController::viewDidLayoutSubviews();
-    // Widths follow the screen; heights stay as the keyboard left them.
-    const int width = view()->width();
-    textBackgroudView_->resize(width, textBackgroudView_->height());
-    textView_->resize(width - 2 * kSideInset, textView_->height());
-    numberLabel_->move(width - kCounterRightInset, numberLabel_->y());
-    tipLabel_->setFixedWidth(width - 2 * kSideInset);
 }
 
 QWidget* RPatientDescribeController::textBackgroudView() {

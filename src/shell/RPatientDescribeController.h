@@ -57,7 +57,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
     void keyboardWillShow(const ui::Notification& notification) override;
     void keyboardWillHide(const ui::Notification& notification) override;
 
@@ -65,7 +64,7 @@ private:
     bool shouldChange(const QString& replacement) const;
     void textDidChange();
     void updateCounter();
-    int screenWidth() const;
+    static int screenWidth();
 
     QString content_;
     std::function<void(const QString&)> contentBlock_;

@@ -131,6 +131,7 @@ void VARQAlertController::viewDidLoad() {
     // The box is the view: a plain widget swapped for the painted one.
     QWidget* root = view();
     auto* box = new Box(root);
+    box_ = box;
     box->setObjectName(QStringLiteral("VARQAlertController.box"));
     // The box follows the view's size as the transitions scale it.
     auto* fill = new QVBoxLayout(root);
@@ -176,7 +177,7 @@ void VARQAlertController::viewDidLoad() {
 
 void VARQAlertController::layoutForScreenWidth(double screenWidth) {
     QWidget* root = view();
-    auto* box = root->findChild<Box*>();
+    QWidget* box = box_;
     const double boxWidth = screenWidth - 2 * kSideMargin;
     const double height = contentLabelHeight(screenWidth);
     const double height80 = height + 2 * kMessageInset + kRuleWidth + kButtonHeight;

@@ -94,6 +94,7 @@ private:
 
     QList<VARQAlertItem> itemsArray_;
     QString content_;
+    QWidget* box_ = nullptr;
     ui::Label* contentLabel_ = nullptr;
     QWidget* horizontalRule_ = nullptr;
     QList<QAbstractButton*> buttons_;

@@ -1,4 +1,4 @@
-#include <QObject>
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,18 @@
 #include "ui/BackgroundTasks.h"
 #include "ui/TimeSource.h"
 
-// A target that counts its calls and can act on the timer from inside one.
-class BackgroundTimerTarget : public QObject {
-    Q_OBJECT
-public:
+// A target that counts its calls (its slot "trigger" announces each one) and
+// can act on the timer from inside one.
+struct BackgroundTimerTarget : QAction {
     VARQBackgroundTimer* timer = nullptr;
     int calls = 0;
     int stopOnCall = 0;
 
-public slots:
-    void tick() {
-        ++calls;
-        if (timer && calls == stopOnCall)
-            timer->stopTimer();
+    BackgroundTimerTarget() {
+        QObject::connect(this, &QAction::triggered, [this] {
+            ++calls;
+            if (timer && calls == stopOnCall) timer->stopTimer();
+        });
     }
 };
 
@@ -32,7 +31,7 @@ struct BackgroundTimerFixture : ::testing::Test {
 };
 
 TEST_F(BackgroundTimerFixture, RepeatingWithFireNowCallsAtOnceThenEachIntervalUntilStopped) {
-    timer.startTimerWithTimeInterval(1.0, &target, "tick", true, true);
+    timer.startTimerWithTimeInterval(1.0, &target, "trigger", true, true);
     EXPECT_EQ(target.calls, 1);
     EXPECT_EQ(heldTasks(), 1);
     EXPECT_NE(timer.backgroundTaskIdentifier(), ui::BackgroundTasks::kInvalidTask);
@@ -61,7 +60,7 @@ TEST_F(BackgroundTimerFixture, OneShotFiresOnceAndReturnsToIdle) {
     for (const Case c : {Case{false, 1.0}, Case{true, 0.0}}) {
         SCOPED_TRACE(c.fireNow);
         target.calls = 0;
-        timer.startTimerWithTimeInterval(1.0, &target, "tick()", false, c.fireNow);
+        timer.startTimerWithTimeInterval(1.0, &target, "trigger()", false, c.fireNow);
         clock.advanceSeconds(c.waitBeforeCheck);
         EXPECT_EQ(target.calls, 1);
         EXPECT_FALSE(timer.isRunning());
@@ -75,7 +74,7 @@ TEST_F(BackgroundTimerFixture, OneShotFiresOnceAndReturnsToIdle) {
 TEST_F(BackgroundTimerFixture, TargetStoppingTheTimerInItsOwnCallEndsIt) {
     target.timer = &timer;
     target.stopOnCall = 3;
-    timer.startTimerWithTimeInterval(1.0, &target, "tick", true, false);
+    timer.startTimerWithTimeInterval(1.0, &target, "trigger", true, false);
     clock.advanceSeconds(10);
     EXPECT_EQ(target.calls, 3);
     EXPECT_FALSE(timer.isRunning());
@@ -95,8 +94,8 @@ TEST_F(BackgroundTimerFixture, StartingAgainReplacesTheTimerAndHoldsOneTask) {
     EXPECT_EQ(heldTasks(), 0);
 
     BackgroundTimerTarget second;
-    timer.startTimerWithTimeInterval(1.0, &target, "tick", true, false);
-    timer.startTimerWithTimeInterval(2.0, &second, "tick", true, false);
+    timer.startTimerWithTimeInterval(1.0, &target, "trigger", true, false);
+    timer.startTimerWithTimeInterval(2.0, &second, "trigger", true, false);
     EXPECT_EQ(heldTasks(), 1);
     clock.advanceSeconds(4);
     EXPECT_EQ(target.calls, 0);
@@ -104,7 +103,7 @@ TEST_F(BackgroundTimerFixture, StartingAgainReplacesTheTimerAndHoldsOneTask) {
 }
 
 TEST_F(BackgroundTimerFixture, ExpiredTaskIsForgottenButTheTimerGoesOn) {
-    timer.startTimerWithTimeInterval(1.0, &target, "tick", true, false);
+    timer.startTimerWithTimeInterval(1.0, &target, "trigger", true, false);
     ui::BackgroundTasks::shared().expireAll();
     EXPECT_EQ(timer.backgroundTaskIdentifier(), ui::BackgroundTasks::kInvalidTask);
     EXPECT_EQ(heldTasks(), 0);
@@ -117,7 +116,7 @@ TEST_F(BackgroundTimerFixture, ExpiredTaskIsForgottenButTheTimerGoesOn) {
 TEST_F(BackgroundTimerFixture, TimerGoingAwayWhileRunningEndsItsTaskAndNeverFires) {
     {
         VARQBackgroundTimer local;
-        local.startTimerWithTimeInterval(1.0, &target, "tick", true, false);
+        local.startTimerWithTimeInterval(1.0, &target, "trigger", true, false);
         EXPECT_EQ(heldTasks(), 1);
     }
     EXPECT_EQ(heldTasks(), 0);
@@ -125,4 +124,3 @@ TEST_F(BackgroundTimerFixture, TimerGoingAwayWhileRunningEndsItsTaskAndNeverFire
     EXPECT_EQ(target.calls, 0);
 }
 
-#include "BackgroundTimerTest.moc"
