@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QSignalSpy>
+#include <QTest>
 
 #include "patients/PagedImageViewer.h"
 #include "patients/PagedImageViewerGeometry.h"
@@ -241,4 +241,33 @@ TEST_F(PagedImageViewerTest, ADragFollowsTheFingerUnlessThePhotoIsZoomedIn) {
     viewer->setZoomScale(2);
     viewer->tappedScrollView();
     expectBackInPlace("after closing zoomed in");
+}
+
+TEST_F(PagedImageViewerTest, ThePointerTapsAndDragsLikeAFinger) {
+    struct Case {
+        const char* what;
+        int dy;  // 0: a tap
+        bool closes;
+    };
+    const Case cases[] = {{"a tap", 0, true}, {"a short drag", 60, false}, {"a long drag", 150, true}};
+    for (const Case& c : cases) {
+        QPointer<PagedImageViewer> viewer = open({thumb}, thumb);
+        const QPoint start(180, 330);
+        QTest::mousePress(viewer, Qt::LeftButton, {}, start);
+        if (c.dy) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(0, c.dy)), viewer->mapToGlobal(QPointF(start + QPoint(0, c.dy))),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(viewer, &move);
+            EXPECT_LT(viewer->pagerAlpha(), 1.0) << c.what;
+        }
+        QTest::mouseRelease(viewer, Qt::LeftButton, {}, start + QPoint(0, c.dy));
+        if (c.closes) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return viewer.isNull(); })) << c.what;
+        } else {
+            ASSERT_TRUE(viewer) << c.what;
+            EXPECT_EQ(viewer->pagerAlpha(), 1.0) << c.what;
+            viewer->tappedScrollView();
+        }
+        expectBackInPlace(c.what);
+    }
 }
