@@ -227,6 +227,7 @@ void ChatKit::cacheProfiles(const QList<ParticipantPtr>& participants) {
 void ChatKit::removeAllCachedProfiles() {
     profiles_.clear();
     asking_.clear();
+    sendersToAsk_.clear();
     failed_.clear();
     // Answers still on their way belong to the dropped cache.
     ++profileGeneration_;
@@ -241,12 +242,12 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     if (!fetchProfiles_) return;
     QStringList ids;
     for (const QString& id : clientIds) {
-        if (id.isEmpty() || profiles_.contains(id) || asking_.contains(id) || failed_.contains(id) || ids.contains(id))
-            continue;
+        // Marked as asked at once, so a repeated id is skipped too.
+        if (id.isEmpty() || profiles_.contains(id) || asking_.contains(id) || failed_.contains(id)) continue;
+        asking_.insert(id);
         ids.append(id);
     }
     if (ids.isEmpty()) return;
-    for (const QString& id : ids) asking_.insert(id);
     std::shared_ptr<FetchProfilesHook> hook = fetchProfiles_;
     std::shared_ptr<bool> alive = alive_;
     const quint64 generation = profileGeneration_;
@@ -270,15 +271,18 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
 }
 
 void ChatKit::receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed) {
+    const QSet<QString> askedIds(asked.begin(), asked.end());
     for (const QString& id : asked) asking_.remove(id);
     QList<ParticipantPtr> known;
-    for (const ParticipantPtr& participant : participants)
-        if (participant && asked.contains(participant->clientId())) known.append(participant);
+    QSet<QString> answered;
+    for (const ParticipantPtr& participant : participants) {
+        if (!participant || !askedIds.contains(participant->clientId())) continue;
+        known.append(participant);
+        answered.insert(participant->clientId());
+    }
     // Ids the program left out are shown by their client id, and not asked for again.
     for (const QString& id : asked) {
-        const bool answered = std::any_of(known.begin(), known.end(),
-                                          [&](const ParticipantPtr& p) { return p->clientId() == id; });
-        if (answered) continue;
+        if (answered.contains(id)) continue;
         if (failed)
             failed_.insert(id);
         else
@@ -389,6 +393,12 @@ bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::Conver
 }
 
 void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
+    // Deliveries come in runs per conversation: the top one stays without a search.
+    if (!recent_.isEmpty() && recent_.first()->conversationId() == conversation->conversationId()) {
+        recent_.first() = conversation;
+        recentChanged();
+        return;
+    }
     for (int i = 0; i < recent_.size(); ++i) {
         if (recent_[i]->conversationId() == conversation->conversationId()) {
             recent_.removeAt(i);
@@ -493,8 +503,22 @@ void ChatKit::receive(const realtime::ConversationPtr& conversation, const realt
         unread_.insert(id, unread_.value(id) + 1);
     }
     moveToTop(conversation);
-    fetchProfilesForClientIds({message.clientId()});
+    askSenderProfile(message.clientId());
     emit messageReceived(conversation, message);
+}
+
+void ChatKit::askSenderProfile(const QString& clientId) {
+    if (clientId.isEmpty() || profiles_.contains(clientId)) return;
+    // A burst of deliveries (a session's offline messages) asks once for all
+    // its senders, after the deliveries already queued.
+    const bool pending = !sendersToAsk_.isEmpty();
+    sendersToAsk_.insert(clientId);
+    if (pending) return;
+    QTimer::singleShot(0, this, [this] {
+        const QStringList senders(sendersToAsk_.begin(), sendersToAsk_.end());
+        sendersToAsk_.clear();
+        fetchProfilesForClientIds(senders);
+    });
 }
 
 // --- hooks and the component's own behaviour ---------------------------------

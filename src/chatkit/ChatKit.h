@@ -148,6 +148,7 @@ private:
     QString recentListPath() const;
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
+    void askSenderProfile(const QString& clientId);
     void moveToTop(const realtime::ConversationPtr& conversation);
     // Newest change first; the service's time stamps tie within a millisecond.
     static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
@@ -170,6 +171,8 @@ private:
     QHash<QString, ParticipantPtr> profiles_;
     QSet<QString> asking_;
     QSet<QString> failed_;
+    // Senders of the deliveries since the last ask.
+    QSet<QString> sendersToAsk_;
     quint64 profileGeneration_ = 0;
     std::unique_ptr<QThreadPool> profileWorker_;
     std::shared_ptr<FetchProfilesHook> fetchProfiles_;

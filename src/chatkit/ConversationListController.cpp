@@ -19,7 +19,7 @@ void ConversationListController::viewDidLoad() {
     table_->setDelegate(this);
     ChatKit& kit = ChatKit::sharedInstance();
     connect(&kit, &ChatKit::recentConversationsChanged, this, &ConversationListController::refresh);
-    connect(&kit, &ChatKit::profilesUpdated, this, &ConversationListController::refresh);
+    connect(&kit, &ChatKit::profilesUpdated, this, &ConversationListController::profilesUpdated);
     connect(&kit, &ChatKit::totalUnreadCountChanged, this, &ConversationListController::refresh);
     viewWillLayoutSubviews();
     refresh();
@@ -34,6 +34,25 @@ void ConversationListController::viewWillLayoutSubviews() {
 void ConversationListController::refresh() {
     conversations_ = ChatKit::sharedInstance().recentConversations();
     if (table_) table_->reloadData();
+}
+
+void ConversationListController::profilesUpdated(const QStringList& clientIds) {
+    // A dropped cache changes every row.
+    if (clientIds.isEmpty() || !table_) {
+        refresh();
+        return;
+    }
+    // Only the rows on show are drawn; the others take the names when they come into view.
+    const QSet<QString> changed(clientIds.begin(), clientIds.end());
+    ChatKit& kit = ChatKit::sharedInstance();
+    std::vector<ui::IndexPath> rows;
+    for (const ui::IndexPath& path : table_->indexPathsForVisibleRows()) {
+        if (path.row < 0 || path.row >= conversations_.size()) continue;
+        // A row shows its peer's name and head image.
+        if (changed.contains(kit.conversationService().peerIdOfConversation(conversations_[path.row])))
+            rows.push_back(path);
+    }
+    if (!rows.empty()) table_->reloadRowsAtIndexPaths(rows);
 }
 
 QString ConversationListController::titleForConversation(const realtime::ConversationPtr& conversation) const {

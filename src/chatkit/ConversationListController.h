@@ -42,6 +42,8 @@ protected:
     QString titleForDeleteConfirmationButtonForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
 
 private:
+    // Redraws the rows on show whose peer's profile came in.
+    void profilesUpdated(const QStringList& clientIds);
     QPointer<ui::TableView> table_;
     QList<realtime::ConversationPtr> conversations_;
 };

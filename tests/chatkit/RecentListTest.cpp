@@ -5,6 +5,7 @@
 #include "chatkit/ConversationListCell.h"
 
 #include <QLabel>
+#include <QMutex>
 
 namespace chatkittest {
 namespace {
@@ -226,6 +227,49 @@ TEST_F(RecentListTest, TheListScreenIsEmptyBeforeSignInAndShowsRowsWithNamesAndB
     EXPECT_TRUE(cell->badgeLabel()->isVisibleTo(cell));
     EXPECT_EQ(chatkit::ConversationListCell::badgeText(0), "");
     EXPECT_EQ(chatkit::ConversationListCell::badgeText(100), "99+");
+}
+
+TEST_F(RecentListTest, OfflineMessagesOfManySendersAskEachProfileOnceAndEveryRowOnShowTakesItsName) {
+    auto* list = new chatkit::ConversationListController();
+    std::unique_ptr<QWidget> host(new QWidget);
+    list->setParent(host.get());
+    list->view()->setParent(host.get());
+    list->view()->resize(375, 600);
+    host->show();
+
+    // Senders write while "me" is away: the sign-in gets them as one burst.
+    const QStringList senders{"s1", "s2", "s3", "s4"};
+    for (const QString& sender : senders) {
+        ConversationPtr pair = create(openClient(sender), "", {sender, "me"}, {}, true);
+        for (int i = 0; i < 3; ++i) send(pair, Message::textMessage(QStringLiteral("%1 #%2").arg(sender).arg(i)));
+    }
+    QMutex mutex;
+    QStringList asked;
+    kit().setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
+        QList<chatkit::ParticipantPtr> found;
+        for (const QString& id : ids) found.append(std::make_shared<TestParticipant>(id, "Dr " + id));
+        {
+            QMutexLocker lock(&mutex);
+            asked << ids;
+        }
+        done(found, realtime::Error::none());
+    });
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        if (list->tableView()->numberOfRowsInSection(0) != senders.size()) return false;
+        QStringList shown;
+        for (int row = 0; row < senders.size(); ++row) {
+            auto* cell = static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, row}));
+            if (!cell) return false;
+            shown << cell->nameLabel()->text();
+        }
+        shown.sort();
+        return shown == QStringList{"Dr s1", "Dr s2", "Dr s3", "Dr s4"};
+    }));
+    QMutexLocker lock(&mutex);
+    QStringList sorted = asked;
+    sorted.sort();
+    EXPECT_EQ(sorted, senders) << "each sender asked once: " << asked.join(",").toStdString();
 }
 
 }  // namespace
