@@ -60,7 +60,12 @@ TEST_F(RecentListTest, TheListComesBackAfterARestartForItsOwnClientIdOnly) {
     create(peer, "Never", {"peer", "me"});
     send(b, Message::textMessage("older"));
     send(a, Message::textMessage("newer"));
-    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
+    // Both messages delivered, not only both conversations joined: a kick
+    // before then would leave the deliveries to the new session.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto list = kit().recentConversations();
+        return names(list) == QStringList{"A", "B"} && list[0]->lastMessage() && list[1]->lastMessage();
+    }));
 
     ChatKit::destroySharedInstance();
     SetUp();
@@ -108,7 +113,12 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     ConversationPtr b = create(peer, "B", {"peer", "me"});
     send(b, Message::textMessage("older"));
     send(a, Message::textMessage("newer"));
-    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
+    // Both messages delivered, not only both conversations joined: a kick
+    // before then would leave the deliveries to the new session.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto list = kit().recentConversations();
+        return names(list) == QStringList{"A", "B"} && list[0]->lastMessage() && list[1]->lastMessage();
+    }));
 
     // Kicked by another device, then back (as the reconnection does): the new
     // session's query answers new objects for A and B.
