@@ -32,6 +32,15 @@ std::unique_ptr<ui::ViewController> makePatientListController() {
     return std::make_unique<RPatientListController>();
 }
 
+void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr& patient,
+                       const backend::ObjectPtr& member) {
+    // The member archive is not in the app yet: until it is, a tap on a
+    // member opens nothing. It is pushed here, and only here, once it exists.
+    Q_UNUSED(stack);
+    Q_UNUSED(patient);
+    Q_UNUSED(member);
+}
+
 void openPersonalCenter(ui::NavigationController* stack) {
     // The personal centre screen is not in the app yet: until it is, the
     // buttons open nothing. It is pushed here, and only here, once it exists.

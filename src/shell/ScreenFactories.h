@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "backend/Value.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -27,6 +28,12 @@ std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& sta
 std::unique_ptr<ui::ViewController> makeConversationListController();
 // The patient list of the second tab.
 std::unique_ptr<ui::ViewController> makePatientListController();
+
+// What a tap on a family member of the patients tab calls: the member's
+// archive, for `patient` and `member` (the very records the tab holds),
+// pushed on `stack`.
+void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr& patient,
+                       const backend::ObjectPtr& member);
 
 // What every personal-centre button ("icon_182", "跳转到个人中心") calls:
 // the personal centre pushed, animated, on `stack`.

@@ -103,7 +103,9 @@ TabBarItem* TabBarButton::item() const { return item_; }
 
 void TabBarButton::refreshAccessibility() {
     setAccessibleName(item_ ? item_->title() : QString());
-    setAccessibleDescription(item_ ? item_->badgeValue() : QString());
+    // A badge without text still needs words for a screen reader.
+    const QString badge = item_ ? item_->badgeValue() : QString();
+    setAccessibleDescription(!badge.isNull() && badge.isEmpty() ? QStringLiteral("●") : badge);
 }
 
 void TabBarButton::setSelected(bool selected) {
@@ -138,12 +140,13 @@ void TabBarButton::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(0, 33, width(), 14), Qt::AlignHCenter | Qt::AlignTop, item_->title());
 
     const QString badge = item_->badgeValue();
-    if (!badge.isEmpty()) {
+    if (!badge.isNull()) {
         QFont badgeFont = font;
         badgeFont.setPixelSize(12);
         const QFontMetrics metrics(badgeFont);
-        const int h = 18;
-        const int w = std::max(h, metrics.horizontalAdvance(badge) + 10);
+        // A badge without text is a smaller dot.
+        const int h = badge.isEmpty() ? 10 : 18;
+        const int w = badge.isEmpty() ? h : std::max(h, metrics.horizontalAdvance(badge) + 10);
         const QRect badgeRect(imageRect.right() - 6, 1, w, h);
         QPainterPath path;
         path.addRoundedRect(badgeRect, h / 2.0, h / 2.0);

@@ -21,7 +21,7 @@ void TabBarItem::setSelectedImage(const QImage& image) {
 }
 
 void TabBarItem::setBadgeValue(const QString& badge) {
-    if (badge == badge_) return;
+    if (badge == badge_ && badge.isNull() == badge_.isNull()) return;
     badge_ = badge;
     emit changed();
 }

@@ -19,7 +19,7 @@ public:
     // Shown while the tab is selected; the plain image when null.
     QImage selectedImage() const { return selectedImage_; }
     void setSelectedImage(const QImage& image);
-    // Empty: no badge.
+    // Null: no badge; empty but not null: a badge without text (a dot).
     QString badgeValue() const { return badge_; }
     void setBadgeValue(const QString& badge);
 
