@@ -14,9 +14,12 @@
 #include "shell/ScreenFactories.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
+#include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/PullToRefreshView.h"
+#include "ui/TabBar.h"
 #include "ui/TabBarItem.h"
+#include "ui/Window.h"
 
 namespace mirvale {
 
@@ -155,11 +158,14 @@ QString RPatientListController::descriptionOfPatient(const backend::ObjectPtr& p
 
 ui::TableView* RPatientListController::tableView() {
     if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
     auto* table = new PatientTable(this, view());
-    table->setGeometry(view()->rect());
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - ui::TabBar::kHeight);
     table->setBackgroundColor(Qt::white);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setTableHeaderView(std::make_unique<QWidget>());
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
+    table->setTableHeaderView(std::move(header));
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);

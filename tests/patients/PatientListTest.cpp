@@ -1,8 +1,17 @@
-// The patients tab loads the signed-in doctor's chat group on its own.
+// The patients tab: the signed-in doctor's chat group, its patients and
+// their families, and the new-record flags the doctor clears by looking.
+#include <QDateTime>
+#include <QJsonArray>
 #include <QSignalSpy>
+#include <QTest>
 
+#include "patients/RHotChatGroupCell.h"
 #include "patients/RPatientListController.h"
 #include "shell/ShellFixture.h"
+#include "shell/VARQNavigationController.h"
+#include "support/Screenshot.h"
+#include "ui/TabBarItem.h"
+#include "ui/Window.h"
 
 namespace keys = mirvale::keys;
 
@@ -26,7 +35,42 @@ protected:
         EXPECT_FALSE(service().get(backend::Actor::service(), keys::doctor::kClass, doctor.recordId, &record));
         return record.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
     }
+
+    // A patient user with a profile; returns the profile's id.
+    QString addPatient(const QString& phone, const QString& name, int flag, QString* userId) {
+        backend::StoredRecord user;
+        EXPECT_FALSE(records().createUser(phone, "secret1", phone, &user));
+        *userId = user.objectId;
+        return create(keys::patient::kClass, {{keys::patient::kUserObject, pointer(keys::kUserClass, user.objectId)},
+                                              {keys::patient::kName, name},
+                                              {keys::patient::kNewDocument, flag}});
+    }
+
+    QString addMember(const QString& userId, const QString& name, const QString& relation, int flag) {
+        // Distinct save times, so "newest first" has one answer.
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        EXPECT_TRUE(shelltest::waitUntil([&] { return QDateTime::currentMSecsSinceEpoch() > before + 1; }));
+        return create(keys::member::kClass, {{keys::member::kUserObject, pointer(keys::kUserClass, userId)},
+                                             {keys::member::kPatientName, name},
+                                             {keys::member::kPatientRelationship, relation},
+                                             {keys::member::kNewDocument, flag}});
+    }
+
+    backend::StoredRecord stored(const char* cls, const QString& id) {
+        backend::StoredRecord record;
+        EXPECT_FALSE(service().get(backend::Actor::service(), cls, id, &record));
+        return record;
+    }
+    int storedFlag(const char* cls, const QString& id) { return stored(cls, id).data.value("newDocument").toInt(-1); }
 };
+
+QStringList ids(const QList<backend::ObjectPtr>& list) {
+    QStringList out;
+    for (const auto& object : list) out << object->objectId();
+    return out;
+}
+
+int flagOf(const backend::ObjectPtr& record) { return int(record->objectForKey("newDocument").toInteger()); }
 
 }  // namespace
 
@@ -67,4 +111,127 @@ TEST_F(PatientListTest, LoadsTheDoctorsChatGroup) {
         backend::Client::defaultClient()->logOut();
         resetContext();
     }
+}
+
+TEST_F(PatientListTest, DescribesAPatientBySexAgeAndMaritalStatus) {
+    const QDate today(2016, 6, 1);
+    const auto at = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(8, 0)); };
+    struct Case {
+        const char* name;
+        QString sex;
+        std::optional<QDateTime> birthday;
+        QString married;
+        QString expected;
+    } cases[] = {
+        {"all three", "男", at(1980, 3, 1), "已婚", "男,36,已婚"},
+        {"nothing", "", std::nullopt, "", ""},
+        {"only marital status", "", std::nullopt, "未婚", "未婚"},
+        {"born this year", "女", at(2016, 1, 2), "未婚", "女,未婚"},
+        {"born in the future", "", at(2020, 1, 2), "", ""},
+        {"a year old, by the year alone", "", at(2015, 12, 31), "保密", "1,保密"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto patient = backend::Object::objectWithClassName(keys::patient::kClass);
+        if (!c.sex.isEmpty()) patient->setObject(c.sex, keys::patient::kSex);
+        if (c.birthday) patient->setObject(*c.birthday, keys::patient::kBirthday);
+        if (!c.married.isEmpty()) patient->setObject(c.married, keys::patient::kIsMarried);
+        EXPECT_EQ(mirvale::RPatientListController::descriptionOfPatient(patient, today), c.expected);
+    }
+}
+
+// One doctor's group: Ann (flagged, two flagged members), Bo (flagged, no
+// family) and Cy (no flag, one member without a flag), in the group's order.
+TEST_F(PatientListTest, OpensFamiliesAndClearsTheFlagsTheDoctorLooksAt) {
+    const auto doctor = addDoctor("13800000091", keys::doctor::kApproved, true, true);
+    QString annUser, boUser, cyUser;
+    const QString ann = addPatient("13900000001", "安", 1, &annUser);
+    const QString bo = addPatient("13900000002", "博", 1, &boUser);
+    const QString cy = addPatient("13900000003", "赛", 0, &cyUser);
+    const QString annFather = addMember(annUser, "安父", "父亲", 1);
+    const QString annSelf = addMember(annUser, "安", "自己", 1);
+    const QString cySon = addMember(cyUser, "赛子", "儿子", 0);
+    // Someone else's family, which must never show.
+    QString otherUser;
+    addPatient("13900000004", "外", 1, &otherUser);
+    addMember(otherUser, "外人", "自己", 1);
+    update(keys::chatgroup::kClass, groupIdOf(doctor),
+           {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, ann),
+                                                    pointer(keys::patient::kClass, bo),
+                                                    pointer(keys::patient::kClass, cy)}}});
+    becomeSignedIn(doctor);
+
+    auto* screen = new mirvale::RPatientListController;
+    mirvale::VARQNavigationController stack(screen);
+    ui::TabBarItem* tab = stack.tabBarItem();
+    QSignalSpy loaded(screen, &mirvale::RPatientListController::chatGroupLoaded);
+    QSignalSpy members(screen, &mirvale::RPatientListController::membersLoaded);
+    stack.view()->resize(ui::Screen::logicalSize());
+    stack.view()->show();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return loaded.count() == 1; }));
+    ASSERT_TRUE(loaded.first().first().toBool());
+    EXPECT_EQ(ids(screen->dataArray()), (QStringList{ann, bo, cy}));
+    ASSERT_EQ(screen->memberArray().size(), 3);
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 3);
+    EXPECT_TRUE(!tab->badgeValue().isNull() && tab->badgeValue().isEmpty()) << "an empty badge while flagged";
+    auto* header = qobject_cast<mirvale::RHotChatGroupCell*>(screen->tableView()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel()->text(), "安");
+    EXPECT_TRUE(header->redDot()->isVisibleTo(header));
+
+    // A tap on Ann's header opens her: her family, newest first; her flag
+    // stays, her members still carry theirs.
+    ui::TableView* table = screen->tableView();
+    const QPoint headerCentre = table->rectForHeaderInSection(0).center() - table->contentOffset().toPoint();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, headerCentre);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return members.count() == 1; }));
+    EXPECT_TRUE(members.last().at(1).toBool());
+    EXPECT_EQ(ids(screen->memberArray()[0]), (QStringList{annSelf, annFather}));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(flagOf(screen->dataArray()[0]), 1);
+    EXPECT_FALSE(testsupport::saveScreenshot(stack.view(), "patients_tab_open").isEmpty());
+
+    // Her first member: its flag goes, hers stays while the other member has one.
+    screen->didSelectRowAtIndexPath(*screen->tableView(), {0, 0});
+    EXPECT_EQ(flagOf(screen->memberArray()[0][0]), 0);
+    EXPECT_EQ(flagOf(screen->dataArray()[0]), 1);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return storedFlag(keys::member::kClass, annSelf) == 0; }));
+    // Her last flagged member clears her too; Bo keeps the badge.
+    screen->didSelectRowAtIndexPath(*screen->tableView(), {0, 1});
+    EXPECT_EQ(flagOf(screen->dataArray()[0]), 0);
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        return storedFlag(keys::member::kClass, annFather) == 0 && storedFlag(keys::patient::kClass, ann) == 0;
+    }));
+    EXPECT_FALSE(tab->badgeValue().isNull());
+
+    // Bo has no family: opening him clears and saves his flag, he stays
+    // closed, and with no flagged patient left the badge goes.
+    screen->clickSection(1);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return members.count() == 2; }));
+    EXPECT_TRUE(screen->memberArray()[1].isEmpty());
+    EXPECT_EQ(flagOf(screen->dataArray()[1]), 0);
+    EXPECT_TRUE(tab->badgeValue().isNull());
+    ASSERT_TRUE(shelltest::waitUntil([&] { return storedFlag(keys::patient::kClass, bo) == 0; }));
+
+    // Cy's unflagged member opens and writes nothing.
+    screen->clickSection(2);
+    ASSERT_TRUE(shelltest::waitUntil([&] { return members.count() == 3; }));
+    ASSERT_EQ(ids(screen->memberArray()[2]), QStringList{cySon});
+    const qint64 cySonSaved = stored(keys::member::kClass, cySon).updatedMs;
+    screen->didSelectRowAtIndexPath(*screen->tableView(), {2, 0});
+    EXPECT_EQ(stored(keys::member::kClass, cySon).updatedMs, cySonSaved);
+
+    // An open patient closes at once, without a query.
+    screen->clickSection(0);
+    EXPECT_TRUE(screen->memberArray()[0].isEmpty());
+    EXPECT_EQ(members.count(), 3);
+
+    // A flag set again outside shows after a reload, which closes every
+    // patient; a reload without flags would leave the badge alone.
+    update(keys::patient::kClass, cy, {{keys::patient::kNewDocument, 1}});
+    screen->loadData();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return loaded.count() == 2; }));
+    for (const auto& list : screen->memberArray()) EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(flagOf(screen->dataArray()[2]), 1);
+    EXPECT_FALSE(tab->badgeValue().isNull());
 }
