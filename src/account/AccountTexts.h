@@ -25,6 +25,35 @@ inline constexpr char kLoginSucceeded[] = "登录成功";
 inline constexpr char kVerifyButton[] = "获取验证码";
 inline constexpr char kPlaceholderPortrait[] = "ren";
 
+// Registration.
+inline constexpr char kRegistryTitle[] = "注册";
+inline constexpr char kVerifyCodeTitle[] = "验证码";
+inline constexpr char kVerifyCodePlaceholder[] = "请输入验证码";
+inline constexpr char kRealNameTitle[] = "真实姓名";
+inline constexpr char kRealNamePlaceholder[] = "请输入真实姓名";
+inline constexpr char kDepartmentTitle[] = "选择科室";
+inline constexpr char kDepartmentPlaceholder[] = "请选择科室";
+inline constexpr char kNewPasswordPlaceholder[] = "请设置6-10位密码";
+inline constexpr char kInvalidVerifyCode[] = "请输入正确的验证码";
+inline constexpr char kRealNameEmpty[] = "请输入真实姓名";
+inline constexpr char kDepartmentEmpty[] = "请选择科室";
+inline constexpr char kVerifyCodeSent[] = "验证码已发送";
+inline constexpr char kVerifySucceeded[] = "验证成功";
+inline constexpr char kSigningUp[] = "正在登录...";
+// The code button's remaining seconds ("60s" … "1s").
+inline constexpr char kCountdownFormat[] = "%1s";
+inline constexpr int kVerifyCodeLength = 6;
+
+// Password reset.
+inline constexpr char kRetrieveTitle[] = "找回密码";
+inline constexpr char kConfirmChange[] = "确认修改";
+inline constexpr char kNewPasswordTitle[] = "新密码";
+inline constexpr char kResetPasswordPlaceholder[] = "请设置6-10字符密码";
+inline constexpr char kResetSucceeded[] = "重置密码成功";
+
+// Seconds a backend failure of registration or reset shows its text.
+inline constexpr double kFailureSeconds = 2.0;
+
 // Approval status screen.
 inline constexpr char kPendingHeadline[] = "信息审核中";
 inline constexpr char kPendingSentence[] = "您的信息正在审核中，我们的工作人员会尽快与您联系";

@@ -7,6 +7,7 @@
 #include "account/AccountTexts.h"
 #include "account/RIntroduceCell.h"
 #include "account/RNewLoginController.h"
+#include "account/VARQRegistryViewController.h"
 #include "ui/Button.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -104,8 +105,11 @@ ui::Button* RIntroduceController::loginButton() {
 }
 
 void RIntroduceController::clickEnterButton() {
-    // Registration comes with a later part of the app; until then the button
-    // does nothing.
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto* registry = new VARQRegistryViewController;
+    registry->setLoginStyle(true);
+    nav->pushViewController(registry, true);
 }
 
 void RIntroduceController::clickLoginButton() {

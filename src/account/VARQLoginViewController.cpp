@@ -7,6 +7,8 @@
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
 #include "account/RLoginCell.h"
+#include "account/VARQRegistryViewController.h"
+#include "ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
@@ -39,8 +41,11 @@ void VARQLoginViewController::viewDidLoad() {
 
 void VARQLoginViewController::navigationRightButtonAction(QObject*) {
     logging::logger()->info("please over write the method: {}", __func__);
-    // Registration comes with a later part of the app; until then "注册"
-    // does nothing further.
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto* registry = new VARQRegistryViewController;
+    registry->setNotShowLogin(true);
+    nav->pushViewController(registry, true);
 }
 
 void VARQLoginViewController::clickPasswordButton() {

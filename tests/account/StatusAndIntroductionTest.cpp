@@ -10,6 +10,7 @@
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
+#include "account/VARQRegistryViewController.h"
 #include "account/VARQEmptyView.h"
 #include "account/VARQLoginViewController.h"
 #include "shell/ScreenFactories.h"
@@ -186,8 +187,14 @@ TEST_F(AccountScreens, IntroductionCannotBeLeftAndLeadsToTheSignInForm) {
     EXPECT_FALSE(intro->tableView()->indexPathForSelectedRow().has_value());
     EXPECT_EQ(stack->topViewController(), intro);
 
-    // "现在进驻" leads nowhere until registration exists; "已有账号？  " to the form.
+    // "现在进驻" opens registration; "已有账号？  " the form.
     intro->enterButton()->click();
+    QCoreApplication::processEvents();
+    auto* registry = qobject_cast<mirvale::VARQRegistryViewController*>(stack->topViewController());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_TRUE(registry->loginStyle());
+    stack->popViewController(false);
+    QCoreApplication::processEvents();
     EXPECT_EQ(stack->topViewController(), intro);
     intro->loginButton()->click();
     QCoreApplication::processEvents();

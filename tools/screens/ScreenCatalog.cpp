@@ -8,6 +8,7 @@
 #include "account/RInfoSelectListController.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
+#include "account/VARQRegistryViewController.h"
 #include "account/VARQLoginViewController.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -66,6 +67,13 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQLoginViewController"),
          QStringLiteral("returning-user sign-in: head image, remembered user name, password"), nullptr,
          [] { return new mirvale::VARQNavigationController(new mirvale::VARQLoginViewController); }},
+        {QStringLiteral("VARQRegistryViewController"),
+         QStringLiteral("registration as 现在进驻 opens it: five rows, 获取验证码, 注册 and 已有账号"), nullptr,
+         [] {
+             auto* screen = new mirvale::VARQRegistryViewController;
+             screen->setLoginStyle(true);
+             return new mirvale::VARQNavigationController(screen);
+         }},
         {QStringLiteral("RCheckStatusController"),
          QStringLiteral("approval status: pending (待审核)"), nullptr,
          [] {
