@@ -62,15 +62,16 @@ protected:
         return record;
     }
     int storedFlag(const char* cls, const QString& id) { return stored(cls, id).data.value("newDocument").toInt(-1); }
+
+    static QStringList ids(const QList<backend::ObjectPtr>& list) {
+        QStringList out;
+        for (const auto& object : list) out << object->objectId();
+        return out;
+    }
+    static int flagOf(const backend::ObjectPtr& record) {
+        return int(record->objectForKey("newDocument").toInteger());
+    }
 };
-
-QStringList ids(const QList<backend::ObjectPtr>& list) {
-    QStringList out;
-    for (const auto& object : list) out << object->objectId();
-    return out;
-}
-
-int flagOf(const backend::ObjectPtr& record) { return int(record->objectForKey("newDocument").toInteger()); }
 
 }  // namespace
 

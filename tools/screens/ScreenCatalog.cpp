@@ -29,7 +29,7 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQTabbarController"),
          QStringLiteral("the two tabs as built: consultations and patients"), nullptr, makeTabBar},
         {QStringLiteral("RPatientListController"),
-         QStringLiteral("the patients tab; loads the signed-in doctor's patient group"), nullptr,
+         QStringLiteral("the patients tab: the signed-in doctor's group, red dots, a tap opens a patient's family"), nullptr,
          makePatientList},
         {QStringLiteral("VARQWebViewController"),
          QStringLiteral("a web page with its own title: the consultation rules"), nullptr,

@@ -1,0 +1,183 @@
+// The patients tab for a doctor whose chat group holds 1,000 patients
+// (--patients=N for another size) with 3 family members each, one patient in
+// ten flagged. Each iteration opens the tab as a tap on it does:
+//   first paint  from making the screen until its list, loaded by the one
+//                group query with the patients included, is painted
+//   open_ms      a tap on a patient's header until its members are painted
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchFlags.h"
+#include "BenchSupport.h"
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "patients/RPatientListController.h"
+#include "records/RecordAccessRules.h"
+#include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
+#include "shell/VARQAPPContext.h"
+#include "shell/VARQNavigationController.h"
+
+namespace {
+
+int kPatients = 1000;
+constexpr int kMembersEach = 3;
+constexpr char kAppId[] = "patients-tab-bench";
+constexpr char kClientKey[] = "patients-tab-bench-key";
+const QString kMe = QStringLiteral("13800000000");
+const QString kMyPassword = QStringLiteral("secret1");
+
+namespace keys = mirvale::keys;
+
+bool spinUntil(const std::function<bool()>& done) {
+    return benchsupport::spinUntil(done, std::max(120000, kPatients * 120));
+}
+
+QJsonObject pointer(const char* cls, const QString& id) {
+    return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+}
+
+struct World {
+    QTemporaryDir root;
+
+    World() {
+        const QString dataDir = root.filePath("service");
+        const QString deviceDir = root.filePath("device");
+        QDir().mkpath(dataDir);
+        QDir().mkpath(deviceDir);
+        seed(dataDir);
+        mirvale::RecordAccessRules::install();
+        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
+            qFatal("the backend client did not open");
+        auto* client = backend::Client::defaultClient();
+        backend::ObjectPtr user;
+        bool answered = false;
+        client->logInWithUsername(kMe, kMyPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
+            user = u;
+            answered = true;
+        });
+        if (!spinUntil([&] { return answered; }) || !user) qFatal("the doctor could not sign in");
+        // The doctor's record as start-up's refresh leaves it in the context.
+        backend::ObjectPtr doctor;
+        answered = false;
+        client->getFirstObject(mirvale::RecordQueries::doctorOfUser(user),
+                               [&](const backend::ObjectPtr& d, const backend::Error&) {
+                                   doctor = d;
+                                   answered = true;
+                               });
+        if (!spinUntil([&] { return answered; }) || !doctor) qFatal("the doctor's record did not load");
+        auto& context = mirvale::VARQAPPContext::sharedAppContext();
+        context.setCurrentUser(user);
+        context.setCurrentUserInformation(doctor);
+    }
+
+    static void seed(const QString& dataDir) {
+        backend::Error error;
+        backend::ServiceEngine::Options options;
+        options.fastPasswordHashing = true;
+        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
+        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
+        const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
+            QJsonArray patients;
+            QList<backend::SaveOp> ops;
+            for (int i = 0; i < kPatients; ++i) {
+                const QString user = QStringLiteral("patientuser%1").arg(i);
+                const QString id = backend::ServiceEngine::newObjectId();
+                ops << backend::SaveOp{keys::patient::kClass, id, true,
+                                       {{keys::patient::kUserObject, pointer(keys::kUserClass, user)},
+                                        {keys::patient::kName, QStringLiteral("患者%1").arg(i)},
+                                        {keys::patient::kSex, i % 2 ? "女" : "男"},
+                                        {keys::patient::kIsMarried, "已婚"},
+                                        {keys::patient::kNewDocument, i % 10 == 0 ? 1 : 0}},
+                                       {}};
+                patients.append(pointer(keys::patient::kClass, id));
+                for (int m = 0; m < kMembersEach; ++m)
+                    ops << backend::SaveOp{keys::member::kClass, backend::ServiceEngine::newObjectId(), true,
+                                           {{keys::member::kUserObject, pointer(keys::kUserClass, user)},
+                                            {keys::member::kPatientName, QStringLiteral("成员%1-%2").arg(i).arg(m)},
+                                            {keys::member::kPatientRelationship, "自己"},
+                                            {keys::member::kNewDocument, 0}},
+                                           {}};
+            }
+            backend::StoredRecord me;
+            if (auto e = engine->createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
+            const QString group = backend::ServiceEngine::newObjectId();
+            ops << backend::SaveOp{keys::chatgroup::kClass, group, true, {{keys::chatgroup::kHasUsers, patients}}, {}}
+                << backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
+                                   {{keys::doctor::kUserObject, pointer(keys::kUserClass, me.objectId)},
+                                    {keys::doctor::kApprovalStatus, keys::doctor::kApproved},
+                                    {keys::doctor::kInChatGroup, pointer(keys::chatgroup::kClass, group)}},
+                                   {}};
+            QList<backend::SaveResult> results;
+            return engine->save(backend::Actor::service(), ops, &results);
+        });
+        if (e) qFatal("seeding failed: %s", qPrintable(e.localizedDescription));
+    }
+};
+
+std::unique_ptr<World>& worldSlot() {
+    static std::unique_ptr<World> w;
+    return w;
+}
+
+void BM_PatientsTabOpen(benchmark::State& state) {
+    if (!worldSlot()) worldSlot() = std::make_unique<World>();
+    double paintTotal = 0, openTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* screen = new mirvale::RPatientListController;
+        mirvale::VARQNavigationController stack(screen);
+        bool loaded = false, ok = false;
+        QObject::connect(screen, &mirvale::RPatientListController::chatGroupLoaded, [&](bool succeeded) {
+            loaded = true;
+            ok = succeeded;
+        });
+        stack.view()->resize(375, 667);
+        stack.view()->show();
+        if (!spinUntil([&] { return loaded; }) || !ok || screen->dataArray().size() != kPatients) {
+            state.SkipWithError("the patients did not load");
+            break;
+        }
+        QPixmap first = stack.view()->grab();
+        benchmark::DoNotOptimize(first);
+        const double paint = timer.nsecsElapsed() / 1e9;
+
+        QElapsedTimer openTimer;
+        openTimer.start();
+        bool opened = false;
+        QObject::connect(screen, &mirvale::RPatientListController::membersLoaded,
+                         [&](int, bool) { opened = true; });
+        screen->clickSection(1);
+        if (!spinUntil([&] { return opened; }) || screen->memberArray()[1].size() != kMembersEach) {
+            state.SkipWithError("the members did not load");
+            break;
+        }
+        QPixmap open = stack.view()->grab();
+        benchmark::DoNotOptimize(open);
+        openTotal += openTimer.nsecsElapsed() / 1e9;
+
+        state.SetIterationTime(paint);
+        paintTotal += paint;
+    }
+    state.counters["first_paint_ms"] = paintTotal * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["open_ms"] = openTotal * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["patients"] = kPatients;
+}
+BENCHMARK(BM_PatientsTabOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kPatients = benchflags::takeSize(argc, argv, "patients", kPatients);
+    return benchsupport::runBenchmarks(argc, argv, [] {
+        worldSlot().reset();
+        backend::Client::setDefaultClient(nullptr);
+    });
+}
