@@ -5,6 +5,7 @@
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
 #include "account/RRegisterCell.h"
+#include "account/RRetrievePasswordController.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
@@ -13,6 +14,7 @@
 #include "ui/ContainerView.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
@@ -84,8 +86,7 @@ void RNewLoginController::clickLoginButton() {
 }
 
 void RNewLoginController::clickForgetPasswordButton() {
-    // Password reset comes with a later part of the app; until then the link
-    // does nothing.
+    if (auto* nav = navigationController()) nav->pushViewController(new RRetrievePasswordController, true);
 }
 
 void RNewLoginController::navigationRightButtonAction(QObject*) {

@@ -7,6 +7,7 @@
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
 #include "account/RLoginCell.h"
+#include "account/RRetrievePasswordController.h"
 #include "account/VARQRegistryViewController.h"
 #include "ui/NavigationController.h"
 #include "shell/AppDelegate.h"
@@ -50,8 +51,7 @@ void VARQLoginViewController::navigationRightButtonAction(QObject*) {
 
 void VARQLoginViewController::clickPasswordButton() {
     logging::logger()->info("{}", account::kForgetPasswordLog);
-    // Password reset comes with a later part of the app; until then the link
-    // does nothing further.
+    if (auto* nav = navigationController()) nav->pushViewController(new RRetrievePasswordController, true);
 }
 
 void VARQLoginViewController::clickLoginButton() {

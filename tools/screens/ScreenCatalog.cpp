@@ -8,6 +8,7 @@
 #include "account/RInfoSelectListController.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
+#include "account/RRetrievePasswordController.h"
 #include "account/VARQRegistryViewController.h"
 #include "account/VARQLoginViewController.h"
 #include "shell/VARQBaseViewController.h"
@@ -73,6 +74,14 @@ const std::vector<ScreenEntry>& catalog() {
              auto* screen = new mirvale::VARQRegistryViewController;
              screen->setLoginStyle(true);
              return new mirvale::VARQNavigationController(screen);
+         }},
+        {QStringLiteral("RRetrievePasswordController"),
+         QStringLiteral("password reset \"找回密码\" over the form sign-in: number, code, new password, 确认修改"),
+         nullptr,
+         [] {
+             auto* stack = new mirvale::VARQNavigationController(new mirvale::RNewLoginController);
+             stack->pushViewController(new mirvale::RRetrievePasswordController, false);
+             return stack;
          }},
         {QStringLiteral("RCheckStatusController"),
          QStringLiteral("approval status: pending (待审核)"), nullptr,

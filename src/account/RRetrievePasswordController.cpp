@@ -1,0 +1,187 @@
+#include "account/RRetrievePasswordController.h"
+
+#include "account/AccountTexts.h"
+#include "account/FormKeyboard.h"
+#include "account/LoginContinuation.h"
+#include "backend/Client.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
+#include "shell/Palette.h"
+#include "shell/StringRegular.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+RRetrievePasswordController::RRetrievePasswordController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RRetrievePasswordController::~RRetrievePasswordController() = default;
+
+void RRetrievePasswordController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(account::kRetrieveTitle));
+    addRightBarButtonItemWithText(QString::fromUtf8(account::kConfirmChange), std::nullopt);
+    addLeftBarButtonItem();
+    loadData();
+    initTableViewCell();
+    tableView()->setParent(view());
+    tableView()->show();
+}
+
+void RRetrievePasswordController::loadData() {
+    titleAry_ = {QString::fromUtf8(account::kPhoneTitle), QString::fromUtf8(account::kVerifyCodeTitle),
+                 QString::fromUtf8(account::kNewPasswordTitle)};
+    placeHolderAry_ = {QString::fromUtf8(account::kPhonePlaceholder),
+                       QString::fromUtf8(account::kVerifyCodePlaceholder),
+                       QString::fromUtf8(account::kResetPasswordPlaceholder)};
+}
+
+void RRetrievePasswordController::initTableViewCell() {
+    cellAry_.clear();
+    for (int row = 0; row < titleAry_.size(); ++row) cellAry_.append(createCellWithRow(row));
+    phoneNumberCell_ = cellAry_.value(0);
+    verifyCodeCell_ = cellAry_.value(1);
+    passwordCell_ = cellAry_.value(2);
+}
+
+RRegisterCell* RRetrievePasswordController::createCellWithRow(int row) {
+    auto* cell = new RRegisterCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    cell->tipLabel()->setText(titleAry_.value(row));
+    cell->tipLabel()->setAccessibleName(titleAry_.value(row));
+    cell->contentTextField()->setPlaceholder(placeHolderAry_.value(row));
+    cell->contentTextField()->setAccessibleName(titleAry_.value(row));
+    cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+    if (row == 1)
+        connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
+    else
+        delete cell->verifyButton();
+    if (row == 2) cell->contentTextField()->setSecureTextEntry(true);
+    return cell;
+}
+
+void RRetrievePasswordController::showMessage(const QString& text, double seconds) {
+    HudHelper::getInstance().showHudOnView(view(), text, seconds);
+}
+
+void RRetrievePasswordController::clickVerifyButton() {
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    const QString phone = phoneNumberCell_->contentTextField()->text();
+    if (!StringRegular::validateMobile(phone)) {
+        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
+        return;
+    }
+    startVerifyCodeTimer();
+    auto* client = backend::Client::defaultClient();
+    if (!client) {
+        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
+                    account::kMessageSeconds);
+        return;
+    }
+    QPointer<RRetrievePasswordController> self(this);
+    client->requestPasswordResetWithSmsCode(phone, [self](bool succeeded, const backend::Error& error) {
+        if (!self) return;
+        self->showMessage(succeeded ? QString::fromUtf8(account::kVerifyCodeSent) : error.localizedDescription,
+                          account::kMessageSeconds);
+    });
+}
+
+void RRetrievePasswordController::startVerifyCodeTimer() {
+    if (!countdown_) countdown_ = new SmsCodeCountdown(this);
+    countdown_->startVerifyCodeTimer(verifyCodeCell_ ? verifyCodeCell_->verifyButton() : nullptr);
+}
+
+void RRetrievePasswordController::stopVerifyCodeTimer() {
+    if (countdown_) countdown_->stopVerifyCodeTimer();
+}
+
+bool RRetrievePasswordController::checkInput() {
+    const char* failure = nullptr;
+    if (!StringRegular::validateMobile(phoneNumberCell_->contentTextField()->text()))
+        failure = account::kInvalidMobile;
+    else if (verifyCodeCell_->contentTextField()->text().size() != account::kVerifyCodeLength)
+        failure = account::kInvalidVerifyCode;
+    else if (!LoginContinuation::passwordLengthAllowed(passwordCell_->contentTextField()->text()))
+        failure = account::kPasswordLengthRule;
+    if (!failure) return true;
+    showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
+    return false;
+}
+
+void RRetrievePasswordController::navigationRightButtonAction(QObject*) {
+    logging::logger()->info("please over write the method: {}", __func__);
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    // One reset at a time.
+    if (isRequestRunning()) return;
+    if (!checkInput()) return;
+    auto* client = backend::Client::defaultClient();
+    if (!client) {
+        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
+                    account::kFailureSeconds);
+        return;
+    }
+    beginRequest();
+    showHUD();
+    QPointer<RRetrievePasswordController> self(this);
+    client->resetPasswordWithSmsCode(
+        verifyCodeCell_->contentTextField()->text(), passwordCell_->contentTextField()->text(),
+        [self](bool succeeded, const backend::Error& error) {
+            if (!self) return;
+            self->endRequest();
+            if (!succeeded) {
+                self->showMessage(error.localizedDescription, account::kFailureSeconds);
+                return;
+            }
+            HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(account::kResetSucceeded),
+                                                   QImage(), false,
+                                                   [self] {
+                                                       if (!self) return;
+                                                       if (auto* nav = self->navigationController())
+                                                           if (nav->topViewController() == self)
+                                                               nav->popViewController(true);
+                                                   },
+                                                   account::kMessageSeconds);
+        });
+}
+
+ui::TableView* RRetrievePasswordController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setBackgroundColor(palette::kFormGrey);
+    table->setSectionHeaderHeight(0);
+    table->setSectionFooterHeight(0);
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
+    table->setTableHeaderView(std::move(header));
+    table->setTableFooterView(std::make_unique<QWidget>());
+    tableView_ = table;
+    return table;
+}
+
+int RRetrievePasswordController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
+
+int RRetrievePasswordController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+
+ui::TableViewCell* RRetrievePasswordController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    return cellAry_.value(indexPath.row);
+}
+
+void RRetrievePasswordController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+void RRetrievePasswordController::keyboardWillShow(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, true);
+}
+
+void RRetrievePasswordController::keyboardWillHide(const ui::Notification& notification) {
+    account::fitTableAboveKeyboard(tableView_, view(), notification, false);
+}
+
+}  // namespace mirvale
