@@ -104,3 +104,37 @@ TEST_F(ShellScreens, EveryListedScreenOpensAndIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a demo doctor signed in, the patients tab shows the demo group's
+// patients, a red dot on the flagged one; a wrong password opens nothing.
+TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
+    ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", dataDir(), "seed-demo"}), 0);
+    ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", dataDir(), "flag-new", "13900000001"}), 0);
+    const QString shot = testsupport::screenshotDir() + "/screens_RPatientListController_signed_in.png";
+    ASSERT_EQ(run("/tools/screens/mirvale-screens",
+                  {"--screen", "RPatientListController", "--data", dataDir(), "--device", deviceDir(), "--sign-in",
+                   "13800000001", "--shot", shot},
+                  {{"MIRVALE_SIGN_IN_PASSWORD", "demo1234"}}),
+              0);
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    // The first patient's header (64 to 134) is white with its red dot at the right.
+    EXPECT_EQ(image.pixelColor(187, 70), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(351, 99), QColor(255, 0, 0));
+
+    QProcess wrong;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("MIRVALE_SIGN_IN_PASSWORD", "wrong-one");
+    wrong.setProcessEnvironment(env);
+    wrong.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/screens/mirvale-screens",
+                {"--screen", "RPatientListController", "--data", dataDir(), "--device", rootDir() + "/other",
+                 "--sign-in", "13800000001", "--shot", rootDir() + "/wrong.png"});
+    ASSERT_TRUE(wrong.waitForFinished(60000));
+    EXPECT_EQ(wrong.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(rootDir() + "/wrong.png"));
+}
+
+}  // namespace

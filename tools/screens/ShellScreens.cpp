@@ -1,5 +1,7 @@
 #include "ShellScreens.h"
 
+#include <QEventLoop>
+
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
@@ -51,6 +53,31 @@ QString bringUpServices() {
     auto& context = mirvale::VARQAPPContext::sharedAppContext();
     if (context.currentUser()) context.syncUserInformationFromDB();
     return {};
+}
+
+QString signInForScreens(const QString& phone, const QString& password) {
+    auto* client = backend::Client::defaultClient();
+    if (!client) return QStringLiteral("no backend client");
+    bool answered = false;
+    QString failure;
+    backend::ObjectPtr user;
+    client->logInWithUsername(phone, password, [&](const backend::ObjectPtr& u, const backend::Error& error) {
+        user = u;
+        failure = error.localizedDescription;
+        answered = true;
+    });
+    QEventLoop loop;
+    while (!answered) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!user) return failure.isEmpty() ? QStringLiteral("sign-in refused") : failure;
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.setCurrentUser(user);
+    bool synced = false, ok = false;
+    context.syncUserInformationFromNetwork([&](bool succeeded) {
+        ok = succeeded;
+        synced = true;
+    });
+    while (!synced) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return ok ? QString() : QStringLiteral("the doctor's record did not load");
 }
 
 ui::ViewController* makeBaseScreen() {

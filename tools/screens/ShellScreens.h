@@ -12,6 +12,10 @@ namespace screens {
 // (initialising a fresh service folder first), so screens that load records
 // work as in the app. Empty on success, else what failed.
 QString bringUpServices();
+// Signs `phone` in on the launcher's device with `password` and loads the
+// doctor's record into the context, as a sign-in in the app leaves them.
+// Empty on success, else what failed.
+QString signInForScreens(const QString& phone, const QString& password);
 
 ui::ViewController* makeBaseScreen();
 ui::ViewController* makeDragBackStack();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "ScreenCatalog.h"
+#include "backend/Client.h"
 #include "ShellScreens.h"
 #include "setup/AppSettings.h"
 #include "shell/Palette.h"
@@ -21,10 +22,12 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: mirvale-screens --list\n"
-    "       mirvale-screens --screen NAME [--data DIR] [--device DIR] [--shot FILE.png]\n"
+    "       mirvale-screens --screen NAME [--data DIR] [--device DIR] [--sign-in PHONE] [--shot FILE.png]\n"
     "\n"
     "Opens the named screen in a phone-sized window on the given service folder.\n"
-    "With --shot, saves a screenshot of the window to FILE.png and exits.\n";
+    "With --shot, saves a screenshot of the window to FILE.png and exits.\n"
+    "With --sign-in, signs PHONE in first with the password in MIRVALE_SIGN_IN_PASSWORD\n"
+    "(the demo accounts of 'mirvale-admin seed-demo' use demo1234).\n";
 
 void printCatalog(FILE* out) {
     if (screens::catalog().empty()) {
@@ -43,7 +46,7 @@ int main(int argc, char** argv) {
     const auto settings =
         mirvale::AppSettings::resolve(words, QProcessEnvironment::systemEnvironment());
 
-    QString screenName, shotPath;
+    QString screenName, shotPath, signInPhone;
     bool list = false;
     const QStringList& rest = settings.remainingArguments;
     for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
             list = true;
         } else if (rest[i] == "--screen" && i + 1 < rest.size()) {
             screenName = rest[++i];
+        } else if (rest[i] == "--sign-in" && i + 1 < rest.size()) {
+            signInPhone = rest[++i];
         } else if (rest[i] == "--shot" && i + 1 < rest.size()) {
             shotPath = rest[++i];
         } else if (rest[i] == "--help" || rest[i] == "-h") {
@@ -85,6 +90,15 @@ int main(int argc, char** argv) {
     ui::Tint::setDefaultColor(mirvale::palette::kBrandBlue);  // as the app sets it at start
     if (const QString failure = screens::bringUpServices(); !failure.isEmpty())
         std::fprintf(stderr, "mirvale-screens: services unavailable: %s\n", qPrintable(failure));
+    if (!signInPhone.isEmpty()) {
+        // The password comes from the environment, never the command line.
+        const QString password = qEnvironmentVariable("MIRVALE_SIGN_IN_PASSWORD");
+        if (const QString failure = screens::signInForScreens(signInPhone, password); !failure.isEmpty()) {
+            std::fprintf(stderr, "mirvale-screens: cannot sign in %s: %s\n", qPrintable(signInPhone),
+                         qPrintable(failure));
+            return 1;
+        }
+    }
     ui::Window window;
     if (entry->makeController) {
         window.setRootViewController(entry->makeController());
@@ -97,6 +111,12 @@ int main(int argc, char** argv) {
     int status = 0;
     // Let pending layout, loads and animations settle before the picture.
     QTimer::singleShot(400, [&] {
+        // Whatever the screen has asked the service for by now is answered
+        // and shown, however slow the machine.
+        if (auto* client = backend::Client::defaultClient()) {
+            client->waitForIdle();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
         const QFileInfo target(shotPath);
         QDir().mkpath(target.absolutePath());
         if (!window.grab().save(target.absoluteFilePath(), "PNG")) {
