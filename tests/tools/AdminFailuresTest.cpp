@@ -7,11 +7,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,22 @@ constexpr uid_t kAdminFailuresOtherUser = 65534;
 
 class AdminFailuresTest : public testsupport::TempDataFolder {
 protected:
+    static inline const QString kAdminFailuresTool = QStringLiteral(MIRVALE_BINARY_DIR "/tools/admin/mirvale-admin");
+
+    // The other user may not reach the build folder (a checkout under a
+    // private home or temporary folder): it runs a copy from a folder anyone
+    // may enter.
+    QString toolReachableByAnyone() {
+        if (!toolCopy_) {
+            toolCopy_ = std::make_unique<QTemporaryDir>();
+            const QString copy = toolCopy_->filePath(QStringLiteral("mirvale-admin"));
+            EXPECT_TRUE(QFile::copy(kAdminFailuresTool, copy));
+            EXPECT_EQ(chmod(QFile::encodeName(toolCopy_->path()).constData(), 0755), 0);
+            EXPECT_EQ(chmod(QFile::encodeName(copy).constData(), 0755), 0);
+        }
+        return toolCopy_->filePath(QStringLiteral("mirvale-admin"));
+    }
+
     AdminFailuresRun admin(const QStringList& arguments, bool unprivileged = false) {
         QProcess process;
         if (unprivileged) {
@@ -39,8 +57,7 @@ protected:
                     _exit(99);
             });
         }
-        process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
-                      QStringList{"--data", dataDir()} + arguments);
+        process.start(unprivileged ? toolReachableByAnyone() : kAdminFailuresTool, QStringList{"--data", dataDir()} + arguments);
         EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -74,6 +91,9 @@ protected:
         while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
         return found;
     }
+
+private:
+    std::unique_ptr<QTemporaryDir> toolCopy_;
 };
 
 TEST_F(AdminFailuresTest, ReadCommandsTakeNoLockAndAWriteThatTimesOutSaysSo) {
