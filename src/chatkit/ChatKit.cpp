@@ -40,8 +40,6 @@ std::unique_ptr<ChatKit>& instance() {
 // Seconds the component's own notifications and result overlays stay.
 constexpr double kNotificationSeconds = 1.0;
 constexpr double kResultOverlaySeconds = 1.0;
-// A client id's recent list holds at most this many conversations.
-constexpr int kRecentLimit = 1000;
 
 void later(QObject* context, std::function<void()> call) { QTimer::singleShot(0, context, std::move(call)); }
 
@@ -325,13 +323,26 @@ void ChatKit::loadRecentList() {
         const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
         for (const QJsonValue& id : ids) saved.append(id.toString());
     }
-    realtime::Client* client = client_;
+    loadRecentPage(client_, saved, {});
+}
+
+void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
+                             QList<realtime::ConversationPtr> found) {
+    // Page after page until one comes back short: a long-serving doctor's list has no cap.
     client->conversationQuery()
         .whereMembersContain(clientId_)
         .orderByDescending(QStringLiteral("updatedAt"))
-        .setLimit(kRecentLimit)
-        .findConversations([this, client, saved](QList<realtime::ConversationPtr> found, const realtime::Error& error) {
+        .setLimit(kRecentPageSize)
+        .setSkip(int(found.size()))
+        .findConversations([this, client, saved, found](QList<realtime::ConversationPtr> page,
+                                                        const realtime::Error& error) mutable {
             if (client != client_ || error.isError()) return;
+            const bool last = page.size() < kRecentPageSize;
+            found += page;
+            if (!last) {
+                loadRecentPage(client, saved, std::move(found));
+                return;
+            }
             // Two conversations changed in one millisecond: the later message is the newer news.
             std::stable_sort(found.begin(), found.end(), &ChatKit::isNewer);
             QHash<QString, realtime::ConversationPtr> byId;

@@ -28,6 +28,9 @@ class ConversationService;
 class ChatKit : public QObject {
     Q_OBJECT
 public:
+    // The recent list is read in pages of this many conversations (the most one query answers).
+    static constexpr int kRecentPageSize = 1000;
+
     static constexpr char kClientTag[] = "chat";
 
     static ChatKit& sharedInstance();
@@ -144,6 +147,9 @@ private:
     // A replaced client goes once its commands have answered.
     void retireClient(realtime::Client* client);
     void loadRecentList();
+    // `found`: the conversations of the pages before, newest updated first.
+    void loadRecentPage(realtime::Client* client, const QStringList& saved,
+                        QList<realtime::ConversationPtr> found);
     void saveRecentList() const;
     QString recentListPath() const;
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);

@@ -41,6 +41,11 @@ ConversationQuery& ConversationQuery::setLimit(int limit) {
     return *this;
 }
 
+ConversationQuery& ConversationQuery::setSkip(int skip) {
+    filter_.skip = skip;
+    return *this;
+}
+
 void ConversationQuery::findConversations(ConversationsCallback callback) const {
     auto fail = [callback](const Error& error) {
         if (callback) callback({}, error);

@@ -20,6 +20,8 @@ public:
     ConversationQuery& whereKeyEqualTo(const QString& key, const QJsonValue& value);
     ConversationQuery& orderByDescending(const QString& key);
     ConversationQuery& setLimit(int limit);
+    // Passes over this many first: the next page after `skip` conversations.
+    ConversationQuery& setSkip(int skip);
     void findConversations(ConversationsCallback callback) const;
 
     const ConversationFilter& filter() const { return filter_; }

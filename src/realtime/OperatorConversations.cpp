@@ -13,7 +13,7 @@ Error OperatorConversations::ensureConversation(const QString& dataDir,
     auto store = Store::open(dataDir, &error);
     if (!store) return error;
     return store->ensureConversation(conversationId, name, members, attributes,
-                                     kDefaultMemberLimit, created);
+                                     kGroupMemberLimit, created);
 }
 
 Error OperatorConversations::addMembers(const QString& dataDir, const QString& conversationId,
@@ -21,25 +21,18 @@ Error OperatorConversations::addMembers(const QString& dataDir, const QString& c
     Error error;
     auto store = Store::open(dataDir, &error);
     if (!store) return error;
-    for (const QString& member : members) {
-        error = store->addMember(conversationId, member);
-        if (error.isError()) return error;
-    }
-    return error;
+    return store->addMembers(conversationId, members);
 }
 
 Error OperatorConversations::ensureGroupWithin(SQLite::Database& transaction, const QString& dataDir,
                                               const QString& conversationId, const QString& name,
-                                              const QStringList& members) {
+                                              const QStringList& members, int memberLimit) {
     Error error;
     auto store = Store::within(transaction, dataDir, &error);
     if (!store) return error;
-    error = store->ensureConversation(conversationId, name, {}, {}, kDefaultMemberLimit, nullptr);
-    for (const QString& member : members) {
-        if (error.isError()) return error;
-        error = store->addMember(conversationId, member);
-    }
-    return error;
+    error = store->ensureConversation(conversationId, name, {}, {}, memberLimit, nullptr);
+    if (error.isError()) return error;
+    return store->addMembers(conversationId, members);
 }
 
 Error OperatorConversations::say(const QString& dataDir, const QString& from, const QString& peer,

@@ -8,6 +8,7 @@
 #include "realtime/ConversationData.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
+#include "realtime/Store.h"
 
 namespace SQLite {
 class Database;
@@ -27,16 +28,17 @@ public:
                                     const QJsonObject& attributes = {}, bool* created = nullptr);
 
     // Makes each client id a member of the group conversation (already
-    // members are left as they are); stops at the first refusal.
+    // members are left as they are); all or none.
     static Error addMembers(const QString& dataDir, const QString& conversationId,
                             const QStringList& members);
 
     // ensureConversation and addMembers on the caller's own connection to the
     // folder's service.db, inside a transaction the caller holds: the
-    // conversation commits or rolls back with the caller's records.
+    // conversation commits or rolls back with the caller's records. A group
+    // larger than `memberLimit` is refused whole (kErrorConversationFull).
     static Error ensureGroupWithin(SQLite::Database& transaction, const QString& dataDir,
                                    const QString& conversationId, const QString& name,
-                                   const QStringList& members);
+                                   const QStringList& members, int memberLimit = kGroupMemberLimit);
 
     // Posts a message from `from`, either to the one-to-one conversation with
     // `peer` (created when missing) or into `conversationId`, where `from` must

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -484,6 +485,11 @@ Error Store::ensureConversation(const QString& conversationId, const QString& na
                     "WHERE id = ? AND name <> ?",
                     name, at, conversationId, name)
                 .exec();
+            // A group made when the service's groups had a client's limit grows to the larger one.
+            if (memberLimit > kDefaultMemberLimit)
+                prepare(*db_, "UPDATE rt_conversations SET member_limit = ? WHERE id = ? AND member_limit = ?",
+                        memberLimit, conversationId, kDefaultMemberLimit)
+                    .exec();
         }
         tx.commit();
         if (created) *created = isNew;
@@ -553,6 +559,43 @@ Error Store::addMember(const QString& conversationId, const QString& clientId) {
     });
 }
 
+Error Store::addMembers(const QString& conversationId, const QStringList& clientIds) {
+    return guarded([&] {
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
+        auto conversation = prepare(*db_,
+                                    "SELECT member_limit, unique_key IS NOT NULL FROM rt_conversations WHERE id = ?",
+                                    conversationId);
+        if (!conversation.executeStep()) return invalidConversation(conversationId);
+        const int limit = conversation.getColumn(0).getInt();
+        if (conversation.getColumn(1).getInt() != 0) return invalidConversation(conversationId);
+        QSet<QString> present;
+        int nextPosition = 0;
+        auto members = prepare(*db_, "SELECT client_id, position FROM rt_members WHERE conversation_id = ?",
+                               conversationId);
+        while (members.executeStep()) {
+            present.insert(columnText(members.getColumn(0)));
+            nextPosition = std::max(nextPosition, members.getColumn(1).getInt() + 1);
+        }
+        QStringList newcomers;
+        for (const QString& id : clientIds) {
+            if (id.isEmpty() || present.contains(id)) continue;
+            present.insert(id);
+            newcomers.append(id);
+        }
+        if (newcomers.isEmpty()) return Error::none();
+        if (present.size() > limit)
+            return Error::make(kErrorConversationFull,
+                               QStringLiteral("conversation %1 is full: %2 members would be more than its %3")
+                                   .arg(conversationId)
+                                   .arg(present.size())
+                                   .arg(limit));
+        insertMembers(*db_, conversationId, newcomers, nextPosition, maxSequence(), false);
+        prepare(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?", now(), conversationId).exec();
+        tx.commit();
+        return Error::none();
+    });
+}
+
 Error Store::queryConversations(const ConversationFilter& filter, const QString& viewer,
                                 const QStringList& opened, QList<ConversationData>* out) {
     if (filter.limit < 1 || filter.limit > kMaxQueryLimit)
@@ -576,7 +619,7 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
     }
     sql += filter.orderByCreateAt ? QStringLiteral(" ORDER BY c.created_at DESC, c.rowid DESC")
                                   : QStringLiteral(" ORDER BY c.updated_at DESC, c.rowid DESC");
-    sql += QStringLiteral(" LIMIT ?");
+    sql += QStringLiteral(" LIMIT ? OFFSET ?");
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         SQLite::Statement st(*db_, sql.toStdString());
@@ -597,7 +640,8 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
                 bindValue(st, index++, QString::fromUtf8(QJsonDocument::fromVariant(
                                            value.toVariant()).toJson(QJsonDocument::Compact)));
         }
-        st.bind(index, filter.limit);
+        st.bind(index++, filter.limit);
+        st.bind(index, std::max(0, filter.skip));
         QStringList ids;
         while (st.executeStep()) ids.append(columnText(st.getColumn(0)));
         for (const QString& id : ids) {

@@ -20,6 +20,9 @@ class Database;
 namespace realtime {
 
 inline constexpr int kDefaultMemberLimit = 500;
+// The service's own groups (a department's, a doctor's patients) are larger
+// than a client's conversation: room for a busy doctor's 20,000 patients and more.
+inline constexpr int kGroupMemberLimit = 50000;
 // Conversations a query returns when it sets no limit, and the most it may ask for.
 inline constexpr int kDefaultQueryLimit = 10;
 inline constexpr int kMaxQueryLimit = 1000;
@@ -30,6 +33,7 @@ struct ConversationFilter {
     QList<QPair<QString, QJsonValue>> attributeEquals; // attribute key (without "attr.") and value
     bool orderByCreateAt = false;                      // else newest updateAt first
     int limit = kDefaultQueryLimit;
+    int skip = 0;  // conversations passed over first, for reading page after page
 };
 
 // The realtime tables of the service database, used synchronously from one
@@ -74,7 +78,8 @@ public:
                              const QJsonObject& attributes, bool unique,
                              ConversationData* out);
     // Creates the conversation with this id when missing (the service's own
-    // groups); an existing one keeps its members and gets the name.
+    // groups); an existing one keeps its members and limit and gets the name
+    // (one still at kDefaultMemberLimit gets a larger `memberLimit`).
     Error ensureConversation(const QString& conversationId, const QString& name,
                              const QStringList& members, const QJsonObject& attributes,
                              int memberLimit, bool* created);
@@ -88,6 +93,10 @@ public:
                            const QStringList& opened, ConversationData* out);
     // The service's own way in: adds a member to any group conversation.
     Error addMember(const QString& conversationId, const QString& clientId);
+    // Adds every client id that is not yet a member, all or none: a group the
+    // newcomers would take past its limit is refused (kErrorConversationFull)
+    // before anything is written. One pass over the members, however many.
+    Error addMembers(const QString& conversationId, const QStringList& clientIds);
     // Only the conversations the viewer reaches are found.
     Error queryConversations(const ConversationFilter& filter, const QString& viewer,
                              const QStringList& opened, QList<ConversationData>* out);

@@ -88,55 +88,69 @@ bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
     return ok;
 }
 
-backend::Error ServiceFolderSetup::syncConversations(ServiceEngine& engine, const QString& dataDir) {
+backend::Error ServiceFolderSetup::syncGroupOf(ServiceEngine& engine, const QString& dataDir,
+                                               const StoredRecord& doctor, int memberLimit) {
     ServiceRecordWriter records(engine);
-    return engine.runInTransaction([&]() -> backend::Error {
+    const QString groupId = ServiceRecordWriter::pointedId(doctor.data.value(keys::doctor::kInChatGroup));
+    if (groupId.isEmpty()) return {};
+    StoredRecord group;
+    if (backend::Error e = records.get(keys::chatgroup::kClass, groupId, &group)) {
+        if (e.code == backend::Error::ObjectNotFound) return {};  // a dangling pointer names no group
+        return e;
+    }
+    const QString conversation = ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
+    if (conversation.isEmpty()) return {};
+    // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
+    QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
+    for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
+        StoredRecord info;
+        if (backend::Error e = records.get(keys::patient::kClass, ServiceRecordWriter::pointedId(user), &info)) {
+            if (e.code == backend::Error::ObjectNotFound) continue;
+            return e;
+        }
+        members << info.data.value(keys::patient::kPatientPhoneNumber).toString();
+    }
+    members.removeAll(QString());
+    const QString name = QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
+    const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(engine.database(), dataDir,
+                                                                              conversation, name, members, memberLimit);
+    if (!e.isError()) return {};
+    return backend::Error(backend::Error::ServiceError,
+                          QStringLiteral("realtime service: %1").arg(e.localizedDescription));
+}
+
+backend::Error ServiceFolderSetup::syncConversations(ServiceEngine& engine, const QString& dataDir, int memberLimit) {
+    ServiceRecordWriter records(engine);
+    QStringList failures;
+    const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
         // The conversations are written on the records' own connection, so a
         // failure leaves neither half behind.
-        const auto ensure = [&](const QString& id, const QString& name, const QStringList& members) {
-            const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
-                engine.database(), dataDir, id, name, members);
-            if (!e.isError()) return backend::Error();
-            return backend::Error(backend::Error::ServiceError,
-                                  QStringLiteral("realtime service: %1").arg(e.localizedDescription));
-        };
         QList<StoredRecord> departments;
         if (backend::Error e = records.findAll(keys::department::kClass, &departments)) return e;
         for (const StoredRecord& department : departments) {
             const QString gid = department.data.value(keys::department::kGid).toString();
             if (gid.isEmpty()) continue;
-            if (backend::Error e = ensure(gid, department.data.value(keys::department::kName).toString(), {}))
-                return e;
+            const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
+                engine.database(), dataDir, gid, department.data.value(keys::department::kName).toString(), {});
+            if (e.isError())
+                return backend::Error(backend::Error::ServiceError,
+                                      QStringLiteral("realtime service: %1").arg(e.localizedDescription));
         }
         QList<StoredRecord> doctors;
         if (backend::Error e = records.findAll(keys::doctor::kClass, &doctors)) return e;
-        for (const StoredRecord& doctor : doctors) {
-            const QString groupId = ServiceRecordWriter::pointedId(doctor.data.value(keys::doctor::kInChatGroup));
-            if (groupId.isEmpty()) continue;
-            StoredRecord group;
-            if (backend::Error e = records.get(keys::chatgroup::kClass, groupId, &group)) {
-                if (e.code == backend::Error::ObjectNotFound) continue;  // a dangling pointer names no group
-                return e;
-            }
-            const QString conversation =
-                ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
-            if (conversation.isEmpty()) continue;
-            // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
-            QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
-            for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
-                StoredRecord info;
-                if (backend::Error e = records.get(keys::patient::kClass, ServiceRecordWriter::pointedId(user), &info)) {
-                    if (e.code == backend::Error::ObjectNotFound) continue;
-                    return e;
-                }
-                members << info.data.value(keys::patient::kPatientPhoneNumber).toString();
-            }
-            members.removeAll(QString());
-            const QString name = QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
-            if (backend::Error e = ensure(conversation, name, members)) return e;
-        }
+        // Each group is written whole or not at all: one that cannot be
+        // stays as it was and the other doctors' groups still sync.
+        for (const StoredRecord& doctor : doctors)
+            if (backend::Error e = syncGroupOf(engine, dataDir, doctor, memberLimit))
+                failures << QStringLiteral("%1: %2").arg(doctor.data.value(keys::doctor::kPhoneNumber).toString(),
+                                                         e.cause.isEmpty() ? e.localizedDescription : e.cause);
         return {};
     });
+    if (e || failures.isEmpty()) return e;
+    return backend::Error(backend::Error::ServiceError,
+                          QStringLiteral("the chat groups of %1 doctor(s) did not sync: %2")
+                              .arg(failures.size())
+                              .arg(failures.join(QStringLiteral("; "))));
 }
 
 backend::Error ServiceFolderSetup::initialise(ServiceEngine& engine, const QString& dataDir,

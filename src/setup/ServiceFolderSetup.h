@@ -3,6 +3,8 @@
 #include <QString>
 
 #include "backend/Error.h"
+#include "backend/ServiceTypes.h"
+#include "realtime/Store.h"
 
 namespace backend {
 class ServiceEngine;
@@ -39,8 +41,18 @@ public:
     // Makes the realtime service hold one conversation per department (its
     // `gid`) and one per chat group with the group's doctor and patients as
     // members, as one transaction with the caller's (when one is open). Safe
-    // to run again.
-    static backend::Error syncConversations(backend::ServiceEngine& engine, const QString& dataDir);
+    // to run again. Every doctor is read, page after page; a group that
+    // cannot sync (too many members) is left as it was while the others
+    // sync, and the answer is then an error naming each failed doctor.
+    // `memberLimit` is the limit a group's new conversation is made with.
+    static backend::Error syncConversations(backend::ServiceEngine& engine, const QString& dataDir,
+                                            int memberLimit = realtime::kGroupMemberLimit);
+    // One doctor's chat group: its conversation gets the group's patients as
+    // members, all or none (a group past the realtime service's member limit
+    // is refused whole).
+    static backend::Error syncGroupOf(backend::ServiceEngine& engine, const QString& dataDir,
+                                      const backend::StoredRecord& doctor,
+                                      int memberLimit = realtime::kGroupMemberLimit);
 
     // Writes the service's own pages into <dataDir>/web when missing.
     static bool writeWebPages(const QString& dataDir);

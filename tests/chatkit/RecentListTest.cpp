@@ -6,6 +6,16 @@
 
 #include <QLabel>
 #include <QMutex>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "realtime/Store.h"
 
 namespace chatkittest {
 namespace {
@@ -179,6 +189,42 @@ TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOne
     ASSERT_FALSE(totals.isEmpty());
     EXPECT_EQ(totals.last(), 3);
     Client::setUserOptions(saved);
+}
+
+// More conversations than one query answers: after a restart the list
+// holds every one it held, in its order.
+TEST_F(RecentListTest, AListLongerThanOneQueryComesBackWholeAfterARestart) {
+    const int total = ChatKit::kRecentPageSize + 5;
+    QJsonArray listed;  // what the last launch kept: newest first
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(),
+                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        realtime::Error error;
+        auto store = realtime::Store::within(db, dataDir(), &error);
+        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+        SQLite::Transaction tx(db);
+        for (int i = 0; i < total; ++i) {
+            realtime::ConversationData made;
+            ASSERT_FALSE(store->createConversation("peer", QString::number(i), {"peer", "me"}, {}, false, &made).isError());
+            listed.prepend(made.conversationId);
+        }
+        tx.commit();
+    }
+    // The list as the component keeps it per client id in the device folder.
+    const QByteArray hash = QCryptographicHash::hash("me", QCryptographicHash::Sha256).toHex();
+    const QString path = QDir(deviceDir()).filePath(QStringLiteral("chatkit/recent-%1.json").arg(QString::fromLatin1(hash.left(32))));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"conversations", listed}}).toJson());
+    file.close();
+
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitUntil([&] { return !kit().recentConversations().isEmpty(); }));
+    QJsonArray shown;
+    for (const auto& c : kit().recentConversations()) shown.append(c->conversationId());
+    EXPECT_EQ(shown.size(), total);
+    EXPECT_TRUE(shown == listed) << "each one once, in the kept order";
 }
 
 TEST_F(RecentListTest, MarksByHandAndRemoteNotificationsBringTheServiceCountsBack) {

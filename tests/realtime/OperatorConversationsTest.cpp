@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QUrl>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "RealtimeFixture.h"
 #include "realtime/OperatorConversations.h"
 
@@ -48,6 +50,41 @@ TEST_F(OperatorConversationsTest, WhatTheServiceMakesOnlyItsOwnerMayRead) {
         ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
         EXPECT_EQ(QFileInfo(path).permissions() & others, QFileDevice::Permissions()) << path.toStdString();
     }
+}
+
+// A doctor's group holds 20,000 patients; past the service's group limit
+// the newcomers are refused together and nothing is written.
+TEST_F(OperatorConversationsTest, AGroupTakesTwentyThousandMembersAndIsRefusedWholePastItsLimit) {
+    const auto ids = [](int from, int count) {
+        QStringList list;
+        for (int i = from; i < from + count; ++i) list << QStringLiteral("p%1").arg(i);
+        return list;
+    };
+    const auto memberCount = [&] {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM rt_members WHERE conversation_id = 'group'").getInt();
+    };
+    ASSERT_FALSE(OperatorConversations::ensureConversation(dataDir(), "group", "张明的患者").isError());
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction tx(db);
+        const Error e = OperatorConversations::ensureGroupWithin(db, dataDir(), "group", "张明的患者",
+                                                                 QStringList{"doctor"} + ids(0, 20000));
+        ASSERT_FALSE(e.isError()) << e.localizedDescription.toStdString();
+        tx.commit();
+    }
+    ASSERT_EQ(memberCount(), 20001);
+
+    // Those already in, a repeat, and one newcomer: only the newcomer is added.
+    ASSERT_FALSE(OperatorConversations::addMembers(dataDir(), "group", QStringList{"doctor", "p5", "new", "new"}).isError());
+    ASSERT_EQ(memberCount(), 20002);
+
+    const int room = kGroupMemberLimit - 20002;
+    const Error full = OperatorConversations::addMembers(dataDir(), "group", ids(100000, room + 1));
+    EXPECT_EQ(full.code, kErrorConversationFull);
+    EXPECT_EQ(memberCount(), 20002) << "none of the newcomers was written";
+    ASSERT_FALSE(OperatorConversations::addMembers(dataDir(), "group", ids(100000, room)).isError());
+    EXPECT_EQ(memberCount(), kGroupMemberLimit);
 }
 
 }  // namespace

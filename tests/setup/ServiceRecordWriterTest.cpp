@@ -94,3 +94,55 @@ TEST_F(ServiceRecordWriterTest, GroupConversationsCommitOrRollBackWithTheRecords
     ASSERT_EQ(ofDoctor.size(), 1);
     EXPECT_EQ(ofDoctor[0].members, QStringList{"13800000001"});
 }
+
+// A group past the member limit is refused whole; the other doctors' groups
+// sync all the same, and the answer names the doctor whose group did not.
+TEST_F(ServiceRecordWriterTest, OneGroupPastTheLimitLeavesTheOtherGroupsSyncing) {
+    ServiceRecordWriter records(*engine);
+    struct Doctor {
+        QString phone;
+        int patients;
+    };
+    const Doctor doctors[] = {{"13800000001", 2}, {"13800000002", 1}, {"13800000003", 0}};
+    int patientNumber = 0;
+    ASSERT_FALSE(engine->runInTransaction([&]() -> backend::Error {
+        for (const Doctor& d : doctors) {
+            QJsonArray users;
+            for (int i = 0; i < d.patients; ++i) {
+                QString patient;
+                const QString phone = QStringLiteral("139000000%1").arg(++patientNumber, 2, 10, QChar('0'));
+                if (backend::Error e = records.create(keys::patient::kClass, {{keys::patient::kPatientPhoneNumber, phone}}, &patient))
+                    return e;
+                users.append(ServiceRecordWriter::pointer(keys::patient::kClass, patient));
+            }
+            QString group;
+            if (backend::Error e = records.create(
+                    keys::chatgroup::kClass,
+                    {{keys::chatgroup::kHasUsers, users},
+                     {keys::chatgroup::kConversation, ServiceRecordWriter::pointer("_Conversation", "conv-" + d.phone)}},
+                    &group))
+                return e;
+            if (backend::Error e = records.create(keys::doctor::kClass,
+                                                  {{keys::doctor::kName, "医生"}, {keys::doctor::kPhoneNumber, d.phone},
+                                                   {keys::doctor::kInChatGroup, ServiceRecordWriter::pointer(keys::chatgroup::kClass, group)}}))
+                return e;
+        }
+        return {};
+    }));
+    // Conversations made with room for two: the first doctor's group is one too many.
+    const backend::Error e = ServiceFolderSetup::syncConversations(*engine, dataDir(), /*memberLimit=*/2);
+    ASSERT_TRUE(e.isError());
+    EXPECT_TRUE(e.localizedDescription.contains("13800000001")) << e.localizedDescription.toStdString();
+    EXPECT_FALSE(e.localizedDescription.contains("13800000002"));
+
+    const auto membersOf = [&](const QString& phone) {
+        QList<realtime::ConversationData> found;
+        EXPECT_FALSE(realtime::OperatorConversations::conversationsOf(dataDir(), phone, 10, &found).isError());
+        QStringList members;
+        for (const auto& c : found) members << c.conversationId << c.members;
+        return members;
+    };
+    EXPECT_EQ(membersOf("13800000001"), QStringList{}) << "refused whole: not even the doctor joined";
+    EXPECT_EQ(membersOf("13800000002"), (QStringList{"conv-13800000002", "13800000002", "13900000003"}));
+    EXPECT_EQ(membersOf("13800000003"), (QStringList{"conv-13800000003", "13800000003"}));
+}

@@ -534,7 +534,10 @@ int AdminTool::group(const QStringList& args) {
     QString conversation;
     const Error e = engine_->runInTransaction([&]() -> Error {
         if (Error e = addToGroup(*doctor, info->objectId, &conversation)) return e;
-        return ServiceFolderSetup::syncConversations(*engine_, settings_.dataDir);
+        // Only this doctor's group: another's trouble does not hold this one up.
+        StoredRecord updated;
+        if (Error e = records_->get(keys::doctor::kClass, doctor->objectId, &updated)) return e;
+        return ServiceFolderSetup::syncGroupOf(*engine_, settings_.dataDir, updated);
     });
     if (e) return failWith(e);
     out_ << "patient " << args[2] << " is in the chat group of " << args[1] << " (conversation " << conversation << ")\n";
