@@ -65,6 +65,25 @@ inline constexpr char kExclamationImage[] = "excalmatoryMark.png";
 inline constexpr char kRightMarkImage[] = "rightMark.png";
 inline constexpr char kGotoPersonalCenter[] = "跳转到个人中心";
 
+// Settings and sign-out.
+inline constexpr char kSettingTitle[] = "设置";
+inline constexpr char kClearCacheRow[] = "清除缓存";
+inline constexpr char kLogoutRow[] = "退出登录";
+inline constexpr char kClearCacheQuestion[] = "确定清除缓存？";
+inline constexpr char kClearCacheConfirm[] = "确认";
+inline constexpr char kLogoutQuestion[] = "确定退出登录？";
+inline constexpr char kLogoutConfirm[] = "退出";
+inline constexpr char kCancel[] = "取消";
+inline constexpr char kLoggedOut[] = "已退出登录";
+inline constexpr double kLoggedOutSeconds = 0.5;
+
+// Personal centre.
+inline constexpr char kPersonalCenterTitle[] = "个人中心";
+inline constexpr char kArticlesRow[] = "我的文章";
+inline constexpr char kNotSignedIn[] = "未登录";
+inline constexpr char kArticlesIcon[] = "icon_08";
+inline constexpr char kSettingIcon[] = "setting";
+
 // Introduction screen.
 inline constexpr char kIntroduceTitle[] = "沐澜";
 inline constexpr char kEnterButton[] = "现在进驻";

@@ -2,6 +2,7 @@
 
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
+#include "account/RPersonalCenterController.h"
 #include "account/VARQLoginViewController.h"
 #include "chat/RConversationListController.h"
 #include "patients/RPatientListController.h"
@@ -42,9 +43,8 @@ void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr
 }
 
 void openPersonalCenter(ui::NavigationController* stack) {
-    // The personal centre screen is not in the app yet: until it is, the
-    // buttons open nothing. It is pushed here, and only here, once it exists.
-    Q_UNUSED(stack);
+    if (!stack) return;
+    stack->pushViewController(new RPersonalCenterController, true);
 }
 
 }  // namespace mirvale

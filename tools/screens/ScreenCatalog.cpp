@@ -10,6 +10,8 @@
 #include "account/RNewLoginController.h"
 #include "account/RRetrievePasswordController.h"
 #include "account/VARQRegistryViewController.h"
+#include "account/RPersonalCenterController.h"
+#include "account/VARQSettingViewController.h"
 #include "account/VARQLoginViewController.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -91,6 +93,12 @@ const std::vector<ScreenEntry>& catalog() {
              screen->setTitle(QStringLiteral("会诊"));
              return new mirvale::VARQNavigationController(screen);
          }},
+        {QStringLiteral("RPersonalCenterController"),
+         QStringLiteral("personal centre: the signed-in doctor's head row, 我的文章 and 设置"), nullptr,
+         [] { return new mirvale::VARQNavigationController(new mirvale::RPersonalCenterController); }},
+        {QStringLiteral("VARQSettingViewController"),
+         QStringLiteral("settings: 清除缓存 and 退出登录"), nullptr,
+         [] { return new mirvale::VARQNavigationController(new mirvale::VARQSettingViewController); }},
         {QStringLiteral("RInfoSelectListController"),
          QStringLiteral("single-choice list \"选择科室\": the departments, 内科 ticked"), nullptr,
          [] {
