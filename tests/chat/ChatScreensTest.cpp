@@ -1,3 +1,4 @@
+#include "account/RPersonalCenterController.h"
 #include "chat/ChatFixture.h"
 #include "chat/ChatInputBarLayout.h"
 #include "chat/RConversationController.h"
@@ -40,10 +41,11 @@ TEST_F(ChatScreensTest, TheFirstTabIsTheConversationListWithItsPersonalCentreBut
     ASSERT_TRUE(button);
     EXPECT_EQ(button->size(), QSize(80, 30));
     EXPECT_EQ(button->imageForState(ui::Button::State::Normal), ui::Image::named("icon_182"));
-    // No personal centre in the app yet: the tap leaves the stack as it is.
+    // The tap pushes the personal centre on the tab's own stack.
     const int depth = stack->count();
     button->click();
-    EXPECT_EQ(stack->count(), depth);
+    EXPECT_EQ(stack->count(), depth + 1);
+    EXPECT_TRUE(qobject_cast<mirvale::RPersonalCenterController*>(stack->topViewController()));
 }
 
 TEST_F(ChatScreensTest, TheChatScreenHasTheOrangeBackButtonThatPops) {
