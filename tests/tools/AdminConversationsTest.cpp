@@ -73,3 +73,63 @@ TEST_F(AdminConversationsTest, DepartmentsAndChatGroupsGetTheirConversations) {
         dataDir(), {"say", "--from", "13900000009", "--conversation", groupId, "--text", "你好"});
     EXPECT_EQ(said.exitCode, 0) << said.err.toStdString();
 }
+
+// seed-scale grows a doctor's group, conversations and messages; a second
+// run adds to the first, and refused input writes nothing.
+TEST_F(AdminConversationsTest, SeedScaleAddsPatientsConversationsAndMessages) {
+    ASSERT_EQ(runAdmin(dataDir(), {"seed-demo"}).exitCode, 0);
+    const auto count = [&](const char* sql) {
+        SQLite::Database db((dataDir() + "/service.db").toStdString());
+        return db.execAndGet(sql).getInt();
+    };
+    const char* const kMessages = "SELECT count(*) FROM rt_messages";
+    const char* const kConversations = "SELECT count(*) FROM rt_conversations";
+    const int messagesBefore = count(kMessages);
+    const int conversationsBefore = count(kConversations);
+
+    struct Refused {
+        QStringList args;
+        int exitCode;
+    };
+    const Refused refused[] = {
+        {{"seed-scale"}, 2},
+        {{"seed-scale", "13800000001", "--patients"}, 2},
+        {{"seed-scale", "13800000001", "--patients", "-1"}, 2},
+        {{"seed-scale", "13800000001", "--patients", "x"}, 2},
+        {{"seed-scale", "13800000001", "--people", "3"}, 2},
+        {{"seed-scale", "13800000001", "--messages", "3"}, 2},
+        {{"seed-scale", "13800000099", "--patients", "3"}, 1},
+    };
+    for (const Refused& r : refused) {
+        const AdminResult run = runAdmin(dataDir(), r.args);
+        EXPECT_EQ(run.exitCode, r.exitCode) << r.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(count(kMessages), messagesBefore);
+
+    const AdminResult seeded = runAdmin(dataDir(), {"seed-scale", "13800000001", "--patients", "5",
+                                                    "--conversations", "3", "--messages", "7"});
+    ASSERT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
+    EXPECT_EQ(count(kMessages), messagesBefore + 7);
+    EXPECT_EQ(count(kConversations), conversationsBefore + 3);
+    const AdminResult again = runAdmin(dataDir(), {"seed-scale", "13800000001", "--patients", "2"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+
+    const auto ofDoctor = conversationsOf(dataDir(), "13800000001");
+    ASSERT_EQ(ofDoctor.size(), 4) << "the group and three one-to-one conversations";
+    int oneToOne = 0;
+    int fromPeers = 0;
+    for (const auto& c : ofDoctor) {
+        if (c.members.size() == 2) {
+            ++oneToOne;
+            fromPeers += c.unreadMessagesCount;
+            continue;
+        }
+        // The doctor, the two demo patients and seven more, each once.
+        EXPECT_EQ(c.members.size(), 10);
+        EXPECT_EQ(QSet<QString>(c.members.begin(), c.members.end()).size(), 10);
+    }
+    EXPECT_EQ(oneToOne, 3);
+    EXPECT_EQ(fromPeers, 5) << "every third message is the doctor's own";
+    // The group record names the same patients as its conversation.
+    EXPECT_EQ(count("SELECT json_array_length(json_extract(data, '$.hasUsers')) FROM objects WHERE class = 'ChatGroup'"), 9);
+}

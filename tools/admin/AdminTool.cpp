@@ -31,6 +31,11 @@ const AdminTool::Command AdminTool::kCommands[] = {
      "add demo doctors, patients, records and news (password default demo1234);\n"
      "initialises the folder first when needed",
      Access::Create, &AdminTool::seedDemo},
+    {"seed-scale", "DOCTOR_PHONE [--patients N] [--conversations N] [--messages N]",
+     "give a doctor N more patients in the chat group (records without accounts),\n"
+     "N one-to-one conversations and N messages among them, for measuring\n"
+     "the app at scale; one transaction per 1,000",
+     Access::Write, &AdminTool::seedScale},
     {"doctors", "", "list doctors: phone, name, status", Access::Read, &AdminTool::doctors},
     {"approve", "PHONE", "set a doctor's status to approved", Access::Write, &AdminTool::approve},
     {"refuse", "PHONE", "set a doctor's status to refused", Access::Write, &AdminTool::refuse},

@@ -61,6 +61,7 @@ private:
     int group(const QStringList& args);
     int flagNew(const QStringList& args);
     int push(const QStringList& args);
+    int seedScale(const QStringList& args);  // ScaleCommands.cpp
     // The realtime side (RealtimeCommands.cpp).
     int say(const QStringList& args);
     int conversations(const QStringList& args);
@@ -85,6 +86,9 @@ private:
     // The longest value the app's single-line forms take, and its multi-line texts.
     static constexpr int kMaximumNameLength = 20;
     static constexpr int kMaximumTextLength = 500;
+    // seed-scale: the most of each kind one run makes, and how many go in one transaction.
+    static constexpr int kMaximumSeedCount = 1000000;
+    static constexpr int kSeedBatch = 1000;
 
     backend::Error createPatient(const QString& phone, const QString& name, const QString& password,
                                  QString* userInformationId);
