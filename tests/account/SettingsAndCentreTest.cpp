@@ -13,6 +13,7 @@
 #include "account/VARQSettingTableViewCell.h"
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
+#include "chat/VARQMessageManager.h"
 #include "records/RecordKeys.h"
 #include "shell/RDataBaseAgent.h"
 #include "shell/ScreenFactories.h"
@@ -127,6 +128,11 @@ TEST_F(SettingsAndCentre, SignOutRunsItsStepsInOrderAndKeepsTheStoredRow) {
         ASSERT_NE(user, nullptr);
         auto& context = mirvale::VARQAPPContext::sharedAppContext();
 
+        // A consultation screen of this session listens to the consultation client.
+        mirvale::VARQMessageManagerDelegate consultationScreen;
+        auto* consultations = mirvale::VARQMessageManager::sharedManager();
+        consultations->setDelegate(&consultationScreen);
+
         auto* settings = showSettings();
         settings->didSelectRowAtIndexPath(*settings->tableView(), {0, 1});
         auto* alert = alertOn(settings);
@@ -138,6 +144,7 @@ TEST_F(SettingsAndCentre, SignOutRunsItsStepsInOrderAndKeepsTheStoredRow) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(seen->called) << "取消 signs nobody out";
         EXPECT_NE(client()->currentUser(), nullptr);
+        EXPECT_EQ(consultations->delegate(), &consultationScreen);
 
         bool loginOpened = false;
         QObject::connect(&navigator(), &mirvale::VARQAppNavigator::stateChanged, settings,
@@ -152,6 +159,7 @@ TEST_F(SettingsAndCentre, SignOutRunsItsStepsInOrderAndKeepsTheStoredRow) {
         EXPECT_EQ(seen->storedUrl, QString::fromUtf8(c.urlAfter)) << "the address is stored before the chat signs out";
         EXPECT_TRUE(seen->backendSignedIn) << "the chat signs out before the backend";
         EXPECT_TRUE(seen->contextHasRecord) << "the chat signs out before the context forgets";
+        EXPECT_EQ(consultations->delegate(), nullptr) << "the consultation client is closed for this user";
         EXPECT_EQ(client()->currentUser(), nullptr);
         EXPECT_EQ(context.currentUserInformation(), nullptr);
         EXPECT_EQ(context.currentUser(), nullptr);
@@ -306,6 +314,10 @@ TEST_F(SettingsAndCentre, SizesFollowTheScreenWidth) {
 
 TEST_F(SettingsAndCentre, Screenshots) {
     signInWithRecord(kApprovedPhone, false);
+    auto department = backend::Object::objectWithClassName(QString::fromUtf8(mirvale::keys::department::kClass));
+    department->setObject(QStringLiteral("内科"), QString::fromUtf8(mirvale::keys::department::kName));
+    mirvale::VARQAPPContext::sharedAppContext().currentUserInformation()->setObject(
+        department, QString::fromUtf8(mirvale::keys::doctor::kInDepartment));
     auto* centre = new RPersonalCenterController;
     window->setRootViewController(new mirvale::VARQNavigationController(centre));
     centre->view();
