@@ -19,6 +19,7 @@ public:
         QStringList calls;      // "launch", "signIn", "signOut", "notification:<aps>", "resign", "terminate"
         QStringList signInIds;  // client ids, one per sign-in
         QStringList fetched;    // conversation ids
+        QStringList peers;      // one-to-one chats opened, by peer id
         bool signInSucceeds = true;
     };
 
@@ -52,7 +53,9 @@ public:
     }
     void invokeThisMethodInApplicationWillResignActive(ui::Application&) override { log_->calls << "resign"; }
     void invokeThisMethodInApplicationWillTerminate(ui::Application&) override { log_->calls << "terminate"; }
-    void exampleOpenConversationViewControllerWithPeerId(const QString&, ui::NavigationController*) override {}
+    void exampleOpenConversationViewControllerWithPeerId(const QString& peerId, ui::NavigationController*) override {
+        log_->peers << peerId;
+    }
     void fetchConversation(const QString& conversationId) override { log_->fetched << conversationId; }
 
 private:

@@ -7,7 +7,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "backend/Object.h"
+#include "backend/Query.h"
 #include "patients/PagedImageViewer.h"
+#include "patients/RArchiveDetailController.h"
+#include "patients/RArchiveDocumentDetailController.h"
+#include "records/RecordQueries.h"
+#include "shell/VARQAPPContext.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/ImageView.h"
@@ -63,7 +69,63 @@ private:
     bool openedOnce_ = false;
 };
 
+// The signed-in doctor's first patient with a family member, as the
+// patients tab would hand them over; `done` gets nulls when there is none.
+void firstPatientAndMember(std::function<void(backend::ObjectPtr, backend::ObjectPtr)> done) {
+    const auto group = mirvale::RecordQueries::chatGroupWithPatients(
+        mirvale::VARQAPPContext::sharedAppContext().currentUserInformation());
+    if (!group) return done(nullptr, nullptr);
+    group->findObjectsInBackground([done](const QList<backend::ObjectPtr>& rows, const backend::Error&) {
+        const QList<backend::ObjectPtr> patients = mirvale::RecordQueries::patientsOfGroup(rows);
+        const auto family = patients.isEmpty() ? std::nullopt : mirvale::RecordQueries::familyOfPatient(patients.first());
+        if (!family) return done(nullptr, nullptr);
+        const backend::ObjectPtr patient = patients.first();
+        family->findObjectsInBackground([done, patient](const QList<backend::ObjectPtr>& members, const backend::Error&) {
+            done(patient, members.value(0));
+        });
+    });
+}
+
+// Pushes the archive of that member on `stack`, and with `openRecord` the
+// first of its records as well.
+void pushArchive(mirvale::VARQNavigationController* stack, bool openRecord) {
+    QPointer<mirvale::VARQNavigationController> guard(stack);
+    firstPatientAndMember([guard, openRecord](backend::ObjectPtr patient, backend::ObjectPtr member) {
+        if (!guard) return;
+        auto* archive = new mirvale::RArchiveDetailController;
+        archive->setUserInfo(patient);
+        archive->setMember(member);
+        guard->pushViewController(archive, false);
+        if (!openRecord) return;
+        QPointer<mirvale::RArchiveDetailController> shown(archive);
+        QObject::connect(archive, &mirvale::RArchiveDetailController::doctorDocumentLoaded, archive, [shown] {
+            if (!shown || shown->doctorDocument().isEmpty() || !shown->navigationController()) return;
+            auto* detail = new mirvale::RArchiveDocumentDetailController;
+            detail->setDocument(shown->doctorDocument().first());
+            detail->setUserInfo(shown->userInfo());
+            detail->setMember(shown->member());
+            shown->navigationController()->pushViewController(detail, false);
+        });
+    });
+}
+
 }  // namespace patientsscreens
+
+ui::ViewController* makeMemberArchive() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("患者"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    patientsscreens::pushArchive(stack, false);
+    return stack;
+}
+
+ui::ViewController* makeRecordDetail() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("患者"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    patientsscreens::pushArchive(stack, true);
+    return stack;
+}
 
 ui::ViewController* makePagedImageViewer() {
     auto* screen = new mirvale::VARQBaseViewController;

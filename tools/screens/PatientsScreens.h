@@ -10,5 +10,8 @@ namespace screens {
 // the thumbnail; tapping or dragging the photo down closes the viewer, and
 // tapping the thumbnail opens a new one.
 ui::ViewController* makePagedImageViewer();
+// The demo doctor's first patient's first member: the archive, and a record of it.
+ui::ViewController* makeMemberArchive();
+ui::ViewController* makeRecordDetail();
 
 }  // namespace screens

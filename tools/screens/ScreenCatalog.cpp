@@ -51,6 +51,12 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("PagedImageViewer"),
          QStringLiteral("the photo viewer on a record photo; tap or drag down to close, tap the thumbnail to reopen"),
          nullptr, makePagedImageViewer},
+        {QStringLiteral("RArchiveDetailController"),
+         QStringLiteral("a member's archive: 患者档案 and 患者病历 (the signed-in doctor's first patient)"), nullptr,
+         makeMemberArchive},
+        {QStringLiteral("RArchiveDocumentDetailController"),
+         QStringLiteral("a record of that archive: title, time, photos, remark and 发起会诊"), nullptr,
+         makeRecordDetail},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),

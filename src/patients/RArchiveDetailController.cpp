@@ -1,0 +1,220 @@
+#include "patients/RArchiveDetailController.h"
+
+#include "backend/Object.h"
+#include "backend/Query.h"
+#include "patients/ArchiveTexts.h"
+#include "patients/RArchiveDetailCell.h"
+#include "patients/RArchiveDocumentDetailController.h"
+#include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
+#include "shell/HudHelper.h"
+#include "shell/Palette.h"
+#include "shell/VARQAPPContext.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+RArchiveDetailController::RArchiveDetailController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RArchiveDetailController::~RArchiveDetailController() = default;
+
+void RArchiveDetailController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(patients::kArchiveTitle));
+    addLeftBarButtonItem();
+    loadData();
+}
+
+void RArchiveDetailController::viewDidLayoutSubviews() {
+    VARQBaseViewController::viewDidLayoutSubviews();
+    if (tableView_) tableView_->setGeometry(view()->rect());
+}
+
+QString RArchiveDetailController::textOf(const backend::ObjectPtr& record, const char* key) {
+    return record ? record->objectForKey(QString::fromUtf8(key)).toString() : QString();
+}
+
+void RArchiveDetailController::clickAddRecord() {
+    // The new record form is not in the app yet; once it is, it opens here
+    // with this member and patient and runs loadDoctorDocument() after a save.
+}
+
+void RArchiveDetailController::loadData() {
+    memberDocument_.clear();
+    doctorDocument_.clear();
+    loadMemberDocument();
+    loadDoctorDocument();
+}
+
+void RArchiveDetailController::loadMemberDocument() {
+    const auto query = RecordQueries::othersRecordsOfMember(
+        member_, VARQAPPContext::sharedAppContext().currentUserInformation());
+    QPointer<RArchiveDetailController> self(this);
+    if (!query) {
+        // No member or no doctor: nothing is asked, the list still shows its titles.
+        tableView()->reloadData();
+        emit memberDocumentLoaded(false);
+        return;
+    }
+    query->findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+        if (!self) return;
+        HudHelper::getInstance().hideHudInView(self->view());
+        if (!error.isError() && !rows.isEmpty()) self->memberDocument_.append(rows);
+        self->tableView()->reloadData();
+        emit self->memberDocumentLoaded(!error.isError());
+    });
+}
+
+void RArchiveDetailController::loadDoctorDocument() {
+    const auto query = RecordQueries::doctorsRecordsOfMember(
+        member_, VARQAPPContext::sharedAppContext().currentUserInformation());
+    QPointer<RArchiveDetailController> self(this);
+    if (!query) {
+        tableView()->reloadData();
+        emit doctorDocumentLoaded(false);
+        return;
+    }
+    query->findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+        if (!self) return;
+        HudHelper::getInstance().hideHudInView(self->view());
+        // An empty or failed answer keeps what the section had.
+        if (!error.isError() && !rows.isEmpty()) self->doctorDocument_ = rows;
+        self->tableView()->reloadData();
+        emit self->doctorDocumentLoaded(!error.isError());
+    });
+}
+
+int RArchiveDetailController::numberOfSectionsInTableView(ui::TableView&) { return 3; }
+
+int RArchiveDetailController::numberOfRowsInSection(ui::TableView&, int section) {
+    if (section == 1) return 1 + static_cast<int>(memberDocument_.size());
+    if (section == 2) return 1 + static_cast<int>(doctorDocument_.size());
+    return 1;
+}
+
+int RArchiveDetailController::heightForFooterInSection(ui::TableView&, int) { return kSectionFooterHeight; }
+
+int RArchiveDetailController::heightForHeaderInSection(ui::TableView&, int) { return 0; }
+
+backend::ObjectPtr RArchiveDetailController::recordAt(ui::IndexPath indexPath) const {
+    const QList<backend::ObjectPtr>* list = indexPath.section == 1   ? &memberDocument_
+                                            : indexPath.section == 2 ? &doctorDocument_
+                                                                     : nullptr;
+    if (!list || indexPath.row < 1 || indexPath.row > list->size()) return nullptr;
+    return list->at(indexPath.row - 1);
+}
+
+int RArchiveDetailController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    if (indexPath.section == 0) return kHeaderHeight;
+    const backend::ObjectPtr record = recordAt(indexPath);
+    if (!record) return kTitleRowHeight;
+    return RArchiveDetailCell::heightForTexts(
+        textOf(record, keys::document::kType),
+        QString::fromUtf8(patients::kDepartmentFormat).arg(textOf(record, keys::document::kDepartment)),
+        textOf(record, keys::document::kDescriptionRemark));
+}
+
+ui::TableViewCell* RArchiveDetailController::headerCell(ui::TableView& table) {
+    const QString cellId = QString::fromUtf8(kHeaderCellId);
+    ui::TableViewCell* cell = table.dequeueReusableCell(cellId);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellId);
+        auto* portrait = new ui::ImageView(QImage(), cell->contentView());
+        portrait->setObjectName(QStringLiteral("portrait"));
+        portrait->setGeometry(kInset, (kHeaderHeight - kPortraitSize) / 2, kPortraitSize, kPortraitSize);
+        portrait->setCornerRadius(kPortraitSize / 2.0);
+        portrait->setBackgroundColor(palette::kScreenGrey);
+        auto* title = new ui::Label(cell->contentView());
+        title->setObjectName(QStringLiteral("title"));
+        title->setFontSize(kButtonFont);
+        title->setTextColor(palette::kTextDark);
+        title->setGeometry(2 * kInset + kPortraitSize, 0,
+                           ui::Screen::logicalSize().width() - 3 * kInset - kPortraitSize, kHeaderHeight);
+    }
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    auto* portrait = cell->contentView()->findChild<ui::ImageView*>(QStringLiteral("portrait"));
+    auto* title = cell->contentView()->findChild<ui::Label*>(QStringLiteral("title"));
+    const QString name = textOf(member_, keys::member::kPatientName);
+    title->setText(name);
+    title->setAccessibleName(name);
+    portrait->setAccessibleName(name);
+    const QString head = textOf(member_, keys::member::kHeadImage);
+    if (!head.isEmpty()) portrait->setImageWithURL(QUrl(head));
+    return cell;
+}
+
+ui::TableViewCell* RArchiveDetailController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    if (indexPath.section == 0) return headerCell(table);
+    if (const backend::ObjectPtr record = recordAt(indexPath)) {
+        auto* cell = static_cast<RArchiveDetailCell*>(table.dequeueReusableCell(QString::fromUtf8(RArchiveDetailCell::kReuseId)));
+        if (!cell) cell = new RArchiveDetailCell;
+        cell->setTexts(textOf(record, keys::document::kType),
+                       QString::fromUtf8(patients::kDepartmentFormat).arg(textOf(record, keys::document::kDepartment)),
+                       textOf(record, keys::document::kDescriptionRemark));
+        return cell;
+    }
+    const QString cellId = QString::fromUtf8(kTitleCellId);
+    ui::TableViewCell* cell = table.dequeueReusableCell(cellId);
+    if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellId);
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    const QString text = QString::fromUtf8(indexPath.section == 1 ? patients::kOthersRecordsTitle
+                                                                  : patients::kOwnRecordsTitle);
+    cell->textLabel()->setText(text);
+    cell->textLabel()->setAccessibleName(text);
+    return cell;
+}
+
+void RArchiveDetailController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    const backend::ObjectPtr record = recordAt(indexPath);
+    if (!record) return;
+    auto* detail = new RArchiveDocumentDetailController;
+    detail->setDocument(record);
+    detail->setUserInfo(userInfo_);
+    detail->setMember(member_);
+    if (auto* stack = navigationController()) stack->pushViewController(detail, true);
+    else delete detail;
+}
+
+ui::TableView* RArchiveDetailController::tableView() {
+    if (!tableView_) {
+        tableView_ = new ui::TableView(ui::TableView::Style::Plain);
+        tableView_->setDataSource(this);
+        tableView_->setDelegate(this);
+        tableView_->setAccessibleName(QString::fromUtf8(patients::kArchiveTitle));
+        const int width = ui::Screen::logicalSize().width();
+        auto footer = std::make_unique<QWidget>();
+        footer->resize(width, kFooterHeight);
+        addRecord()->setParent(footer.get());
+        addRecord()->setGeometry(kInset, kButtonTop, width - 2 * kInset, kButtonHeight);
+        tableView_->setTableFooterView(std::move(footer));
+        tableView_->setParent(view());
+        tableView_->setGeometry(view()->rect());
+        tableView_->show();
+    }
+    return tableView_;
+}
+
+ui::Button* RArchiveDetailController::addRecord() {
+    if (!addRecord_) {
+        addRecord_ = new ui::Button(ui::Button::Type::Custom);
+        const QString title = QString::fromUtf8(patients::kAddRecord);
+        addRecord_->setTitle(title);
+        addRecord_->setTitleColor(Qt::white);
+        addRecord_->setBackgroundColor(palette::kBrandBlue);
+        addRecord_->setCornerRadius(3);
+        QFont font = addRecord_->font();
+        font.setPixelSize(kButtonFont);
+        addRecord_->setFont(font);
+        addRecord_->setAccessibleName(title);
+        connect(addRecord_, &ui::Button::clicked, this, &RArchiveDetailController::clickAddRecord);
+    }
+    return addRecord_;
+}
+
+}  // namespace mirvale
