@@ -2,15 +2,17 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patients/ArchiveTexts.h"
+#include "patients/PatientsTexts.h"
 #include "patients/RArchiveDetailCell.h"
 #include "patients/RArchiveDocumentDetailController.h"
+#include "patients/RHotChatGroupCell.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Button.h"
+#include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -120,31 +122,18 @@ int RArchiveDetailController::heightForRowAtIndexPath(ui::TableView&, ui::IndexP
 }
 
 ui::TableViewCell* RArchiveDetailController::headerCell(ui::TableView& table) {
-    const QString cellId = QString::fromUtf8(kHeaderCellId);
-    ui::TableViewCell* cell = table.dequeueReusableCell(cellId);
-    if (!cell) {
-        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellId);
-        auto* portrait = new ui::ImageView(QImage(), cell->contentView());
-        portrait->setObjectName(QStringLiteral("portrait"));
-        portrait->setGeometry(kInset, (kHeaderHeight - kPortraitSize) / 2, kPortraitSize, kPortraitSize);
-        portrait->setCornerRadius(kPortraitSize / 2.0);
-        portrait->setBackgroundColor(palette::kScreenGrey);
-        auto* title = new ui::Label(cell->contentView());
-        title->setObjectName(QStringLiteral("title"));
-        title->setFontSize(kButtonFont);
-        title->setTextColor(palette::kTextDark);
-        title->setGeometry(2 * kInset + kPortraitSize, 0,
-                           ui::Screen::logicalSize().width() - 3 * kInset - kPortraitSize, kHeaderHeight);
-    }
+    auto* cell = qobject_cast<RHotChatGroupCell*>(
+        table.dequeueReusableCell(QString::fromUtf8(RHotChatGroupCell::kReuseIdentifier)));
+    if (!cell) cell = new RHotChatGroupCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    auto* portrait = cell->contentView()->findChild<ui::ImageView*>(QStringLiteral("portrait"));
-    auto* title = cell->contentView()->findChild<ui::Label*>(QStringLiteral("title"));
     const QString name = textOf(member_, keys::member::kPatientName);
-    title->setText(name);
-    title->setAccessibleName(name);
-    portrait->setAccessibleName(name);
-    const QString head = textOf(member_, keys::member::kHeadImage);
-    if (!head.isEmpty()) portrait->setImageWithURL(QUrl(head));
+    cell->titleLabel()->setText(name);
+    cell->titleLabel()->setAccessibleName(name);
+    cell->descriptionLabel()->clear();
+    cell->portraitImageView()->setAccessibleName(name);
+    cell->portraitImageView()->setImageWithURL(QUrl(textOf(member_, keys::member::kHeadImage)),
+                                               ui::Image::named(QString::fromUtf8(patients::kPortraitPlaceholder)));
+    cell->setAccessibleName(name);
     return cell;
 }
 

@@ -25,11 +25,9 @@ class RArchiveDetailController : public VARQBaseViewController,
     Q_OBJECT
 public:
     static constexpr char kTitleCellId[] = "cellID";
-    static constexpr char kHeaderCellId[] = "RHotChatGroupCellID";
     static constexpr int kHeaderHeight = 70;
     static constexpr int kTitleRowHeight = 44;
     static constexpr int kSectionFooterHeight = 20;
-    static constexpr int kPortraitSize = 50;
     static constexpr int kInset = 15;
     static constexpr int kFooterHeight = 180;
     static constexpr int kButtonTop = 30;

@@ -8,7 +8,7 @@
 #include "backend/Object.h"
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
-#include "patients/ArchiveTexts.h"
+#include "patients/PatientsTexts.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"

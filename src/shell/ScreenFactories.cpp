@@ -5,6 +5,7 @@
 #include "account/RPersonalCenterController.h"
 #include "account/VARQLoginViewController.h"
 #include "chat/RConversationListController.h"
+#include "patients/RArchiveDetailController.h"
 #include "patients/RPatientListController.h"
 #include "ui/NavigationController.h"
 
@@ -35,11 +36,13 @@ std::unique_ptr<ui::ViewController> makePatientListController() {
 
 void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr& patient,
                        const backend::ObjectPtr& member) {
-    // The member archive is not in the app yet: until it is, a tap on a
-    // member opens nothing. It is pushed here, and only here, once it exists.
-    Q_UNUSED(stack);
-    Q_UNUSED(patient);
-    Q_UNUSED(member);
+    // Nothing is asked without a member: the archive's queries would match
+    // every record that names none.
+    if (!stack || !member) return;
+    auto* archive = new RArchiveDetailController;
+    archive->setUserInfo(patient);
+    archive->setMember(member);
+    stack->pushViewController(archive, true);
 }
 
 void openPersonalCenter(ui::NavigationController* stack) {

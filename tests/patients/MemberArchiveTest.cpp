@@ -9,6 +9,7 @@
 #include "patients/RArchiveDetailController.h"
 #include "patients/RArchiveDocumentDetailController.h"
 #include "shell/HudHelper.h"
+#include "shell/ScreenFactories.h"
 #include "shell/ShellFixture.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/Button.h"
@@ -289,4 +290,19 @@ TEST_F(MemberArchiveTest, ConsultOpensThePatientsChatOrSaysItFailed) {
         EXPECT_EQ(chat->peers, c.peers);
         EXPECT_EQ(captionOn(detail.view()), c.caption);
     }
+}
+
+TEST_F(MemberArchiveTest, AMemberTapOpensItsArchiveAndNothingOpensWithoutAMember) {
+    const backend::ObjectPtr patient = fetch(keys::patient::kClass, patientId);
+    const backend::ObjectPtr member = fetch(keys::member::kClass, memberId);
+    auto* root = new mirvale::VARQBaseViewController;
+    mirvale::VARQNavigationController stack(root);
+    mirvale::openMemberArchive(&stack, patient, nullptr);
+    EXPECT_EQ(stack.topViewController(), root);
+    mirvale::openMemberArchive(&stack, patient, member);
+    auto* archive = dynamic_cast<RArchiveDetailController*>(stack.topViewController());
+    ASSERT_NE(archive, nullptr);
+    // The very records the tab holds, so a flag cleared there is cleared here.
+    EXPECT_EQ(archive->member(), member);
+    EXPECT_EQ(archive->userInfo(), patient);
 }
