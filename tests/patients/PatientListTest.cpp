@@ -215,8 +215,12 @@ TEST_F(PatientListTest, OpensFamiliesAndClearsTheFlagsTheDoctorLooksAt) {
     ASSERT_TRUE(shelltest::waitUntil([&] { return storedFlag(keys::patient::kClass, bo) == 0; }));
 
     // Cy's unflagged member opens and writes nothing.
+    const qint64 cySaved = stored(keys::patient::kClass, cy).updatedMs;
     screen->clickSection(2);
     ASSERT_TRUE(shelltest::waitUntil([&] { return members.count() == 3; }));
+    // Her own flag is written 0 in the background: wait for it, or it could
+    // land after the flag is set again below.
+    ASSERT_TRUE(shelltest::waitUntil([&] { return stored(keys::patient::kClass, cy).updatedMs != cySaved; }));
     ASSERT_EQ(ids(screen->memberArray()[2]), QStringList{cySon});
     const qint64 cySonSaved = stored(keys::member::kClass, cySon).updatedMs;
     screen->didSelectRowAtIndexPath(*screen->tableView(), {2, 0});
