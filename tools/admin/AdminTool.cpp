@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "records/RecordKeys.h"
+#include "realtime/OperatorConversations.h"
 #include "setup/ServiceFolderSetup.h"
 
 namespace mirvale::admin {
@@ -539,10 +540,14 @@ int AdminTool::group(const QStringList& args) {
     QString conversation;
     const Error e = engine_->runInTransaction([&]() -> Error {
         if (Error e = addToGroup(*doctor, info->objectId, &conversation)) return e;
-        // Only this doctor's group: another's trouble does not hold this one up.
-        StoredRecord updated;
-        if (Error e = records_->get(keys::doctor::kClass, doctor->objectId, &updated)) return e;
-        return ServiceFolderSetup::syncGroupOf(*engine_, settings_.dataDir, updated);
+        // Only the newcomer (and the doctor, for a new group) joins the
+        // conversation: the group's other patients are not read again.
+        const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
+            engine_->database(), settings_.dataDir, conversation,
+            QStringLiteral("%1的患者").arg(doctor->data.value(keys::doctor::kName).toString()),
+            {doctor->data.value(keys::doctor::kPhoneNumber).toString(), args[2]});
+        if (!e.isError()) return Error();
+        return Error(Error::ServiceError, QStringLiteral("realtime service: %1").arg(e.localizedDescription));
     });
     if (e) return failWith(e);
     out_ << "patient " << args[2] << " is in the chat group of " << args[1] << " (conversation " << conversation << ")\n";
