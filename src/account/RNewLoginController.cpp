@@ -50,9 +50,7 @@ void RNewLoginController::initTableViewCell() {
 
 RRegisterCell* RNewLoginController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    cell->tipLabel()->setText(titleAry_.value(row));
-    cell->contentTextField()->setPlaceholder(placeHolderAry_.value(row));
+    cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
     cell->setAccessoryType(ui::TableViewCell::Accessory::None);
     delete cell->verifyButton();
     if (row == 1) cell->contentTextField()->setSecureTextEntry(true);

@@ -49,4 +49,12 @@ void RRegisterCell::awakeFromNib() {
     verifyButton_->setBorder(1, palette::kBrandBlue);
 }
 
+void RRegisterCell::setFormRow(const QString& title, const QString& placeholder) {
+    setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    tipLabel_->setText(title);
+    tipLabel_->setAccessibleName(title);
+    contentTextField_->setPlaceholder(placeholder);
+    contentTextField_->setAccessibleName(title);
+}
+
 }  // namespace mirvale

@@ -24,6 +24,10 @@ public:
     // Null once a screen has removed the button.
     ui::Button* verifyButton() const { return verifyButton_; }
 
+    // A form row: not selectable, its title beside the field and its hint in
+    // the field, both readable by screen readers under the title.
+    void setFormRow(const QString& title, const QString& placeholder);
+
     static constexpr int kVerifyButtonRadius = 5;
 
 private:

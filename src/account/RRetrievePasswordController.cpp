@@ -48,11 +48,7 @@ void RRetrievePasswordController::initTableViewCell() {
 
 RRegisterCell* RRetrievePasswordController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    cell->tipLabel()->setText(titleAry_.value(row));
-    cell->tipLabel()->setAccessibleName(titleAry_.value(row));
-    cell->contentTextField()->setPlaceholder(placeHolderAry_.value(row));
-    cell->contentTextField()->setAccessibleName(titleAry_.value(row));
+    cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
     cell->setAccessoryType(ui::TableViewCell::Accessory::None);
     if (row == 1)
         connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });

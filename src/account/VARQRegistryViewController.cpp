@@ -61,11 +61,7 @@ void VARQRegistryViewController::initTableViewCell() {
 
 RRegisterCell* VARQRegistryViewController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    cell->tipLabel()->setText(titleAry_.value(row));
-    cell->tipLabel()->setAccessibleName(titleAry_.value(row));
-    cell->contentTextField()->setPlaceholder(placeHolderAry_.value(row));
-    cell->contentTextField()->setAccessibleName(titleAry_.value(row));
+    cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
     if (row == 1) {
         cell->verifyButton()->show();
         connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
