@@ -133,6 +133,22 @@ inline constexpr char kStatus[] = "status";
 inline constexpr char kOrderId[] = "orderId";
 inline constexpr char kConfirmedTime[] = "confirmedTime";
 inline constexpr char kConfirmedDoctor[] = "confirmedDoctor";
+inline constexpr char kExpectedTime[] = "expectedTime";
+inline constexpr char kExpectedDoctor[] = "expectedDoctor";
+inline constexpr char kHospital[] = "hospital";
+inline constexpr char kDepartment[] = "department";
+inline constexpr char kPatientName[] = "patientName";
+inline constexpr char kIdNumber[] = "idNumber";
+inline constexpr char kPhoneNumber[] = "phoneNumber";
+inline constexpr char kIllnessInfo[] = "illnessInfo";
+inline constexpr char kSeeDoctorPhone[] = "seeDoctorPhone";
+inline constexpr char kSeeDoctorNumber[] = "seeDoctorNumber";
+
+// The statuses the back office sets; any other value is shown as it is.
+inline constexpr char kStatusPending[] = "待处理";
+inline constexpr char kStatusBooked[] = "预约成功";
+inline constexpr char kStatusVisited[] = "已就诊";
+inline constexpr char kStatusFailed[] = "预约失败";
 }  // namespace order
 
 namespace agency {

@@ -125,4 +125,39 @@ std::optional<backend::Query> RecordQueries::patientWithChatId(const QString& cl
     return query;
 }
 
+std::optional<backend::Query> RecordQueries::ordersOfOwner(const backend::ObjectPtr& owner) {
+    if (!namesRecord(backend::Value(owner))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::order::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::order::kOwner), owner)
+        .includeKey(QString::fromUtf8(keys::order::kHospital))
+        .orderByAscending(QString::fromUtf8(keys::order::kExpectedTime))
+        .setLimit(backend::StoredQuery::kMaximumLimit);
+    return query;
+}
+
+void RecordQueries::includeOrderDetail(backend::Query& query) {
+    for (const char* key : {keys::order::kOwner, keys::order::kDepartment, keys::order::kConfirmedDoctor,
+                            keys::order::kHospital})
+        query.includeKey(QString::fromUtf8(key));
+}
+
+std::optional<backend::Query> RecordQueries::orderOfOwnerWithNumber(const backend::ObjectPtr& owner, qint64 orderId) {
+    if (orderId == 0 || !namesRecord(backend::Value(owner))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::order::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::order::kOrderId), orderId)
+        .whereKeyEqualTo(QString::fromUtf8(keys::order::kOwner), owner);
+    includeOrderDetail(query);
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::ordersOfOwnerForDetail(const backend::ObjectPtr& owner) {
+    if (!namesRecord(backend::Value(owner))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::order::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::order::kOwner), owner)
+        .orderByDescending(QString::fromUtf8(keys::kCreatedAt))
+        .setLimit(1);
+    includeOrderDetail(query);
+    return query;
+}
+
 }  // namespace mirvale

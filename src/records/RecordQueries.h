@@ -55,11 +55,22 @@ public:
     // The patient profile whose visiting phone number is a chat client id.
     static std::optional<backend::Query> patientWithChatId(const QString& clientId);
 
+    // The orders a user's own record booked, with their hospitals, earliest
+    // visit first ("我的预约").
+    static std::optional<backend::Query> ordersOfOwner(const backend::ObjectPtr& owner);
+    // One order of the owner's by its number, with what its detail shows.
+    // Never asked for a number of 0 (an order the back office has not
+    // numbered yet) nor without the owner: another account's order never shows.
+    static std::optional<backend::Query> orderOfOwnerWithNumber(const backend::ObjectPtr& owner, qint64 orderId);
+    // The owner's order booked last, alone, with what the detail shows.
+    static std::optional<backend::Query> ordersOfOwnerForDetail(const backend::ObjectPtr& owner);
+
 private:
     static std::optional<backend::Query> chatGroupIncluding(const backend::ObjectPtr& doctor, const char* key);
     static std::optional<backend::Query> membersOfUser(const backend::Value& user);
     static std::optional<backend::Query> recordsOfMember(const backend::ObjectPtr& member,
                                                          const backend::ObjectPtr& doctor, bool byDoctor);
+    static void includeOrderDetail(backend::Query& query);
     // A pointer value that names a record, or nothing.
     static bool namesRecord(const backend::Value& value);
 };

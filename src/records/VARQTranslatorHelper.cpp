@@ -37,6 +37,9 @@ void VARQTranslatorHelper::registerBuiltInClasses() {
         table.insert(QStringLiteral("RHospitalModel"), [] { return std::make_shared<RHospitalModel>(); });
         table.insert(QStringLiteral("VARQUserInformationModel"),
                      [] { return std::make_shared<VARQUserInformationModel>(); });
+        table.insert(QStringLiteral("VARQSubscribeHospitalsModel"),
+                     [] { return std::make_shared<VARQSubscribeHospitalsModel>(); });
+        table.insert(QStringLiteral("VARQOrderModel"), [] { return std::make_shared<VARQOrderModel>(); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,15 @@ public:
                 out.append(item.toString());
             }
             static_cast<M&>(m).*member = out;
+            return true;
+        };
+    }
+
+    template <class M>
+    static Reader dateReader(QDateTime M::*member) {
+        return [member](MappingModel& m, const backend::Value& v) {
+            if (v.type() != backend::Value::Type::Date) return false;
+            static_cast<M&>(m).*member = v.toDate();
             return true;
         };
     }

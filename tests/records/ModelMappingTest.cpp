@@ -101,17 +101,134 @@ TEST_F(ModelMappingTest, ValuesThatDoNotFitGiveNoModel) {
               nullptr);
 }
 
-TEST_F(ModelMappingTest, UserInformationModelReadsTheMembershipType) {
-    for (const auto& [stored, expected] :
-         {std::pair{backend::Value(QStringLiteral("VIP2")), QStringLiteral("VIP2")},
-          std::pair{backend::Value(), QString()}}) {
-        backend::ValueMap fields{{QStringLiteral("name"), QStringLiteral("王医生")}};
-        if (!stored.isUndefined()) fields.insert(QStringLiteral("type"), stored);
-        auto model = VARQTranslatorHelper::translate<VARQUserInformationModel>(
-            fields, QStringLiteral("VARQUserInformationModel"));
-        ASSERT_TRUE(model);
-        EXPECT_EQ(model->type, expected);
+TEST_F(ModelMappingTest, UserInformationModelReadsEveryKeyByItsOwnName) {
+    const QDateTime birthday(QDate(1985, 3, 15), QTime(9, 30));
+    const backend::ValueMap full{{QStringLiteral("patientName"), QStringLiteral("张三")},
+                                 {QStringLiteral("patientPhoneNumber"), QStringLiteral("13900000009")},
+                                 {QStringLiteral("sex"), QStringLiteral("保密")},
+                                 {QStringLiteral("name"), QStringLiteral("王医生")},
+                                 {QStringLiteral("type"), QStringLiteral("VIP2")},
+                                 {QStringLiteral("patientIDNumber"), QStringLiteral("11010119850315002X")},
+                                 {QStringLiteral("isMarried"), QStringLiteral("未婚")},
+                                 {QStringLiteral("birthday"), birthday}};
+    auto model = VARQTranslatorHelper::translate<VARQUserInformationModel>(
+        full, QStringLiteral("VARQUserInformationModel"));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->patientName, QStringLiteral("张三"));
+    EXPECT_EQ(model->patientPhoneNumber, QStringLiteral("13900000009"));
+    EXPECT_EQ(model->sex, QStringLiteral("保密"));
+    EXPECT_EQ(model->name, QStringLiteral("王医生"));
+    EXPECT_EQ(model->type, QStringLiteral("VIP2"));
+    EXPECT_EQ(model->patientIDNumber, QStringLiteral("11010119850315002X"));
+    EXPECT_EQ(model->isMarried, QStringLiteral("未婚"));
+    EXPECT_EQ(model->birthday, birthday);
+
+    // No type: not a member; a birthday that is not a date gives no model.
+    auto noType = VARQTranslatorHelper::translate<VARQUserInformationModel>(
+        {{QStringLiteral("name"), QStringLiteral("王医生")}}, QStringLiteral("VARQUserInformationModel"));
+    ASSERT_TRUE(noType);
+    EXPECT_TRUE(noType->type.isEmpty());
+    EXPECT_FALSE(noType->birthday.isValid());
+    EXPECT_EQ(VARQTranslatorHelper::translateModelFromJSON({{QStringLiteral("birthday"), QStringLiteral("1985-03-15")}},
+                                                          QStringLiteral("VARQUserInformationModel")),
+              nullptr);
+}
+
+TEST_F(ModelMappingTest, OrderModelTakesDaysAsTextNamesOfPointersAndTheOwnersModel) {
+    auto hospital = backend::Object::objectWithoutDataWithClassName(QStringLiteral("Hospital"), QStringLiteral("h1"));
+    hospital->setObject(QStringLiteral("协和医院"), QStringLiteral("name"));
+    auto department = backend::Object::objectWithoutDataWithClassName(QStringLiteral("Department"), QStringLiteral("d1"));
+    department->setObject(QStringLiteral("心内科"), QStringLiteral("name"));
+    auto owner = backend::Object::objectWithoutDataWithClassName(QStringLiteral("DoctorInformation"), QStringLiteral("o1"));
+    owner->setObject(QStringLiteral("李四"), QStringLiteral("patientName"));
+    owner->setObject(QStringLiteral("VIP3"), QStringLiteral("type"));
+    const auto notIncluded = [](const char* cls) {
+        return backend::Object::objectWithoutDataWithClassName(QString::fromUtf8(cls), QStringLiteral("x"));
+    };
+    // Midnight of the day in the device's zone, as the booking form stores it;
+    // a late hour must not move it to the next day in the same zone.
+    const QDateTime booked(QDate(2016, 3, 5), QTime(0, 0));
+    const QDateTime lateConfirmed(QDate(2016, 3, 6), QTime(23, 59));
+
+    struct Case {
+        const char* what;
+        backend::ValueMap fields;
+        bool mapped;
+        QString status, expectedTime, confirmedTime, hospital, department;
+        qint64 orderId;
+        QString ownerName;  // "-" for no owner model
+    };
+    const QList<Case> cases = {
+        {"a booked order with everything included",
+         {{QStringLiteral("status"), QStringLiteral("预约成功")},
+          {QStringLiteral("orderId"), qint64(2016030500001)},
+          {QStringLiteral("expectedTime"), booked},
+          {QStringLiteral("confirmedTime"), lateConfirmed},
+          {QStringLiteral("hospital"), hospital},
+          {QStringLiteral("department"), department},
+          {QStringLiteral("owner"), owner}},
+         true, QStringLiteral("预约成功"), QStringLiteral("2016-03-05"), QStringLiteral("2016-03-06"),
+         QStringLiteral("协和医院"), QStringLiteral("心内科"), 2016030500001, QStringLiteral("李四")},
+        {"a new order: no status, number, days or owner",
+         {{QStringLiteral("expectedDoctor"), QStringLiteral("王医生")}},
+         true, {}, {}, {}, {}, {}, 0, QStringLiteral("-")},
+        {"pointers not included carry no names",
+         {{QStringLiteral("hospital"), notIncluded("Hospital")}, {QStringLiteral("department"), notIncluded("Department")},
+          {QStringLiteral("owner"), notIncluded("DoctorInformation")}},
+         true, {}, {}, {}, {}, {}, 0, QString()},
+        {"a day stored as text", {{QStringLiteral("expectedTime"), QStringLiteral("2016-03-05")}}, false},
+        {"a hospital stored as text", {{QStringLiteral("hospital"), QStringLiteral("协和医院")}}, false},
+        {"an order number as text", {{QStringLiteral("orderId"), QStringLiteral("12")}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = VARQTranslatorHelper::translate<mirvale::VARQOrderModel>(c.fields, QStringLiteral("VARQOrderModel"));
+        ASSERT_EQ(model != nullptr, c.mapped);
+        if (!model) continue;
+        EXPECT_EQ(model->status, c.status);
+        EXPECT_EQ(model->orderId, c.orderId);
+        EXPECT_EQ(model->expectedTime, c.expectedTime);
+        EXPECT_EQ(model->confirmedTime, c.confirmedTime);
+        EXPECT_EQ(model->hospital, c.hospital);
+        EXPECT_EQ(model->department, c.department);
+        if (c.ownerName == QStringLiteral("-")) {
+            EXPECT_EQ(model->userInformationModel, nullptr);
+        } else {
+            ASSERT_TRUE(model->userInformationModel);
+            EXPECT_EQ(model->userInformationModel->patientName, c.ownerName);
+        }
     }
+    auto booked2 = VARQTranslatorHelper::translate<mirvale::VARQOrderModel>(
+        {{QStringLiteral("owner"), owner}}, QStringLiteral("VARQOrderModel"));
+    ASSERT_TRUE(booked2 && booked2->userInformationModel);
+    EXPECT_EQ(booked2->userInformationModel->type, QStringLiteral("VIP3"));
+}
+
+TEST_F(ModelMappingTest, HospitalsMapByNameAndThePatientModelCopiesAMember) {
+    auto hospital = VARQTranslatorHelper::translate<mirvale::VARQSubscribeHospitalsModel>(
+        {{QStringLiteral("name"), QStringLiteral("协和医院")},
+         {QStringLiteral("level"), QStringLiteral("三甲")},
+         {QStringLiteral("area"), QStringLiteral("东城区")}},
+        QStringLiteral("VARQSubscribeHospitalsModel"));
+    ASSERT_TRUE(hospital);
+    EXPECT_EQ(hospital->name, QStringLiteral("协和医院"));
+    EXPECT_EQ(hospital->level, QStringLiteral("三甲"));
+    EXPECT_EQ(hospital->area, QStringLiteral("东城区"));
+    EXPECT_EQ(hospital->object(), nullptr);
+
+    auto member = backend::Object::objectWithoutDataWithClassName(QStringLiteral("Members"), QStringLiteral("m1"));
+    member->setObject(QStringLiteral("陈小宝"), QStringLiteral("patientName"));
+    member->setObject(QStringLiteral("儿子"), QStringLiteral("patientRelationship"));
+    member->setObject(QStringLiteral("13900000001"), QStringLiteral("patientPhoneNumber"));
+    member->setObject(QStringLiteral("11010120100601001X"), QStringLiteral("patientIDNumber"));
+    auto patient = mirvale::RSubscribePatientModel::withMember(member);
+    ASSERT_TRUE(patient);
+    EXPECT_EQ(patient->patientName, QStringLiteral("陈小宝"));
+    EXPECT_EQ(patient->patientRelationship, QStringLiteral("儿子"));
+    EXPECT_EQ(patient->patientPhoneNumber, QStringLiteral("13900000001"));
+    EXPECT_EQ(patient->patientIDNumber, QStringLiteral("11010120100601001X"));
+    EXPECT_EQ(patient->object(), member);
+    EXPECT_EQ(mirvale::RSubscribePatientModel::withMember(nullptr), nullptr);
 }
 
 TEST_F(ModelMappingTest, CollectionNeedsAListOfDictionaries) {
