@@ -1,6 +1,7 @@
 #include "ScreenCatalog.h"
 
 #include "ChatScreens.h"
+#include "PatientSideScreens.h"
 #include "PatientsScreens.h"
 #include "ShellScreens.h"
 #include "ToolkitSample.h"
@@ -57,6 +58,11 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RArchiveDocumentDetailController"),
          QStringLiteral("a record of that archive: title, time, photos, remark and 发起会诊"), nullptr,
          makeRecordDetail},
+
+        // Patient-side screens.
+        {QStringLiteral("CalendarHomeViewController"),
+         QStringLiteral("the day picker \"选择时间\": 365 days from now, tomorrow selected, today unbookable from 15:00"),
+         nullptr, makeCalendarPicker},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace ui {
+class ViewController;
+}
+
+namespace screens {
+
+// The patient-side screens, each as its opener shows it.
+// The day picker as the booking form pushes it: 365 days from now.
+ui::ViewController* makeCalendarPicker();
+
+}  // namespace screens
