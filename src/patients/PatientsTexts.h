@@ -28,4 +28,10 @@ inline constexpr char kLoadFailed[] = "加载失败";
 inline constexpr char kConsultFailed[] = "咨询失败";
 inline constexpr char kPhoto[] = "照片";
 
+// Chat-group patient list.
+inline constexpr char kGroupPatientsTitle[] = "患者病历";
+// The member that is the patient: the archive a patient's row opens.
+inline constexpr char kSelfRelationship[] = "自己";
+inline constexpr char kNoOwnArchive[] = "该患者还没有本人档案";
+
 }  // namespace mirvale::patients

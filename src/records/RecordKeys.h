@@ -67,7 +67,6 @@ namespace chatgroup {
 inline constexpr char kClass[] = "ChatGroup";
 inline constexpr char kHasUsers[] = "hasUsers";
 inline constexpr char kConversation[] = "conversation";
-inline constexpr char kUsersArray[] = "usersArray";
 }  // namespace chatgroup
 
 namespace patient {

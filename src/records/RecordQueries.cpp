@@ -37,10 +37,6 @@ std::optional<backend::Query> RecordQueries::chatGroupWithPatients(const backend
     return chatGroupIncluding(doctor, keys::chatgroup::kHasUsers);
 }
 
-std::optional<backend::Query> RecordQueries::chatGroupWithUsersArray(const backend::ObjectPtr& doctor) {
-    return chatGroupIncluding(doctor, keys::chatgroup::kUsersArray);
-}
-
 QList<backend::ObjectPtr> RecordQueries::patientsOfGroup(const QList<backend::ObjectPtr>& rows) {
     QList<backend::ObjectPtr> patients;
     if (rows.isEmpty() || !rows.last()) return patients;

@@ -26,10 +26,9 @@ public:
     // The id of the chat group a doctor's record points at; empty without one.
     static QString chatGroupIdOf(const backend::ObjectPtr& doctor);
 
-    // The doctor's chat group with its patients included (patients tab).
+    // The doctor's chat group with its patients included (patients tab and
+    // the group's patient list).
     static std::optional<backend::Query> chatGroupWithPatients(const backend::ObjectPtr& doctor);
-    // The doctor's chat group with its user list included (chat-group patient list).
-    static std::optional<backend::Query> chatGroupWithUsersArray(const backend::ObjectPtr& doctor);
     // The patients of a group query's answer: the last row's `hasUsers`, in
     // the group's order; empty when there is no row or the list is missing.
     static QList<backend::ObjectPtr> patientsOfGroup(const QList<backend::ObjectPtr>& rows);

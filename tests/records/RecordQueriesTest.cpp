@@ -70,15 +70,12 @@ TEST_F(RecordQueriesTest, TheGroupQueryListsTheDoctorsPatientsWithTheirProfiles)
     EXPECT_EQ(patients[0]->objectId(), patientInfo);
     EXPECT_EQ(patients[0]->objectForKey("name").toString(), "病人");
 
-    // The same group asked for its user list answers the group; another group's doctor gets nothing.
-    const auto withUsersArray = RecordQueries::chatGroupWithUsersArray(doctor);
-    EXPECT_EQ(answerIds(Who::GroupDoctor, withUsersArray), QSet<QString>{group});
+    // Another group's doctor gets nothing.
     EXPECT_TRUE(answerIds(Who::OtherDoctor, query).isEmpty());
 
     // A record without a group asks nothing.
     const ObjectPtr groupless = Object::objectWithClassName("DoctorInformation");
     EXPECT_FALSE(RecordQueries::chatGroupWithPatients(groupless));
-    EXPECT_FALSE(RecordQueries::chatGroupWithUsersArray(groupless));
     EXPECT_FALSE(RecordQueries::chatGroupWithPatients(nullptr));
 }
 

@@ -10,6 +10,7 @@
 #include "backend/Object.h"
 #include "backend/Query.h"
 #include "patients/PagedImageViewer.h"
+#include "patients/RArchiveAddController.h"
 #include "patients/RArchiveDetailController.h"
 #include "patients/RArchiveDocumentDetailController.h"
 #include "records/RecordQueries.h"
@@ -91,7 +92,8 @@ void firstPatientAndMember(std::function<void(backend::ObjectPtr, backend::Objec
 void pushArchive(mirvale::VARQNavigationController* stack, bool openRecord) {
     QPointer<mirvale::VARQNavigationController> guard(stack);
     firstPatientAndMember([guard, openRecord](backend::ObjectPtr patient, backend::ObjectPtr member) {
-        if (!guard) return;
+        // An archive is never opened without a member.
+        if (!guard || !member) return;
         auto* archive = new mirvale::RArchiveDetailController;
         archive->setUserInfo(patient);
         archive->setMember(member);
@@ -124,6 +126,14 @@ ui::ViewController* makeRecordDetail() {
     root->setTitle(QStringLiteral("患者"));
     auto* stack = new mirvale::VARQNavigationController(root);
     patientsscreens::pushArchive(stack, true);
+    return stack;
+}
+
+ui::ViewController* makeGroupPatientList() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("患者"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    stack->pushViewController(new mirvale::RArchiveAddController, false);
     return stack;
 }
 

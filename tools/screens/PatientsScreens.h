@@ -13,5 +13,7 @@ ui::ViewController* makePagedImageViewer();
 // The demo doctor's first patient's first member: the archive, and a record of it.
 ui::ViewController* makeMemberArchive();
 ui::ViewController* makeRecordDetail();
+// The signed-in doctor's group as plain rows; a row opens the patient's own archive.
+ui::ViewController* makeGroupPatientList();
 
 }  // namespace screens

@@ -58,6 +58,9 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RArchiveDocumentDetailController"),
          QStringLiteral("a record of that archive: title, time, photos, remark and 发起会诊"), nullptr,
          makeRecordDetail},
+        {QStringLiteral("RArchiveAddController"),
+         QStringLiteral("the group's patients \"患者病历\" as plain rows; a row opens the patient's own archive"),
+         nullptr, makeGroupPatientList},
 
         // Patient-side screens.
         {QStringLiteral("CalendarHomeViewController"),
