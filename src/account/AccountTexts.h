@@ -84,6 +84,15 @@ inline constexpr char kNotSignedIn[] = "未登录";
 inline constexpr char kArticlesIcon[] = "icon_08";
 inline constexpr char kSettingIcon[] = "setting";
 
+// The doctor's articles and the article page.
+inline constexpr char kArticleTitle[] = "文章";
+inline constexpr char kNewsCenterTitle[] = "资讯中心";
+inline constexpr char kArticlesFailed[] = "获取文章失败";
+inline constexpr char kNoArticles[] = "还没有发表过文章";
+inline constexpr char kNoArticlesImage[] = "familyHouse.png";
+// A page whose address the app does not open.
+inline constexpr char kPageLoadFailed[] = "加载失败";
+
 // Introduction screen.
 inline constexpr char kIntroduceTitle[] = "沐澜";
 inline constexpr char kEnterButton[] = "现在进驻";

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "account/AccountTexts.h"
+#include "account/RArticleController.h"
 #include "account/VARQPersonalCenterCells.h"
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
@@ -125,10 +126,11 @@ void RPersonalCenterController::didSelectRowAtIndexPath(ui::TableView& table, ui
 }
 
 ui::ViewController* RPersonalCenterController::screenForRow(ui::IndexPath indexPath) {
+    if (indexPath.section == 1 && indexPath.row == 0) return new RArticleController;
     if (indexPath.section == 1 && indexPath.row == 1) return new VARQSettingViewController;
-    // The personal information editor (head row) and the articles
-    // ("我的文章") are not in the app yet: until they are, these rows open
-    // nothing. They are made here, and only here, once they exist.
+    // The personal information editor (head row) is not in the app yet:
+    // until it is, that row opens nothing. It is made here, and only here,
+    // once it exists.
     return nullptr;
 }
 

@@ -156,4 +156,12 @@ std::optional<backend::Query> RecordQueries::ordersOfOwnerForDetail(const backen
     return query;
 }
 
+std::optional<backend::Query> RecordQueries::articlesOfDoctor(const backend::ObjectPtr& doctor) {
+    if (!doctor || doctor->objectId().isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::news::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::news::kDoctorId), doctor->objectId())
+        .setLimit(backend::StoredQuery::kMaximumLimit);
+    return query;
+}
+
 }  // namespace mirvale

@@ -53,6 +53,9 @@ public:
     static std::optional<backend::Query> recordsOfOwner(const backend::ObjectPtr& owner);
     // The patient profile whose visiting phone number is a chat client id.
     static std::optional<backend::Query> patientWithChatId(const QString& clientId);
+    // The articles published under a doctor's name (`News` whose `doctorId`
+    // is the doctor record's id), in the service's order.
+    static std::optional<backend::Query> articlesOfDoctor(const backend::ObjectPtr& doctor);
 
     // The orders a user's own record booked, with their hospitals, earliest
     // visit first ("我的预约").

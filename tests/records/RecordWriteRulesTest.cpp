@@ -56,6 +56,7 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
         {"catalogue by a client", doctor, create("Hospital", {{"name", "x"}}), Error::Forbidden},
         {"catalogue by the service", svc, create("Hospital", {{"name", "x"}}), Error::None},
         {"news by a client", doctor, create("News", {{"title", "x"}}), Error::Forbidden},
+        {"an article changed by its own doctor", doctor, changeOp("News", news, {{"url", "javascript:x"}}), Error::Forbidden},
         {"a group by a client", doctor, changeOp("ChatGroup", group, {{"hasUsers", QJsonArray()}}), Error::Forbidden},
         {"anonymous write", nobody, create("Note", {{"text", "x"}}), Error::NotSignedIn},
         {"a note of the service's", patient, changeOp("Note", note, {{"text", "x"}}), Error::ObjectNotFound},

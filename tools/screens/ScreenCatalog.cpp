@@ -1,5 +1,6 @@
 #include "ScreenCatalog.h"
 
+#include "AccountScreens.h"
 #include "ChatScreens.h"
 #include "PatientSideScreens.h"
 #include "PatientsScreens.h"
@@ -111,6 +112,11 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RPersonalCenterController"),
          QStringLiteral("personal centre: the signed-in doctor's head row, 我的文章 and 设置"), nullptr,
          [] { return new mirvale::VARQNavigationController(new mirvale::RPersonalCenterController); }},
+        {QStringLiteral("RArticleController"),
+         QStringLiteral("the doctor's articles \"文章\": cover, title and summary (sign in for the demo doctor's)"),
+         nullptr, makeArticles},
+        {QStringLiteral("VARQNewsDetailViewController"),
+         QStringLiteral("an article's page titled \"文章\": the first demo article"), nullptr, makeNewsDetail},
         {QStringLiteral("VARQSettingViewController"),
          QStringLiteral("settings: 清除缓存 and 退出登录"), nullptr,
          [] { return new mirvale::VARQNavigationController(new mirvale::VARQSettingViewController); }},

@@ -1,0 +1,119 @@
+#include "account/RArticleController.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include "account/AccountTexts.h"
+#include "account/RArticleCell.h"
+#include "account/VARQEmptyView.h"
+#include "account/VARQNewsDetailViewController.h"
+#include "backend/Client.h"
+#include "backend/File.h"
+#include "backend/Object.h"
+#include "records/RecordKeys.h"
+#include "records/RecordQueries.h"
+#include "shell/HudHelper.h"
+#include "shell/VARQAPPContext.h"
+#include "ui/Image.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+RArticleController::RArticleController(QObject* parent) : VARQBaseViewController(parent) {
+    setHidesBottomBarWhenPushed(true);
+}
+
+RArticleController::~RArticleController() = default;
+
+void RArticleController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(account::kArticleTitle));
+    addLeftBarButtonItem();
+    dataArray_.clear();
+    const QSize screen = ui::Screen::logicalSize();
+    tableView()->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    requestData();
+}
+
+ui::TableView* RArticleController::tableView() {
+    if (tableView_) return tableView_;
+    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setBackgroundColor(kTableColor);
+    table->setTableFooterView(std::make_unique<QWidget>());
+    table->setAccessibleName(QString::fromUtf8(account::kArticleTitle));
+    table->show();
+    tableView_ = table;
+    return table;
+}
+
+void RArticleController::initOtherView() {
+    if (emptyView_) return;
+    auto* empty = new VARQEmptyView(view());
+    empty->setLabel1Text(QString::fromUtf8(account::kNoArticles), std::nullopt, QString(),
+                         QString::fromUtf8(account::kNoArticlesImage), [] {});
+    empty->hide();
+    empty->setGeometry(QRect(QPoint(0, 0), ui::Screen::logicalSize()));
+    emptyView_ = empty;
+}
+
+void RArticleController::requestData() {
+    if (isRequestRunning()) return;
+    const auto query =
+        RecordQueries::articlesOfDoctor(VARQAPPContext::sharedAppContext().currentUserInformation());
+    auto* client = backend::Client::defaultClient();
+    if (!query || !client) {
+        emit articlesLoaded(false);
+        return;
+    }
+    beginRequest();
+    showHUD();
+    QPointer<RArticleController> self(this);
+    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+        if (!self) return;
+        self->endRequest();
+        self->hideHUD();
+        if (error.isError()) {
+            HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(account::kArticlesFailed),
+                                                     account::kMessageSeconds);
+            emit self->articlesLoaded(false);
+            return;
+        }
+        self->dataArray_.append(rows);
+        self->tableView()->reloadData();
+        emit self->articlesLoaded(true);
+    });
+}
+
+int RArticleController::numberOfRowsInSection(ui::TableView&, int) { return int(dataArray_.size()); }
+
+int RArticleController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return RArticleCell::kHeight; }
+
+ui::TableViewCell* RArticleController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    auto* cell =
+        qobject_cast<RArticleCell*>(table.dequeueReusableCell(QString::fromUtf8(RArticleCell::kReuseIdentifier)));
+    if (!cell) cell = new RArticleCell;
+    const backend::ObjectPtr& article = dataArray_.at(indexPath.row);
+    const backend::FilePtr cover = article->objectForKey(QString::fromUtf8(keys::news::kCoverImage)).toFile();
+    cell->portraitImageView()->setImageWithURL(cover ? QUrl(cover->url()) : QUrl(),
+                                               ui::Image::named(QString::fromUtf8(account::kPlaceholderPortrait)));
+    cell->setTexts(article->objectForKey(QString::fromUtf8(keys::news::kTitle)).toString(),
+                   article->objectForKey(QString::fromUtf8(keys::news::kDesc)).toString());
+    return cell;
+}
+
+void RArticleController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < 0 || indexPath.row >= dataArray_.size()) return;
+    auto* page = new VARQNewsDetailViewController;
+    page->setTitle(QString::fromUtf8(account::kArticleTitle));
+    page->setUrlStr(dataArray_.at(indexPath.row)->objectForKey(QString::fromUtf8(keys::news::kUrl)).toString());
+    page->setHidesBottomBarWhenPushed(true);
+    if (ui::NavigationController* stack = navigationController()) stack->pushViewController(page, true);
+    else delete page;
+}
+
+}  // namespace mirvale
