@@ -93,6 +93,38 @@ inline constexpr char kNoArticlesImage[] = "familyHouse.png";
 // A page whose address the app does not open.
 inline constexpr char kPageLoadFailed[] = "加载失败";
 
+// Personal information editor.
+inline constexpr char kPersonalInfoTitle[] = "个人资料";
+inline constexpr char kHeadImageRow[] = "头像";
+inline constexpr char kNameRow[] = "姓名";
+inline constexpr char kDepartmentRow[] = "科室";
+inline constexpr char kHospitalRow[] = "所在医院";
+inline constexpr char kLevelRow[] = "职级";
+inline constexpr char kDescriptionRow[] = "一句话介绍";
+inline constexpr char kSpecializeRow[] = "擅长及诊所介绍";
+inline constexpr char kEducationRow[] = "医学教育背景";
+inline constexpr char kAchievementRow[] = "学术成果、获奖介绍";
+inline constexpr char kDescriptionHint[] =
+    "请用一句话描述您擅长治疗的疾病，例如：\n胸闷、心功能不全、心绞痛、高血压等疾病有丰富的治疗经验";
+inline constexpr char kSubmitButton[] = "提交";
+inline constexpr char kSkipButton[] = "以后再完善";
+inline constexpr char kCompletionHeadline[] = "恭喜您，注册成功！";
+inline constexpr char kCompletionSentence[] = "请您继续完善信息";
+inline constexpr char kCompletionHint[] = "您的信息越完善，越会吸引更多会员问诊";
+inline constexpr char kProfileSaved[] = "修改个人资料成功";
+inline constexpr char kProfileSaveFailed[] = "修改个人资料失败";
+
+// Head image: the action sheet, the camera alert and the upload.
+inline constexpr char kCameraLog[] = "相机";
+inline constexpr char kTakePhoto[] = "拍照";
+inline constexpr char kPhotoAlbum[] = "从相册选取";
+inline constexpr char kCameraUnavailable[] = "无法使用相机";
+inline constexpr char kConfirm[] = "确定";
+inline constexpr char kHeadImageUploading[] = "头像上传中...";
+inline constexpr char kHeadImageUploaded[] = "头像上传成功";
+inline constexpr char kHeadImageUploadFailed[] = "头像上传失败";
+inline constexpr char kHeadImageFileName[] = "userheadimage.png";
+
 // Introduction screen.
 inline constexpr char kIntroduceTitle[] = "沐澜";
 inline constexpr char kEnterButton[] = "现在进驻";

@@ -4,10 +4,13 @@
 
 #include "account/AccountTexts.h"
 #include "account/RArticleController.h"
+#include "account/RPersonalInfomationController.h"
 #include "account/VARQPersonalCenterCells.h"
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
 #include "records/RecordKeys.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
@@ -16,6 +19,7 @@
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/ImagePickerController.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -126,12 +130,71 @@ void RPersonalCenterController::didSelectRowAtIndexPath(ui::TableView& table, ui
 }
 
 ui::ViewController* RPersonalCenterController::screenForRow(ui::IndexPath indexPath) {
+    if (indexPath.section == 0) return new RPersonalInfomationController;
     if (indexPath.section == 1 && indexPath.row == 0) return new RArticleController;
     if (indexPath.section == 1 && indexPath.row == 1) return new VARQSettingViewController;
-    // The personal information editor (head row) is not in the app yet:
-    // until it is, that row opens nothing. It is made here, and only here,
-    // once it exists.
     return nullptr;
+}
+
+void RPersonalCenterController::editHeadImageAction() {
+    if (isRequestRunning()) return;
+    logging::logger()->info("{}", account::kCameraLog);
+    QPointer<RPersonalCenterController> self(this);
+    sheet_ = HeadImageUpload::showSourceSheet([self](ui::AlertController* sheet, int index) {
+        if (self) self->actionSheet(sheet, index);
+    });
+}
+
+void RPersonalCenterController::actionSheet(ui::AlertController* sheet, int buttonIndex) {
+    if (!sheet || sheet != sheet_.sheet || buttonIndex == sheet_.cancelButtonIndex) return;
+    using Source = ui::ImagePickerController::SourceType;
+    Source source;
+    if (buttonIndex == sheet_.cameraButtonIndex) source = Source::Camera;
+    else if (buttonIndex == sheet_.photoAlbumButtonIndex) source = Source::PhotoLibrary;
+    else return;
+    QPointer<RPersonalCenterController> self(this);
+    picker_ = HeadImageUpload::presentPicker(
+        source, view(),
+        [self](const ui::PickedImage& picked) {
+            if (self) self->imagePickerController(self->picker_, picked);
+        },
+        [self] {
+            if (self) self->imagePickerControllerDidCancel(self->picker_);
+        });
+}
+
+void RPersonalCenterController::imagePickerControllerDidCancel(ui::ImagePickerController* picker) {
+    if (picker == picker_) picker_.clear();
+}
+
+void RPersonalCenterController::imagePickerController(ui::ImagePickerController*, const ui::PickedImage& info) {
+    picker_.clear();
+    if (isRequestRunning()) return;
+    auto& hud = HudHelper::getInstance();
+    const backend::ObjectPtr record = userInformation_;
+    if (!record || record->objectId().isEmpty()) {
+        hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploadFailed), kMessageSeconds);
+        emit headImageFinished(false);
+        return;
+    }
+    beginRequest();
+    hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
+    QPointer<RPersonalCenterController> self(this);
+    HeadImageUpload::upload(info, HeadImageUpload::Shape::AsTaken, record,
+                            [self](const HeadImageUpload::Result& result) {
+                                HudHelper::getInstance().showHudOnWindow(
+                                    QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded
+                                                                       : account::kHeadImageUploadFailed),
+                                    kMessageSeconds);
+                                if (!self) return;
+                                self->endRequest();
+                                if (result.succeeded && self->tableView_) {
+                                    if (auto* cell = qobject_cast<VARQpersonalCenterHeadTableViewCell*>(
+                                            self->tableView_->cellForRowAtIndexPath({0, 0})))
+                                        cell->headView()->setImage(result.image);
+                                }
+                                emit self->headImageFinished(result.succeeded);
+                            });
 }
 
 }  // namespace mirvale

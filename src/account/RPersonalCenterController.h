@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "account/HeadImageUpload.h"
 #include "backend/Object.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
@@ -23,6 +24,7 @@ public:
     static constexpr int kHeadRowHeight = 86;
     static constexpr int kRowHeight = 50;
     static constexpr int kSectionGap = 15;
+    static constexpr double kMessageSeconds = 1.0;
 
     explicit RPersonalCenterController(QObject* parent = nullptr);
     ~RPersonalCenterController() override;
@@ -40,12 +42,29 @@ public:
     };
     static HeadTexts headTexts(const backend::ObjectPtr& record);
 
+    // A head-image upload of the centre's own that no row or button starts:
+    // the same sheet and picker as the personal information editor, but the
+    // photo goes up as taken, and the local store is left to the next
+    // refresh.
+    void editHeadImageAction();
+    void actionSheet(ui::AlertController* sheet, int buttonIndex);
+    void imagePickerController(ui::ImagePickerController* picker, const ui::PickedImage& info);
+    void imagePickerControllerDidCancel(ui::ImagePickerController* picker);
+    int cameraButtonIndex() const { return sheet_.cameraButtonIndex; }
+    int photoAlbumButtonIndex() const { return sheet_.photoAlbumButtonIndex; }
+    int cancelButtonIndex() const { return sheet_.cancelButtonIndex; }
+    ui::AlertController* cameraActionSheet() const { return sheet_.sheet; }
+
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int numberOfRowsInSection(ui::TableView& table, int section) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
     int heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
     int heightForHeaderInSection(ui::TableView& table, int section) override;
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
+
+signals:
+    // The head-image upload has ended; for tests.
+    void headImageFinished(bool succeeded);
 
 protected:
     void viewDidLoad() override;
@@ -61,6 +80,8 @@ private:
     QStringList titles_;
     QStringList imgs_;
     backend::ObjectPtr userInformation_;
+    HeadImageUpload::Sheet sheet_;
+    QPointer<ui::ImagePickerController> picker_;
 };
 
 }  // namespace mirvale

@@ -6,6 +6,7 @@
 #include "account/LoginContinuation.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RNewLoginController.h"
+#include "account/RPersonalInfomationController.h"
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/VARQMessageManager.h"
@@ -260,9 +261,14 @@ void VARQRegistryViewController::finishRegistration(const backend::ObjectPtr& us
 }
 
 void VARQRegistryViewController::openProfileCompletion() {
-    // The personal information editor in completion mode (no way back, with
-    // its header) is pushed here once it is in the app; until then the
-    // registered doctor stays on this screen.
+    // Completion mode: the congratulation header, and no way back to a form
+    // whose account now exists.
+    auto* nav = navigationController();
+    if (!nav) return;
+    auto* profile = new RPersonalInfomationController;
+    profile->setCanNotGoBack(true);
+    profile->setShowTableHeader(true);
+    nav->pushViewController(profile, true);
 }
 
 void VARQRegistryViewController::clickLoginButton() {

@@ -73,6 +73,10 @@ void ImagePickerController::cancel() {
 }
 
 void ImagePickerController::picked(const QString& path) {
+    if (!loadsPickedFile_) {
+        finishWith({QImage(), path});
+        return;
+    }
     QImageReader reader(path);
     const QImage image = reader.read();
     if (image.isNull()) {

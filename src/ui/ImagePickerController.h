@@ -35,6 +35,10 @@ public:
     SourceType sourceType() const { return source_; }
     void setDidFinishPickingHandler(std::function<void(const PickedImage&)> handler) { finish_ = std::move(handler); }
     void setDidCancelHandler(std::function<void()> handler) { cancel_ = std::move(handler); }
+    // Off: a pick from the photo library reports the file alone (a null
+    // image), so the caller can decode a large photo off the GUI thread.
+    bool loadsPickedFile() const { return loadsPickedFile_; }
+    void setLoadsPickedFile(bool loads) { loadsPickedFile_ = loads; }
 
     // The photo library shows a modal file dialog on the window of `parent`;
     // the camera covers that window.
@@ -58,6 +62,7 @@ private:
     QPointer<QFileDialog> dialog_;
     QPointer<CameraCaptureView> camera_;
     bool reported_ = false;
+    bool loadsPickedFile_ = true;
 };
 
 }  // namespace ui

@@ -5,8 +5,10 @@
 #include <QSignalSpy>
 
 #include "AccountFixture.h"
+#include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RIntroduceController.h"
+#include "account/RPersonalInfomationController.h"
 #include "account/RRegisterCell.h"
 #include "account/VARQLoginViewController.h"
 #include "account/VARQRegistryViewController.h"
@@ -324,6 +326,27 @@ TEST_F(Registration, ChainSignsUpOnceAndRetriesOnlyTheRecordSave) {
     const auto inDepartment = rows.first()->objectForKey(QStringLiteral("inDepartment")).toObject();
     ASSERT_NE(inDepartment, nullptr);
     EXPECT_EQ(inDepartment->objectId(), screen->department()->objectId());
+
+    // Once "登录成功" has gone: the profile in completion mode, whose
+    // submit leads to the approval status, neither to be left.
+    time.advanceSeconds(1.1);
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<mirvale::RPersonalInfomationController*>(stack->topViewController()) != nullptr;
+    }));
+    auto* profile = qobject_cast<mirvale::RPersonalInfomationController*>(stack->topViewController());
+    profile->view();
+    EXPECT_TRUE(profile->canNotGoBack());
+    EXPECT_TRUE(profile->showTableHeader());
+    EXPECT_EQ(profile->doctorInfo(), context.currentUserInformation());
+    EXPECT_EQ(profile->getDescriptionAtIndexPath(ui::IndexPath::forRow(1, 0)), QStringLiteral("李明"));
+    EXPECT_EQ(profile->getDescriptionAtIndexPath(ui::IndexPath::forRow(0, 1)), picked);
+    profile->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<mirvale::RCheckStatusController*>(stack->topViewController()) != nullptr;
+    }));
+    auto* status = qobject_cast<mirvale::RCheckStatusController*>(stack->topViewController());
+    EXPECT_TRUE(status->canNotGoBack());
+    EXPECT_FALSE(status->status().has_value());
 
     // The new account signs in with its password.
     client()->logOut();

@@ -115,6 +115,24 @@ TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {
     for (const char* key : {"password", "sessionToken"}) EXPECT_FALSE(me->containsKey(key)) << key;
 }
 
+// What the personal information editor writes is the public profile: every
+// reader sees it, signed in or not; the phone number stays with the signed-in.
+TEST_F(RecordReadRulesTest, TheEditedProfileFieldsArePublic) {
+    const QJsonObject headImage{{"__type", "File"}, {"name", "userheadimage.png"}, {"id", "f1"},
+                                {"url", "file:///files/f1.png"}};
+    change("DoctorInformation", groupDoctor,
+           {{"headImage", headImage}, {"level", "主任医师"}, {"description", "一句话"}, {"specialize", "擅长"},
+            {"education", "博士"}, {"achievement", "论文"}, {"inHospital", pointer("Hospital", hospital)}});
+    for (Who who : {Who::Nobody, Who::Patient, Who::OtherDoctor}) {
+        const ObjectPtr doctor = get(who, "DoctorInformation", groupDoctor);
+        ASSERT_TRUE(doctor) << int(who);
+        for (const char* key : {"headImage", "name", "level", "description", "specialize", "education",
+                                "achievement", "inHospital"})
+            EXPECT_TRUE(doctor->containsKey(key)) << key << " to " << int(who);
+        EXPECT_EQ(doctor->objectForKey("headImage").toFile()->name(), "userheadimage.png");
+    }
+}
+
 TEST_F(RecordReadRulesTest, TheScreensQueriesStillAnswerTheirCallers) {
     // Start-up: the doctor's own record with its department, hospital and group.
     const Answer mine = find(Who::GroupDoctor, Query("DoctorInformation")

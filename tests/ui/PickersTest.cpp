@@ -52,14 +52,18 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
     struct Case {
         QString choose;  // empty: the user cancels
         bool picked;
+        bool loads = true;  // the picker decodes the file itself
     };
     const Case cases[] = {
         {QStringLiteral("photo2.png"), true},
         {QString(), false},
         {QStringLiteral("notes.png"), false},  // not an image: nothing was picked
+        // The caller decodes: only the file comes back, however large.
+        {QStringLiteral("photo2.png"), true, false},
     };
     for (const Case& c : cases) {
         auto* picker = new ImagePickerController(ImagePickerController::SourceType::PhotoLibrary);
+        picker->setLoadsPickedFile(c.loads);
         QPointer<ImagePickerController> guard(picker);
         int finished = 0, cancelled = 0;
         ui::PickedImage result;
@@ -86,8 +90,12 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
         EXPECT_EQ(cancelled, c.picked ? 0 : 1) << c.choose.toStdString();
         if (c.picked) {
             EXPECT_EQ(result.path, QDir(dir_.path()).filePath(c.choose));
-            EXPECT_EQ(result.image.size(), QSize(1200, 800));
-            EXPECT_EQ(result.image.pixelColor(0, 0), QColor(Qt::blue));
+            if (c.loads) {
+                EXPECT_EQ(result.image.size(), QSize(1200, 800));
+                EXPECT_EQ(result.image.pixelColor(0, 0), QColor(Qt::blue));
+            } else {
+                EXPECT_TRUE(result.image.isNull());
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "account/RArticleController.h"
 #include "account/RPersonalCenterController.h"
+#include "account/RPersonalInfomationController.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "setup/AppSettings.h"
 #include "shell/VARQNavigationController.h"
@@ -22,6 +23,12 @@ ui::ViewController* makeNewsDetail() {
     // Where seed-demo writes its first article's page.
     page->setUrlStr(mirvale::AppSettings::current().webHost + QStringLiteral("/news/article1.html"));
     stack->pushViewController(page, false);
+    return stack;
+}
+
+ui::ViewController* makePersonalInformation() {
+    auto* stack = new mirvale::VARQNavigationController(new mirvale::RPersonalCenterController);
+    stack->pushViewController(new mirvale::RPersonalInfomationController, false);
     return stack;
 }
 

@@ -11,5 +11,8 @@ namespace screens {
 ui::ViewController* makeArticles();
 // The first demo article's page over that list, titled "文章".
 ui::ViewController* makeNewsDetail();
+// The personal information editor over the personal centre, as its head row
+// opens it (the signed-in doctor's values; empty rows without one).
+ui::ViewController* makePersonalInformation();
 
 }  // namespace screens

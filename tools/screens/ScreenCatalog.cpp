@@ -117,6 +117,10 @@ const std::vector<ScreenEntry>& catalog() {
          nullptr, makeArticles},
         {QStringLiteral("VARQNewsDetailViewController"),
          QStringLiteral("an article's page titled \"文章\": the first demo article"), nullptr, makeNewsDetail},
+        {QStringLiteral("RPersonalInfomationController"),
+         QStringLiteral("personal information \"个人资料\" over the personal centre: head image, name, department, "
+                        "hospital, title, four texts and 提交 (sign in for the doctor's own values)"),
+         nullptr, makePersonalInformation},
         {QStringLiteral("VARQSettingViewController"),
          QStringLiteral("settings: 清除缓存 and 退出登录"), nullptr,
          [] { return new mirvale::VARQNavigationController(new mirvale::VARQSettingViewController); }},

@@ -1,0 +1,144 @@
+#include "account/HeadImageUpload.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+#include "account/AccountTexts.h"
+#include "backend/File.h"
+#include "backend/Object.h"
+#include "records/RecordKeys.h"
+#include "shell/ImageAdditional.h"
+#include "ui/Image.h"
+
+namespace mirvale {
+
+HeadImageUpload::Prepared HeadImageUpload::prepare(const ui::PickedImage& picked, Shape shape) {
+    QImage source = picked.image;
+    ui::ImageOrientation orientation = ui::ImageOrientation::Up;
+    if (source.isNull() && !picked.path.isEmpty()) source = ui::Image::load(picked.path, &orientation);
+    if (source.isNull()) return {};
+    QImage shaped = source;
+    if (shape == Shape::UprightFitted)
+        shaped = fittedToWidth(ImageAdditional::fixOrientation(source, orientation));
+    return {shaped, ui::Image::pngData(shaped)};
+}
+
+QSize HeadImageUpload::fittedSize(QSize points) {
+    if (points.isEmpty()) return {};
+    const int height = int(std::lround(double(kWidth) * points.height() / points.width()));
+    return {kWidth, std::max(1, height)};
+}
+
+QImage HeadImageUpload::fittedToWidth(const QImage& upright) {
+    if (upright.isNull()) return {};
+    const qreal scale = upright.devicePixelRatio() > 0 ? upright.devicePixelRatio() : 1.0;
+    const QSize target = fittedSize(QSize(int(upright.width() / scale), int(upright.height() / scale)));
+    if (target.isEmpty()) return {};
+    QImage source = upright;
+    // A photo many times the target's size is first shrunk with area
+    // averaging: drawn straight down it would come out grainy.
+    if (source.width() > 2 * target.width())
+        source = source.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return ImageAdditional::scaleToSize(source, target);
+}
+
+void HeadImageUpload::upload(const ui::PickedImage& picked, Shape shape, const backend::ObjectPtr& record,
+                             std::function<void(const Result&)> done) {
+    auto* watcher = new QFutureWatcher<Prepared>;
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, record, done] {
+        const Prepared prepared = watcher->result();
+        watcher->deleteLater();
+        if (prepared.png.isEmpty()) {
+            done({});
+            return;
+        }
+        saveRecord(record, prepared, done);
+    });
+    watcher->setFuture(QtConcurrent::run(&HeadImageUpload::prepare, picked, shape));
+}
+
+void HeadImageUpload::saveRecord(const backend::ObjectPtr& record, const Prepared& prepared,
+                                 const std::function<void(const Result&)>& done) {
+    const backend::FilePtr file =
+        backend::File::fileWithName(QString::fromUtf8(account::kHeadImageFileName), prepared.png);
+    const QImage image = prepared.image;
+    file->saveInBackground([record, file, image, done](bool saved, const backend::Error&) {
+        if (!saved || !record || record->objectId().isEmpty()) {
+            done({});
+            return;
+        }
+        // Only the head image goes out, on a record of its own: the shared
+        // record keeps its old value until the service has the new one, and
+        // edits waiting on the same record are not sent along.
+        const backend::ObjectPtr change =
+            backend::Object::objectWithoutDataWithClassName(record->className(), record->objectId());
+        const QString key = QString::fromUtf8(keys::doctor::kHeadImage);
+        change->setObject(file, key);
+        change->saveInBackground([record, file, image, key, done](bool succeeded, const backend::Error&) {
+            if (!succeeded) {
+                done({});
+                return;
+            }
+            record->setObject(file, key);
+            done({true, image, file});
+        });
+    });
+}
+
+HeadImageUpload::Sheet HeadImageUpload::showSourceSheet(
+    std::function<void(ui::AlertController* sheet, int index)> clicked) {
+    auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
+    QPointer<ui::AlertController> guard(sheet);
+    Sheet shown;
+    shown.sheet = sheet;
+    const auto button = [&](const char* title, ui::AlertAction::Style style) {
+        const int index = int(sheet->actions().size());
+        sheet->addAction(QString::fromUtf8(title), style, [guard, clicked, index] {
+            if (clicked) clicked(guard, index);
+        });
+        return index;
+    };
+    shown.cameraButtonIndex = button(account::kTakePhoto, ui::AlertAction::Style::Default);
+    shown.photoAlbumButtonIndex = button(account::kPhotoAlbum, ui::AlertAction::Style::Default);
+    shown.cancelButtonIndex = button(account::kCancel, ui::AlertAction::Style::Cancel);
+    ui::AlertButtonLook look;
+    look.text = Qt::black;
+    look.background = Qt::white;
+    look.pressedText = Qt::white;
+    look.pressedBackground = Qt::gray;
+    look.pixelSize = 15;
+    sheet->setButtonLook(look);
+    sheet->show(true);
+    return shown;
+}
+
+void HeadImageUpload::showCameraAlert() {
+    auto* alert = new ui::AlertController(QString::fromUtf8(account::kCameraUnavailable), QString());
+    alert->addAction(QString::fromUtf8(account::kConfirm), ui::AlertAction::Style::Cancel);
+    alert->show(true);
+}
+
+ui::ImagePickerController* HeadImageUpload::presentPicker(ui::ImagePickerController::SourceType source,
+                                                          QWidget* over,
+                                                          std::function<void(const ui::PickedImage&)> picked,
+                                                          std::function<void()> cancelled) {
+    using Picker = ui::ImagePickerController;
+    if (source == Picker::SourceType::Camera && !Picker::isSourceTypeAvailable(Picker::SourceType::Camera)) {
+        showCameraAlert();
+        return nullptr;
+    }
+    auto* picker = new Picker(source);
+    // The photo is decoded with the rest of the upload, off the GUI thread.
+    picker->setLoadsPickedFile(false);
+    picker->setDidFinishPickingHandler(std::move(picked));
+    picker->setDidCancelHandler(std::move(cancelled));
+    const auto status = Picker::cameraAuthorizationStatus();
+    if (status == Picker::AuthorizationStatus::Restricted || status == Picker::AuthorizationStatus::Denied)
+        showCameraAlert();
+    picker->presentOver(over);
+    return picker;
+}
+
+}  // namespace mirvale
