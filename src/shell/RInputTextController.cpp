@@ -31,6 +31,7 @@ ui::TextField* RInputTextController::textField() {
         textField_->setPlaceholder(QString::fromUtf8(shell::kPleaseEnter).arg(title()));
         textField_->setAccessibleName(title());
         textField_->setAlignment(Qt::AlignCenter);
+        textField_->setFontSize(kFontSize);
         textField_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: none; }"));
     }
     return textField_;

@@ -20,6 +20,8 @@ class RInputTextController : public VARQBaseViewController {
     Q_OBJECT
 public:
     static constexpr int kFieldHeight = 80;
+    // The size of the app's other input fields.
+    static constexpr int kFontSize = 15;
     static constexpr double kMessageSeconds = 1.0;
 
     explicit RInputTextController(QObject* parent = nullptr);

@@ -1,6 +1,7 @@
 #include "shell/RPatientDescribeController.h"
 
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 
 #include "shell/ShellTexts.h"
 #include "ui/Animation.h"
@@ -53,6 +54,7 @@ ui::TextView* RPatientDescribeController::textView() {
         textView_ = new ui::TextView;
         textView_->setGeometry(kSideInset, 0, screenWidth() - 2 * kSideInset, kTextHeight);
         textView_->setFontSize(kFontSize);
+        textView_->document()->setDocumentMargin(kTextInset);
         textView_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: none; }"));
         textView_->setAccessibleName(title());
         textView_->setShouldChangeHandler(
@@ -76,9 +78,9 @@ ui::Label* RPatientDescribeController::tipLabel() {
         tipLabel_->setText(hint);
         tipLabel_->setAccessibleName(hint);
         tipLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int width = screenWidth() - 2 * kSideInset;
+        const int width = screenWidth() - 2 * kSideInset - 2 * kTextInset;
         const int height = ui::Label::textHeight(hint, tipLabel_->font(), width);
-        tipLabel_->setGeometry(7, 6, width, height);  // 6.5 points down, rounded
+        tipLabel_->setGeometry(kTextInset, kTextInset, width, height);
     }
     return tipLabel_;
 }

@@ -32,6 +32,10 @@ public:
     static constexpr int kCounterRightInset = 100;
     static constexpr double kKeyboardSeconds = 0.25;
     static constexpr QColor kHintGrey{157, 158, 160};
+    // Where the hint, and the text typed in its place, start inside the text
+    // view; the hint keeps the same inset on the right, so it wraps inside
+    // what the view shows.
+    static constexpr int kTextInset = 7;
 
     explicit RPatientDescribeController(QObject* parent = nullptr);
 

@@ -9,4 +9,8 @@ inline constexpr char kPleaseEnter[] = "请输入%1";
 inline constexpr char kMaximumLength[] = "%1最大长度为%2";
 inline constexpr char kCounter[] = "%1/%2";
 
+// The personal-centre buttons: their picture, and what screen readers call them.
+inline constexpr char kPersonalCenterImage[] = "icon_182";
+inline constexpr char kPersonalCenterName[] = "个人中心";
+
 }  // namespace mirvale::shell

@@ -7,6 +7,7 @@
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
+#include "shell/ShellTexts.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/BarButtonItem.h"
 #include "ui/Button.h"
@@ -45,7 +46,12 @@ ui::Button* VARQBaseViewController::makeRightBarButton(const std::optional<QStri
         const QImage image = ui::Image::named(*imageName);
         button->setImage(image);
         contentWidth += image.deviceIndependentSize().width();
-        if (!text) button->setAccessibleName(*imageName);
+        // A picture alone is named for what it does; the personal-centre
+        // picture by the screen it opens, as the left button is.
+        if (!text)
+            button->setAccessibleName(*imageName == QLatin1String(shell::kPersonalCenterImage)
+                                          ? QString::fromUtf8(shell::kPersonalCenterName)
+                                          : *imageName);
     }
     button->setContentEdgeInsets(rightAligned(frame, contentWidth));
     return button;
@@ -117,10 +123,10 @@ void VARQBaseViewController::hideLeftBarButtonItem() {
 void VARQBaseViewController::addLeftBarButtonItemWithPersonalCenter() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
     button->setFixedSize(50, 45);
-    button->setImage(ui::Image::named(QStringLiteral("icon_182")));
+    button->setImage(ui::Image::named(QString::fromUtf8(shell::kPersonalCenterImage)));
     // A left image inset of -40 moves the centred image 20 points left.
     button->setImageEdgeInsets(QMargins(-20, 0, 20, 0));
-    button->setAccessibleName(QStringLiteral("个人中心"));
+    button->setAccessibleName(QString::fromUtf8(shell::kPersonalCenterName));
     QObject::connect(button, &QAbstractButton::clicked, this, [this] { gotoPersonalCenter(); });
     navigationItem()->setLeftBarButtonItem(new ui::BarButtonItem(button));
 }

@@ -104,9 +104,15 @@ TEST_F(StackFixture, BarButtonsCallTheirHooks) {
     right->click();
     EXPECT_EQ(screen->rightTaps, 2);
 
+    // The personal-centre picture alone is read out as the screen it opens, on either side.
+    screen->addRightBarButtonItemWithText(std::nullopt, QString("icon_182"));
+    right = qobject_cast<QAbstractButton*>(screen->navigationItem()->rightBarButtonItem()->customView());
+    EXPECT_EQ(right->accessibleName(), "个人中心");
+
     screen->addLeftBarButtonItemWithPersonalCenter();
     ASSERT_NE(leftButton(screen), nullptr);
     EXPECT_EQ(leftButton(screen)->size(), QSize(50, 45));
+    EXPECT_EQ(leftButton(screen)->accessibleName(), "个人中心");
     leftButton(screen)->click();
     EXPECT_EQ(screen->personalCenter, 1);
 

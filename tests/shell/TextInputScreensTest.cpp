@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,9 @@ TEST_F(TextInputFixture, MultiLineHintWrapsAndGoesAtTheFirstCharacterAndSaveHand
     EXPECT_TRUE(tip->isVisible());
     EXPECT_GE(tip->height(), 2 * QFontMetrics(tip->font()).height());  // two lines at least
     EXPECT_LE(tip->geometry().bottom(), screen->textView()->height());
+    // Wrapped inside what the text view shows, where typed text starts.
+    EXPECT_LE(tip->geometry().right(), screen->textView()->viewport()->width());
+    EXPECT_EQ(tip->x(), int(screen->textView()->document()->documentMargin()));
     screen->textView()->setFocus();
     QTest::keyClicks(screen->textView(), QStringLiteral("x"));
     EXPECT_FALSE(tip->isVisible());
