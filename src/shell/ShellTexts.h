@@ -14,3 +14,10 @@ inline constexpr char kPersonalCenterImage[] = "icon_182";
 inline constexpr char kPersonalCenterName[] = "个人中心";
 
 }  // namespace mirvale::shell
+
+namespace mirvale::shell {
+
+// What screen readers say for a banner's dot row.
+inline constexpr char kPageOfPages[] = "第%1页，共%2页";
+
+}  // namespace mirvale::shell

@@ -14,6 +14,9 @@ void ContainerView::setLayoutFunction(std::function<void()> layout) {
 void ContainerView::setBackgroundColor(const QColor& color) {
     background_ = color;
     setAutoFillBackground(color.isValid() && color.alpha() > 0);
+    // Fill with our own role: inside a scroll area a child would otherwise
+    // take the viewport's role and paint its colour.
+    setBackgroundRole(QPalette::Window);
     QPalette p = palette();
     p.setColor(QPalette::Window, color);
     setPalette(p);

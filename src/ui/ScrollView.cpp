@@ -59,6 +59,10 @@ ScrollView::ScrollView(QWidget* parent) : QAbstractScrollArea(parent) {
             });
     connect(scrollAnim_, &QVariantAnimation::finished, this, [this] {
         checkInfinite();
+        if (decelerating_) {
+            decelerating_ = false;
+            didEndDecelerating();
+        }
     });
     vIndicator_ = new Indicator(viewport());
     hIndicator_ = new Indicator(viewport());
@@ -101,6 +105,9 @@ void ScrollView::setContentSize(QSize size) {
 
 void ScrollView::setContentOffset(QPointF offset, bool animated) {
     stopScrollAnimation();
+    // An offset set while the user drags (a view that recycles its pages)
+    // moves the drag's origin with it, so the finger keeps its place.
+    if (drag_ == Drag::Scroll) pressOffset_ += offset - offset_;
     if (animated && g_animations) animateTo(offset, 300);
     else applyOffset(offset);
 }
@@ -176,7 +183,10 @@ QPointF ScrollView::rubberBand(QPointF p) const {
 
 bool ScrollView::isDecelerating() const { return scrollAnim_->state() == QAbstractAnimation::Running; }
 
-void ScrollView::stopScrollAnimation() { scrollAnim_->stop(); }
+void ScrollView::stopScrollAnimation() {
+    decelerating_ = false;
+    scrollAnim_->stop();
+}
 
 void ScrollView::applyOffset(QPointF offset) {
     if (offset == offset_) {
@@ -195,6 +205,10 @@ void ScrollView::animateTo(QPointF target, int ms) {
     scrollAnim_->stop();
     if (!g_animations || ms <= 0) {
         applyOffset(target);
+        if (decelerating_) {
+            decelerating_ = false;
+            didEndDecelerating();
+        }
         return;
     }
     scrollAnim_->setDuration(ms);
@@ -254,6 +268,7 @@ void ScrollView::sideDragMoved(qreal) {}
 void ScrollView::sideDragEnded(qreal) {}
 void ScrollView::scrollDidBegin() {}
 void ScrollView::didScroll() {}
+void ScrollView::didEndDecelerating() {}
 
 bool ScrollView::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
@@ -328,6 +343,8 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ScrollView::releaseDrag(QPointF velocity) {
     if (pull_ && pull_->isVisible()) pull_->released();
+    // Every animation started below carries the drag to rest.
+    decelerating_ = true;
     const QSize view = viewport()->size();
     if (paging_) {
         const bool horizontal = contentSize_.width() > view.width();
@@ -349,6 +366,7 @@ void ScrollView::releaseDrag(QPointF velocity) {
         return;
     }
     if (velocity.manhattanLength() < 50) {
+        decelerating_ = false;
         checkInfinite();
         return;
     }

@@ -110,6 +110,9 @@ protected:
     virtual void scrollDidBegin();
     // The offset changed (after layoutContent).
     virtual void didScroll();
+    // The movement that followed the user's lifting the finger has come to
+    // rest (not called for offsets set in code).
+    virtual void didEndDecelerating();
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -158,6 +161,8 @@ private:
     QPointF velocity_;
 
     QVariantAnimation* scrollAnim_ = nullptr;
+    // The running scroll animation carries a released drag to rest.
+    bool decelerating_ = false;
     QVariantAnimation* insetAnim_ = nullptr;
     QWidget* content_ = nullptr;
     PullToRefreshView* pull_ = nullptr;

@@ -49,6 +49,9 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RPatientDescribeController"),
          QStringLiteral("multi-line input \"擅长\" with hint and 0/500 counter"), nullptr,
          makeDescribeText},
+        {QStringLiteral("AutoSlideScrollView"),
+         QStringLiteral("the news centre's banner: three pages turning every 5 s, dots below; tap a page"), nullptr,
+         makeAutoSlideBanner},
 
         {QStringLiteral("PagedImageViewer"),
          QStringLiteral("the photo viewer on a record photo; tap or drag down to close, tap the thumbnail to reopen"),

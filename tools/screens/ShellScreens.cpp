@@ -11,6 +11,7 @@
 #include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "shell/AutoSlideScrollView.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/RInputTextController.h"
 #include "shell/RPatientDescribeController.h"
@@ -21,7 +22,10 @@
 #include "shell/VARQTabbarController.h"
 #include "shell/VARQWebViewController.h"
 #include "patients/RPatientListController.h"
+#include "ui/ContainerView.h"
+#include "ui/Label.h"
 #include "ui/Preferences.h"
+#include "ui/Window.h"
 
 namespace screens {
 
@@ -152,6 +156,40 @@ ui::ViewController* makeDescribeText() {
     screen->setTotalCount(500);
     stack->pushViewController(screen, false);
     return stack;
+}
+
+// The banner as the news centre shows it: screen-wide, 150 high, three
+// pages turning every 5 s; a tap on a page shows its number in the title.
+ui::ViewController* makeAutoSlideBanner() {
+    auto* root = titled(QStringLiteral("资讯中心"));
+    const int width = ui::Screen::logicalSize().width();
+    auto* banner = new mirvale::AutoSlideScrollView(QRect(0, 0, width, 150), 5, root->view());
+    QPalette grey = banner->palette();
+    grey.setColor(QPalette::Window, QColor(238, 238, 238));
+    grey.setColor(QPalette::Base, QColor(238, 238, 238));
+    banner->setPalette(grey);
+    const QColor colours[] = {QColor(0, 183, 238), QColor(254, 196, 24), QColor(231, 28, 141)};
+    std::vector<QWidget*> pages;
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new ui::ContainerView;
+        page->resize(width, 150);
+        page->setBackgroundColor(colours[i]);
+        auto* caption = new ui::Label(QStringLiteral("推荐文章 %1").arg(i + 1), page);
+        caption->setGeometry(0, 0, width, 150);
+        caption->setAlignment(Qt::AlignCenter);
+        caption->setFontSize(22);
+        caption->setTextColor(Qt::white);
+        caption->setAccessibleName(caption->text());
+        pages.push_back(page);
+    }
+    banner->setTotalPagesCount([] { return 3; });
+    banner->setFetchContentViewAtIndex([pages](int index) { return pages.at(index); });
+    QPointer<mirvale::VARQBaseViewController> guard(root);
+    banner->setTapActionBlock([guard](int index) {
+        if (guard) guard->setTitle(QStringLiteral("推荐文章 %1").arg(index + 1));
+    });
+    banner->show();
+    return new mirvale::VARQNavigationController(root);
 }
 
 }  // namespace screens

@@ -26,5 +26,6 @@ ui::ViewController* makeApplyForMember();
 ui::ViewController* makeModalAlert();
 ui::ViewController* makeInputText();
 ui::ViewController* makeDescribeText();
+ui::ViewController* makeAutoSlideBanner();
 
 }  // namespace screens
