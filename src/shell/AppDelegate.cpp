@@ -21,6 +21,7 @@
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 #include "ui/ImageLoader.h"
+#include "ui/KeyValueCache.h"
 #include "ui/NavigationController.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
@@ -80,6 +81,7 @@ void AppDelegate::setUpServices() {
 
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);
     ui::ImageLoader::setSharedDiskCacheFolder(QDir(settings.deviceDir).filePath("Library/Caches/images"));
+    ui::KeyValueCache::setSharedFolder(QDir(settings.deviceDir).filePath("Library/Caches/keyvalue"));
 }
 
 void AppDelegate::routeAtLaunch() {

@@ -6,6 +6,7 @@
 // (MIRVALE_TESTS_LINK_UI, _BACKEND, _REALTIME, _CHATKIT, _SETUP, _CORE).
 
 #ifdef MIRVALE_TESTS_LINK_UI
+#include "ui/KeyValueCache.h"
 #include "ui/MessageBar.h"
 #include "ui/ScrollView.h"
 #include "ui/Tint.h"
@@ -56,6 +57,7 @@ inline void resetProcessState() {
 #endif
 #ifdef MIRVALE_TESTS_LINK_UI
     ui::MessageBar::hideAll();
+    ui::KeyValueCache::resetShared();
     ui::WebView::setFactory({});
     ui::ScrollView::setAnimationsEnabled(true);
     ui::Tint::setDefaultColor(ui::Tint::kToolkitDefault);

@@ -23,6 +23,7 @@
 #include "shell/VARQWebViewController.h"
 #include "patients/RPatientListController.h"
 #include "ui/ContainerView.h"
+#include "ui/KeyValueCache.h"
 #include "ui/Label.h"
 #include "ui/Preferences.h"
 #include "ui/Window.h"
@@ -48,6 +49,7 @@ mirvale::VARQBaseViewController* titled(const QString& title) {
 QString bringUpServices() {
     const auto& s = mirvale::AppSettings::current();
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
+    ui::KeyValueCache::setSharedFolder(QDir(s.deviceDir).filePath(QStringLiteral("Library/Caches/keyvalue")));
     mirvale::RecordAccessRules::install();
     if (auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
         return e.localizedDescription;
