@@ -11,6 +11,7 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/Logging.h"
+#include "shell/PullAnimationView.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
@@ -175,6 +176,7 @@ ui::TableView* RPatientListController::tableView() {
     table->addPullToRefresh([self] {
         if (self) self->loadData();
     });
+    PullAnimationView::addToPullToRefresh(table->pullToRefreshView());
     table->show();
     tableView_ = table;
     return table;

@@ -10,6 +10,9 @@ PlaceholderTextView::PlaceholderTextView(QWidget* parent) : ui::TextView(parent)
     placeholderLabel_->setWordWrap(true);
     placeholderLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its own colour role: inside the viewport it would otherwise draw in the
+    // text colour, not the placeholder's.
+    placeholderLabel_->setForegroundRole(QPalette::WindowText);
     placeholderLabel_->setFont(font());
     setPlaceholderColor(kDefaultPlaceholderColor);
     connect(this, &QPlainTextEdit::textChanged, this, &PlaceholderTextView::updatePlaceholder);

@@ -21,3 +21,10 @@ namespace mirvale::shell {
 inline constexpr char kPageOfPages[] = "第%1页，共%2页";
 
 }  // namespace mirvale::shell
+
+namespace mirvale::shell {
+
+// What screen readers say for the turning image of a list that reloads.
+inline constexpr char kLoadingName[] = "正在加载";
+
+}  // namespace mirvale::shell

@@ -53,4 +53,14 @@ TEST(PlaceholderTextViewTest, TakesTheViewsFontUntilGivenItsOwn) {
     EXPECT_EQ(label->font().pixelSize(), 11);
     view.setPlaceholderColor(Qt::red);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // And it is drawn in that colour: some pixel of the hint is red.
+    label->resize(label->sizeHint());
+    const QImage drawn = label->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < drawn.height() && !red; ++y)
+        for (int x = 0; x < drawn.width() && !red; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_TRUE(red);
 }

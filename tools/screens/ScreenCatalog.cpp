@@ -52,6 +52,12 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("AutoSlideScrollView"),
          QStringLiteral("the news centre's banner: three pages turning every 5 s, dots below; tap a page"), nullptr,
          makeAutoSlideBanner},
+        {QStringLiteral("PlaceholderTextView"),
+         QStringLiteral("the new-archive remark field: empty, hint \"如有，请填写备注\""), nullptr,
+         makePlaceholderTextView},
+        {QStringLiteral("PullAnimationView"),
+         QStringLiteral("the turning image a list's pull-to-refresh header shows while it reloads"), nullptr,
+         makePullAnimationView},
 
         {QStringLiteral("PagedImageViewer"),
          QStringLiteral("the photo viewer on a record photo; tap or drag down to close, tap the thumbnail to reopen"),

@@ -12,6 +12,8 @@
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "shell/AutoSlideScrollView.h"
+#include "shell/PlaceholderTextView.h"
+#include "shell/PullAnimationView.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/RInputTextController.h"
 #include "shell/RPatientDescribeController.h"
@@ -191,6 +193,37 @@ ui::ViewController* makeAutoSlideBanner() {
         if (guard) guard->setTitle(QStringLiteral("推荐文章 %1").arg(index + 1));
     });
     banner->show();
+    return new mirvale::VARQNavigationController(root);
+}
+
+// The remark field of the patient's new-archive form: empty, its hint showing.
+ui::ViewController* makePlaceholderTextView() {
+    auto* root = titled(QStringLiteral("新建档案"));
+    const int width = ui::Screen::logicalSize().width();
+    auto* panel = new ui::ContainerView(root->view());
+    panel->setBackgroundColor(Qt::white);
+    panel->setGeometry(0, 10, width, 100);
+    auto* remark = new mirvale::PlaceholderTextView(panel);
+    remark->setGeometry(0, 0, width, 100);
+    QFont font = remark->font();
+    font.setPixelSize(15);
+    remark->setFont(font);
+    remark->setPlaceholderFont(font);
+    remark->setPlaceholderColor(Qt::gray);
+    remark->setPlaceholder(QStringLiteral("如有，请填写备注"));
+    remark->setAccessibleName(QStringLiteral("备注"));
+    return new mirvale::VARQNavigationController(root);
+}
+
+// A list reloading: its header holds the turning image.
+ui::ViewController* makePullAnimationView() {
+    auto* root = titled(QStringLiteral("患者"));
+    const int width = ui::Screen::logicalSize().width();
+    auto* header = new ui::ContainerView(root->view());
+    header->setGeometry(0, 0, width, 60);
+    auto* spinner = new mirvale::PullAnimationView(header);
+    spinner->move((width - spinner->width()) / 2, (60 - spinner->height()) / 2);
+    spinner->startAnimation();
     return new mirvale::VARQNavigationController(root);
 }
 

@@ -27,5 +27,7 @@ ui::ViewController* makeModalAlert();
 ui::ViewController* makeInputText();
 ui::ViewController* makeDescribeText();
 ui::ViewController* makeAutoSlideBanner();
+ui::ViewController* makePlaceholderTextView();
+ui::ViewController* makePullAnimationView();
 
 }  // namespace screens
