@@ -28,3 +28,12 @@ namespace mirvale::shell {
 inline constexpr char kLoadingName[] = "正在加载";
 
 }  // namespace mirvale::shell
+
+namespace mirvale::shell {
+
+// What an error shows.
+inline constexpr char kSomethingWentWrong[] = "出错了~";
+inline constexpr char kNetworkUnavailable[] = "网络不可用，请检查设置";
+inline constexpr char kConnectionTimedOut[] = "连接超时";
+
+}  // namespace mirvale::shell
