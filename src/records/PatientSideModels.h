@@ -117,4 +117,19 @@ public:
     static std::shared_ptr<RSubscribePatientModel> withMember(const backend::ObjectPtr& member);
 };
 
+// A membership agency: the area it serves, its name and the number to call.
+class VARQLocationModel : public MappingModel {
+public:
+    QString area;
+    QString name;
+    QString phoneNumber;
+
+    std::vector<Property> properties() const override {
+        using M = VARQLocationModel;
+        return {{QStringLiteral("area"), stringReader(&M::area)},
+                {QStringLiteral("name"), stringReader(&M::name)},
+                {QStringLiteral("phoneNumber"), stringReader(&M::phoneNumber)}};
+    }
+};
+
 }  // namespace mirvale

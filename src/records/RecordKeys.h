@@ -152,6 +152,9 @@ inline constexpr char kStatusFailed[] = "预约失败";
 
 namespace agency {
 inline constexpr char kClass[] = "Agency";
+inline constexpr char kArea[] = "area";
+inline constexpr char kName[] = "name";
+inline constexpr char kPhoneNumber[] = "phoneNumber";
 }  // namespace agency
 
 namespace recommendnews {

@@ -40,6 +40,7 @@ void VARQTranslatorHelper::registerBuiltInClasses() {
         table.insert(QStringLiteral("VARQSubscribeHospitalsModel"),
                      [] { return std::make_shared<VARQSubscribeHospitalsModel>(); });
         table.insert(QStringLiteral("VARQOrderModel"), [] { return std::make_shared<VARQOrderModel>(); });
+        table.insert(QStringLiteral("VARQLocationModel"), [] { return std::make_shared<VARQLocationModel>(); });
     });
 }
 

@@ -34,6 +34,9 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
     const QList<Case> cases = {
         {"hospital catalogue", "Hospital", hospital, all},
         {"news", "News", news, all},
+        {"a news banner", "RecommendNews", banner, all},
+        {"a membership agency", "Agency", agency, all},
+        {"a bookable department", "Department", bookable, all},
         {"an approved doctor's profile", "DoctorInformation", groupDoctor, all},
         {"a pending doctor's profile", "DoctorInformation", pendingDoctor, all},
         {"the patient's user", "_user", patientUser, {Who::Patient, Who::GroupDoctor}},
@@ -72,7 +75,7 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 85);
+    EXPECT_EQ(checked, 100);
 }
 
 TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {

@@ -70,6 +70,9 @@ protected:
                               {"confirmedDoctor", pointer("DoctorInformation", groupDoctor)}});
         hospital = put("Hospital", {{"name", "医院"}});
         news = put("News", {{"title", "新闻"}, {"doctorId", groupDoctor}});
+        agency = put("Agency", {{"area", "北京"}, {"phoneNumber", "010-1"}});
+        bookable = put("Department", {{"name", "内科"}, {"inHospital", pointer("Hospital", hospital)}});
+        banner = put("RecommendNews", {{"pos", 1}, {"news", pointer("News", news)}});
         installation = put("_installation", {{"deviceProfile", "doctorProd"},
                                              {"doctor", pointer("DoctorInformation", groupDoctor)}});
     }
@@ -157,6 +160,7 @@ protected:
     QString patientUser, pendingUser, groupDoctorUser, otherDoctorUser, strangerUser;
     QString group, otherGroup, pendingDoctor, groupDoctor, otherDoctor, patientInfo, strangerInfo;
     QString patientMember, strangerMember, doctorsDocument, patientsDocument, order, hospital, news, installation;
+    QString agency, bookable, banner;
 
 private:
     std::map<Who, std::unique_ptr<backend::Client>> clients_;

@@ -427,6 +427,21 @@ int AdminTool::seedDemo(const QStringList& args) {
             if (i == 0)
                 if (Error e = records_->create("RecommendNews", article)) return e;
         }
+        // Membership agencies: the membership page starts with the one of 北京.
+        struct AgencySeed {
+            const char* area;
+            const char* name;
+            const char* phone;
+        };
+        const AgencySeed agencies[] = {{"北京", "北京会员服务中心", "010-65001234"},
+                                       {"上海", "上海会员服务中心", "021-63005678"},
+                                       {"广州", "广州会员服务中心", "020-83004321"},
+                                       {"深圳", "深圳会员服务中心", "0755-82008765"}};
+        for (const AgencySeed& a : agencies)
+            if (Error e = records_->create(keys::agency::kClass, {{keys::agency::kArea, QString::fromUtf8(a.area)},
+                                                                  {keys::agency::kName, QString::fromUtf8(a.name)},
+                                                                  {keys::agency::kPhoneNumber, QString::fromUtf8(a.phone)}}))
+                return e;
         // The pages the articles link to, before the records that name them are kept.
         if (!QDir().mkpath(web.absolutePath()))
             return Error(Error::FileFailed, QStringLiteral("cannot create the folder %1").arg(web.absolutePath()));

@@ -76,6 +76,11 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("CalendarHomeViewController"),
          QStringLiteral("the day picker \"选择时间\": 365 days from now, tomorrow selected, today unbookable from 15:00"),
          nullptr, makeCalendarPicker},
+        {QStringLiteral("VARQApplyForMembershipViewController"),
+         QStringLiteral("membership \"申请会员\": the agency of 北京, its number and 马上拨打 (seed-demo adds agencies)"),
+         nullptr, makeMembership},
+        {QStringLiteral("VARQLocationViewController"),
+         QStringLiteral("the area picker \"选择地区\": every agency's area, two a row"), nullptr, makeLocationPicker},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),
