@@ -2,6 +2,7 @@
 
 #include "patientside/CalendarHomeViewController.h"
 #include "patientside/VARQApplyForMembershipViewController.h"
+#include "patientside/VARQChoseHospitalViewController.h"
 #include "patientside/VARQLocationViewController.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -33,6 +34,10 @@ ui::ViewController* makeMembership() {
 
 ui::ViewController* makeLocationPicker() {
     return patientsidescreens::pushedOnAStack(new mirvale::VARQLocationViewController);
+}
+
+ui::ViewController* makeHospitalChooser() {
+    return patientsidescreens::pushedOnAStack(new mirvale::VARQChoseHospitalViewController);
 }
 
 }  // namespace screens

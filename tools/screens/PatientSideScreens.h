@@ -12,5 +12,7 @@ ui::ViewController* makeCalendarPicker();
 // The membership page and its area picker, on the agencies seed-demo adds.
 ui::ViewController* makeMembership();
 ui::ViewController* makeLocationPicker();
+// The hospital chooser: every hospital of the service's catalogue.
+ui::ViewController* makeHospitalChooser();
 
 }  // namespace screens

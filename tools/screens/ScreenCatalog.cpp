@@ -81,6 +81,9 @@ const std::vector<ScreenEntry>& catalog() {
          nullptr, makeMembership},
         {QStringLiteral("VARQLocationViewController"),
          QStringLiteral("the area picker \"选择地区\": every agency's area, two a row"), nullptr, makeLocationPicker},
+        {QStringLiteral("VARQChoseHospitalViewController"),
+         QStringLiteral("the hospital chooser \"选择医院\": name, level badge and area of every hospital"), nullptr,
+         makeHospitalChooser},
 
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),
