@@ -34,4 +34,66 @@ inline constexpr char kGroupPatientsTitle[] = "患者病历";
 inline constexpr char kSelfRelationship[] = "自己";
 inline constexpr char kNoOwnArchive[] = "该患者还没有本人档案";
 
+// Patient side: family members (list and form).
+inline constexpr char kFamilyTitle[] = "我的家庭成员";
+inline constexpr char kFamilyAdd[] = "添加";
+inline constexpr char kFamilyUpdate[] = "更新";
+inline constexpr char kFamilyEmpty[] = "还没有家庭成员，现在就添加";
+inline constexpr char kFamilyEmptyButton[] = "添加新成员";
+inline constexpr char kFamilyEmptyImage[] = "familyHouse.png";
+inline constexpr char kFamilyDeleteTitle[] = " 删除";
+inline constexpr char kFamilyDeleted[] = "删除成功";
+inline constexpr char kFamilyNameFormat[] = "%1-%2";
+inline constexpr char kFamilyPicked[] = "docSelected.png";
+inline constexpr char kFamilyNotPicked[] = "docNoSelected.png";
+inline constexpr char kArrowImage[] = "icon_59";
+inline constexpr char kFamilyNameTitle[] = "姓名";
+inline constexpr char kFamilyPhoneTitle[] = "手机号";
+inline constexpr char kFamilyIdTitle[] = "身份证号";
+inline constexpr char kFamilyRelationTitle[] = "关系";
+inline constexpr char kFamilyNamePlaceholder[] = "请输入姓名";
+inline constexpr char kFamilyPhonePlaceholder[] = "请输入手机号";
+inline constexpr char kFamilyIdPlaceholder[] = "请输入身份证号";
+inline constexpr char kRelationSelf[] = "自己";
+inline constexpr char kRelationHusband[] = "丈夫";
+inline constexpr char kRelationWife[] = "妻子";
+inline constexpr char kRelationFather[] = "父亲";
+inline constexpr char kRelationMother[] = "母亲";
+inline constexpr char kRelationSon[] = "儿子";
+inline constexpr char kRelationDaughter[] = "女儿";
+inline constexpr char kMissingPatientName[] = "请输入病人姓名";
+inline constexpr char kMissingIdNumber[] = "请输入身份证号";
+inline constexpr char kMissingPhone[] = "请输入电话号码";
+inline constexpr char kMissingRelation[] = "请输入与病人关系";
+inline constexpr char kInvalidPhone[] = "请输入正确电话号码";
+inline constexpr char kInvalidIdNumber[] = "请输入正确身份证号";
+inline constexpr char kSaved[] = "保存成功";
+inline constexpr char kSaveFailed[] = "保存失败";
+
+// Patient side: basic health information.
+inline constexpr char kHealthTitle[] = "基础健康信息";
+inline constexpr char kHealthEdit[] = "编辑";
+inline constexpr char kHealthSubmit[] = "提交";
+inline constexpr char kHealthEmpty1[] = "你还没有添加个人基础健康信息";
+inline constexpr char kHealthEmpty2[] = "点击添加！";
+inline constexpr char kHealthEmptyButton[] = "添加";
+inline constexpr char kEmptyImage[] = "empty.png";
+inline constexpr char kHealthName[] = "姓名";
+inline constexpr char kHealthSex[] = "性别";
+inline constexpr char kHealthBirthday[] = "生日";
+inline constexpr char kHealthMarried[] = "婚否";
+inline constexpr char kHealthHistory[] = "病史简述";
+inline constexpr char kNotFilled[] = "未填写";
+inline constexpr char kHistoryPlaceholder[] = "无";
+inline constexpr char kMale[] = "男";
+inline constexpr char kFemale[] = "女";
+inline constexpr char kSecret[] = "保密";
+inline constexpr char kMarried[] = "已婚";
+inline constexpr char kUnmarried[] = "未婚";
+inline constexpr char kDayFormat[] = "yyyy-MM-dd";
+inline constexpr char kNameEditorTitle[] = "姓名";
+
+// Both patient-side forms show a text overlay this long.
+inline constexpr double kMessageSeconds = 1.0;
+
 }  // namespace mirvale::patients

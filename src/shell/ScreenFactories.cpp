@@ -5,8 +5,12 @@
 #include "account/RPersonalCenterController.h"
 #include "account/VARQLoginViewController.h"
 #include "chat/RConversationListController.h"
+#include "account/VARQSettingViewController.h"
 #include "patients/RArchiveDetailController.h"
+#include "patients/RMyFamilyListController.h"
 #include "patients/RPatientListController.h"
+#include "patients/VARQNBasicHealthInformationViewController.h"
+#include "patientside/VARQPersonalCenterViewController.h"
 #include "ui/NavigationController.h"
 
 namespace mirvale {
@@ -48,6 +52,42 @@ void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr
 void openPersonalCenter(ui::NavigationController* stack) {
     if (!stack) return;
     stack->pushViewController(new RPersonalCenterController, true);
+}
+
+void openPatientPersonalCenter(ui::NavigationController* stack) {
+    if (!stack) return;
+    stack->pushViewController(new VARQPersonalCenterViewController, true);
+}
+
+void openFamilyMemberPicker(ui::NavigationController* stack, std::shared_ptr<RSubscribePatientModel> chosen,
+                            std::function<void(std::shared_ptr<RSubscribePatientModel>)> picked) {
+    if (!stack) return;
+    auto* list = new RMyFamilyListController;
+    list->setSelectState(true);
+    list->setPatientModel(std::move(chosen));
+    list->setPatient(std::move(picked));
+    stack->pushViewController(list, true);
+}
+
+void openFamilyMemberList(ui::NavigationController* stack) {
+    if (!stack) return;
+    stack->pushViewController(new RMyFamilyListController, true);
+}
+
+void openBasicHealthInformation(ui::NavigationController* stack) {
+    if (!stack) return;
+    stack->pushViewController(new VARQNBasicHealthInformationViewController, true);
+}
+
+void openSettings(ui::NavigationController* stack) {
+    if (!stack) return;
+    stack->pushViewController(new VARQSettingViewController, true);
+}
+
+void openNotificationCenter(ui::NavigationController* stack) {
+    // The messages screen belongs to the consultation part, which has not
+    // brought it yet: until it does, the row opens nothing.
+    (void)stack;
 }
 
 }  // namespace mirvale

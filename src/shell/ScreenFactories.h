@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "backend/Value.h"
@@ -38,5 +39,25 @@ void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr
 // What every personal-centre button ("icon_182", "跳转到个人中心") calls:
 // the personal centre pushed, animated, on `stack`.
 void openPersonalCenter(ui::NavigationController* stack);
+
+class RSubscribePatientModel;
+
+// The patient side's personal-centre button: the patient personal centre
+// pushed, animated, on `stack`.
+void openPatientPersonalCenter(ui::NavigationController* stack);
+
+// The signed-in user's family members pushed on `stack` to pick the patient
+// of a booking: `chosen` (may be null) is ticked, and a tap hands the member
+// to `picked` and the list goes back.
+void openFamilyMemberPicker(ui::NavigationController* stack, std::shared_ptr<RSubscribePatientModel> chosen,
+                            std::function<void(std::shared_ptr<RSubscribePatientModel>)> picked);
+// The patient side's own screens of the patients part, pushed on `stack`:
+// the family members, and the basic health information.
+void openFamilyMemberList(ui::NavigationController* stack);
+void openBasicHealthInformation(ui::NavigationController* stack);
+// The settings (清除缓存, 退出登录) pushed on `stack`.
+void openSettings(ui::NavigationController* stack);
+// The patient's messages ("我的信息"), pushed on `stack`.
+void openNotificationCenter(ui::NavigationController* stack);
 
 }  // namespace mirvale

@@ -3,6 +3,8 @@
 // include reaches past the rules.
 #include "RecordRulesFixture.h"
 
+#include <QDateTime>
+
 using namespace backend;
 using recordstest::RecordRulesFixture;
 using recordstest::Who;
@@ -214,4 +216,49 @@ TEST_F(RecordReadRulesTest, AnAnonymousClientReadsNoPrivateRecord) {
     }
     const Answer byNumber = find(Who::Nobody, Query("UserInformation").whereKeyEqualTo("patientIDNumber", "110101199001011234"));
     EXPECT_TRUE(byNumber.rows.isEmpty());
+}
+
+// The signed-in doctor's record doubles as the patient-side user's: its
+// health and visit fields, the family members of its user and the orders it
+// owns go to that user alone, whoever else reads the doctor's profile.
+TEST_F(RecordReadRulesTest, ThePatientSideDataOfADoctorsOwnRecordStaysWithIt) {
+    change("DoctorInformation", groupDoctor,
+           {{"sex", "男"}, {"birthday", mirvale::ServiceRecordWriter::date(QDateTime(QDate(1980, 1, 1), QTime(0, 0)))},
+            {"isMarried", "已婚"}, {"medicalRecord", "高血压"}, {"patientName", "就诊人"},
+            {"patientPhoneNumber", "13600000003"}, {"patientIDNumber", "110101198001011238"}, {"type", "VIP1"}});
+    const QString ownMember = put("Members", {{"userObject", pointer("_user", groupDoctorUser)}, {"patientName", "家人"}});
+    const QString ownOrder = put("Order", {{"owner", pointer("DoctorInformation", groupDoctor)}, {"orderId", 2016030500001.0}});
+
+    const QStringList privateKeys = {"sex", "birthday", "isMarried", "medicalRecord", "patientName",
+                                     "patientPhoneNumber", "patientIDNumber", "type"};
+    for (Who who : kEveryone) {
+        const std::string where = whoName(who);
+        const ObjectPtr profile = get(who, "DoctorInformation", groupDoctor);
+        ASSERT_TRUE(profile) << where;
+        for (const QString& key : privateKeys)
+            EXPECT_EQ(profile->containsKey(key), who == Who::GroupDoctor) << where << " " << key.toStdString();
+        EXPECT_EQ(bool(get(who, "Members", ownMember)), who == Who::GroupDoctor) << where;
+        EXPECT_EQ(bool(get(who, "Order", ownOrder)), who == Who::GroupDoctor) << where;
+        // Nor can a condition on a hidden field tell its value.
+        if (who != Who::GroupDoctor)
+            EXPECT_TRUE(find(who, Query("DoctorInformation")
+                                      .whereKeyEqualTo("objectId", groupDoctor)
+                                      .whereKeyEqualTo("patientIDNumber", "110101198001011238"))
+                            .rows.isEmpty())
+                << where;
+    }
+    // The order detail's look-up by number with its owner answers the owner
+    // alone: the confirmed doctor of another account's order reads that
+    // order, but never through the owner's look-up.
+    const auto detail = [&](Who who, const QString& owner, qint64 number) {
+        return find(who, Query("Order")
+                             .whereKeyEqualTo("orderId", number)
+                             .whereKeyEqualTo("owner", Object::objectWithoutDataWithClassName("DoctorInformation", owner))
+                             .includeKey("owner"));
+    };
+    const Answer mine = detail(Who::GroupDoctor, groupDoctor, 2016030500001);
+    ASSERT_EQ(mine.rows.size(), 1);
+    EXPECT_EQ(mine.rows[0]->objectForKey("owner").toObject()->objectForKey("patientName").toString(), "就诊人");
+    EXPECT_TRUE(detail(Who::OtherDoctor, groupDoctor, 2016030500001).rows.isEmpty());
+    EXPECT_TRUE(detail(Who::OtherDoctor, otherDoctor, 2016030500001).rows.isEmpty());
 }

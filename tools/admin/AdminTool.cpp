@@ -351,6 +351,7 @@ int AdminTool::seedDemo(const QStringList& args) {
                                         {keys::doctor::kEducation, "医学博士"},
                                         {keys::doctor::kAchievement, "发表论文二十余篇"}}))
             return e;
+        if (Error e = seedPatientSide(doctorIds[0], *hospital)) return e;
         int picture = 0;
         for (const PatientSeed& p : patients) {
             const QString phone = QString::fromUtf8(p.phone);
@@ -473,6 +474,74 @@ int AdminTool::seedDemo(const QStringList& args) {
     for (const auto& p : patients) out_ << "  " << p.phone << "  " << QString::fromUtf8(p.name) << "\n";
     out_ << "chat group conversation id: " << groupConversation << "\n";
     return 0;
+}
+
+// The first doctor as a patient-side user (its record serves as the user's
+// own): membership, the visiting person, two family members and two orders
+// at the first hospital, one booked and numbered, one still pending.
+Error AdminTool::seedPatientSide(const QString& doctorId, const StoredRecord& hospital) {
+    const auto pointer = &ServiceRecordWriter::pointer;
+    StoredRecord doctor;
+    if (Error e = records_->get(keys::doctor::kClass, doctorId, &doctor)) return e;
+    const QJsonValue user = doctor.data.value(keys::doctor::kUserObject);
+    const QString phone = doctor.data.value(keys::doctor::kPhoneNumber).toString();
+    const QString name = doctor.data.value(keys::doctor::kName).toString();
+    const QString ownId = demoIdNumber(QStringLiteral("11010519800101123"));
+    if (Error e = records_->update(keys::doctor::kClass, doctorId,
+                                   {{keys::patient::kType, "VIP1"},
+                                    {keys::patient::kPatientName, name},
+                                    {keys::patient::kPatientPhoneNumber, phone},
+                                    {keys::patient::kPatientIDNumber, ownId}}))
+        return e;
+    struct MemberSeed {
+        const char* name;
+        const char* relationship;
+        const char* phone;
+        const char* idStem;
+    };
+    const MemberSeed members[] = {{"张明", "自己", nullptr, "11010519800101123"},
+                                  {"张小雨", "女儿", "13800000011", "11010520120705002"}};
+    QJsonObject firstMember;
+    for (const MemberSeed& m : members) {
+        const QJsonObject member{{keys::member::kUserObject, user},
+                                 {keys::member::kPatientName, QString::fromUtf8(m.name)},
+                                 {keys::member::kPatientRelationship, QString::fromUtf8(m.relationship)},
+                                 {keys::member::kPatientPhoneNumber, m.phone ? QString::fromUtf8(m.phone) : phone},
+                                 {keys::member::kPatientIDNumber, demoIdNumber(QString::fromUtf8(m.idStem))}};
+        if (Error e = records_->create(keys::member::kClass, member)) return e;
+        if (firstMember.isEmpty()) firstMember = member;
+    }
+    std::optional<StoredRecord> department;
+    if (Error e = records_->findOne(keys::bookable::kClass, keys::bookable::kInHospital,
+                                    pointer(keys::hospital::kClass, hospital.objectId), &department))
+        return e;
+    struct OrderSeed {
+        int daysAhead;
+        const char* doctorName;
+        const char* status;  // nullptr: not handled yet
+        qint64 orderId;
+    };
+    const OrderSeed orders[] = {{3, "王主任", keys::order::kStatusBooked, 2016030500001LL},
+                                {10, "李医生", keys::order::kStatusPending, 2016030500002LL}};
+    for (const OrderSeed& o : orders) {
+        // A day is stored as its midnight, as the booking form stores it.
+        const QDateTime day(QDate::currentDate().addDays(o.daysAhead), QTime(0, 0));
+        QJsonObject order{{keys::order::kOwner, pointer(keys::doctor::kClass, doctorId)},
+                          {keys::order::kExpectedTime, ServiceRecordWriter::date(day)},
+                          {keys::order::kExpectedDoctor, QString::fromUtf8(o.doctorName)},
+                          {keys::order::kHospital, pointer(keys::hospital::kClass, hospital.objectId)},
+                          {keys::order::kPatientName, firstMember.value(keys::member::kPatientName)},
+                          {keys::order::kIdNumber, firstMember.value(keys::member::kPatientIDNumber)},
+                          {keys::order::kPhoneNumber, firstMember.value(keys::member::kPatientPhoneNumber)},
+                          {keys::order::kIllnessInfo, "反复头痛一周"},
+                          {keys::order::kSeeDoctorPhone, phone},
+                          {keys::order::kSeeDoctorNumber, "0012345"},
+                          {keys::order::kOrderId, o.orderId}};
+        if (department) order.insert(keys::order::kDepartment, pointer(keys::bookable::kClass, department->objectId));
+        if (o.status) order.insert(keys::order::kStatus, QString::fromUtf8(o.status));
+        if (Error e = records_->create(keys::order::kClass, order)) return e;
+    }
+    return {};
 }
 
 int AdminTool::doctors(const QStringList& args) {

@@ -81,6 +81,7 @@ private:
 
     static QByteArray demoPicture(const QColor& colour, int seed);
     static QString demoIdNumber(const QString& first17);
+    backend::Error seedPatientSide(const QString& doctorId, const backend::StoredRecord& hospital);
     static QString describeMessage(const realtime::Message& message);
 
     // The longest value the app's single-line forms take, and its multi-line texts.

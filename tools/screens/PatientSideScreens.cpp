@@ -1,9 +1,20 @@
 #include "PatientSideScreens.h"
 
+#include <QPointer>
+
+#include "backend/Object.h"
+#include "patients/RMyFamilyAddController.h"
+#include "patients/RMyFamilyListController.h"
+#include "patients/VARQNBasicHealthInformationViewController.h"
 #include "patientside/CalendarHomeViewController.h"
 #include "patientside/VARQApplyForMembershipViewController.h"
 #include "patientside/VARQChoseHospitalViewController.h"
 #include "patientside/VARQLocationViewController.h"
+#include "patientside/VARQPainterMessageViewController.h"
+#include "patientside/VARQPersonalCenterMySubscribeViewController.h"
+#include "patientside/VARQPersonalCenterViewController.h"
+#include "patientside/VARQSubscribeDetailViewController.h"
+#include "records/RecordKeys.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 
@@ -16,6 +27,13 @@ namespace patientsidescreens {
 ui::ViewController* pushedOnAStack(ui::ViewController* screen) {
     auto* stack = new mirvale::VARQNavigationController(new mirvale::VARQBaseViewController);
     stack->pushViewController(screen, false);
+    return stack;
+}
+
+// The centre at the root and `screen` pushed over it, as the centre's row would.
+mirvale::VARQNavigationController* overCentre(ui::ViewController* screen) {
+    auto* stack = new mirvale::VARQNavigationController(new mirvale::VARQPersonalCenterViewController);
+    if (screen) stack->pushViewController(screen, false);
     return stack;
 }
 
@@ -38,6 +56,45 @@ ui::ViewController* makeLocationPicker() {
 
 ui::ViewController* makeHospitalChooser() {
     return patientsidescreens::pushedOnAStack(new mirvale::VARQChoseHospitalViewController);
+}
+
+ui::ViewController* makePatientPersonalCenter() { return patientsidescreens::overCentre(nullptr); }
+
+ui::ViewController* makeMySubscribe() {
+    return patientsidescreens::overCentre(new mirvale::VARQPersonalCenterMySubscribeViewController);
+}
+
+ui::ViewController* makeSubscribeDetail() {
+    auto* list = new mirvale::VARQPersonalCenterMySubscribeViewController;
+    auto* stack = patientsidescreens::overCentre(list);
+    QPointer<mirvale::VARQPersonalCenterMySubscribeViewController> shown(list);
+    // The first listed order with a number, opened as a tap on its row would.
+    QObject::connect(list, &mirvale::VARQPersonalCenterMySubscribeViewController::dataLoaded, list, [shown] {
+        if (!shown || !shown->tableView()) return;
+        for (int row = 0; row < shown->dataArray().size(); ++row) {
+            if (shown->dataArray()[row]->objectForKey(QString::fromUtf8(mirvale::keys::order::kOrderId)).isNumber()) {
+                shown->didSelectRowAtIndexPath(*shown->tableView(), ui::IndexPath::forRow(row, 0));
+                return;
+            }
+        }
+    });
+    return stack;
+}
+
+ui::ViewController* makeVisitInformation() {
+    return patientsidescreens::overCentre(new mirvale::VARQPainterMessageViewController);
+}
+
+ui::ViewController* makeFamilyList() { return patientsidescreens::overCentre(new mirvale::RMyFamilyListController); }
+
+ui::ViewController* makeFamilyForm() {
+    auto* stack = patientsidescreens::overCentre(new mirvale::RMyFamilyListController);
+    stack->pushViewController(new mirvale::RMyFamilyAddController, false);
+    return stack;
+}
+
+ui::ViewController* makeBasicHealthInformation() {
+    return patientsidescreens::overCentre(new mirvale::VARQNBasicHealthInformationViewController);
 }
 
 }  // namespace screens

@@ -15,4 +15,17 @@ ui::ViewController* makeLocationPicker();
 // The hospital chooser: every hospital of the service's catalogue.
 ui::ViewController* makeHospitalChooser();
 
+// The patient side's screens over the patient personal centre, for the
+// signed-in doctor (whose record serves as the patient-side user's record):
+// the centre itself, my appointments, an order's detail (the first listed
+// order), the visit information, the family members, the empty family
+// member form, and the basic health information.
+ui::ViewController* makePatientPersonalCenter();
+ui::ViewController* makeMySubscribe();
+ui::ViewController* makeSubscribeDetail();
+ui::ViewController* makeVisitInformation();
+ui::ViewController* makeFamilyList();
+ui::ViewController* makeFamilyForm();
+ui::ViewController* makeBasicHealthInformation();
+
 }  // namespace screens

@@ -85,6 +85,28 @@ const std::vector<ScreenEntry>& catalog() {
          QStringLiteral("the hospital chooser \"选择医院\": name, level badge and area of every hospital"), nullptr,
          makeHospitalChooser},
 
+        // The patient side, for the signed-in doctor as the patient-side user.
+        {QStringLiteral("VARQPersonalCenterViewController"),
+         QStringLiteral("patient personal centre: avatar, name, membership and the six rows"), nullptr,
+         makePatientPersonalCenter},
+        {QStringLiteral("VARQPersonalCenterMySubscribeViewController"),
+         QStringLiteral("我的预约: the user's orders by visit date with their status badges"), nullptr, makeMySubscribe},
+        {QStringLiteral("VARQSubscribeDetailViewController"),
+         QStringLiteral("预约详情 of the first listed order: number, status steps and six rows"), nullptr,
+         makeSubscribeDetail},
+        {QStringLiteral("VARQPainterMessageViewController"),
+         QStringLiteral("就诊信息: the visiting person's name, phone and identity-card number"), nullptr,
+         makeVisitInformation},
+        {QStringLiteral("RMyFamilyListController"),
+         QStringLiteral("我的家庭成员: the user's family members, newest first; swipe to delete"), nullptr,
+         makeFamilyList},
+        {QStringLiteral("RMyFamilyAddController"),
+         QStringLiteral("the family member form in add mode: name, phone, identity card, relationship"), nullptr,
+         makeFamilyForm},
+        {QStringLiteral("VARQNBasicHealthInformationViewController"),
+         QStringLiteral("基础健康信息: name, sex, birthday, marital status and medical history"), nullptr,
+         makeBasicHealthInformation},
+
         // The chat component's screens on sample conversations of their own.
         {QStringLiteral("ConversationListController"),
          QStringLiteral("the chat list: sample conversations with last messages, times and unread badges"),
