@@ -51,6 +51,16 @@ inline constexpr char kNewPasswordTitle[] = "新密码";
 inline constexpr char kResetPasswordPlaceholder[] = "请设置6-10字符密码";
 inline constexpr char kResetSucceeded[] = "重置密码成功";
 
+// The two-step reset's first screen, and the reset screen built on a scroll view.
+inline constexpr char kNextStep[] = "下一步";
+inline constexpr char kAccountTitle[] = "账号";
+inline constexpr char kRetrievePhonePlaceholder[] = "输入你的手机号";
+inline constexpr char kRetrieveCodePlaceholder[] = "输入手机验证码";
+inline constexpr char kRetrievePasswordPlaceholder[] = "输入你的新密码";
+inline constexpr char kConfirmSubmitButton[] = "确认提交";
+inline constexpr char kVerifyCodeEmpty[] = "请输入验证码";
+inline constexpr int kPhoneNumberLength = 11;
+
 // Seconds a backend failure of registration or reset shows its text.
 inline constexpr double kFailureSeconds = 2.0;
 

@@ -22,6 +22,11 @@ void SmsCodeCountdown::stopVerifyCodeTimer() {
     if (timer_) timer_->stopTimer();
 }
 
+void SmsCodeCountdown::finishNow() {
+    numberToReSendYanZhengCode_ = 0;
+    changeNumberToReSendYanZhengCode();
+}
+
 void SmsCodeCountdown::changeNumberToReSendYanZhengCode() {
     if (numberToReSendYanZhengCode_ < 1) {
         if (button_) {

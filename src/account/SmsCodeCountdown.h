@@ -27,6 +27,8 @@ public:
 
     void startVerifyCodeTimer(ui::Button* button);
     void stopVerifyCodeTimer();
+    // Ends the countdown at once, as its last tick would.
+    void finishNow();
     // One tick of the timer.
     Q_INVOKABLE void changeNumberToReSendYanZhengCode();
 

@@ -1,10 +1,16 @@
 #include "AccountScreens.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include "account/RArticleController.h"
+#include "account/RGetVerifyCodeController.h"
+#include "account/VARQRetrieveViewController.h"
 #include "account/RPersonalCenterController.h"
 #include "account/RPersonalInfomationController.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "setup/AppSettings.h"
+#include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 
 namespace screens {
@@ -29,6 +35,28 @@ ui::ViewController* makeNewsDetail() {
 ui::ViewController* makePersonalInformation() {
     auto* stack = new mirvale::VARQNavigationController(new mirvale::RPersonalCenterController);
     stack->pushViewController(new mirvale::RPersonalInfomationController, false);
+    return stack;
+}
+
+ui::ViewController* makeGetVerifyCode() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("登录"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    stack->pushViewController(new mirvale::RGetVerifyCodeController, false);
+    return stack;
+}
+
+ui::ViewController* makeRetrieve() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("登录"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    // Presented once the stack is on show, as a presenting screen would.
+    QPointer<mirvale::VARQBaseViewController> guard(root);
+    QTimer::singleShot(0, root, [guard] {
+        if (guard)
+            guard->presentViewController(
+                new mirvale::VARQNavigationController(new mirvale::VARQRetrieveViewController), false);
+    });
     return stack;
 }
 

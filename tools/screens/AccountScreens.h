@@ -15,4 +15,10 @@ ui::ViewController* makeNewsDetail();
 // opens it (the signed-in doctor's values; empty rows without one).
 ui::ViewController* makePersonalInformation();
 
+// The two-step reset's first screen (number and code, "下一步") over a root screen.
+ui::ViewController* makeGetVerifyCode();
+// The reset laid out on a scroll view, presented in a stack of its own over
+// a root screen, so a successful reset closes it.
+ui::ViewController* makeRetrieve();
+
 }  // namespace screens

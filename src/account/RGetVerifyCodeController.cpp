@@ -1,0 +1,146 @@
+#include "account/RGetVerifyCodeController.h"
+
+#include "account/AccountTexts.h"
+#include "account/RRetrievePasswordController.h"
+#include "backend/Client.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
+#include "shell/Palette.h"
+#include "shell/StringRegular.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+RGetVerifyCodeController::RGetVerifyCodeController(QObject* parent) : VARQBaseViewController(parent) {}
+
+RGetVerifyCodeController::~RGetVerifyCodeController() = default;
+
+void RGetVerifyCodeController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString());
+    addRightBarButtonItemWithText(QString::fromUtf8(account::kNextStep), std::nullopt);
+    addLeftBarButtonItem();
+    // The rows are built as the screen loads, so the code button can ask.
+    loadData();
+    initTableViewCell();
+    tableView()->setParent(view());
+    tableView()->show();
+}
+
+void RGetVerifyCodeController::loadData() {
+    titleAry_ = {QString::fromUtf8(account::kPhoneTitle), QString::fromUtf8(account::kVerifyCodeTitle)};
+    placeHolderAry_ = {QString::fromUtf8(account::kPhonePlaceholder),
+                       QString::fromUtf8(account::kVerifyCodePlaceholder)};
+}
+
+void RGetVerifyCodeController::initTableViewCell() {
+    cellAry_.clear();
+    for (int row = 0; row < titleAry_.size(); ++row) cellAry_.append(createCellWithRow(row));
+    phoneNumberCell_ = cellAry_.value(0);
+    verifyCodeCell_ = cellAry_.value(1);
+}
+
+RRegisterCell* RGetVerifyCodeController::createCellWithRow(int row) {
+    auto* cell = new RRegisterCell;
+    cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
+    cell->setAccessoryType(ui::TableViewCell::Accessory::None);
+    if (row == 1)
+        connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
+    else
+        delete cell->verifyButton();
+    return cell;
+}
+
+void RGetVerifyCodeController::showMessage(const QString& text, double seconds) {
+    HudHelper::getInstance().showHudOnView(view(), text, seconds);
+}
+
+void RGetVerifyCodeController::clickVerifyButton() {
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    // One request at a time; the countdown keeps the button off meanwhile too.
+    if (isRequestRunning()) return;
+    const QString phone = phoneNumberCell_->contentTextField()->text();
+    if (!StringRegular::validateMobile(phone)) {
+        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
+        return;
+    }
+    startVerifyCodeTimer();
+    auto* client = backend::Client::defaultClient();
+    if (!client) {
+        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
+                    account::kMessageSeconds);
+        return;
+    }
+    beginRequest();
+    showHUD();
+    QPointer<RGetVerifyCodeController> self(this);
+    client->requestPasswordResetWithSmsCode(phone, [self](bool succeeded, const backend::Error& error) {
+        if (!self) return;
+        self->endRequest();
+        self->showMessage(succeeded ? QString::fromUtf8(account::kVerifyCodeSent) : error.localizedDescription,
+                          account::kMessageSeconds);
+    });
+}
+
+void RGetVerifyCodeController::startVerifyCodeTimer() {
+    if (!countdown_) countdown_ = new SmsCodeCountdown(this);
+    countdown_->startVerifyCodeTimer(verifyCodeCell_ ? verifyCodeCell_->verifyButton() : nullptr);
+}
+
+void RGetVerifyCodeController::stopVerifyCodeTimer() {
+    if (countdown_) countdown_->stopVerifyCodeTimer();
+}
+
+void RGetVerifyCodeController::navigationRightButtonAction(QObject*) {
+    logging::logger()->info("please over write the method: {}", __func__);
+    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
+    if (!StringRegular::validateMobile(phoneNumberCell_->contentTextField()->text())) {
+        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
+        return;
+    }
+    const QString code = verifyCodeCell_->contentTextField()->text();
+    if (code.size() != account::kVerifyCodeLength) {
+        showMessage(QString::fromUtf8(account::kInvalidVerifyCode), account::kMessageSeconds);
+        return;
+    }
+    auto* next = new RRetrievePasswordController;
+    next->setVerifyCode(code);
+    if (ui::NavigationController* stack = navigationController()) stack->pushViewController(next, true);
+    else delete next;
+}
+
+ui::TableView* RGetVerifyCodeController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setBackgroundColor(palette::kFormGrey);
+    table->setSectionHeaderHeight(0);
+    table->setSectionFooterHeight(0);
+    auto header = std::make_unique<QWidget>();
+    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
+    table->setTableHeaderView(std::move(header));
+    table->setTableFooterView(std::make_unique<QWidget>());
+    tableView_ = table;
+    return table;
+}
+
+int RGetVerifyCodeController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
+
+int RGetVerifyCodeController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
+
+ui::TableViewCell* RGetVerifyCodeController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    return cellAry_.value(indexPath.row);
+}
+
+void RGetVerifyCodeController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+}
+
+}  // namespace mirvale
