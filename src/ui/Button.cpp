@@ -65,6 +65,20 @@ void Button::setBackgroundImage(const QImage& image, State state) {
     update();
 }
 
+QImage Button::backgroundImageForState(State state) const { return lookup(backgroundImages_, state); }
+
+void Button::setTitleShadowColor(const QColor& color, State state) {
+    shadowColors_[state] = color;
+    update();
+}
+
+QColor Button::titleShadowColorForState(State state) const { return lookup(shadowColors_, state); }
+
+void Button::setTitleShadowOffset(QSizeF offset) {
+    shadowOffset_ = offset;
+    update();
+}
+
 void Button::setBackgroundColor(const QColor& color, State state) {
     backgrounds_[state] = color;
     update();
@@ -178,9 +192,14 @@ void Button::paintEvent(QPaintEvent*) {
     if (!title.isEmpty()) {
         QRectF r(x, content.top(), titleW, content.height());
         r = r.adjusted(titleInsets_.left(), titleInsets_.top(), -titleInsets_.right(), -titleInsets_.bottom());
-        p.setPen(titleColorForState(state));
         p.setFont(font());
-        p.drawText(r, Qt::AlignCenter, fm.elidedText(title, Qt::ElideRight, r.width() + 1));
+        const QString shown = fm.elidedText(title, Qt::ElideRight, r.width() + 1);
+        if (const QColor shadow = titleShadowColorForState(state); shadow.isValid() && shadow.alpha() > 0) {
+            p.setPen(shadow);
+            p.drawText(r.translated(shadowOffset_.width(), shadowOffset_.height()), Qt::AlignCenter, shown);
+        }
+        p.setPen(titleColorForState(state));
+        p.drawText(r, Qt::AlignCenter, shown);
     }
 }
 

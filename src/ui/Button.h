@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMargins>
+#include <QSizeF>
 
 #include <map>
 
@@ -31,6 +32,13 @@ public:
     void setImage(const QImage& image, State state = State::Normal);
     QImage imageForState(State state) const;
     void setBackgroundImage(const QImage& image, State state = State::Normal);
+    QImage backgroundImageForState(State state) const;
+    // A copy of the title drawn below it, moved by the offset (none while
+    // no colour is set).
+    void setTitleShadowColor(const QColor& color, State state = State::Normal);
+    QColor titleShadowColorForState(State state) const;
+    void setTitleShadowOffset(QSizeF offset);
+    QSizeF titleShadowOffset() const { return shadowOffset_; }
     void setBackgroundColor(const QColor& color, State state = State::Normal);
     QColor backgroundColorForState(State state) const;
     // Unset (or invalid): the default tint of the toolkit.
@@ -68,6 +76,8 @@ private:
     std::map<State, QColor> titleColors_;
     std::map<State, QImage> images_;
     std::map<State, QImage> backgroundImages_;
+    std::map<State, QColor> shadowColors_;
+    QSizeF shadowOffset_;
     std::map<State, QColor> backgrounds_;
     QColor tint_;  // invalid: the default tint
     QMargins contentInsets_, titleInsets_, imageInsets_;

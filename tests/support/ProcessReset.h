@@ -6,6 +6,7 @@
 // (MIRVALE_TESTS_LINK_UI, _BACKEND, _REALTIME, _CHATKIT, _SETUP, _CORE).
 
 #ifdef MIRVALE_TESTS_LINK_UI
+#include "ui/Device.h"
 #include "ui/KeyValueCache.h"
 #include "ui/MessageBar.h"
 #include "ui/ScrollView.h"
@@ -58,6 +59,7 @@ inline void resetProcessState() {
 #ifdef MIRVALE_TESTS_LINK_UI
     ui::MessageBar::hideAll();
     ui::KeyValueCache::resetShared();
+    ui::Device::setSystemVersion({});
     ui::WebView::setFactory({});
     ui::ScrollView::setAnimationsEnabled(true);
     ui::Tint::setDefaultColor(ui::Tint::kToolkitDefault);
