@@ -13,6 +13,7 @@
 #include "ShellScreens.h"
 #include "setup/AppSettings.h"
 #include "shell/Palette.h"
+#include "ui/Application.h"
 #include "ui/Tint.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
     ui::WebView::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
+    // The window becomes the application's main window, where alerts, action
+    // sheets and presented screens go, as in the app.
+    ui::Application uiApplication(nullptr);
     ui::Tint::setDefaultColor(mirvale::palette::kBrandBlue);  // as the app sets it at start
     if (const QString failure = screens::bringUpServices(); !failure.isEmpty())
         std::fprintf(stderr, "mirvale-screens: services unavailable: %s\n", qPrintable(failure));
