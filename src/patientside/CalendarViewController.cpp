@@ -185,6 +185,7 @@ void CalendarViewController::setIndex(int index) {
 void CalendarViewController::updateButtons() {
     if (previousButton_) previousButton_->setEnabled(index_ != 0);
     if (goNextButton_) goNextButton_->setEnabled(index_ < lastIndex());
+    emit indexChanged(index_);
 }
 
 void CalendarViewController::goPreviousMonth() {

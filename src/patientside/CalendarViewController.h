@@ -69,6 +69,10 @@ public:
     bool shouldSelectItemAtIndexPath(ui::CollectionView& view, ui::IndexPath path) override;
     void didSelectItemAtIndexPath(ui::CollectionView& view, ui::IndexPath path) override;
 
+signals:
+    // The month on show changed (its position in calendarMonth).
+    void indexChanged(int index);
+
 protected:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;

@@ -159,6 +159,9 @@ inline constexpr char kPhoneNumber[] = "phoneNumber";
 
 namespace recommendnews {
 inline constexpr char kClass[] = "RecommendNews";
+inline constexpr char kNews[] = "news";
+inline constexpr char kPos[] = "pos";
+inline constexpr char kSliderImage[] = "sliderImage";
 }  // namespace recommendnews
 
 }  // namespace mirvale::keys

@@ -3,6 +3,7 @@
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
 #include "account/RPersonalCenterController.h"
+#include "account/VARQNewsDetailViewController.h"
 #include "account/VARQLoginViewController.h"
 #include "chat/RConversationListController.h"
 #include "account/VARQSettingViewController.h"
@@ -88,6 +89,14 @@ void openNotificationCenter(ui::NavigationController* stack) {
     // The messages screen belongs to the consultation part, which has not
     // brought it yet: until it does, the row opens nothing.
     (void)stack;
+}
+
+void openNewsDetail(ui::NavigationController* stack, const QString& url) {
+    if (!stack) return;
+    auto* page = new VARQNewsDetailViewController;
+    page->setHidesBottomBarWhenPushed(true);
+    page->setUrlStr(url);
+    stack->pushViewController(page, true);
 }
 
 }  // namespace mirvale

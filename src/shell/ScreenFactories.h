@@ -60,4 +60,8 @@ void openSettings(ui::NavigationController* stack);
 // The patient's messages ("我的信息"), pushed on `stack`.
 void openNotificationCenter(ui::NavigationController* stack);
 
+// An article's page for `url` (the news centre's banner and rows), pushed,
+// animated, on `stack` with the tab bar hidden.
+void openNewsDetail(ui::NavigationController* stack, const QString& url);
+
 }  // namespace mirvale

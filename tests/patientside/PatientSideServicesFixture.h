@@ -12,6 +12,8 @@
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/Application.h"
+#include "ui/FakeWebView.h"
+#include "ui/WebView.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
@@ -45,6 +47,7 @@ class ServicesFixture : public shelltest::ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
+        ui::WebView::setFactory(ui::FakeWebView::factory());
         time.setAnimationsInstant(true);
         app = std::make_unique<ui::Application>(nullptr);
         window = std::make_unique<ui::Window>();

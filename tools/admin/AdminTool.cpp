@@ -424,9 +424,17 @@ int AdminTool::seedDemo(const QStringList& args) {
                                       {keys::news::kDesc, "医生为您解读常见健康问题"},
                                       {keys::news::kCoverImage, ServiceRecordWriter::file(cover)},
                                       {keys::news::kUrl, articleUrl(i)}};
-            if (Error e = records_->create(keys::news::kClass, article)) return e;
-            if (i == 0)
-                if (Error e = records_->create("RecommendNews", article)) return e;
+            QString articleId;
+            if (Error e = records_->create(keys::news::kClass, article, &articleId)) return e;
+            // Each article also has a banner entry of the news centre, in the articles' order.
+            backend::StoredFile slider;
+            if (Error e = saveFile(demoPicture(QColor::fromHsv(200 + i * 40, 110, 230), 200 + i), "slider.png", &slider))
+                return e;
+            if (Error e = records_->create(keys::recommendnews::kClass,
+                                           {{keys::recommendnews::kNews, pointer(keys::news::kClass, articleId)},
+                                            {keys::recommendnews::kPos, i + 1},
+                                            {keys::recommendnews::kSliderImage, ServiceRecordWriter::file(slider)}}))
+                return e;
         }
         // Membership agencies: the membership page starts with the one of 北京.
         struct AgencySeed {

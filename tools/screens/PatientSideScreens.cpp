@@ -10,6 +10,7 @@
 #include "patientside/VARQApplyForMembershipViewController.h"
 #include "patientside/VARQChoseHospitalViewController.h"
 #include "patientside/VARQLocationViewController.h"
+#include "patientside/VARQNewsCenterViewController.h"
 #include "patientside/VARQPainterMessageViewController.h"
 #include "patientside/VARQPersonalCenterMySubscribeViewController.h"
 #include "patientside/VARQPersonalCenterViewController.h"
@@ -95,6 +96,11 @@ ui::ViewController* makeFamilyForm() {
 
 ui::ViewController* makeBasicHealthInformation() {
     return patientsidescreens::overCentre(new mirvale::VARQNBasicHealthInformationViewController);
+}
+
+ui::ViewController* makeNewsCentre() {
+    // A root screen of its own, as the tabs that would hold it have it.
+    return new mirvale::VARQNavigationController(new mirvale::VARQNewsCenterViewController);
 }
 
 }  // namespace screens

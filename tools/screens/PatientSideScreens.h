@@ -14,6 +14,8 @@ ui::ViewController* makeMembership();
 ui::ViewController* makeLocationPicker();
 // The hospital chooser: every hospital of the service's catalogue.
 ui::ViewController* makeHospitalChooser();
+// The news centre: seed-demo's articles under their banner.
+ui::ViewController* makeNewsCentre();
 
 // The patient side's screens over the patient personal centre, for the
 // signed-in doctor (whose record serves as the patient-side user's record):

@@ -84,6 +84,9 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQChoseHospitalViewController"),
          QStringLiteral("the hospital chooser \"选择医院\": name, level badge and area of every hospital"), nullptr,
          makeHospitalChooser},
+        {QStringLiteral("VARQNewsCenterViewController"),
+         QStringLiteral("the news centre \"资讯中心\": the recommended articles' banner over every article"), nullptr,
+         makeNewsCentre},
 
         // The patient side, for the signed-in doctor as the patient-side user.
         {QStringLiteral("VARQPersonalCenterViewController"),
