@@ -12,6 +12,11 @@
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "shell/AutoSlideScrollView.h"
+#include "shell/BarButtonItemCustomImage.h"
+#include "shell/ColorRandomColor.h"
+#include "shell/VARQAlertView.h"
+#include "shell/ViewMakeRound.h"
+#include "shell/ViewMarkBorderWithRandomColor.h"
 #include "shell/PlaceholderTextView.h"
 #include "shell/PullAnimationView.h"
 #include "shell/VARQAPPContext.h"
@@ -27,6 +32,7 @@
 #include "ui/ContainerView.h"
 #include "ui/KeyValueCache.h"
 #include "ui/Label.h"
+#include "ui/NavigationItem.h"
 #include "ui/Preferences.h"
 #include "ui/Window.h"
 
@@ -225,6 +231,86 @@ ui::ViewController* makePullAnimationView() {
     spinner->move((width - spinner->width()) / 2, (60 - spinner->height()) / 2);
     spinner->startAnimation();
     return new mirvale::VARQNavigationController(root);
+}
+
+// A caption centred in a box, as the samples below show their pieces.
+static ui::Label* sampleCaption(const QString& text, QWidget* box) {
+    auto* caption = new ui::Label(text, box);
+    caption->setGeometry(box->rect());
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFontSize(14);
+    caption->setAccessibleName(text);
+    return caption;
+}
+
+// The four roundings and the red outlines, each on a white card.
+ui::ViewController* makeViewMakeRound() {
+    auto* root = titled(QStringLiteral("圆角与边框"));
+    QWidget* view = root->view();
+    const int width = ui::Screen::logicalSize().width();
+    const int cardWidth = (width - 45) / 2;
+    auto card = [&](int column, int row, const QString& text) {
+        auto* box = new ui::ContainerView(view);
+        box->setBackgroundColor(Qt::white);
+        box->setGeometry(15 + column * (cardWidth + 15), 20 + row * 80, cardWidth, 60);
+        sampleCaption(text, box);
+        return box;
+    };
+    mirvale::ViewMakeRound::makeRoundRadius(card(0, 0, QStringLiteral("圆角 10")), 10);
+    mirvale::ViewMakeRound::makeRoundWithBoudsAndradius(card(1, 0, QStringLiteral("圆角灰边")), 10);
+    mirvale::ViewMakeRound::makeRect(card(0, 1, QStringLiteral("直角蓝边")), QColor(76, 155, 255));
+    mirvale::ViewMakeRound::makeCornerRadiusWithBounds(card(1, 1, QStringLiteral("圆角粗边")), 10,
+                                                       QColor(76, 155, 255));
+    auto* capsule = new ui::ContainerView(view);
+    capsule->setBackgroundColor(QColor(76, 155, 255));
+    capsule->setGeometry(15, 180, width - 30, 44);
+    sampleCaption(QStringLiteral("胶囊按钮"), capsule)->setTextColor(Qt::white);
+    mirvale::ViewMakeRound::makeRoundRadius(capsule, 22);
+    // Outlined with everything inside it: the card and its two halves.
+    auto* outlined = new ui::ContainerView(view);
+    outlined->setBackgroundColor(Qt::white);
+    outlined->setGeometry(15, 250, width - 30, 60);
+    for (int half = 0; half < 2; ++half) {
+        auto* part = new QWidget(outlined);
+        part->setGeometry(10 + half * (outlined->width() / 2), 10, outlined->width() / 2 - 20, 40);
+        sampleCaption(QStringLiteral("红色描边 %1").arg(half + 1), part);
+    }
+    mirvale::ViewMarkBorderWithRandomColor::markBorderWithRandomColorRecursive(outlined);
+    return new mirvale::VARQNavigationController(root);
+}
+
+// A bar item from the factory on the right, and the twenty palette colours.
+ui::ViewController* makeBarButtonItemCustomImage() {
+    auto* root = titled(QStringLiteral("颜色"));
+    root->navigationItem()->setRightBarButtonItem(
+        mirvale::BarButtonItemCustomImage::rsBarButtonItemWithTitle(QStringLiteral("编辑"), {}));
+    QWidget* view = root->view();
+    const int width = ui::Screen::logicalSize().width();
+    const int side = (width - 15 * 6) / 5;
+    const QList<QColor> palette = mirvale::ColorRandomColor::colors();
+    for (int i = 0; i < palette.size(); ++i) {
+        auto* swatch = new ui::ContainerView(view);
+        swatch->setBackgroundColor(palette[i]);
+        swatch->setGeometry(15 + (i % 5) * (side + 15), 20 + (i / 5) * (side + 15), side, side);
+        sampleCaption(QString::number(i), swatch)->setTextColor(Qt::white);
+        mirvale::ViewMakeRound::makeRoundRadius(swatch, 6);
+    }
+    return new mirvale::VARQNavigationController(root);
+}
+
+// The alert wrapper over a screen: a cancel button and one action.
+ui::ViewController* makeAlertWrapper() {
+    auto* root = titled(QStringLiteral("设置"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    QPointer<mirvale::VARQBaseViewController> guard(root);
+    QTimer::singleShot(0, root, [guard] {
+        if (!guard) return;
+        mirvale::VARQAlertView wrapper(QStringLiteral("清除缓存"), QStringLiteral("确定清除图片缓存？"),
+                                       mirvale::VARQAlertItem::itemWithTitle(QStringLiteral("取消"), {}, 1),
+                                       {mirvale::VARQAlertItem::itemWithTitle(QStringLiteral("确定"), {}, 0)});
+        wrapper.showInController(guard);
+    });
+    return stack;
 }
 
 }  // namespace screens

@@ -29,5 +29,8 @@ ui::ViewController* makeDescribeText();
 ui::ViewController* makeAutoSlideBanner();
 ui::ViewController* makePlaceholderTextView();
 ui::ViewController* makePullAnimationView();
+ui::ViewController* makeViewMakeRound();
+ui::ViewController* makeBarButtonItemCustomImage();
+ui::ViewController* makeAlertWrapper();
 
 }  // namespace screens
