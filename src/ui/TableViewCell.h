@@ -47,7 +47,7 @@ public:
     void setBackgroundColor(const QColor& color);
 
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected, bool animated = false);
+    virtual void setSelected(bool selected, bool animated = false);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted, bool animated = false);
 

@@ -35,6 +35,7 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
     const QList<Who> signedIn = {Who::Patient, Who::PendingDoctor, Who::GroupDoctor, Who::OtherDoctor};
     const QList<Case> cases = {
         {"hospital catalogue", "Hospital", hospital, all},
+        {"department catalogue", "GeneralDepartment", generalDepartment, all},
         {"news", "News", news, all},
         {"a news banner", "RecommendNews", banner, all},
         {"a membership agency", "Agency", agency, all},
@@ -77,7 +78,7 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 100);
+    EXPECT_EQ(checked, 105);
 }
 
 TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {
@@ -89,6 +90,9 @@ TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {
     };
     const QList<Case> cases = {
         {"a doctor's name, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "name", true},
+        {"a doctor's title, to a patient", Who::Patient, "DoctorInformation", groupDoctor, "level", true},
+        {"a doctor's introduction, to a patient", Who::Patient, "DoctorInformation", groupDoctor, "description", true},
+        {"a doctor's approval, to a patient", Who::Patient, "DoctorInformation", groupDoctor, "approvalStatus", false},
         {"a doctor's phone, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "phoneNumber", false},
         {"a doctor's user, to nobody", Who::Nobody, "DoctorInformation", groupDoctor, "userObject", false},
         {"a doctor's phone, to a chat partner", Who::OtherDoctor, "DoctorInformation", groupDoctor, "phoneNumber", true},

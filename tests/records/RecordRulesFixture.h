@@ -69,6 +69,7 @@ protected:
         order = put("Order", {{"owner", pointer("UserInformation", patientInfo)},
                               {"confirmedDoctor", pointer("DoctorInformation", groupDoctor)}});
         hospital = put("Hospital", {{"name", "医院"}});
+        generalDepartment = put("GeneralDepartment", {{"name", "内科"}});
         news = put("News", {{"title", "新闻"}, {"doctorId", groupDoctor}});
         agency = put("Agency", {{"area", "北京"}, {"phoneNumber", "010-1"}});
         bookable = put("Department", {{"name", "内科"}, {"inHospital", pointer("Hospital", hospital)}});
@@ -94,7 +95,10 @@ protected:
                                          {"name", "医生" + phone.right(1)},
                                          {"phoneNumber", phone},
                                          {"approvalStatus", status},
-                                         {"inChatGroup", pointer("ChatGroup", inGroup)}});
+                                         {"inChatGroup", pointer("ChatGroup", inGroup)},
+                                         // What a doctor's list and page show to patients.
+                                         {"level", "主治医师"},
+                                         {"description", "从事临床工作十年"}});
     }
 
     backend::Actor actor(Who who) const {
@@ -160,7 +164,7 @@ protected:
     QString patientUser, pendingUser, groupDoctorUser, otherDoctorUser, strangerUser;
     QString group, otherGroup, pendingDoctor, groupDoctor, otherDoctor, patientInfo, strangerInfo;
     QString patientMember, strangerMember, doctorsDocument, patientsDocument, order, hospital, news, installation;
-    QString agency, bookable, banner;
+    QString agency, bookable, banner, generalDepartment;
 
 private:
     std::map<Who, std::unique_ptr<backend::Client>> clients_;

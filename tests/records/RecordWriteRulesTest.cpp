@@ -65,6 +65,8 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
         {"give the record away", doctor, changeOp("DoctorInformation", groupDoctor, {{"userObject", pointer("_user", patientUser)}}), Error::Forbidden},
         {"service decides approval", svc, changeOp("DoctorInformation", otherDoctor, {{"approvalStatus", "审核通过"}}), Error::None},
         {"catalogue by a client", doctor, create("Hospital", {{"name", "x"}}), Error::Forbidden},
+        {"bookable department by a client", patient, create("Department", {{"name", "x"}}), Error::Forbidden},
+        {"general department by a client", doctor, create("GeneralDepartment", {{"name", "x"}}), Error::Forbidden},
         {"catalogue by the service", svc, create("Hospital", {{"name", "x"}}), Error::None},
         {"news by a client", doctor, create("News", {{"title", "x"}}), Error::Forbidden},
         {"an article changed by its own doctor", doctor, changeOp("News", news, {{"url", "javascript:x"}}), Error::Forbidden},

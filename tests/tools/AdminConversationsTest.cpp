@@ -53,7 +53,10 @@ TEST_F(AdminConversationsTest, DepartmentsAndChatGroupsGetTheirConversations) {
     const QString groupId = seeded.out.section("chat group conversation id: ", 1).trimmed();
     ASSERT_FALSE(groupId.isEmpty());
 
-    const auto ofDoctor = conversationsOf(dataDir(), "13800000001");
+    auto ofDoctor = conversationsOf(dataDir(), "13800000001");
+    // Beside the group, the demo consultation with the expert group.
+    ASSERT_EQ(ofDoctor.size(), 2);
+    ofDoctor.removeIf([](const auto& c) { return c.name == QStringLiteral("咨询"); });
     ASSERT_EQ(ofDoctor.size(), 1);
     EXPECT_EQ(ofDoctor[0].conversationId, groupId);
     EXPECT_TRUE(ofDoctor[0].members.contains("13900000001"));
@@ -115,10 +118,11 @@ TEST_F(AdminConversationsTest, SeedScaleAddsPatientsConversationsAndMessages) {
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
 
     const auto ofDoctor = conversationsOf(dataDir(), "13800000001");
-    ASSERT_EQ(ofDoctor.size(), 4) << "the group and three one-to-one conversations";
+    ASSERT_EQ(ofDoctor.size(), 5) << "the group, the demo consultation and three one-to-one conversations";
     int oneToOne = 0;
     int fromPeers = 0;
     for (const auto& c : ofDoctor) {
+        if (c.name == QStringLiteral("咨询")) continue;
         if (c.members.size() == 2) {
             ++oneToOne;
             fromPeers += c.unreadMessagesCount;

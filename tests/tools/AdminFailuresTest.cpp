@@ -263,7 +263,8 @@ TEST_F(AdminFailuresTest, BadInputIsRefusedWithExitTwoAndChangesNothing) {
         EXPECT_TRUE(run.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << run.err.toStdString();
     }
     EXPECT_EQ(admin({"flag-new", "13700000001"}).exitCode, 1) << "no patient was added";
-    EXPECT_EQ(admin({"conversations", "13800000001"}).out.count('\n'), 1) << "no one-to-one chat was started";
+    EXPECT_EQ(admin({"conversations", "13800000001"}).out.count('\n'), 2)
+        << "the group and the demo consultation: no one-to-one chat was started";
     // The longest accepted values still pass.
     const AdminFailuresRun named = admin({"patient", "add", "13700000002", QString(20, QChar(0x5f20))});
     EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();

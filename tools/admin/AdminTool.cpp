@@ -255,6 +255,29 @@ int AdminTool::init(const QStringList& args) {
     return 0;
 }
 
+// A consultation of `patient` with the expert group, answered, as the app
+// leaves it once the answer has arrived.
+realtime::Error AdminTool::seedConsultation(const QString& conversationId, const QString& patient) {
+    const QString expert = QStringLiteral("doctor001");
+    const QString question = QStringLiteral("最近早上起床后头晕，量血压 150/95，需要调整用药吗？");
+    const QString answer = QStringLiteral("建议连续一周早晚各量一次血压并记录，复诊时带上记录，暂不要自行加药。");
+    const QJsonObject attributes{{"department", QStringLiteral("心血管内科")},
+                                 {"myQuestion", question},
+                                 {"lastMessageContent", answer},
+                                 {"lastMessageTime", double(QDateTime::currentMSecsSinceEpoch())},
+                                 {"status", QStringLiteral("有新答复")}};
+    if (realtime::Error e = realtime::OperatorConversations::ensureConversation(
+            settings_.dataDir, conversationId, QStringLiteral("咨询"), {patient, expert}, attributes);
+        e.isError())
+        return e;
+    if (realtime::Error e = realtime::OperatorConversations::say(settings_.dataDir, patient, {}, conversationId,
+                                                                 realtime::Message::textMessage(question));
+        e.isError())
+        return e;
+    return realtime::OperatorConversations::say(settings_.dataDir, expert, {}, conversationId,
+                                                realtime::Message::textMessage(answer));
+}
+
 int AdminTool::seedDemo(const QStringList& args) {
     QString password = QStringLiteral("demo1234");
     if (args.size() == 2 && args[0] == "--password") password = args[1];
@@ -346,6 +369,9 @@ int AdminTool::seedDemo(const QStringList& args) {
         if (Error e = saveFile(demoPicture(QColor(76, 155, 255), 1), "userheadimage.png", &head)) return e;
         if (Error e = records_->update(keys::doctor::kClass, doctorIds[0],
                                        {{keys::doctor::kHeadImage, ServiceRecordWriter::file(head)},
+                                        {keys::doctor::kAvatar, ServiceRecordWriter::file(head)},
+                                        // A member, as the patient-side screens read the record.
+                                        {keys::patient::kType, "VIP1"},
                                         {keys::doctor::kInHospital, pointer(keys::hospital::kClass, hospital->objectId)},
                                         {keys::doctor::kSpecialize, "高血压、糖尿病等慢性病管理"},
                                         {keys::doctor::kEducation, "医学博士"},
@@ -472,6 +498,9 @@ int AdminTool::seedDemo(const QStringList& args) {
         for (const QString& path : written) QFile::remove(path);
         return failWith(e);
     }
+    const QString consultation = QStringLiteral("consult-") + doctors[0].phone;
+    if (const realtime::Error e = seedConsultation(consultation, QString::fromUtf8(doctors[0].phone)); e.isError())
+        return fail(e.localizedDescription);
 
     out_ << "demo data added to " << settings_.dataDir << "\n\n"
          << "doctors (sign in with the phone number as user name and the password " << password << "):\n";
@@ -480,7 +509,8 @@ int AdminTool::seedDemo(const QStringList& args) {
              << QString::fromUtf8(d.status ? d.status : keys::doctor::kPending) << "\n";
     out_ << "patients (same password), in the chat group of " << doctors[0].phone << ":\n";
     for (const auto& p : patients) out_ << "  " << p.phone << "  " << QString::fromUtf8(p.name) << "\n";
-    out_ << "chat group conversation id: " << groupConversation << "\n";
+    out_ << "consultation of " << doctors[0].phone << " with doctor001: " << consultation << "\n"
+         << "chat group conversation id: " << groupConversation << "\n";
     return 0;
 }
 

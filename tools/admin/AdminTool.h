@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "backend/ServiceEngine.h"
+#include "realtime/Error.h"
 #include "realtime/Message.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceRecordWriter.h"
@@ -52,6 +53,7 @@ private:
     int paths(const QStringList& args);
     int init(const QStringList& args);
     int seedDemo(const QStringList& args);
+    realtime::Error seedConsultation(const QString& conversationId, const QString& patient);
     int doctors(const QStringList& args);
     int approve(const QStringList& args);
     int refuse(const QStringList& args);

@@ -14,3 +14,22 @@ ui::ViewController* makeChatList();
 ui::ViewController* makeChatConversation();
 
 }  // namespace screens
+
+namespace screens {
+
+// The patient-side consultation screens on the service folder, with the
+// signed-in doctor's record as the patient's (sign in with --sign-in):
+// the menu, the department grid, the doctors of 内科, a doctor's page, the
+// department chooser and the history.
+ui::ViewController* makeConsultMenu();
+ui::ViewController* makeDepartmentSelect();
+ui::ViewController* makeDoctorSelect();
+ui::ViewController* makeDoctorDetail();
+ui::ViewController* makeConsultChooseDepartment();
+ui::ViewController* makeConsultHistory();
+// A new consultation with a department, a text and a photo entered.
+ui::ViewController* makeMyConsult();
+// The demo consultation (the user's latest) with its question and answer.
+ui::ViewController* makeConsultDetail();
+
+}  // namespace screens

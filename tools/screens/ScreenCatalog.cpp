@@ -126,6 +126,28 @@ const std::vector<ScreenEntry>& catalog() {
          QStringLiteral("a sample one-to-one chat: text and image messages, names and avatars"), nullptr,
          makeChatConversation},
 
+        // The patient-side consultations, with the signed-in doctor's record as the patient's.
+        {QStringLiteral("VARQConsultViewController"),
+         QStringLiteral("consultation menu \"咨询\": banner, 我要咨询, 历史咨询 and 热聊群"), nullptr, makeConsultMenu},
+        {QStringLiteral("RDepartmentSelectController"),
+         QStringLiteral("the fifteen departments of \"选择科室找医生\" in three columns"), nullptr,
+         makeDepartmentSelect},
+        {QStringLiteral("RDoctorSelectController"),
+         QStringLiteral("the doctors of 内科, ten at a time"), nullptr, makeDoctorSelect},
+        {QStringLiteral("RDoctorDetailController"),
+         QStringLiteral("a doctor's page (sample content) with 我要咨询"), nullptr, makeDoctorDetail},
+        {QStringLiteral("VARQConsultChooseDepartmentViewController"),
+         QStringLiteral("\"选择科室\": departments on the left, the first one's sub-departments on the right"), nullptr,
+         makeConsultChooseDepartment},
+        {QStringLiteral("VARQConsultHistoryViewController"),
+         QStringLiteral("\"历史咨询\": the signed-in user's consultations (sign in to see them)"), nullptr,
+         makeConsultHistory},
+        {QStringLiteral("VARQMyConsultViewController"),
+         QStringLiteral("new consultation \"我要咨询\": department, a text and a photo, 提交"), nullptr, makeMyConsult},
+        {QStringLiteral("VARQConsultDetailViewController"),
+         QStringLiteral("\"咨询详情\": the user's latest consultation as a chat with the expert group"), nullptr,
+         makeConsultDetail},
+
         // Account screens, each at the root of a stack of its own.
         {QStringLiteral("RIntroduceController"),
          QStringLiteral("introduction: gradient, introduction row, 现在进驻 and 已有账号"), nullptr,

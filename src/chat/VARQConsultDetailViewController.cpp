@@ -1,0 +1,302 @@
+#include "chat/VARQConsultDetailViewController.h"
+
+#include <QEvent>
+#include <QJsonObject>
+
+#include <cmath>
+
+#include "chat/ConsultTexts.h"
+#include "chat/VARQConsultAnswerCell.h"
+#include "chat/VARQConsultBubbleGeometry.h"
+#include "chat/VARQConsultPhotoAttachment.h"
+#include "chat/VARQConsultTimeText.h"
+#include "chat/VARQMyConsultCell.h"
+#include "realtime/Conversation.h"
+#include "shell/HudHelper.h"
+#include "shell/Logging.h"
+#include "shell/Palette.h"
+#include "ui/Animation.h"
+#include "ui/KeyboardService.h"
+#include "ui/NavigationBar.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+// A drag on the list closes the keyboard, and the list still scrolls.
+class VARQConsultDetailViewController::MessageTable : public ui::TableView {
+public:
+    MessageTable(VARQConsultDetailViewController* owner, QWidget* parent)
+        : ui::TableView(Style::Plain, parent), owner_(owner) {}
+
+protected:
+    void scrollDidBegin() override {
+        ui::TableView::scrollDidBegin();
+        if (owner_) owner_->panAction();
+    }
+
+private:
+    QPointer<VARQConsultDetailViewController> owner_;
+};
+
+VARQConsultDetailViewController::VARQConsultDetailViewController(QObject* parent) : VARQBaseViewController(parent) {
+    setHidesBottomBarWhenPushed(true);
+}
+
+VARQConsultDetailViewController::~VARQConsultDetailViewController() = default;
+
+void VARQConsultDetailViewController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    setTitle(QString::fromUtf8(consulttexts::kDetailTitle));
+    addLeftBarButtonItem();
+    VARQMessageManager::sharedManager()->setDelegate(this);
+    loadNetworkData();
+}
+
+void VARQConsultDetailViewController::viewWillDisappear(bool animated) {
+    if (inputView_) inputView_->textField()->resignFirstResponder();
+    VARQBaseViewController::viewWillDisappear(animated);
+}
+
+QString VARQConsultDetailViewController::stringWithTime(qint64 milliseconds) {
+    return VARQConsultTimeText::stringWithTime(milliseconds);
+}
+
+bool VARQConsultDetailViewController::shouldShowTime(qint64 time, qint64 lastTime) {
+    if (time - lastTime < kTimeGapMilliseconds) return false;
+    return stringWithTime(time) != stringWithTime(lastTime);
+}
+
+void VARQConsultDetailViewController::markReadIfAnswered() {
+    if (!conversation_) return;
+    const QJsonObject current = conversation_->attributes();
+    if (current.value(QString::fromUtf8(consult::kStatus)).toString() != QString::fromUtf8(consult::kStatusNewReply))
+        return;
+    QJsonObject update{{QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusRead)}};
+    for (const char* key : {consult::kLastMessageContent, consult::kLastMessageTime, consult::kDepartment,
+                            consult::kMyQuestion}) {
+        const QString name = QString::fromUtf8(key);
+        if (current.contains(name)) update.insert(name, current.value(name));
+    }
+    VARQMessageManager::sharedManager()->updateConversation(conversation_, update, {});
+}
+
+void VARQConsultDetailViewController::loadNetworkData() {
+    dataArray_.clear();
+    showHUD();
+    QPointer<VARQConsultDetailViewController> self(this);
+    VARQMessageManager::sharedManager()->queryMessageWithLimit(
+        kLoadLimit,
+        [self](QList<realtime::Message> messages, const realtime::Error& error) {
+            if (!self) return;
+            if (error.isError()) {
+                HudHelper::getInstance().showHudOnView(self->view(), error.localizedDescription, kFailureSeconds);
+                emit self->messagesLoaded(false);
+                return;
+            }
+            self->hideHUD();
+            for (const realtime::Message& message : messages) {
+                if (message.mediaType() == realtime::kMediaTypeText) {
+                    self->dataArray_.append(VARQConsultDetailModel::networkTextModelWithContent(
+                        message.text(), message.clientId(), message.sendTimestamp()));
+                } else if (message.mediaType() == realtime::kMediaTypeImage) {
+                    self->dataArray_.append(VARQConsultDetailModel::networkImageModelWithImageUrl(
+                        message.fileUrl(), std::round(message.width()), std::round(message.height()),
+                        message.clientId(), message.sendTimestamp()));
+                }
+            }
+            self->tableView()->reloadData();
+            self->tableView()->show();
+            self->inputView()->show();
+            self->inputView()->raise();
+            if (!self->dataArray_.isEmpty())
+                self->tableView()->scrollToRowAtIndexPath({0, int(self->dataArray_.size()) - 1},
+                                                          ui::TableView::ScrollPosition::Bottom, false);
+            emit self->messagesLoaded(true);
+        },
+        conversation_);
+    markReadIfAnswered();
+}
+
+ui::TableView* VARQConsultDetailViewController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new MessageTable(this, view());
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setBackgroundColor(palette::kScreenGrey);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    tableView_ = table;
+    return table;
+}
+
+VARQInputView* VARQConsultDetailViewController::inputView() {
+    if (inputView_) return inputView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* bar = new VARQInputView(
+        QRect(0, screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight, screen.width(),
+              VARQInputView::kHeight),
+        view());
+    bar->textField()->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
+    QObject::connect(bar->cameraButton(), &QAbstractButton::clicked, this, [this] { cameraButtonClick(); });
+    inputView_ = bar;
+    return bar;
+}
+
+bool VARQConsultDetailViewController::showsTimeAt(int row) const {
+    if (row <= 0) return true;
+    return shouldShowTime(dataArray_[row]->createTime, dataArray_[row - 1]->createTime);
+}
+
+int VARQConsultDetailViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    using G = VARQConsultBubbleGeometry;
+    const auto item = dataArray_.value(indexPath.row);
+    if (!item) return 0;
+    const double W = ui::Screen::logicalSize().width();
+    const bool s = showsTimeAt(indexPath.row);
+    const bool image = item->type == VARQConsultDetailModel::kTypeImage;
+    const double textHeight = image ? 0 : G::contentLabelSize(item->content, G::bubbleTextWidth(W)).height();
+    const double imageHeight = image ? G::displayedImageSize(item->imageWidth, item->imageHeight, W).height() : 0;
+    double height = 0;
+    if (item->isMe) {
+        if (item->type == VARQConsultDetailModel::kTypeText) height = G::ownTextRowHeight(textHeight, s);
+        else if (image) height = G::ownImageRowHeight(imageHeight, s);
+    } else {
+        height = image ? G::answerImageRowHeight(imageHeight, s) : G::answerTextRowHeight(textHeight, s);
+    }
+    return int(std::ceil(height));
+}
+
+ui::TableViewCell* VARQConsultDetailViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                          ui::IndexPath indexPath) {
+    const auto item = dataArray_.value(indexPath.row);
+    const bool s = showsTimeAt(indexPath.row);
+    if (item && item->isMe) {
+        auto* cell = qobject_cast<VARQMyConsultCell*>(
+            table.dequeueReusableCell(QString::fromUtf8(consulttexts::kMyCellIdentifier)));
+        if (!cell) cell = new VARQMyConsultCell;
+        cell->setModel(item);
+        cell->setShouldShowTime(s);
+        return cell;
+    }
+    auto* cell = qobject_cast<VARQConsultAnswerCell*>(
+        table.dequeueReusableCell(QString::fromUtf8(consulttexts::kAnswerCellIdentifier)));
+    if (!cell) cell = new VARQConsultAnswerCell;
+    cell->setModel(item);
+    cell->setShouldShowTime(s);
+    return cell;
+}
+
+void VARQConsultDetailViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    table.deselectRowAtIndexPath(indexPath, false);
+    panAction();
+}
+
+void VARQConsultDetailViewController::panAction() {
+    if (inputView_) inputView_->textField()->resignFirstResponder();
+}
+
+void VARQConsultDetailViewController::append(const std::shared_ptr<VARQConsultDetailModel>& item) {
+    dataArray_.append(item);
+    const ui::IndexPath last{0, int(dataArray_.size()) - 1};
+    tableView()->insertRowsAtIndexPaths({last}, ui::TableView::RowAnimation::Fade);
+    tableView()->scrollToRowAtIndexPath(last, ui::TableView::ScrollPosition::Bottom, true);
+}
+
+void VARQConsultDetailViewController::post(const realtime::Message& message,
+                                           const std::shared_ptr<VARQConsultDetailModel>& item) {
+    beginRequest();
+    QPointer<VARQConsultDetailViewController> self(this);
+    const bool image = message.mediaType() == realtime::kMediaTypeImage;
+    VARQMessageManager::sharedManager()->postMessage(
+        message,
+        [self, item, image](bool succeeded, const realtime::Error& error) {
+            if (succeeded && !error.isError()) {
+                logging::logger()->info(image ? "post success" : "send success");
+            } else if (image) {
+                logging::logger()->info("{}", error.localizedDescription.toStdString());
+            }
+            if (!self) return;
+            self->endRequest();
+            if (!succeeded || error.isError()) {
+                // Shown as not sent rather than as delivered.
+                item->sendFailed = true;
+                const int row = int(self->dataArray_.indexOf(item));
+                if (row >= 0) self->tableView()->reloadRowsAtIndexPaths({ui::IndexPath{0, row}});
+            }
+            emit self->messagePosted(succeeded && !error.isError());
+        },
+        conversation_);
+}
+
+bool VARQConsultDetailViewController::textFieldShouldReturn() {
+    logging::logger()->info("{}", consulttexts::kSendLog);
+    // One message at a time: the text waits in the field meanwhile.
+    if (isRequestRunning()) return false;
+    ui::TextField* field = inputView()->textField();
+    QString text = field->text();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (!text.isEmpty() && blank(text.front())) text.remove(0, 1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    if (text.isEmpty()) {
+        // A blank message is not sent.
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kEnterConsultContent),
+                                               kFailureSeconds);
+        field->clear();
+        return true;
+    }
+    const auto item = VARQConsultDetailModel::localTextModelWithContent(text);
+    post(realtime::Message::textMessage(text), item);
+    append(item);
+    field->clear();
+    return true;
+}
+
+void VARQConsultDetailViewController::cameraButtonClick() {
+    inputView()->textField()->resignFirstResponder();
+    QPointer<VARQConsultDetailViewController> self(this);
+    VARQConsultPhotoAttachment::cameraButtonClick(this, [self](const QImage& image) {
+        if (self) self->didPickImage(image);
+    });
+}
+
+void VARQConsultDetailViewController::didPickImage(const QImage& image) {
+    if (isRequestRunning()) return;
+    const QString path = VARQConsultPhotoAttachment::photoPathForNow();
+    if (!VARQConsultPhotoAttachment::writePng(image, path, false)) return;
+    const auto item = VARQConsultDetailModel::localImageModelWithImagePath(path);
+    post(realtime::Message::imageMessage(QString::fromUtf8(consulttexts::kPhotoMessageText), path), item);
+    append(item);
+}
+
+void VARQConsultDetailViewController::didReciveMessage(const realtime::Message& message,
+                                                       const realtime::ConversationPtr& conversation) {
+    if (!conversation || !conversation_ || conversation->conversationId() != conversation_->conversationId()) return;
+    if (message.mediaType() != realtime::kMediaTypeText || !tableView_) return;
+    append(VARQConsultDetailModel::networkTextModelWithContent(message.text(), message.clientId(),
+                                                               message.sendTimestamp()));
+}
+
+void VARQConsultDetailViewController::moveBar(int barTop, const ui::Notification& notification) {
+    if (!inputView_ || !tableView_) return;
+    const ui::KeyboardInfo info = ui::KeyboardService::infoFrom(notification);
+    QRect bar = inputView_->geometry();
+    bar.moveTop(barTop);
+    ui::Animation::animateFrame(inputView_, bar, info.duration, info.curve);
+    QRect list = tableView_->geometry();
+    list.setHeight(std::max(0, barTop));
+    ui::Animation::animateFrame(tableView_, list, info.duration, info.curve);
+}
+
+void VARQConsultDetailViewController::keyboardWillShow(const ui::Notification& notification) {
+    const QSize screen = ui::Screen::logicalSize();
+    const int k = ui::KeyboardService::infoFrom(notification).endFrame.height();
+    moveBar(screen.height() - VARQInputView::kHeight - ui::NavigationBar::kHeight - k, notification);
+}
+
+void VARQConsultDetailViewController::keyboardWillHide(const ui::Notification& notification) {
+    const int y = ui::KeyboardService::infoFrom(notification).endFrame.y();
+    moveBar(y - VARQInputView::kHeight - ui::NavigationBar::kHeight, notification);
+}
+
+}  // namespace mirvale

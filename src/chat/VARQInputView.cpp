@@ -1,0 +1,31 @@
+#include "chat/VARQInputView.h"
+
+#include "chat/ConsultTexts.h"
+#include "ui/Image.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kBackground);
+    setPalette(p);
+
+    cameraButton_ = new ui::Button(ui::Button::Type::Custom, this);
+    cameraButton_->setGeometry(0, 0, 45, kHeight);
+    cameraButton_->setImage(ui::Image::named(QString::fromUtf8(consulttexts::kCameraImage)));
+    cameraButton_->setAccessibleName(QString::fromUtf8(consulttexts::kTakePhoto));
+
+    textField_ = new ui::TextField(this);
+    textField_->setGeometry(45, 5, ui::Screen::logicalSize().width() - 55, 30);
+    textField_->setFontSize(15);
+    textField_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 0.5px solid %1; border-radius: 5px; }")
+                                  .arg(kFieldBorder.name()));
+    textField_->setAccessibleName(QString::fromUtf8(consulttexts::kInputFieldName));
+}
+
+VARQInputView::~VARQInputView() = default;
+
+}  // namespace mirvale

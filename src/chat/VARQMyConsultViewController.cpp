@@ -1,0 +1,325 @@
+#include "chat/VARQMyConsultViewController.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+
+#include "chat/ConsultTexts.h"
+#include "chat/VARQConsultChooseDepartmentViewController.h"
+#include "chat/VARQConsultPhotoAttachment.h"
+#include "chat/VARQConsultTipCell.h"
+#include "chat/VARQMessageManager.h"
+#include "shell/HudHelper.h"
+#include "ui/Animation.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/KeyboardService.h"
+#include "ui/NavigationBar.h"
+#include "ui/NavigationController.h"
+#include "ui/Window.h"
+
+namespace mirvale {
+
+// Posts the items one after another in the new consultation and reports
+// once. It lives on its own, so a screen left meanwhile still gets its
+// consultation filled rather than left empty.
+class VARQMyConsultViewController::Submission : public std::enable_shared_from_this<Submission> {
+public:
+    using Done = std::function<void(bool succeeded)>;
+    Submission(realtime::ConversationPtr conversation, QList<std::shared_ptr<VARQConsultContentModel>> items,
+               Done done)
+        : conversation_(std::move(conversation)), items_(std::move(items)), done_(std::move(done)) {}
+
+    void postNext() {
+        if (next_ >= items_.size()) return done_(true);
+        const VARQConsultContentModel& item = *items_[next_++];
+        const realtime::Message message =
+            item.isImage
+                ? realtime::Message::imageMessage(QString::fromUtf8(consulttexts::kPhotoMessageText), item.imagePath)
+                : realtime::Message::textMessage(item.content);
+        auto self = shared_from_this();
+        VARQMessageManager::sharedManager()->postMessage(
+            message,
+            [self](bool succeeded, const realtime::Error& error) {
+                if (!succeeded || error.isError()) return self->done_(false);
+                self->postNext();
+            },
+            conversation_);
+    }
+
+private:
+    realtime::ConversationPtr conversation_;
+    QList<std::shared_ptr<VARQConsultContentModel>> items_;
+    Done done_;
+    int next_ = 0;
+};
+
+VARQMyConsultViewController::VARQMyConsultViewController(QObject* parent) : VARQBaseViewController(parent) {
+    setHidesBottomBarWhenPushed(true);
+    departmentText_ = QString::fromUtf8(consulttexts::kPleaseChoose);
+}
+
+VARQMyConsultViewController::~VARQMyConsultViewController() = default;
+
+void VARQMyConsultViewController::viewDidLoad() {
+    VARQBaseViewController::viewDidLoad();
+    customNavigation();
+    tableView()->show();
+    inputView()->show();
+}
+
+void VARQMyConsultViewController::viewWillDisappear(bool animated) {
+    if (inputView_) inputView_->textField()->resignFirstResponder();
+    VARQBaseViewController::viewWillDisappear(animated);
+}
+
+void VARQMyConsultViewController::customNavigation() {
+    setTitle(QString::fromUtf8(consulttexts::kMyConsultTitle));
+    addLeftBarButtonItem();
+    addRightBarButtonItemWithText(QString::fromUtf8(consulttexts::kSubmit), std::nullopt);
+}
+
+ui::TableView* VARQMyConsultViewController::tableView() {
+    if (tableView_) return tableView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight);
+    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    tableView_ = table;
+    return table;
+}
+
+VARQInputView* VARQMyConsultViewController::inputView() {
+    if (inputView_) return inputView_;
+    const QSize screen = ui::Screen::logicalSize();
+    auto* bar = new VARQInputView(
+        QRect(0, screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight, screen.width(),
+              VARQInputView::kHeight),
+        view());
+    bar->textField()->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
+    QObject::connect(bar->cameraButton(), &QAbstractButton::clicked, this, [this] { cameraButtonClick(); });
+    inputView_ = bar;
+    return bar;
+}
+
+void VARQMyConsultViewController::setDepartmentText(const QString& text) {
+    departmentText_ = text;
+    if (departmentLabel_) {
+        departmentLabel_->setText(text);
+        departmentLabel_->setAccessibleName(text);
+    }
+}
+
+std::unique_ptr<QWidget> VARQMyConsultViewController::viewForHeaderInSection(ui::TableView&, int) {
+    const int W = ui::Screen::logicalSize().width();
+    auto header = std::make_unique<QWidget>();
+    header->resize(W, kHeaderHeight);
+    header->setAutoFillBackground(true);
+    QPalette p = header->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    header->setPalette(p);
+    auto* title = new ui::Label(QString::fromUtf8(consulttexts::kChooseDepartmentTitle), header.get());
+    title->setGeometry(15, 5, 100, 35);
+    title->setFontSize(17);
+    title->setTextColor(kTextColor);
+    title->setAccessibleName(title->text());
+    departmentLabel_ = new ui::Label(header.get());
+    departmentLabel_->setGeometry(W - 145, 5, 100, 35);
+    departmentLabel_->setFontSize(17);
+    departmentLabel_->setTextColor(kTextColor);
+    departmentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setDepartmentText(departmentText_);
+    auto* indicator = new ui::Button(ui::Button::Type::Custom, header.get());
+    indicator->setGeometry(W - 45, 0, 45, 45);
+    indicator->setImage(ui::Image::named(QString::fromUtf8(consulttexts::kHeaderIndicator)));
+    indicator->setAccessibleName(QString::fromUtf8(consulttexts::kChooseDepartmentTitle));
+    QObject::connect(indicator, &QAbstractButton::clicked, this, [this] { pushToSelectViewController(); });
+    // The department's text takes taps too.
+    auto* labelTap = new ui::Button(ui::Button::Type::Custom, header.get());
+    labelTap->setGeometry(departmentLabel_->geometry());
+    labelTap->setAccessibleName(departmentText_);
+    QObject::connect(labelTap, &QAbstractButton::clicked, this, [this] { pushToSelectViewController(); });
+    auto* line = new QWidget(header.get());
+    line->setGeometry(0, kHeaderHeight - 1, W, 1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, kLineColor);
+    line->setPalette(lp);
+    return header;
+}
+
+void VARQMyConsultViewController::pushToSelectViewController() {
+    if (!navigationController()) return;
+    auto* chooser = new VARQConsultChooseDepartmentViewController;
+    QPointer<VARQMyConsultViewController> self(this);
+    chooser->setBlock([self](const QString& name) {
+        if (self) self->setDepartmentText(name);
+    });
+    navigationController()->pushViewController(chooser, true);
+}
+
+int VARQMyConsultViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return dataArray_.isEmpty() ? 1 : int(dataArray_.size());
+}
+
+ui::TableViewCell* VARQMyConsultViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
+    if (dataArray_.isEmpty()) return new VARQConsultTipCell;
+    auto* cell = qobject_cast<VARQConsultContentCell*>(
+        table.dequeueReusableCell(QString::fromUtf8(consulttexts::kContentCellIdentifier)));
+    if (!cell) cell = new VARQConsultContentCell;
+    cell->setModel(dataArray_.value(indexPath.row));
+    return cell;
+}
+
+int VARQMyConsultViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    const int W = ui::Screen::logicalSize().width();
+    if (dataArray_.isEmpty())
+        return int(std::ceil(VARQConsultTipCell::tableviewRowHeightWithLineSpacing(
+                                 1, W - 30, VARQConsultTipCell::tipFont(), QString::fromUtf8(consulttexts::kTipText)) +
+                             15));
+    const auto item = dataArray_.value(indexPath.row);
+    return item ? VARQConsultContentCell::rowHeight(*item, W) : 0;
+}
+
+bool VARQMyConsultViewController::textFieldShouldReturn() {
+    ui::TextField* field = inputView()->textField();
+    field->resignFirstResponder();
+    // Spaces and tabs at the ends go; line breaks stay.
+    QString text = field->text();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (!text.isEmpty() && blank(text.front())) text.remove(0, 1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    if (text.isEmpty()) {
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kEnterConsultContent),
+                                               kContentMissingSeconds);
+    } else {
+        auto item = std::make_shared<VARQConsultContentModel>();
+        item->content = text;
+        insertDataModel(item);
+    }
+    field->clear();
+    return true;
+}
+
+void VARQMyConsultViewController::cameraButtonClick() {
+    inputView()->textField()->resignFirstResponder();
+    QPointer<VARQMyConsultViewController> self(this);
+    VARQConsultPhotoAttachment::cameraButtonClick(this, [self](const QImage& image) {
+        if (self) self->didPickImage(image);
+    });
+}
+
+void VARQMyConsultViewController::didPickImage(const QImage& image) {
+    const QString path = VARQConsultPhotoAttachment::photoPathForNow();
+    // A photo that could not be kept would post nothing: it is not listed.
+    if (!VARQConsultPhotoAttachment::writePng(image, path, true)) return;
+    auto item = std::make_shared<VARQConsultContentModel>();
+    item->isImage = true;
+    item->imagePath = path;
+    const QSizeF size = image.deviceIndependentSize();
+    item->imageWidth = size.width();
+    item->imageHeight = size.height();
+    insertDataModel(item);
+}
+
+void VARQMyConsultViewController::insertDataModel(const std::shared_ptr<VARQConsultContentModel>& model) {
+    const bool wasEmpty = dataArray_.isEmpty();
+    dataArray_.append(model);
+    if (wasEmpty) {
+        tableView()->reloadData();
+        return;
+    }
+    const ui::IndexPath last{0, int(dataArray_.size()) - 1};
+    tableView()->insertRowsAtIndexPaths({last}, ui::TableView::RowAnimation::Fade);
+    tableView()->scrollToRowAtIndexPath(last, ui::TableView::ScrollPosition::Bottom, true);
+}
+
+void VARQMyConsultViewController::moveBar(int barTop, const ui::Notification& notification) {
+    const ui::KeyboardInfo info = ui::KeyboardService::infoFrom(notification);
+    QRect bar = inputView()->geometry();
+    bar.moveTop(barTop);
+    ui::Animation::animateFrame(inputView(), bar, info.duration, info.curve);
+    QRect list = tableView()->geometry();
+    list.setHeight(std::max(0, barTop));
+    ui::Animation::animateFrame(tableView(), list, info.duration, info.curve);
+}
+
+void VARQMyConsultViewController::keyboardWillShow(const ui::Notification& notification) {
+    const QSize screen = ui::Screen::logicalSize();
+    const int k = ui::KeyboardService::infoFrom(notification).endFrame.height();
+    moveBar(screen.height() - VARQInputView::kHeight - ui::NavigationBar::kHeight - k, notification);
+    if (dataArray_.size() >= 2)
+        tableView()->scrollToRowAtIndexPath({0, int(dataArray_.size()) - 1}, ui::TableView::ScrollPosition::Bottom,
+                                            true);
+}
+
+void VARQMyConsultViewController::keyboardWillHide(const ui::Notification& notification) {
+    const int y = ui::KeyboardService::infoFrom(notification).endFrame.y();
+    moveBar(y - VARQInputView::kHeight - ui::NavigationBar::kHeight, notification);
+}
+
+QJsonObject VARQMyConsultViewController::consultationAttributes() const {
+    const auto& first = dataArray_.first();
+    return {{QString::fromUtf8(consult::kDepartment), departmentText_},
+            {QString::fromUtf8(consult::kMyQuestion),
+             first->isImage ? QString::fromUtf8(consult::kPhotoQuestion) : first->content},
+            {QString::fromUtf8(consult::kLastMessageTime), 0},
+            {QString::fromUtf8(consult::kLastMessageContent), QString()},
+            {QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusPending)}};
+}
+
+void VARQMyConsultViewController::navigationRightButtonAction(QObject*) {
+    if (isRequestRunning()) return;
+    inputView()->textField()->resignFirstResponder();
+    if (departmentText_ == QString::fromUtf8(consulttexts::kPleaseChoose)) {
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kChooseDepartmentFirst),
+                                               kDepartmentMissingSeconds);
+        return;
+    }
+    if (dataArray_.isEmpty()) {
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kEnterConsultContent),
+                                               kContentMissingSeconds);
+        return;
+    }
+    beginRequest();
+    showHUD();
+    QPointer<VARQMyConsultViewController> self(this);
+    const auto items = dataArray_;
+    VARQMessageManager::sharedManager()->openConversationWithName(
+        QString::fromUtf8(consult::kConversationName), consultationAttributes(),
+        [self, items](realtime::ConversationPtr conversation, const realtime::Error& error) {
+            if (error.isError() || !conversation) {
+                if (self) self->submissionEnded(false, false, error.localizedDescription);
+                return;
+            }
+            // The posts go on whether or not the screen is still there.
+            auto submission = std::make_shared<Submission>(conversation, items, [self](bool succeeded) {
+                if (self) self->submissionEnded(succeeded, true, QString());
+            });
+            submission->postNext();
+        });
+}
+
+void VARQMyConsultViewController::submissionEnded(bool succeeded, bool created, const QString& failure) {
+    endRequest();
+    if (!succeeded) {
+        // What was entered stays, so the user can submit again.
+        const QString text =
+            created || failure.isEmpty() ? QString::fromUtf8(consulttexts::kConsultFailed) : failure;
+        HudHelper::getInstance().showHudOnView(view(), text, kFailureSeconds);
+        emit submitted(false);
+        return;
+    }
+    QPointer<VARQMyConsultViewController> self(this);
+    HudHelper::getInstance().showHudOnView(
+        view(), QString::fromUtf8(consulttexts::kSendSucceeded), QImage(), false,
+        [self] {
+            if (self && self->navigationController()) self->navigationController()->popViewController(true);
+        },
+        kSucceededSeconds);
+    emit submitted(true);
+}
+
+}  // namespace mirvale
