@@ -5,8 +5,9 @@
 #include "account/RPersonalCenterController.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "account/VARQLoginViewController.h"
-#include "chat/RConversationListController.h"
 #include "account/VARQSettingViewController.h"
+#include "chat/RConversationListController.h"
+#include "chat/VARQNotificationViewController.h"
 #include "patients/RArchiveDetailController.h"
 #include "patients/RMyFamilyListController.h"
 #include "patients/RPatientListController.h"
@@ -55,6 +56,7 @@ void openPersonalCenter(ui::NavigationController* stack) {
     stack->pushViewController(new RPersonalCenterController, true);
 }
 
+
 void openPatientPersonalCenter(ui::NavigationController* stack) {
     if (!stack) return;
     stack->pushViewController(new VARQPersonalCenterViewController, true);
@@ -86,9 +88,8 @@ void openSettings(ui::NavigationController* stack) {
 }
 
 void openNotificationCenter(ui::NavigationController* stack) {
-    // The messages screen belongs to the consultation part, which has not
-    // brought it yet: until it does, the row opens nothing.
-    (void)stack;
+    if (!stack) return;
+    stack->pushViewController(new VARQNotificationViewController, true);
 }
 
 void openNewsDetail(ui::NavigationController* stack, const QString& url) {

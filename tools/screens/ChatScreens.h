@@ -31,5 +31,7 @@ ui::ViewController* makeConsultHistory();
 ui::ViewController* makeMyConsult();
 // The demo consultation (the user's latest) with its question and answer.
 ui::ViewController* makeConsultDetail();
+// "我的信息" on its 咨询 segment: the user's consultations with a new answer.
+ui::ViewController* makeMyMessages();
 
 }  // namespace screens

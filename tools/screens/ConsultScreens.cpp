@@ -14,6 +14,7 @@
 #include "chat/VARQConsultChooseDepartmentViewController.h"
 #include "chat/VARQConsultDetailViewController.h"
 #include "chat/VARQMyConsultViewController.h"
+#include "chat/VARQNotificationViewController.h"
 #include "ui/TextField.h"
 #include "chat/VARQConsultHistoryViewController.h"
 #include "chat/VARQConsultViewController.h"
@@ -155,6 +156,24 @@ ui::ViewController* makeConsultDetail() {
     auto* detail = new mirvale::VARQConsultDetailViewController;
     detail->setConversation(consultation);
     stack->pushViewController(detail, false);
+    return stack;
+}
+
+}  // namespace screens
+
+namespace screens {
+
+ui::ViewController* makeMyMessages() {
+    consultscreens::openConsultationClient();
+    auto* stack = consultscreens::menuStack();
+    auto* screen = new mirvale::VARQNotificationViewController;
+    stack->pushViewController(screen, false);
+    QPointer<mirvale::VARQNotificationViewController> shown(screen);
+    QTimer::singleShot(0, screen, [shown] {
+        if (!shown || !shown->segmentControl()) return;
+        shown->segmentControl()->setSelectedSegmentIndex(1);
+        shown->segmentControlAction();
+    });
     return stack;
 }
 

@@ -147,6 +147,8 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQConsultDetailViewController"),
          QStringLiteral("\"咨询详情\": the user's latest consultation as a chat with the expert group"), nullptr,
          makeConsultDetail},
+        {QStringLiteral("VARQNotificationViewController"),
+         QStringLiteral("\"我的信息\": 通知 and 咨询, the consultations with a new answer"), nullptr, makeMyMessages},
 
         // Account screens, each at the root of a stack of its own.
         {QStringLiteral("RIntroduceController"),
