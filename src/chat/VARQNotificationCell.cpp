@@ -58,8 +58,10 @@ VARQNotificationCell::~VARQNotificationCell() = default;
 void VARQNotificationCell::awakeFromNib() {
     setSelectionStyle(SelectionStyle::None);
     iconView_->setCornerRadius(kIconSize / 2.0);
-    // Rounded corners on the question's box, painted by a mask.
-    myConsultBGView_->setStyleSheet(QStringLiteral("border-radius: 5px;"));
+    // The question's box: grey with rounded corners.
+    myConsultBGView_->setAttribute(Qt::WA_StyledBackground, true);
+    myConsultBGView_->setStyleSheet(
+        QStringLiteral("background-color: %1; border-radius: 5px;").arg(kQuestionBackground.name()));
 }
 
 QSizeF VARQNotificationCell::contentLabelSize(const QString& text) {

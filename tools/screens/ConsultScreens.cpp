@@ -119,6 +119,8 @@ ui::ViewController* makeConsultHistory() {
 namespace screens {
 
 ui::ViewController* makeMyConsult() {
+    // As the menu leaves it before a consultation is written.
+    consultscreens::openConsultationClient();
     auto* stack = consultscreens::menuStack();
     auto* screen = new mirvale::VARQMyConsultViewController;
     stack->pushViewController(screen, false);
