@@ -22,6 +22,8 @@ HeadImageUpload::Prepared HeadImageUpload::prepare(const ui::PickedImage& picked
     QImage shaped = source;
     if (shape == Shape::UprightFitted)
         shaped = fittedToWidth(ImageAdditional::fixOrientation(source, orientation));
+    else if (shape == Shape::Upright)
+        shaped = ImageAdditional::fixOrientation(source, orientation);
     return {shaped, ui::Image::pngData(shaped)};
 }
 

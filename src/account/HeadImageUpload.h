@@ -31,6 +31,7 @@ public:
     enum class Shape {
         UprightFitted,  // turned upright, then fitted to kWidth
         AsTaken,        // the bitmap as the camera stored it
+        Upright,        // turned upright, at its own size
     };
 
     struct Prepared {

@@ -21,8 +21,6 @@
 
 namespace mirvale {
 
-using HealthCell = VARQBasicHealthInformationTableViewCell;
-
 VARQNBasicHealthInformationViewController::VARQNBasicHealthInformationViewController(QObject* parent)
     : VARQBaseViewController(parent) {
     userInformation_ = VARQAPPContext::sharedAppContext().currentUserInformation();

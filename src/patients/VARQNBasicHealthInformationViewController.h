@@ -8,6 +8,7 @@
 
 #include "backend/Value.h"
 #include "patients/VARQBasicHealthInfoNameViewController.h"
+#include "patients/VARQBasicHealthInformationTableViewCell.h"
 #include "account/VARQEmptyView.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/AlertController.h"
@@ -87,6 +88,8 @@ protected:
     void keyboardWillHide(const ui::Notification& notification) override;
 
 private:
+    using HealthCell = VARQBasicHealthInformationTableViewCell;
+
     static bool holdsAnyValueField(const backend::ObjectPtr& record);
     // The text row 1 to 4 shows: the value to be written, or "未填写".
     QString valueText(int row) const;

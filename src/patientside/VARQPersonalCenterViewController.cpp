@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "account/HeadImageUpload.h"
 #include "account/VARQPersonalCenterCells.h"
 #include "backend/File.h"
 #include "backend/Object.h"
@@ -11,7 +12,6 @@
 #include "patientside/VARQPersonalCenterMySubscribeViewController.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
-#include "shell/ImageAdditional.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/ScreenFactories.h"
@@ -220,51 +220,32 @@ void VARQPersonalCenterViewController::pickFromAlbum() {
 }
 
 void VARQPersonalCenterViewController::imagePickerDidFinishPicking(const ui::PickedImage& picked) {
-    QImage image = picked.image;
-    // A photo from the library may be stored turned, with a tag saying how
-    // to stand it up: the avatar is uploaded upright.
-    if (!picked.path.isEmpty()) {
-        ui::ImageOrientation orientation = ui::ImageOrientation::Up;
-        const QImage raw = ui::Image::load(picked.path, &orientation);
-        if (!raw.isNull()) image = ImageAdditional::fixOrientation(raw, orientation);
-    }
-    uploadHeadImage(image);
-}
-
-void VARQPersonalCenterViewController::uploadHeadImage(const QImage& image) {
+    if (isRequestRunning()) return;
     auto& hud = HudHelper::getInstance();
     const backend::ObjectPtr record = VARQAPPContext::sharedAppContext().currentUserInformation();
     // Signed in without a record: there is nobody's avatar to store.
-    if (!record || image.isNull()) {
+    if (!record || (picked.image.isNull() && picked.path.isEmpty())) {
         hud.showHudOnWindow(QString::fromUtf8(patientside::kAvatarFailed), patientside::kMessageSeconds);
         emit headImageSaved(false);
         return;
     }
     beginRequest();
     hud.showHudOnWindow(QString::fromUtf8(patientside::kAvatarUploading), QImage(), true, 0);
-    const backend::FilePtr file =
-        backend::File::fileWithName(QString::fromUtf8(patientside::kAvatarFileName), ui::Image::pngData(image));
+    // A photo from the library is read again from its file with the tag
+    // that says how to stand it up: the avatar is uploaded upright. The
+    // picture is made and encoded off the GUI thread.
+    const ui::PickedImage source = picked.path.isEmpty() ? picked : ui::PickedImage{QImage(), picked.path};
     QPointer<VARQPersonalCenterViewController> self(this);
-    file->saveInBackground([self, file, record, image](bool saved, const backend::Error&) {
-        if (!saved) {
-            if (self) self->finishUpload(false);
-            return;
-        }
-        const QString key = QString::fromUtf8(keys::patient::kHeadImage);
-        const backend::Value previous = record->objectForKey(key);
-        record->setObject(file, key);
-        record->saveInBackground([self, file, record, image, previous, key](bool stored, const backend::Error&) {
-            // The service kept the old avatar: so does the record on the device.
-            if (!stored) record->setObject(previous, key);
-            else VARQAPPContext::sharedAppContext().syncUserInformationToDB();
-            if (!self) return;
-            if (stored) {
-                self->savedHeadImage_ = image;
-                self->savedHeadImageUrl_ = file->url();
-            }
-            self->finishUpload(stored);
-        });
-    });
+    HeadImageUpload::upload(source, HeadImageUpload::Shape::Upright, record,
+                            [self](const HeadImageUpload::Result& result) {
+                                if (result.succeeded) VARQAPPContext::sharedAppContext().syncUserInformationToDB();
+                                if (!self) return;
+                                if (result.succeeded && result.file) {
+                                    self->savedHeadImage_ = result.image;
+                                    self->savedHeadImageUrl_ = result.file->url();
+                                }
+                                self->finishUpload(result.succeeded);
+                            });
 }
 
 void VARQPersonalCenterViewController::finishUpload(bool succeeded) {

@@ -66,7 +66,6 @@ private:
     void initNavigationBar();
     void initTableView();
     void showNoCameraAlert();
-    void uploadHeadImage(const QImage& image);
     void finishUpload(bool succeeded);
 
     QPointer<ui::TableView> tableView_;
