@@ -15,6 +15,7 @@
 #include "ui/FakeWebView.h"
 #include "ui/WebView.h"
 #include "ui/ProgressHud.h"
+#include "ui/ScrollView.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
 
@@ -48,6 +49,8 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         ui::WebView::setFactory(ui::FakeWebView::factory());
+        // Lists jump where they are sent, so a tap right after lands on a row.
+        ui::ScrollView::setAnimationsEnabled(false);
         time.setAnimationsInstant(true);
         app = std::make_unique<ui::Application>(nullptr);
         window = std::make_unique<ui::Window>();

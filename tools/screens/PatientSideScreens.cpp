@@ -3,11 +3,13 @@
 #include <QPointer>
 
 #include "backend/Object.h"
+#include "backend/Query.h"
 #include "patients/RMyFamilyAddController.h"
 #include "patients/RMyFamilyListController.h"
 #include "patients/VARQNBasicHealthInformationViewController.h"
 #include "patientside/CalendarHomeViewController.h"
 #include "patientside/VARQApplyForMembershipViewController.h"
+#include "patientside/VARQChooseMinistrativeOfficeViewController.h"
 #include "patientside/VARQChoseHospitalViewController.h"
 #include "patientside/VARQLocationViewController.h"
 #include "patientside/VARQNewsCenterViewController.h"
@@ -15,6 +17,7 @@
 #include "patientside/VARQPersonalCenterMySubscribeViewController.h"
 #include "patientside/VARQPersonalCenterViewController.h"
 #include "patientside/VARQSubscribeDetailViewController.h"
+#include "patientside/VARQSubscribeViewController.h"
 #include "records/RecordKeys.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -101,6 +104,28 @@ ui::ViewController* makeBasicHealthInformation() {
 ui::ViewController* makeNewsCentre() {
     // A root screen of its own, as the tabs that would hold it have it.
     return new mirvale::VARQNavigationController(new mirvale::VARQNewsCenterViewController);
+}
+
+ui::ViewController* makeBookingForm() {
+    // A root screen of its own, as the tabs that would hold it have it.
+    return new mirvale::VARQNavigationController(new mirvale::VARQSubscribeViewController);
+}
+
+ui::ViewController* makeDepartmentChooser() {
+    auto* stack = new mirvale::VARQNavigationController(new mirvale::VARQBaseViewController);
+    // The service's first hospital, handed over as the booking form would.
+    QPointer<mirvale::VARQNavigationController> shown(stack);
+    backend::Query(QString::fromUtf8(mirvale::keys::hospital::kClass))
+        .getFirstObjectInBackground([shown](const backend::ObjectPtr& hospital, const backend::Error&) {
+            if (!shown || !hospital) return;
+            auto model = std::make_shared<mirvale::VARQSubscribeHospitalsModel>();
+            model->name = hospital->objectForKey(QString::fromUtf8(mirvale::keys::hospital::kName)).toString();
+            model->setObject(hospital);
+            auto* chooser = new mirvale::VARQChooseMinistrativeOfficeViewController;
+            chooser->setHospitalModel(model);
+            shown->pushViewController(chooser, false);
+        });
+    return stack;
 }
 
 }  // namespace screens

@@ -16,6 +16,9 @@ ui::ViewController* makeLocationPicker();
 ui::ViewController* makeHospitalChooser();
 // The news centre: seed-demo's articles under their banner.
 ui::ViewController* makeNewsCentre();
+// The booking form "预约就医" and its department chooser (for the first hospital).
+ui::ViewController* makeBookingForm();
+ui::ViewController* makeDepartmentChooser();
 
 // The patient side's screens over the patient personal centre, for the
 // signed-in doctor (whose record serves as the patient-side user's record):

@@ -95,6 +95,12 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("VARQNewsCenterViewController"),
          QStringLiteral("the news centre \"资讯中心\": the recommended articles' banner over every article"), nullptr,
          makeNewsCentre},
+        {QStringLiteral("VARQSubscribeViewController"),
+         QStringLiteral("the booking form \"预约就医\": patient, hospital, department, day, card and illness rows, 提交预约"),
+         nullptr, makeBookingForm},
+        {QStringLiteral("VARQChooseMinistrativeOfficeViewController"),
+         QStringLiteral("the department chooser \"选择科室\" of the first hospital: departments left, sub-departments right"),
+         nullptr, makeDepartmentChooser},
 
         // The patient side, for the signed-in doctor as the patient-side user.
         {QStringLiteral("VARQPersonalCenterViewController"),

@@ -1,0 +1,56 @@
+#include "patientside/VARQSubscribeTableViewCell.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+#include "patientside/BookingTexts.h"
+#include "shell/Palette.h"
+#include "ui/Image.h"
+
+namespace mirvale {
+
+VARQSubscribeTableViewCell::VARQSubscribeTableViewCell(QWidget* parent)
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(booking::kChoiceCellId), parent) {
+    auto* row = new QHBoxLayout(contentView());
+    row->setContentsMargins(15, 0, 10, 0);
+    row->setSpacing(10);
+    headImg_ = new ui::ImageView;
+    headImg_->setFixedSize(kIconSide, kIconSide);
+    row->addWidget(headImg_);
+    titleLabel_ = new ui::Label;
+    titleLabel_->setFontSize(kFontSize);
+    titleLabel_->setTextColor(palette::kTextDark);
+    row->addWidget(titleLabel_);
+    nameLabel_ = new ui::Label;
+    nameLabel_->setFontSize(kFontSize);
+    nameLabel_->setTextColor(palette::kTextGrey);
+    nameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(nameLabel_, 1);
+    setAccessoryType(Accessory::DisclosureIndicator);
+}
+
+void VARQSubscribeTableViewCell::setRow(const QString& title, const QString& imageName, const QString& value) {
+    titleLabel_->setText(title);
+    titleLabel_->setAccessibleName(title);
+    headImg_->setImage(ui::Image::named(imageName));
+    headImg_->setAccessibleName(title);
+    value_ = value;
+    nameLabel_->setAccessibleName(value);
+    elideValue();
+    setAccessibleName(value.isEmpty() ? title : title + QLatin1Char(' ') + value);
+}
+
+void VARQSubscribeTableViewCell::elideValue() {
+    // A long value ends in "…" rather than running under the arrow.
+    const int room = std::max(0, nameLabel_->width());
+    nameLabel_->setText(room > 0 ? QFontMetrics(nameLabel_->font()).elidedText(value_, Qt::ElideRight, room) : value_);
+}
+
+void VARQSubscribeTableViewCell::resizeEvent(QResizeEvent* event) {
+    ui::TableViewCell::resizeEvent(event);
+    elideValue();
+}
+
+}  // namespace mirvale
