@@ -8,8 +8,6 @@
 
 namespace mirvale {
 
-using State = ui::Button::State;
-
 bool BarButtonItemCustomImage::isHigherIOS7() { return ui::Device::compareSystemVersion(QStringLiteral("7.0")) >= 0; }
 
 QImage BarButtonItemCustomImage::plainBackground() {
@@ -36,23 +34,23 @@ ui::Button* BarButtonItemCustomImage::rsCustomBarButtonWithTitle(const QString& 
                                                                  std::function<void()> action) {
     auto* button = new ui::Button(ui::Button::Type::Custom);
     if (!image.isNull()) {
-        button->setBackgroundImage(image, State::Normal);
+        button->setBackgroundImage(image, ui::Button::State::Normal);
         button->setBackgroundColor(Qt::transparent);
     }
-    if (!heightLightImage.isNull()) button->setBackgroundImage(heightLightImage, State::Highlighted);
-    if (!disableImage.isNull()) button->setBackgroundImage(disableImage, State::Disabled);
+    if (!heightLightImage.isNull()) button->setBackgroundImage(heightLightImage, ui::Button::State::Highlighted);
+    if (!disableImage.isNull()) button->setBackgroundImage(disableImage, ui::Button::State::Disabled);
     button->setFontSize(title.size() <= 2 ? kShortTitleFontSize : kLongTitleFontSize);
     button->setTitleShadowOffset(QSizeF(0, 0.5));
     if (!title.isEmpty()) {
-        button->setTitle(title, State::Normal);
-        button->setTitleColor(Qt::darkGray, State::Normal);
+        button->setTitle(title, ui::Button::State::Normal);
+        button->setTitleColor(Qt::darkGray, ui::Button::State::Normal);
         if (!isHigherIOS7()) {
-            button->setTitleShadowColor(Qt::black, State::Normal);
-            button->setTitleShadowColor(QColor(0, 0, 0, qRound(0.4 * 255)), State::Disabled);
+            button->setTitleShadowColor(Qt::black, ui::Button::State::Normal);
+            button->setTitleShadowColor(QColor(0, 0, 0, qRound(0.4 * 255)), ui::Button::State::Disabled);
         }
         button->setAccessibleName(title);
     }
-    button->setTitleColor(QColor(0, 0, 0, qRound(0.3 * 255)), State::Disabled);
+    button->setTitleColor(QColor(0, 0, 0, qRound(0.3 * 255)), ui::Button::State::Disabled);
     if (action) QObject::connect(button, &QAbstractButton::clicked, button, [action] { action(); });
     return button;
 }
@@ -64,14 +62,14 @@ ui::BarButtonItem* BarButtonItemCustomImage::rsBarButtonItemWithTitle(const QStr
     ui::Button* button = rsCustomBarButtonWithTitle(title, image, heightLightImage, disableImage, std::move(action));
     qreal measured = 0;
     if (!title.isEmpty()) measured = QFontMetricsF(button->font()).horizontalAdvance(title);
-    const QImage background = button->backgroundImageForState(State::Normal);
+    const QImage background = button->backgroundImageForState(ui::Button::State::Normal);
     const QSizeF imageSize = background.isNull() ? QSizeF(kDefaultWidth, kDefaultHeight)
                                                  : background.deviceIndependentSize();
     const int height = qRound(imageSize.height());
     const int width = measured > 0 ? qCeil(measured) + kTitlePadding : qRound(imageSize.width());
     button->setGeometry(0, 0, width, height);
     button->setFixedSize(width, height);
-    button->setTitleColor(kItemTitleColor, State::Normal);
+    button->setTitleColor(kItemTitleColor, ui::Button::State::Normal);
     return new ui::BarButtonItem(button);
 }
 
@@ -103,11 +101,11 @@ void BarButtonItemCustomImage::setButtonAttribute(ui::BarButtonItem* item, const
     const struct {
         const char* key;
         bool shadow;
-        State state;
-    } colours[] = {{"titleColorNormal", false, State::Normal},
-                   {"shadowColorNormal", true, State::Normal},
-                   {"titleColorHighlighted", false, State::Highlighted},
-                   {"shadowColorHightlighted", true, State::Highlighted}};
+        ui::Button::State state;
+    } colours[] = {{"titleColorNormal", false, ui::Button::State::Normal},
+                   {"shadowColorNormal", true, ui::Button::State::Normal},
+                   {"titleColorHighlighted", false, ui::Button::State::Highlighted},
+                   {"shadowColorHightlighted", true, ui::Button::State::Highlighted}};
     for (const auto& c : colours) {
         const QVariant colour = typed(c.key, QMetaType::QColor);
         if (!colour.isValid()) continue;

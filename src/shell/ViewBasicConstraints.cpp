@@ -8,10 +8,6 @@
 
 namespace mirvale {
 
-using ui::LayoutAttribute::CenterX;
-using ui::LayoutAttribute::CenterY;
-using ui::LayoutConstraint;
-using ui::LayoutConstraints;
 
 QWidget* ViewBasicConstraints::superview(const QWidget* view) { return view ? view->parentWidget() : nullptr; }
 
@@ -46,7 +42,7 @@ QString ViewBasicConstraints::debugName(const QWidget* view) {
         .arg(static_cast<quint32>(reinterpret_cast<quintptr>(view)), 0, 16);
 }
 
-QString ViewBasicConstraints::constraintRepresentation(const QWidget* view, const LayoutConstraint& c) {
+QString ViewBasicConstraints::constraintRepresentation(const QWidget* view, const ui::LayoutConstraint& c) {
     const QString head = QString::asprintf("(%4.0f) ", static_cast<double>(c.priority)) + nameForItem(view, c.firstItem) +
                          '.' + nameForLayoutAttribute(c.firstAttribute) + ' ' + nameForLayoutRelation(c.relation) + ' ';
     if (!c.secondItem) return head + QString::asprintf("%0.3f", c.constant);
@@ -61,7 +57,7 @@ QString ViewBasicConstraints::constraintRepresentation(const QWidget* view, cons
 
 QStringList ViewBasicConstraints::showConstraints(const QWidget* view) {
     QStringList lines;
-    for (const auto& c : LayoutConstraints::constraints(view)) {
+    for (const auto& c : ui::LayoutConstraints::constraints(view)) {
         lines << constraintRepresentation(view, *c);
         std::printf("%s\n", lines.back().toUtf8().constData());
     }
@@ -69,26 +65,26 @@ QStringList ViewBasicConstraints::showConstraints(const QWidget* view) {
     return lines;
 }
 
-bool ViewBasicConstraints::constraintMatches(const LayoutConstraint& a, const LayoutConstraint& b) {
+bool ViewBasicConstraints::constraintMatches(const ui::LayoutConstraint& a, const ui::LayoutConstraint& b) {
     return a.firstItem == b.firstItem && a.secondItem == b.secondItem && a.firstAttribute == b.firstAttribute &&
            a.secondAttribute == b.secondAttribute && a.relation == b.relation && a.multiplier == b.multiplier &&
            a.constant == b.constant;
 }
 
 ViewBasicConstraints::Ptr ViewBasicConstraints::constraintMatchingConstraint(const QWidget* view,
-                                                                             const LayoutConstraint& constraint) {
+                                                                             const ui::LayoutConstraint& constraint) {
     for (const QWidget* holder : {view, static_cast<const QWidget*>(superview(view))}) {
-        for (const auto& c : LayoutConstraints::constraints(holder))
+        for (const auto& c : ui::LayoutConstraints::constraints(holder))
             if (constraintMatches(*c, constraint)) return c;
     }
     return nullptr;
 }
 
-void ViewBasicConstraints::removeMatchingConstraint(QWidget* view, const LayoutConstraint& constraint) {
+void ViewBasicConstraints::removeMatchingConstraint(QWidget* view, const ui::LayoutConstraint& constraint) {
     const Ptr match = constraintMatchingConstraint(view, constraint);
     if (!match) return;
-    LayoutConstraints::removeConstraint(view, match);
-    LayoutConstraints::removeConstraint(superview(view), match);
+    ui::LayoutConstraints::removeConstraint(view, match);
+    ui::LayoutConstraints::removeConstraint(superview(view), match);
 }
 
 void ViewBasicConstraints::removeMatchingConstraints(QWidget* view, const List& constraints) {
@@ -109,7 +105,7 @@ ViewBasicConstraints::List ViewBasicConstraints::constraintsForVisualFormat(QWid
 
 void ViewBasicConstraints::addVisualFormat(QWidget* view, const QString& format) {
     const List list = constraintsForVisualFormat(view, format);
-    LayoutConstraints::addConstraints(format.contains(u'|') ? superview(view) : view, list);
+    ui::LayoutConstraints::addConstraints(format.contains(u'|') ? superview(view) : view, list);
 }
 
 void ViewBasicConstraints::removeVisualFormat(QWidget* view, const QString& format) {
@@ -141,11 +137,11 @@ ViewBasicConstraints::List ViewBasicConstraints::stretchConstraints(QWidget* vie
 }
 
 void ViewBasicConstraints::stretchAlongAxes(QWidget* view, int edges) {
-    if (const auto list = stretchConstraints(view, edges)) LayoutConstraints::addConstraints(superview(view), *list);
+    if (const auto list = stretchConstraints(view, edges)) ui::LayoutConstraints::addConstraints(superview(view), *list);
 }
 
 void ViewBasicConstraints::stretchAlongAxes(QWidget* view, int edges, double inset) {
-    LayoutConstraints::addConstraints(superview(view), stretchConstraints(view, edges, inset));
+    ui::LayoutConstraints::addConstraints(superview(view), stretchConstraints(view, edges, inset));
 }
 
 void ViewBasicConstraints::fitToHeightWithInset(QWidget* view, double inset) {
@@ -170,44 +166,44 @@ std::optional<ViewBasicConstraints::List> ViewBasicConstraints::alignmentConstra
 }
 
 void ViewBasicConstraints::setAlignmentInSuperview(QWidget* view, int edges) {
-    if (const auto list = alignmentConstraints(view, edges)) LayoutConstraints::addConstraints(superview(view), *list);
+    if (const auto list = alignmentConstraints(view, edges)) ui::LayoutConstraints::addConstraints(superview(view), *list);
 }
 
 ViewBasicConstraints::Ptr ViewBasicConstraints::horizontalCenteringConstraint(QWidget* view) {
-    return LayoutConstraint::make(view, CenterX, ui::LayoutRelation::Equal, superview(view), CenterX, 1, 0);
+    return ui::LayoutConstraint::make(view, ui::LayoutAttribute::CenterX, ui::LayoutRelation::Equal, superview(view), ui::LayoutAttribute::CenterX, 1, 0);
 }
 
 ViewBasicConstraints::Ptr ViewBasicConstraints::verticalCenteringConstraint(QWidget* view) {
-    return LayoutConstraint::make(view, CenterY, ui::LayoutRelation::Equal, superview(view), CenterY, 1, 0);
+    return ui::LayoutConstraint::make(view, ui::LayoutAttribute::CenterY, ui::LayoutRelation::Equal, superview(view), ui::LayoutAttribute::CenterY, 1, 0);
 }
 
 void ViewBasicConstraints::centerHorizontallyInSuperview(QWidget* view) {
-    if (QWidget* parent = superview(view)) LayoutConstraints::addConstraint(parent, horizontalCenteringConstraint(view));
+    if (QWidget* parent = superview(view)) ui::LayoutConstraints::addConstraint(parent, horizontalCenteringConstraint(view));
 }
 
 void ViewBasicConstraints::centerVerticallyInSuperview(QWidget* view) {
-    if (QWidget* parent = superview(view)) LayoutConstraints::addConstraint(parent, verticalCenteringConstraint(view));
+    if (QWidget* parent = superview(view)) ui::LayoutConstraints::addConstraint(parent, verticalCenteringConstraint(view));
 }
 
 ViewBasicConstraints::List ViewBasicConstraints::constraintsLimitingViewToSuperviewBounds(QWidget* view) {
     using namespace ui::LayoutAttribute;
     QWidget* parent = superview(view);
-    return {LayoutConstraint::make(view, Right, ui::LayoutRelation::LessThanOrEqual, parent, Right, 1, 0),
-            LayoutConstraint::make(view, Bottom, ui::LayoutRelation::LessThanOrEqual, parent, Bottom, 1, 0),
-            LayoutConstraint::make(view, Left, ui::LayoutRelation::GreaterThanOrEqual, parent, Left, 1, 0),
-            LayoutConstraint::make(view, Top, ui::LayoutRelation::GreaterThanOrEqual, parent, Top, 1, 0)};
+    return {ui::LayoutConstraint::make(view, Right, ui::LayoutRelation::LessThanOrEqual, parent, Right, 1, 0),
+            ui::LayoutConstraint::make(view, Bottom, ui::LayoutRelation::LessThanOrEqual, parent, Bottom, 1, 0),
+            ui::LayoutConstraint::make(view, Left, ui::LayoutRelation::GreaterThanOrEqual, parent, Left, 1, 0),
+            ui::LayoutConstraint::make(view, Top, ui::LayoutRelation::GreaterThanOrEqual, parent, Top, 1, 0)};
 }
 
 void ViewBasicConstraints::constrainWithinSuperviewBounds(QWidget* view) {
     if (QWidget* parent = superview(view))
-        LayoutConstraints::addConstraints(parent, constraintsLimitingViewToSuperviewBounds(view));
+        ui::LayoutConstraints::addConstraints(parent, constraintsLimitingViewToSuperviewBounds(view));
 }
 
 void ViewBasicConstraints::addSubviewAndConstrainToBounds(QWidget* view, QWidget* subview) {
     if (!view || !subview) return;
     subview->setParent(view);
     subview->show();
-    LayoutConstraints::setTranslatesAutoresizingMaskIntoConstraints(subview, false);
+    ui::LayoutConstraints::setTranslatesAutoresizingMaskIntoConstraints(subview, false);
     constrainWithinSuperviewBounds(subview);
 }
 
@@ -221,27 +217,27 @@ ViewBasicConstraints::List ViewBasicConstraints::sizeConstraints(QWidget* view, 
 }
 
 void ViewBasicConstraints::constrainSize(QWidget* view, QSizeF size) {
-    LayoutConstraints::addConstraints(view, sizeConstraints(view, size));
+    ui::LayoutConstraints::addConstraints(view, sizeConstraints(view, size));
 }
 
 ViewBasicConstraints::List ViewBasicConstraints::positionConstraints(QWidget* view, QPointF point) {
     using namespace ui::LayoutAttribute;
     QWidget* parent = superview(view);
-    return {LayoutConstraint::make(view, Left, ui::LayoutRelation::Equal, parent, Left, 1, point.x()),
-            LayoutConstraint::make(view, Top, ui::LayoutRelation::Equal, parent, Top, 1, point.y())};
+    return {ui::LayoutConstraint::make(view, Left, ui::LayoutRelation::Equal, parent, Left, 1, point.x()),
+            ui::LayoutConstraint::make(view, Top, ui::LayoutRelation::Equal, parent, Top, 1, point.y())};
 }
 
 void ViewBasicConstraints::constrainPosition(QWidget* view, QPointF point) {
-    if (QWidget* parent = superview(view)) LayoutConstraints::addConstraints(parent, positionConstraints(view, point));
+    if (QWidget* parent = superview(view)) ui::LayoutConstraints::addConstraints(parent, positionConstraints(view, point));
 }
 
 ViewBasicConstraints::Ptr ViewBasicConstraints::aspectConstraint(QWidget* view, double ratio) {
     using namespace ui::LayoutAttribute;
-    return LayoutConstraint::make(view, Width, ui::LayoutRelation::Equal, view, Height, ratio, 0);
+    return ui::LayoutConstraint::make(view, Width, ui::LayoutRelation::Equal, view, Height, ratio, 0);
 }
 
 void ViewBasicConstraints::constrainAspectRatio(QWidget* view, double ratio) {
-    LayoutConstraints::addConstraint(view, aspectConstraint(view, ratio));
+    ui::LayoutConstraints::addConstraint(view, aspectConstraint(view, ratio));
 }
 
 std::optional<QString> ViewBasicConstraints::layoutItemsFormat(const QWidget* view, const std::vector<QWidget*>& items,
@@ -273,7 +269,7 @@ void ViewBasicConstraints::layoutItems(QWidget* view, const std::vector<QWidget*
     QString error;
     const List list = ui::VisualFormat::constraints(*format, {}, bindings, &error);
     if (!error.isEmpty()) logging::logger()->warn("layout format not understood: {}", error.toStdString());
-    LayoutConstraints::addConstraints(view, list);
+    ui::LayoutConstraints::addConstraints(view, list);
 }
 
 }  // namespace mirvale

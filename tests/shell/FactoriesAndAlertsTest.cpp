@@ -21,7 +21,7 @@
 
 using mirvale::BarButtonItemCustomImage;
 using mirvale::VARQAlertItem;
-using State = ui::Button::State;
+using ButtonState = ui::Button::State;
 
 class FactoriesFixture : public ::testing::Test {
 protected:
@@ -60,8 +60,8 @@ TEST_F(FactoriesFixture, ButtonFontAndItemSizeFollowTitleAndImage) {
         const int width =
             c.size.width() >= 0 ? c.size.width() : qCeil(QFontMetricsF(button->font()).horizontalAdvance(c.title)) + 22;
         EXPECT_EQ(button->size(), QSize(width, c.size.height()));
-        if (!c.title.isEmpty()) EXPECT_EQ(button->titleColorForState(State::Normal), QColor(254, 139, 4));
-        EXPECT_EQ(button->titleColorForState(State::Disabled), QColor(0, 0, 0, 77));
+        if (!c.title.isEmpty()) EXPECT_EQ(button->titleColorForState(ButtonState::Normal), QColor(254, 139, 4));
+        EXPECT_EQ(button->titleColorForState(ButtonState::Disabled), QColor(0, 0, 0, 77));
     }
 }
 
@@ -78,16 +78,16 @@ TEST_F(FactoriesFixture, OlderSystemsGetDarkBackgroundsAndTitleShadows) {
         std::unique_ptr<ui::BarButtonItem> item(
             BarButtonItemCustomImage::rsBarButtonItemWithTitle(QStringLiteral("编辑"), [&taps] { ++taps; }));
         ui::Button* button = buttonOf(item.get());
-        const QImage plain = button->backgroundImageForState(State::Normal);
-        const QImage pressed = button->backgroundImageForState(State::Highlighted);
+        const QImage plain = button->backgroundImageForState(ButtonState::Normal);
+        const QImage pressed = button->backgroundImageForState(ButtonState::Highlighted);
         EXPECT_EQ(plain.isNull(), !c.older);
         if (c.older) {
             EXPECT_EQ(plain.pixelColor(0, 0).alpha(), 51);
             EXPECT_EQ(pressed.pixelColor(0, 0).alpha(), 102);
             EXPECT_EQ(button->height(), 44);
-            EXPECT_EQ(button->titleShadowColorForState(State::Normal), QColor(Qt::black));
+            EXPECT_EQ(button->titleShadowColorForState(ButtonState::Normal), QColor(Qt::black));
         } else {
-            EXPECT_FALSE(button->titleShadowColorForState(State::Normal).isValid());
+            EXPECT_FALSE(button->titleShadowColorForState(ButtonState::Normal).isValid());
         }
         EXPECT_EQ(button->titleShadowOffset(), QSizeF(0, 0.5));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -106,7 +106,7 @@ TEST_F(FactoriesFixture, AttributesApplyOnlyWithTheRightTypeAndOnlyToButtons) {
                                                               {"width", QStringLiteral("80")},
                                                               {"titleColorNormal", 5}});
     EXPECT_EQ(button->font(), before);
-    EXPECT_EQ(button->titleColorForState(State::Normal), QColor(254, 139, 4));
+    EXPECT_EQ(button->titleColorForState(ButtonState::Normal), QColor(254, 139, 4));
     const int height = button->height();
     BarButtonItemCustomImage::setButtonAttribute(
         item.get(), {{"font", big},
@@ -119,10 +119,10 @@ TEST_F(FactoriesFixture, AttributesApplyOnlyWithTheRightTypeAndOnlyToButtons) {
     EXPECT_EQ(button->font().pixelSize(), 20);
     EXPECT_EQ(button->titleShadowOffset(), QSizeF(1, 2));
     EXPECT_EQ(button->size(), QSize(81, height));
-    EXPECT_EQ(button->titleColorForState(State::Normal), QColor(Qt::white));
-    EXPECT_EQ(button->titleShadowColorForState(State::Normal), QColor(Qt::black));
-    EXPECT_EQ(button->titleColorForState(State::Highlighted), QColor(Qt::red));
-    EXPECT_EQ(button->titleShadowColorForState(State::Highlighted), QColor(Qt::blue));
+    EXPECT_EQ(button->titleColorForState(ButtonState::Normal), QColor(Qt::white));
+    EXPECT_EQ(button->titleShadowColorForState(ButtonState::Normal), QColor(Qt::black));
+    EXPECT_EQ(button->titleColorForState(ButtonState::Highlighted), QColor(Qt::red));
+    EXPECT_EQ(button->titleShadowColorForState(ButtonState::Highlighted), QColor(Qt::blue));
 
     ui::BarButtonItem plain(new QLabel(QStringLiteral("x")));
     BarButtonItemCustomImage::setButtonAttribute(&plain, {{"width", 300}});  // not a button: nothing
