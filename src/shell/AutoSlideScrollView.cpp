@@ -1,5 +1,6 @@
 #include "shell/AutoSlideScrollView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -38,7 +39,39 @@ protected:
     void tapAt(QPoint viewportPos) override {
         if (!tapIsLongPress_ && onPage(viewportPos)) owner_->contentViewTapAction();
     }
+    void mousePressEvent(QMouseEvent* event) override {
+        handedOver_ = nullptr;
+        pressGlobal_ = event->globalPosition();
+        ui::ScrollView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (handedOver_) {
+            forward(event->type(), event);
+            return;
+        }
+        // A drag mostly up or down is the list's around the banner, which
+        // itself only moves sideways.
+        const QPointF moved = event->globalPosition() - pressGlobal_;
+        if (!isDragging() && std::abs(moved.y()) > std::abs(moved.x()) &&
+            moved.manhattanLength() >= QApplication::startDragDistance()) {
+            if (ui::ScrollView* outer = enclosingScrollView()) {
+                cancelPress();
+                handedOver_ = outer;
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(), pressGlobal_, Qt::LeftButton, Qt::LeftButton,
+                                  event->modifiers());
+                forward(QEvent::MouseButtonPress, &press);
+                forward(QEvent::MouseMove, event);
+                return;
+            }
+        }
+        ui::ScrollView::mouseMoveEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
+        if (handedOver_) {
+            forward(QEvent::MouseButtonRelease, event);
+            handedOver_ = nullptr;
+            return;
+        }
         longPress_.stop();
         tapIsLongPress_ = longPressing_;
         longPressing_ = false;
@@ -52,6 +85,21 @@ protected:
     }
 
 private:
+    ui::ScrollView* enclosingScrollView() const {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<ui::ScrollView*>(w)) return scroll;
+        return nullptr;
+    }
+    // The same press, move or release, as the enclosing list's viewport sees it.
+    void forward(QEvent::Type type, const QMouseEvent* event) {
+        if (!handedOver_) return;
+        QWidget* target = handedOver_->viewport();
+        const QPointF global = event->globalPosition();
+        QMouseEvent copy(type, target->mapFromGlobal(global), global, event->button(), event->buttons(),
+                         event->modifiers());
+        QCoreApplication::sendEvent(target, &copy);
+    }
+
     bool onPage(QPoint viewportPos) {
         QWidget* content = contentView();
         QWidget* hit = content->childAt(content->mapFrom(viewport(), viewportPos));
@@ -66,6 +114,8 @@ private:
     ui::Timer longPress_;
     bool longPressing_ = false;
     bool tapIsLongPress_ = false;
+    QPointF pressGlobal_;
+    QPointer<ui::ScrollView> handedOver_;
 };
 
 AutoSlideScrollView::AutoSlideScrollView(const QRect& frame, QWidget* parent) : QWidget(parent) {

@@ -266,3 +266,22 @@ TEST_F(AutoSlideFixture, TheDotRowSitsCentredLowAndReportsTapsOnlyToADelegate) {
     banner->setCurrentPageIndex(2);
     EXPECT_EQ(dots->highlightedDotImageView()->geometry(), QRect(32, 0, 8, 8));
 }
+
+TEST_F(AutoSlideFixture, AnUpOrDownDragOnTheBannerScrollsTheListAroundIt) {
+    ui::ScrollView list;
+    list.resize(kWidth, 400);
+    list.setContentSize(QSize(kWidth, 1200));
+    list.show();
+    make(3);
+    banner->setParent(list.contentView());
+    banner->move(0, 0);
+    banner->show();
+    press(QPoint(100, 100));
+    for (int y = 90; y >= 0; y -= 10) QTest::mouseMove(viewport(), QPoint(102, y));
+    EXPECT_GT(list.contentOffset().y(), 50);  // the list followed the finger up
+    release(QPoint(102, 0));
+    EXPECT_EQ(banner->currentPageIndex(), 0);
+    EXPECT_EQ(offset(), kWidth);
+    EXPECT_TRUE(taps.empty());
+    banner.reset();  // before the list that holds it
+}

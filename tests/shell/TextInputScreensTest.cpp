@@ -168,6 +168,9 @@ TEST_F(TextInputFixture, MultiLineCutsAPasteOrCommitAtTheMaximumWithoutSplitting
         {"paste ending in a pair across the limit", 499, kEmoji + kEmoji, true, "a", 499},
         {"a pair that fits exactly", 498, kEmoji + kEmoji, true, kEmoji, 500},
         {"accent mark kept with its letter", 499, QStringLiteral("e\u0301"), true, "a", 499},
+        {"a flag of two regional letters", 498, QStringLiteral("\U0001F1E8\U0001F1F3"), true, "a", 498},
+        {"a joined family of three", 495, QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), true, "a",
+         495},
         {"a committed phrase", 498, QStringLiteral("中华人民"), false, QStringLiteral("中华"), 500},
     };
     for (const Case& c : cases) {
