@@ -20,7 +20,7 @@ using mirvale::VARQRetrieveViewController;
 
 namespace {
 
-QString titleOf(ui::Button* button) { return button->titleForState(ui::Button::State::Normal); }
+QString resetButtonTitle(ui::Button* button) { return button->titleForState(ui::Button::State::Normal); }
 
 class ResetScreens : public AccountFixture {
 protected:
@@ -152,13 +152,13 @@ TEST_F(ResetScreens, FirstStepAsksForTheResetCodeUnderASpinner) {
     button->click();
     EXPECT_EQ(hudText(screen->view()), QStringLiteral("请输入正确的手机号码"));
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(titleOf(button), QStringLiteral("获取验证码"));
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("获取验证码"));
     time.advanceSeconds(1.5);
 
     screen->phoneNumberCell()->contentTextField()->setText(phone);
     button->click();
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(titleOf(button), QStringLiteral("60s"));
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("60s"));
     ASSERT_NE(hudOn(screen->view()), nullptr);
     EXPECT_EQ(hudOn(screen->view())->mode(), ui::ProgressHud::Mode::Indeterminate);
     EXPECT_TRUE(screen->isRequestRunning());
@@ -179,7 +179,7 @@ TEST_F(ResetScreens, FirstStepAsksForTheResetCodeUnderASpinner) {
     time.advanceSeconds(1.2);
     EXPECT_EQ(hudOn(other->view()), nullptr);
     EXPECT_FALSE(otherButton->isEnabled());
-    EXPECT_TRUE(titleOf(otherButton).endsWith(QLatin1Char('s')));
+    EXPECT_TRUE(resetButtonTitle(otherButton).endsWith(QLatin1Char('s')));
 }
 
 TEST_F(ResetScreens, CodeBuiltResetChecksLooselyAndInOrder) {
@@ -263,11 +263,11 @@ TEST_F(ResetScreens, CodeBuiltResetCountsDownUntilLeftAndResetsAgainstTheService
     screen->phoneNumberTextField()->setText(phone);
     button->click();
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(titleOf(button), QStringLiteral("60s"));
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("60s"));
     EXPECT_EQ(hudOn(screen->view()), nullptr) << "no spinner while the code is asked for";
     ASSERT_TRUE(shows(screen->view(), QStringLiteral("验证码已发送")));
     time.advanceSeconds(3);
-    EXPECT_EQ(titleOf(button), QStringLiteral("57s"));
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("57s"));
 
     // Leaving the screen ends the countdown; back here, the code can be asked again.
     auto* over = new mirvale::VARQBaseViewController;
@@ -275,9 +275,9 @@ TEST_F(ResetScreens, CodeBuiltResetCountsDownUntilLeftAndResetsAgainstTheService
     presented->popViewController(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(titleOf(button), QStringLiteral("获取验证码"));
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("获取验证码"));
     time.advanceSeconds(2);
-    EXPECT_EQ(titleOf(button), QStringLiteral("获取验证码")) << "the timer stopped";
+    EXPECT_EQ(resetButtonTitle(button), QStringLiteral("获取验证码")) << "the timer stopped";
 
     const QStringList codes = resetCodes(phone);
     ASSERT_EQ(codes.size(), 1);
