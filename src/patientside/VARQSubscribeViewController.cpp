@@ -170,8 +170,7 @@ void VARQSubscribeViewController::initCheckInformationView() {
         if (self) self->confirmBooking();
     });
     connect(sheet, &VARQCheckInformationView::tapped, this, [this] { removeMaskView(); });
-    sheet->show();
-    sheet->raise();
+    sheet->hide();
     checkInformationView_ = sheet;
 }
 
@@ -197,6 +196,7 @@ void VARQSubscribeViewController::performFlyAnimation() {
     VARQCheckInformationView::setLine(sheet->patient(), patientModel_ ? patientModel_->patientName : QString());
     VARQCheckInformationView::setLine(sheet->tel(), patientModel_ ? patientModel_->patientPhoneNumber : QString());
     VARQCheckInformationView::setLine(sheet->idCard(), patientModel_ ? patientModel_->patientIDNumber : QString());
+    sheet->show();
     sheet->raise();
     const double screenHeight = ui::Screen::logicalSize().height();
     const double from = -screenHeight;
@@ -216,9 +216,17 @@ void VARQSubscribeViewController::performFlyOutAnimation() {
     const double from = sheet->geometry().center().y();
     const double to = -double(ui::Screen::logicalSize().height());
     QPointer<VARQSubscribeViewController> self(this);
-    ui::Animation::runSpring(sheet, QStringLiteral("position"), {20, 10}, [self, from, to](double progress) {
-        if (self) self->moveSheetCentre(from + (to - from) * progress);
-    });
+    QPointer<VARQCheckInformationView> parked(sheet);
+    ui::Animation::runSpring(
+        sheet, QStringLiteral("position"), {20, 10},
+        [self, from, to](double progress) {
+            if (self) self->moveSheetCentre(from + (to - from) * progress);
+        },
+        [parked](bool finished) {
+            // Parked above the screen, the sheet is out of sight and out of
+            // the screen readers' way until it drops in again.
+            if (finished && parked) parked->hide();
+        });
     ui::Animation::setOpacity(sheet, 0.5);
     ui::Animation::animateOpacity(sheet, 1.0, ui::seconds(kSheetOpacitySeconds));
 }

@@ -287,8 +287,10 @@ TEST_F(BookingFormTest, TheMaskAndTheSheetGoWithTheForm) {
     // Cancel, a tap on the mask or on the sheet all send it up.
     fillEverything();
     EXPECT_EQ(submit(), QString());
+    EXPECT_TRUE(sheet->isVisible());
     QTest::mouseClick(mask, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(mask->isVisible());
+    EXPECT_FALSE(sheet->isVisible());  // parked, out of sight and of screen readers
     stack->popToRootViewController(false);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
