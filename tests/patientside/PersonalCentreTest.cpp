@@ -9,6 +9,7 @@
 
 #include "account/VARQPersonalCenterCells.h"
 #include "backend/File.h"
+#include "chat/VARQNotificationViewController.h"
 #include "patients/PatientSideFixture.h"
 #include "patients/RMyFamilyListController.h"
 #include "patients/VARQNBasicHealthInformationViewController.h"
@@ -70,6 +71,7 @@ TEST_F(PersonalCentreTest, TheRowsOpenTheirScreens) {
     EXPECT_TRUE(opens(ui::IndexPath::forRow(1, 1), static_cast<mirvale::VARQPainterMessageViewController*>(nullptr)));
     EXPECT_TRUE(opens(ui::IndexPath::forRow(2, 1), static_cast<mirvale::RMyFamilyListController*>(nullptr)));
     EXPECT_TRUE(opens(ui::IndexPath::forRow(3, 1), static_cast<mirvale::VARQNBasicHealthInformationViewController*>(nullptr)));
+    EXPECT_TRUE(opens(ui::IndexPath::forRow(4, 1), static_cast<mirvale::VARQNotificationViewController*>(nullptr)));
     EXPECT_TRUE(opens(ui::IndexPath::forRow(0, 2), static_cast<mirvale::VARQSettingViewController*>(nullptr)));
     auto* list = qobject_cast<mirvale::RMyFamilyListController*>(
         (centre->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(2, 1)), stack->topViewController()));

@@ -176,9 +176,9 @@ TEST_F(ModelMappingTest, OrderModelTakesDaysAsTextNamesOfPointersAndTheOwnersMod
          {{QStringLiteral("hospital"), notIncluded("Hospital")}, {QStringLiteral("department"), notIncluded("Department")},
           {QStringLiteral("owner"), notIncluded("DoctorInformation")}},
          true, {}, {}, {}, {}, {}, 0, QString()},
-        {"a day stored as text", {{QStringLiteral("expectedTime"), QStringLiteral("2016-03-05")}}, false},
-        {"a hospital stored as text", {{QStringLiteral("hospital"), QStringLiteral("协和医院")}}, false},
-        {"an order number as text", {{QStringLiteral("orderId"), QStringLiteral("12")}}, false},
+        {"a day stored as text", {{QStringLiteral("expectedTime"), QStringLiteral("2016-03-05")}}, false, {}, {}, {}, {}, {}, 0, {}},
+        {"a hospital stored as text", {{QStringLiteral("hospital"), QStringLiteral("协和医院")}}, false, {}, {}, {}, {}, {}, 0, {}},
+        {"an order number as text", {{QStringLiteral("orderId"), QStringLiteral("12")}}, false, {}, {}, {}, {}, {}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -244,12 +244,13 @@ TEST_F(RecordReadRulesTest, ThePatientSideDataOfADoctorsOwnRecordStaysWithIt) {
         EXPECT_EQ(bool(get(who, "Members", ownMember)), who == Who::GroupDoctor) << where;
         EXPECT_EQ(bool(get(who, "Order", ownOrder)), who == Who::GroupDoctor) << where;
         // Nor can a condition on a hidden field tell its value.
-        if (who != Who::GroupDoctor)
+        if (who != Who::GroupDoctor) {
             EXPECT_TRUE(find(who, Query("DoctorInformation")
                                       .whereKeyEqualTo("objectId", groupDoctor)
                                       .whereKeyEqualTo("patientIDNumber", "110101198001011238"))
                             .rows.isEmpty())
                 << where;
+        }
     }
     // The order detail's look-up by number with its owner answers the owner
     // alone: the confirmed doctor of another account's order reads that
