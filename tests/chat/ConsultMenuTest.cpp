@@ -209,8 +209,8 @@ TEST_F(ConsultMenu, DoctorListPagesByTenUntilAShortPage) {
         EXPECT_EQ(list->tableView()->showsInfiniteScrolling(), c.scrollingOnAtEnd);
         if (c.total == 0) continue;
         // The doctor without a description, and every row opens the same sample page.
-        auto* cell = qobject_cast<mirvale::RDoctorSelectCell*>(
-            list->cellForRowAtIndexPath(*list->tableView(), ui::IndexPath{0, 0}));
+        QCoreApplication::processEvents();
+        auto* cell = qobject_cast<mirvale::RDoctorSelectCell*>(list->tableView()->cellForRowAtIndexPath({0, 0}));
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->describeLabel()->text(), u("暂无介绍"));
         EXPECT_EQ(cell->departmentLabel()->text(), u(c.department));

@@ -457,8 +457,9 @@ TEST_F(ConsultDetail, LiveAnswersOfThisConsultationOnlyAndOwnSends) {
     ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }));
     EXPECT_FALSE(*posted);
     EXPECT_TRUE(screen->dataArray().last()->sendFailed);
-    auto* cell = qobject_cast<mirvale::VARQMyConsultCell*>(
-        screen->cellForRowAtIndexPath(*screen->existingTableView(), {0, int(screen->dataArray().size()) - 1}));
+    const ui::IndexPath last{0, int(screen->dataArray().size()) - 1};
+    ASSERT_TRUE(waitUntil([&] { return screen->existingTableView()->cellForRowAtIndexPath(last) != nullptr; }));
+    auto* cell = qobject_cast<mirvale::VARQMyConsultCell*>(screen->existingTableView()->cellForRowAtIndexPath(last));
     ASSERT_NE(cell, nullptr);
     EXPECT_FALSE(cell->failureMark()->isHidden());
     EXPECT_EQ(cell->failureMark()->accessibleName(), u("发送失败"));
