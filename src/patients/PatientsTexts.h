@@ -96,4 +96,30 @@ inline constexpr char kNameEditorTitle[] = "姓名";
 // Both patient-side forms show a text overlay this long.
 inline constexpr double kMessageSeconds = 1.0;
 
+// New record form.
+inline constexpr char kNewRecordTitle[] = "新增医疗档案";
+inline constexpr char kTitleRow[] = "标题";
+inline constexpr char kDepartmentRow[] = "科室";
+inline constexpr char kPhotosRow[] = "诊断图片";
+inline constexpr char kSave[] = "保存";
+inline constexpr char kTakePhoto[] = "拍照";
+inline constexpr char kPickFromAlbum[] = "从相册选取";
+inline constexpr char kCancel[] = "取消";
+inline constexpr char kNoCamera[] = "无法使用相机";
+inline constexpr char kConfirm[] = "确定";
+// The counter of a library pick's uploads: the photo being stored, of how many.
+inline constexpr char kUploadingCounter[] = "图片上传中...(%1/%2)";
+inline constexpr char kUploading[] = "图片上传中...";
+inline constexpr char kUploadFailed[] = "图片上传失败";
+inline constexpr char kEnterTitle[] = "请输入标题";
+inline constexpr char kTitleTooLong[] = "标题长度不能超过20个字";
+inline constexpr char kChooseDepartment[] = "请选择科室";
+inline constexpr char kEnterRemark[] = "请输入备注";
+// The photo file's name in the service.
+inline constexpr char kPhotoFileName[] = "document";
+inline constexpr char kRemovePhotoImage[] = "deletePhoto";
+// What screen readers say for a held photo and its remove button.
+inline constexpr char kPhotoNumber[] = "诊断图片%1";
+inline constexpr char kRemovePhoto[] = "删除诊断图片%1";
+
 }  // namespace mirvale::patients

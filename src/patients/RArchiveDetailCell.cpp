@@ -42,8 +42,13 @@ int RArchiveDetailCell::heightForTexts(const QString& title, const QString& depa
     // A cell filled with the same texts measures itself, so the row and the
     // cell shown in it always agree.
     RArchiveDetailCell cell;
-    cell.setTexts(title, department, description);
-    const int textHeight = cell.descriptionLabel_->heightForWidth(descriptionWidth());
+    return cell.fittingHeightForTexts(title, department, description);
+}
+
+int RArchiveDetailCell::fittingHeightForTexts(const QString& title, const QString& department,
+                                              const QString& description) {
+    setTexts(title, department, description);
+    const int textHeight = descriptionLabel_->heightForWidth(descriptionWidth());
     return kDescriptionTop + qMax(0, textHeight) + kBottomInset + 1;
 }
 

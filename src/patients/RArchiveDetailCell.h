@@ -33,6 +33,9 @@ public:
     void setTexts(const QString& title, const QString& department, const QString& description);
     // The height a cell with these texts takes: its content plus 1, rounded up.
     static int heightForTexts(const QString& title, const QString& department, const QString& description);
+    // The same, measured on this cell, which keeps the texts: a list measures
+    // all its rows on one template cell instead of making a cell per row.
+    int fittingHeightForTexts(const QString& title, const QString& department, const QString& description);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

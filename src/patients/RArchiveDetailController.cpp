@@ -3,6 +3,7 @@
 #include "backend/Object.h"
 #include "backend/Query.h"
 #include "patients/PatientsTexts.h"
+#include "patients/RArchiveAddViewController.h"
 #include "patients/RArchiveDetailCell.h"
 #include "patients/RArchiveDocumentDetailController.h"
 #include "patients/RHotChatGroupCell.h"
@@ -42,8 +43,17 @@ QString RArchiveDetailController::textOf(const backend::ObjectPtr& record, const
 }
 
 void RArchiveDetailController::clickAddRecord() {
-    // The new record form is not in the app yet; once it is, it opens here
-    // with this member and patient and runs loadDoctorDocument() after a save.
+    // A record is always added to a member: without one it would show in no archive.
+    if (!member_) return;
+    auto* form = new RArchiveAddViewController;
+    form->setMember(member_);
+    form->setUserInfo(userInfo_);
+    QPointer<RArchiveDetailController> self(this);
+    form->setFinishBlock([self](bool) {
+        if (self) self->loadDoctorDocument();
+    });
+    if (auto* stack = navigationController()) stack->pushViewController(form, true);
+    else delete form;
 }
 
 void RArchiveDetailController::loadData() {
@@ -115,7 +125,9 @@ int RArchiveDetailController::heightForRowAtIndexPath(ui::TableView&, ui::IndexP
     if (indexPath.section == 0) return kHeaderHeight;
     const backend::ObjectPtr record = recordAt(indexPath);
     if (!record) return kTitleRowHeight;
-    return RArchiveDetailCell::heightForTexts(
+    // One template cell measures every row.
+    if (!heightTemplate_) heightTemplate_ = std::make_unique<RArchiveDetailCell>();
+    return heightTemplate_->fittingHeightForTexts(
         textOf(record, keys::document::kType),
         QString::fromUtf8(patients::kDepartmentFormat).arg(textOf(record, keys::document::kDepartment)),
         textOf(record, keys::document::kDescriptionRemark));

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <memory>
+
 #include "backend/Value.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
@@ -14,6 +16,8 @@ class Button;
 }
 
 namespace mirvale {
+
+class RArchiveDetailCell;
 
 // One family member's medical archive: the member at the top, the records
 // other doctors wrote under "患者档案", the signed-in doctor's own under
@@ -83,6 +87,7 @@ private:
     QList<backend::ObjectPtr> doctorDocument_;
     QPointer<ui::TableView> tableView_;
     QPointer<ui::Button> addRecord_;
+    std::unique_ptr<RArchiveDetailCell> heightTemplate_;
 };
 
 }  // namespace mirvale

@@ -1,6 +1,7 @@
 #include "shell/ScreenFactories.h"
 
 #include "account/RCheckStatusController.h"
+#include "account/RInfoSelectListController.h"
 #include "account/RIntroduceController.h"
 #include "account/RPersonalCenterController.h"
 #include "account/VARQNewsDetailViewController.h"
@@ -49,6 +50,19 @@ void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr
     archive->setUserInfo(patient);
     archive->setMember(member);
     stack->pushViewController(archive, true);
+}
+
+void openDepartmentList(ui::NavigationController* stack, const QString& selected,
+                        std::function<void(const backend::ObjectPtr&)> picked) {
+    if (!stack) return;
+    auto* list = new RInfoSelectListController;
+    list->setType(QString::fromUtf8(RInfoSelectListController::kDepartmentType));
+    list->setSelectString(selected);
+    list->setContentBlock([picked = std::move(picked)](const RInfoSelectListController::Choice& choice) {
+        const auto* record = std::get_if<backend::ObjectPtr>(&choice);
+        if (record && *record && picked) picked(*record);
+    });
+    stack->pushViewController(list, true);
 }
 
 void openPersonalCenter(ui::NavigationController* stack) {

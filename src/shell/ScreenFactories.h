@@ -36,6 +36,12 @@ std::unique_ptr<ui::ViewController> makePatientListController();
 void openMemberArchive(ui::NavigationController* stack, const backend::ObjectPtr& patient,
                        const backend::ObjectPtr& member);
 
+// The department list pushed on `stack`, the row named `selected` ticked;
+// a pick hands the GeneralDepartment record to `picked` and the list goes
+// back.
+void openDepartmentList(ui::NavigationController* stack, const QString& selected,
+                        std::function<void(const backend::ObjectPtr&)> picked);
+
 // What every personal-centre button ("icon_182", "跳转到个人中心") calls:
 // the personal centre pushed, animated, on `stack`.
 void openPersonalCenter(ui::NavigationController* stack);

@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "ui/CameraCaptureView.h"
+#include "ui/Image.h"
 
 namespace ui {
 
@@ -77,15 +78,15 @@ void ImagePickerController::picked(const QString& path) {
         finishWith({QImage(), path});
         return;
     }
-    QImageReader reader(path);
-    const QImage image = reader.read();
+    ImageOrientation orientation = ImageOrientation::Up;
+    const QImage image = Image::load(path, &orientation);
     if (image.isNull()) {
         // A file that is not an image is not a pick: the user ends with nothing chosen.
         spdlog::warn("image picker: {} is not a readable image", path.toStdString());
         cancelled();
         return;
     }
-    finishWith({image, path});
+    finishWith({image, path, orientation});
 }
 
 void ImagePickerController::finishWith(const PickedImage& image) {

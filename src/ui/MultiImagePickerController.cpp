@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ui/CollectionView.h"
+#include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Tint.h"
 
@@ -107,7 +108,7 @@ private:
 };
 
 MultiImagePickerController::MultiImagePickerController(int maximumImagesCount)
-    : QWidget(nullptr), maximum_(std::max(1, maximumImagesCount)), model_(std::make_unique<Model>(*this)) {
+    : QWidget(nullptr), maximum_(std::max(0, maximumImagesCount)), model_(std::make_unique<Model>(*this)) {
     folder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     pool_.setMaxThreadCount(2);
     setAutoFillBackground(true);
@@ -260,12 +261,17 @@ void MultiImagePickerController::done() {
     pool_.start([this, paths, fit] {
         std::vector<PickedImage> images;
         for (const QString& path : paths) {
-            QImageReader reader(path);
-            QImage image = reader.read();
+            ImageOrientation orientation = ImageOrientation::Up;
+            QImage image = Image::load(path, &orientation);
             if (image.isNull()) continue;
-            if (image.width() > fit.width() || image.height() > fit.height())
-                image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            images.push_back({image, path});
+            // Fitted as it will stand: a photo stored sideways fits the window turned.
+            const bool sideways = orientation == ImageOrientation::Left || orientation == ImageOrientation::Right ||
+                                  orientation == ImageOrientation::LeftMirrored ||
+                                  orientation == ImageOrientation::RightMirrored;
+            const QSize box = sideways ? fit.transposed() : fit;
+            if (image.width() > box.width() || image.height() > box.height())
+                image = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            images.push_back({image, path, orientation});
         }
         QMetaObject::invokeMethod(
             this,

@@ -20,6 +20,16 @@ protected:
         if (!member.isEmpty()) data.insert("patient", pointer("Members", member));
         return data;
     }
+    // A record as the new record form writes it: a title, the department's
+    // name, photos, a remark, the member, the patient and the author.
+    QJsonObject formRecord(const QString& author) const {
+        QJsonObject data = filing(author, patientInfo, patientMember);
+        data.insert("department", "内科");
+        data.insert("descriptionRemark", "复查");
+        data.insert("files", QJsonArray{QJsonObject{{"__type", "File"}, {"id", "f1"}, {"name", "document"},
+                                                    {"url", "http://files.invalid/f1.png"}}});
+        return data;
+    }
 };
 
 TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
@@ -88,6 +98,8 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
         {"own family member", patient, create("Members", {{"userObject", pointer("_user", patientUser)}, {"patientName", "x"}}), Error::None},
         {"family member for another", patient, create("Members", {{"userObject", pointer("_user", strangerUser)}}), Error::Forbidden},
         {"the group's doctor files a record", doctor, create("Document", filing(groupDoctor, patientInfo, patientMember)), Error::None},
+        {"the group's doctor files a record as the new record form does", doctor, create("Document", formRecord(groupDoctor)), Error::None},
+        {"the form's record in another group's doctor's name", other, create("Document", formRecord(otherDoctor)), Error::Forbidden},
         {"filed without naming the author", doctor, create("Document", filing({}, patientInfo, patientMember)), Error::Forbidden},
         {"filed in another doctor's name", doctor, create("Document", filing(otherDoctor, patientInfo, patientMember)), Error::Forbidden},
         {"filed for a member of another patient", doctor, create("Document", filing(groupDoctor, patientInfo, strangerMember)), Error::Forbidden},

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QCameraDevice>
 #include <QDir>
 #include <QFileDialog>
@@ -193,3 +194,58 @@ TEST_F(PickersTest, MultiPickerCancelReportsOnceAndNothingPicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG whose pixels lie on their side with the orientation tag a camera
+// writes for a portrait photo ("turn a quarter clockwise to stand upright").
+QByteArray sidewaysJpeg() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    // APP1 "Exif": a little-endian TIFF header and one directory entry,
+    // Orientation (0x0112) = 6.
+    const char exif[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0, 0,
+                         'I', 'I', 42, 0, 8, 0, 0, 0,
+                         1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,
+                         0, 0, 0, 0};
+    jpeg.insert(2, QByteArray(exif, sizeof exif));
+    return jpeg;
+}
+
+}  // namespace
+
+TEST_F(PickersTest, MultiPickerWithNoRoomLeftChoosesNothingAndPickersReportTheOrientation) {
+    auto* full = new MultiImagePickerController(0);
+    QPointer<MultiImagePickerController> fullGuard(full);
+    full->setFolder(dir_.path());
+    full->presentOver(&window_);
+    EXPECT_EQ(full->maximumImagesCount(), 0);
+    EXPECT_FALSE(full->toggle(0));
+    EXPECT_EQ(full->counterLabel()->text(), "0/0");
+    EXPECT_FALSE(full->doneButton()->isEnabled());
+    full->cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullGuard.isNull(); }));
+
+    QTemporaryDir sideways;
+    QFile file(QDir(sideways.path()).filePath("portrait.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sidewaysJpeg());
+    file.close();
+    auto* picker = new MultiImagePickerController(1);
+    QPointer<MultiImagePickerController> guard(picker);
+    std::vector<ui::PickedImage> result;
+    picker->setDidFinishPickingHandler([&](const std::vector<ui::PickedImage>& images) { result = images; });
+    picker->setFolder(sideways.path());
+    picker->presentOver(&window_);
+    ASSERT_TRUE(picker->toggle(0));
+    picker->done();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
+    ASSERT_EQ(result.size(), 1u);
+    // The pixels as stored, and how to turn them: the one who stores the photo turns it.
+    EXPECT_EQ(result[0].image.size(), QSize(40, 20));
+    EXPECT_EQ(result[0].orientation, ui::ImageOrientation::Right);
+}

@@ -87,18 +87,20 @@ void firstPatientAndMember(std::function<void(backend::ObjectPtr, backend::Objec
     });
 }
 
-// Pushes the archive of that member on `stack`, and with `openRecord` the
-// first of its records as well.
-void pushArchive(mirvale::VARQNavigationController* stack, bool openRecord) {
+// Pushes the archive of that member on `stack`, and then, as asked, the
+// first of its records or the new record form.
+enum class Over { Nothing, Record, Form };
+void pushArchive(mirvale::VARQNavigationController* stack, Over over) {
     QPointer<mirvale::VARQNavigationController> guard(stack);
-    firstPatientAndMember([guard, openRecord](backend::ObjectPtr patient, backend::ObjectPtr member) {
+    firstPatientAndMember([guard, over](backend::ObjectPtr patient, backend::ObjectPtr member) {
         // An archive is never opened without a member.
         if (!guard || !member) return;
         auto* archive = new mirvale::RArchiveDetailController;
         archive->setUserInfo(patient);
         archive->setMember(member);
         guard->pushViewController(archive, false);
-        if (!openRecord) return;
+        if (over == Over::Form) archive->clickAddRecord();
+        if (over != Over::Record) return;
         QPointer<mirvale::RArchiveDetailController> shown(archive);
         QObject::connect(archive, &mirvale::RArchiveDetailController::doctorDocumentLoaded, archive, [shown] {
             if (!shown || shown->doctorDocument().isEmpty() || !shown->navigationController()) return;
@@ -117,7 +119,7 @@ ui::ViewController* makeMemberArchive() {
     auto* root = new mirvale::VARQBaseViewController;
     root->setTitle(QStringLiteral("患者"));
     auto* stack = new mirvale::VARQNavigationController(root);
-    patientsscreens::pushArchive(stack, false);
+    patientsscreens::pushArchive(stack, patientsscreens::Over::Nothing);
     return stack;
 }
 
@@ -125,7 +127,15 @@ ui::ViewController* makeRecordDetail() {
     auto* root = new mirvale::VARQBaseViewController;
     root->setTitle(QStringLiteral("患者"));
     auto* stack = new mirvale::VARQNavigationController(root);
-    patientsscreens::pushArchive(stack, true);
+    patientsscreens::pushArchive(stack, patientsscreens::Over::Record);
+    return stack;
+}
+
+ui::ViewController* makeNewRecordForm() {
+    auto* root = new mirvale::VARQBaseViewController;
+    root->setTitle(QStringLiteral("患者"));
+    auto* stack = new mirvale::VARQNavigationController(root);
+    patientsscreens::pushArchive(stack, patientsscreens::Over::Form);
     return stack;
 }
 

@@ -15,5 +15,7 @@ ui::ViewController* makeMemberArchive();
 ui::ViewController* makeRecordDetail();
 // The signed-in doctor's group as plain rows; a row opens the patient's own archive.
 ui::ViewController* makeGroupPatientList();
+// The new record form over that archive, as "添加患者病历" opens it.
+ui::ViewController* makeNewRecordForm();
 
 }  // namespace screens
