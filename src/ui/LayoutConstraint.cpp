@@ -232,7 +232,7 @@ private:
         std::vector<Element> elements;
         std::vector<std::vector<Predicate>> gaps;  // gaps[i]: between element i and i + 1
         std::vector<bool> standard;
-        if (take(u'|')) elements.push_back({Kind::Edge});
+        if (take(u'|')) elements.push_back({Kind::Edge, nullptr, {}});
         while (true) {
             if (!elements.empty()) {
                 std::vector<Predicate> gap;
@@ -242,7 +242,7 @@ private:
                     if (elements.back().kind == Kind::Edge) return fail(QStringLiteral("an edge next to an edge"));
                     gaps.push_back(gap);
                     standard.push_back(isStandard);
-                    elements.push_back({Kind::Edge});
+                    elements.push_back({Kind::Edge, nullptr, {}});
                     break;
                 }
                 if (peek().isNull()) {

@@ -60,7 +60,9 @@ TEST_F(FactoriesFixture, ButtonFontAndItemSizeFollowTitleAndImage) {
         const int width =
             c.size.width() >= 0 ? c.size.width() : qCeil(QFontMetricsF(button->font()).horizontalAdvance(c.title)) + 22;
         EXPECT_EQ(button->size(), QSize(width, c.size.height()));
-        if (!c.title.isEmpty()) EXPECT_EQ(button->titleColorForState(ButtonState::Normal), QColor(254, 139, 4));
+        if (!c.title.isEmpty()) {
+            EXPECT_EQ(button->titleColorForState(ButtonState::Normal), QColor(254, 139, 4));
+        }
         EXPECT_EQ(button->titleColorForState(ButtonState::Disabled), QColor(0, 0, 0, 77));
     }
 }
@@ -194,7 +196,9 @@ TEST_F(AlertWrapperFixture, BeforeVersionEightButtonsRunTheirItemsOnce) {
         shown->tapAction(2);
         time.advanceSeconds(1);
         EXPECT_EQ(ran, QStringList{"第二"});
-        if (wrapper.alertView()) EXPECT_TRUE(wrapper.alertView()->alertItems().empty());
+        // The alert view went with its alert.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(wrapper.alertView(), nullptr);
     }
 
     // Without a cancel item the first item is button 0.

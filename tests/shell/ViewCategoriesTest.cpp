@@ -100,8 +100,13 @@ TEST_F(ViewCategoriesFixture, TheRecursiveMarkOutlinesEveryViewOfTheTreeInRed) {
     ViewMarkBorderWithRandomColor::markBorderWithRandomColorRecursive(&root);
     for (QWidget* view : {&root, a, b, c}) EXPECT_TRUE(layerOf(view) == (Layer{0, false, Qt::red, 1}));
     // The outlines themselves are not outlined.
-    for (QWidget* overlay : root.findChildren<QWidget*>())
-        if (ui::ViewLayer::isLayerOverlay(overlay)) EXPECT_EQ(ui::ViewLayer::find(overlay), nullptr);
+    int overlays = 0;
+    for (QWidget* overlay : root.findChildren<QWidget*>()) {
+        if (!ui::ViewLayer::isLayerOverlay(overlay)) continue;
+        ++overlays;
+        EXPECT_EQ(ui::ViewLayer::find(overlay), nullptr);
+    }
+    EXPECT_EQ(overlays, 4);
 }
 
 TEST_F(ViewCategoriesFixture, AFrameWithItsTransformApplied) {
