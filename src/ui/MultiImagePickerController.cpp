@@ -238,8 +238,14 @@ void MultiImagePickerController::requestThumbnail(const QString& path) {
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
-        if (size.isValid()) reader.setScaledSize(size.scaled(kThumbPixels, kThumbPixels, Qt::KeepAspectRatioByExpanding));
-        const QImage image = reader.read();
+        // A palette image read at a smaller size loses its colours: read it whole and scale it.
+        const bool palette = reader.imageFormat() == QImage::Format_Mono || reader.imageFormat() == QImage::Format_MonoLSB ||
+                             reader.imageFormat() == QImage::Format_Indexed8;
+        const QSize thumb = size.isValid() ? size.scaled(kThumbPixels, kThumbPixels, Qt::KeepAspectRatioByExpanding) : QSize();
+        if (thumb.isValid() && !palette) reader.setScaledSize(thumb);
+        QImage image = reader.read();
+        if (palette && thumb.isValid())
+            image = image.convertToFormat(QImage::Format_ARGB32).scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QMetaObject::invokeMethod(this, [this, path, image] { thumbnailReady(path, image); }, Qt::QueuedConnection);
     });
 }
@@ -264,6 +270,9 @@ void MultiImagePickerController::done() {
             ImageOrientation orientation = ImageOrientation::Up;
             QImage image = Image::load(path, &orientation);
             if (image.isNull()) continue;
+            // A palette image (a one-bit PNG, say) scaled as it is comes back without its colours.
+            if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
+                image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
             // Fitted as it will stand: a photo stored sideways fits the window turned.
             const bool sideways = orientation == ImageOrientation::Left || orientation == ImageOrientation::Right ||
                                   orientation == ImageOrientation::LeftMirrored ||

@@ -230,6 +230,25 @@ TEST_F(PickersTest, MultiPickerWithNoRoomLeftChoosesNothingAndPickersReportTheOr
     full->cancel();
     ASSERT_TRUE(testsupport::waitUntil([&] { return fullGuard.isNull(); }));
 
+    // A two-colour palette picture comes back in its own colour, scaled or not.
+    QTemporaryDir palette;
+    QImage red(1200, 800, QImage::Format_Mono);
+    red.setColorTable({qRgb(255, 0, 0), qRgb(255, 255, 255)});
+    red.fill(0);
+    ASSERT_TRUE(red.save(QDir(palette.path()).filePath("red.png")));
+    auto* reds = new MultiImagePickerController(1);
+    QPointer<MultiImagePickerController> redsGuard(reds);
+    std::vector<ui::PickedImage> redResult;
+    reds->setDidFinishPickingHandler([&](const std::vector<ui::PickedImage>& images) { redResult = images; });
+    reds->setFolder(palette.path());
+    reds->presentOver(&window_);
+    ASSERT_TRUE(reds->toggle(0));
+    reds->done();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return redsGuard.isNull(); }));
+    ASSERT_EQ(redResult.size(), 1u);
+    EXPECT_EQ(redResult[0].image.size(), QSize(375, 250));
+    EXPECT_EQ(redResult[0].image.pixelColor(100, 100), QColor(255, 0, 0));
+
     QTemporaryDir sideways;
     QFile file(QDir(sideways.path()).filePath("portrait.jpg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
