@@ -102,6 +102,12 @@ TEST_F(AdminToolTest, InitWritesTheCataloguesOnceAndSeedDemoGivesWorkingAccounts
     EXPECT_EQ(doctor->objectForKey("inDepartment").toObject()->objectForKey("name").toString(), "内科");
     EXPECT_FALSE(doctor->objectForKey("inHospital").toObject()->objectForKey("name").toString().isEmpty());
     EXPECT_TRUE(QFile::exists(QUrl(doctor->objectForKey("headImage").toFile()->url()).toLocalFile()));
+    // As the patient-side user the demo doctor can book: visiting person and
+    // basic health information are filled.
+    EXPECT_FALSE(doctor->objectForKey("patientIDNumber").toString().isEmpty());
+    EXPECT_EQ(doctor->objectForKey("sex").toString(), "男");
+    EXPECT_TRUE(doctor->objectForKey("birthday").toDate().isValid());
+    EXPECT_EQ(doctor->objectForKey("isMarried").toString(), "已婚");
     const ObjectPtr group = doctor->objectForKey("inChatGroup").toObject();
     EXPECT_EQ(group->objectForKey("conversation").toObject()->className(), "_Conversation");
     const auto patients = find(*client, Query("ChatGroup").whereKeyEqualTo("objectId", group->objectId()).includeKey("hasUsers"));

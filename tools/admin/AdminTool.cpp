@@ -515,8 +515,9 @@ int AdminTool::seedDemo(const QStringList& args) {
 }
 
 // The first doctor as a patient-side user (its record serves as the user's
-// own): membership, the visiting person, two family members and two orders
-// at the first hospital, one booked and numbered, one still pending.
+// own): membership, the visiting person, basic health information, two
+// family members and two orders at the first hospital, one booked and
+// numbered, one still pending.
 Error AdminTool::seedPatientSide(const QString& doctorId, const StoredRecord& hospital) {
     const auto pointer = &ServiceRecordWriter::pointer;
     StoredRecord doctor;
@@ -529,7 +530,12 @@ Error AdminTool::seedPatientSide(const QString& doctorId, const StoredRecord& ho
                                    {{keys::patient::kType, "VIP1"},
                                     {keys::patient::kPatientName, name},
                                     {keys::patient::kPatientPhoneNumber, phone},
-                                    {keys::patient::kPatientIDNumber, ownId}}))
+                                    {keys::patient::kPatientIDNumber, ownId},
+                                    {keys::patient::kSex, QStringLiteral("男")},
+                                    {keys::patient::kBirthday,
+                                     ServiceRecordWriter::date(QDateTime(QDate(1980, 1, 1), QTime(8, 0)))},
+                                    {keys::patient::kIsMarried, QStringLiteral("已婚")},
+                                    {keys::patient::kMedicalRecord, QStringLiteral("无")}}))
         return e;
     struct MemberSeed {
         const char* name;
