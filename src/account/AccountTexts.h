@@ -61,6 +61,12 @@ inline constexpr char kConfirmSubmitButton[] = "确认提交";
 inline constexpr char kVerifyCodeEmpty[] = "请输入验证码";
 inline constexpr int kPhoneNumberLength = 11;
 
+// The introduction pages: what screen readers call their invisible ways
+// out, and the first-run pages' pictures.
+inline constexpr char kSkipIntroName[] = "跳过";
+inline constexpr char kStartIntroName[] = "立即体验";
+inline constexpr const char* kStartPageImages[] = {"startPage1", "startPage2", "startPage3"};
+
 // Seconds a backend failure of registration or reset shows its text.
 inline constexpr double kFailureSeconds = 2.0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace ui {
 class ViewController;
 }
@@ -20,5 +22,11 @@ ui::ViewController* makeGetVerifyCode();
 // The reset laid out on a scroll view, presented in a stack of its own over
 // a root screen, so a successful reset closes it.
 ui::ViewController* makeRetrieve();
+
+// The introduction pages view on three sample pages with backgrounds, titles
+// and descriptions (swipe-to-exit on: swiping past the last ends it).
+QWidget* makeIntroPages();
+// The first-run introduction: three full-screen pictures.
+ui::ViewController* makeIntroPageScreen();
 
 }  // namespace screens
