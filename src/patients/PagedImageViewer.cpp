@@ -9,6 +9,10 @@
 #include <cmath>
 
 #include "patients/PagedImageViewerGeometry.h"
+#include "patients/PatientsTexts.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
 #include "ui/ImageView.h"
 
 namespace mirvale {
@@ -93,6 +97,17 @@ void PagedImageViewer::showWithSelectedView(ui::ImageView* selected) {
         layOutPage(pages_.size() - 1);
         page->show();
     }
+
+    if (!deleteButton_) {
+        deleteButton_ = new ui::Button(ui::Button::Type::Custom, this);
+        deleteButton_->setImage(ui::Image::named(QString::fromUtf8(patients::kDeleteArchiveImage)));
+        deleteButton_->setAccessibleName(QString::fromUtf8(patients::kDelete));
+        connect(deleteButton_, &ui::Button::clicked, this, &PagedImageViewer::deleteButtonAction);
+    }
+    deleteButton_->setGeometry(int(screen.width()) - kDeleteButtonInset, int(screen.height()) - kDeleteButtonInset,
+                               kDeleteButtonSize, kDeleteButtonSize);
+    deleteButton_->setVisible(offersDeletion_);
+    deleteButton_->raise();
 
     if (!isVisible()) {
         // The screen behind, as it looks without the viewer, drawn reduced under the backdrop.
@@ -188,6 +203,26 @@ void PagedImageViewer::dismissWithAnimate() {
     setParent(nullptr);
     emit dismissed();
     deleteLater();
+}
+
+ui::Button* PagedImageViewer::deleteButton() const { return deleteButton_; }
+
+void PagedImageViewer::deleteButtonAction() {
+    if (closed_ || !offersDeletion_) return;
+    initAlertView();
+}
+
+void PagedImageViewer::initAlertView() {
+    auto* alert = new ui::AlertController(QString::fromUtf8(patients::kDeleteArchiveQuestion), QString());
+    alert->addAction(QString::fromUtf8(patients::kCancel), ui::AlertAction::Style::Cancel);
+    QPointer<PagedImageViewer> self(this);
+    alert->addAction(QString::fromUtf8(patients::kDelete), ui::AlertAction::Style::Destructive, [self] {
+        if (!self || self->closed_) return;
+        self->prepareToDismiss();
+        if (self->delegate_) self->delegate_->deleteCurrentArchiveWithIndexPath(self->indexPath_);
+        self->dismissWithAnimate();
+    });
+    alert->show();
 }
 
 void PagedImageViewer::tappedScrollView() {

@@ -8,7 +8,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include "ui/IndexPath.h"
+
 namespace ui {
+class Button;
 class ImageView;
 }
 
@@ -24,6 +27,9 @@ public:
         (void)viewer;
         (void)selected;
     }
+    // The user confirmed deleting what the viewer shows; `indexPath` is the
+    // position the caller attached.
+    virtual void deleteCurrentArchiveWithIndexPath(ui::IndexPath indexPath) { (void)indexPath; }
 };
 
 // A full-screen photo viewer over the window of the photos it is handed. It
@@ -39,6 +45,14 @@ public:
     ~PagedImageViewer() override;
 
     void setDelegate(PagedImageViewerDelegate* delegate) { delegate_ = delegate; }
+    // A position the caller attaches; handed back with a confirmed deletion.
+    ui::IndexPath indexPath() const { return indexPath_; }
+    void setIndexPath(ui::IndexPath indexPath) { indexPath_ = indexPath; }
+    // Offers the delete button at the bottom right (off unless asked for):
+    // "确定删除档案?" confirmed with "删除" tells the delegate and closes.
+    void setOffersDeletion(bool offers) { offersDeletion_ = offers; }
+    ui::Button* deleteButton() const;
+    void deleteButtonAction();
     // The backdrop; only its colour is used, always opaque.
     void setBackgroundColor(const QColor& color);
 
@@ -83,6 +97,8 @@ private:
     // A press moves this far before it counts as a drag, not a tap.
     static constexpr int kTapSlop = 6;
     static constexpr int kBackdropWhite = 26;  // white level 0.1
+    static constexpr int kDeleteButtonSize = 30;
+    static constexpr int kDeleteButtonInset = 50;
 
     void setImageViewsFromArray(const QList<QWidget*>& views);
     void showWithSelectedView(ui::ImageView* selected);
@@ -92,8 +108,12 @@ private:
     void layOutPage(int index);
     QSizeF contentSize(ui::ImageView* view) const;
     QWidget* pageHolding(ui::ImageView* view) const;
+    void initAlertView();
 
     PagedImageViewerDelegate* delegate_ = nullptr;
+    ui::IndexPath indexPath_;
+    bool offersDeletion_ = false;
+    QPointer<ui::Button> deleteButton_;
     QColor backdrop_;
     QList<QPointer<ui::ImageView>> views_;
     QHash<ui::ImageView*, SavedState> saved_;

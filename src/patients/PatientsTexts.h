@@ -122,4 +122,36 @@ inline constexpr char kRemovePhotoImage[] = "deletePhoto";
 inline constexpr char kPhotoNumber[] = "诊断图片%1";
 inline constexpr char kRemovePhoto[] = "删除诊断图片%1";
 
+// The patient's own archive and the form that adds a record to it.
+inline constexpr char kOwnArchiveTitle[] = "医疗档案";
+inline constexpr char kAddArchive[] = "新增";
+inline constexpr char kEmptyArchiveImage[] = "empty";
+inline constexpr char kEmptyArchiveLine1[] = "你还没有医疗档案，开始上传";
+inline constexpr char kEmptyArchiveLine2[] = "你的档案吧";
+inline constexpr char kCameraUpload[] = "拍照上传";
+inline constexpr char kCameraUnavailable[] = "无法使用相机";
+inline constexpr char kArchivePhotoPlaceholder[] = "tupian";
+inline constexpr char kArchiveCardTypeSample[] = "病历";
+inline constexpr char kArchiveCardTimeSample[] = "2015.06.15 15:00";
+inline constexpr char kArchiveRemarkCaption[] = "备注:";
+inline constexpr char kDeleteArchiveImage[] = "deleteBtn";
+inline constexpr char kDeleteArchiveQuestion[] = "确定删除档案?";
+inline constexpr char kDelete[] = "删除";
+inline constexpr char kDeleteFailed[] = "删除失败";
+// Notification a saved record posts; the archive reloads when next shown.
+inline constexpr char kRefreshArchiveNotification[] = "refreshArchiveViewController";
+
+inline constexpr char kSubmit[] = "提交";
+inline constexpr char kArchiveTypeCase[] = "病例";
+inline constexpr char kArchiveTypeCheckup[] = "体检报告";
+inline constexpr char kArchiveTypeOther[] = "其他";
+inline constexpr char kTypeUnselectedImage[] = "icon_56";
+inline constexpr char kTypeSelectedImage[] = "icon_58";
+inline constexpr char kRemarkPanelCaption[] = "备注";
+inline constexpr char kRemarkPlaceholder[] = "如有，请填写备注";
+inline constexpr char kPromptTitle[] = "提示";
+inline constexpr char kChooseArchiveType[] = "请选择档案类型";
+inline constexpr char kSaving[] = "正在保存";
+inline constexpr char kArchiveSaved[] = "档案保存成功";
+
 }  // namespace mirvale::patients

@@ -33,6 +33,8 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
     };
     const QList<Who> all(std::begin(kEveryone), std::end(kEveryone));
     const QList<Who> signedIn = {Who::Patient, Who::PendingDoctor, Who::GroupDoctor, Who::OtherDoctor};
+    // The doctor's own record as its patient-side profile owns an archive of its own.
+    const QString doctorsOwnArchive = put("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}});
     const QList<Case> cases = {
         {"hospital catalogue", "Hospital", hospital, all},
         {"department catalogue", "GeneralDepartment", generalDepartment, all},
@@ -53,6 +55,7 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
         {"a family member outside every group", "Members", strangerMember, {}},
         {"a doctor's medical record", "Document", doctorsDocument, {Who::Patient, Who::GroupDoctor}},
         {"the patient's own record", "Document", patientsDocument, {Who::Patient, Who::GroupDoctor}},
+        {"a doctor's own archive record", "Document", doctorsOwnArchive, {Who::GroupDoctor}},
         {"an order", "Order", order, {Who::Patient, Who::GroupDoctor}},
         {"an installation", "_installation", installation, {}},
     };
@@ -78,7 +81,7 @@ TEST_F(RecordReadRulesTest, EachCallerReadsExactlyTheRecordsTheTableGivesIt) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 105);
+    EXPECT_EQ(checked, 110);
 }
 
 TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {

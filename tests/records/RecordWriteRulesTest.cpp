@@ -109,6 +109,7 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
         {"patient's own record", patient, create("Document", filing({}, patientInfo, {})), Error::None},
         {"patient's record under a doctor's name", patient, create("Document", filing(groupDoctor, patientInfo, {})), Error::Forbidden},
         {"a record on the signed-in doctor's own profile", doctor, create("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}}), Error::None},
+        {"a record on another doctor's profile", other, create("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}}), Error::Forbidden},
         {"a doctor's record changed by the patient", patient, changeOp("Document", doctorsDocument, {{"type", "x"}}), Error::Forbidden},
         {"a doctor's record changed by its author", doctor, changeOp("Document", doctorsDocument, {{"type", "x"}}), Error::None},
         {"a record moved out of the group", doctor, changeOp("Document", doctorsDocument, {{"owner", pointer("UserInformation", strangerInfo)}}), Error::Forbidden},
@@ -164,6 +165,7 @@ TEST_F(RecordWriteRulesTest, InstallationsBindOnlyTheirOwnDevicesDoctor) {
 TEST_F(RecordWriteRulesTest, DeletesFollowTheTable) {
     const Actor patient = actor(Who::Patient), doctor = actor(Who::GroupDoctor);
     const QString ownRecord = put("Document", {{"owner", pointer("UserInformation", patientInfo)}});
+    const QString doctorsOwnArchive = put("Document", {{"owner", pointer("DoctorInformation", groupDoctor)}});
     const QString note = put("Note", {{"text", "x"}});
     struct Case {
         const char* what;
@@ -181,6 +183,8 @@ TEST_F(RecordWriteRulesTest, DeletesFollowTheTable) {
         {"a doctor's record, by its author", doctor, "Document", doctorsDocument, Error::None},
         {"own family member", patient, "Members", patientMember, Error::None},
         {"own record", patient, "Document", ownRecord, Error::None},
+        {"a doctor's own archive record, by another", patient, "Document", doctorsOwnArchive, Error::ObjectNotFound},
+        {"a doctor's own archive record, by its owner", doctor, "Document", doctorsOwnArchive, Error::None},
         {"gone already", patient, "Document", ownRecord, Error::ObjectNotFound},
         {"service removes anything", Actor::service(), "Note", note, Error::None},
     };

@@ -229,9 +229,10 @@ TEST_F(AdminFailuresTest, SeedDemoInitialisesAFreshFolderAndLeavesNoFilesWhenItF
     ASSERT_EQ(seeded.exitCode, 0) << seeded.err.toStdString();
     EXPECT_EQ(admin({"doctors"}).out.count('\n'), 4);
     EXPECT_EQ(filesUnder(dataDir() + "/web/news").size(), 3);
-    // One head image, two photos for each of four family members, three
-    // covers and the three banner pictures of the news centre.
-    EXPECT_EQ(filesUnder(dataDir() + "/files").size(), 1 + 8 + 3 + 3);
+    // One head image, two photos for each of four family members, one for each
+    // of the first doctor's own two records, three covers and the three
+    // banner pictures of the news centre.
+    EXPECT_EQ(filesUnder(dataDir() + "/files").size(), 1 + 8 + 2 + 3 + 3);
 }
 
 TEST_F(AdminFailuresTest, BadInputIsRefusedWithExitTwoAndChangesNothing) {

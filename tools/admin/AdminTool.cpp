@@ -440,6 +440,20 @@ int AdminTool::seedDemo(const QStringList& args) {
                     return e;
             }
         }
+        // The first doctor's own archive, as the patient-side user: records
+        // of one photo each, owned by the doctor's record.
+        const char* const ownArchive[][2] = {{"体检报告", "年度体检，各项指标正常。"}, {"病例", ""}};
+        for (const auto& [type, remark] : ownArchive) {
+            backend::StoredFile photo;
+            if (Error e = saveFile(demoPicture(QColor::fromHsv((picture * 47) % 360, 90, 230), picture), QString(), &photo))
+                return e;
+            ++picture;
+            QJsonObject record{{keys::document::kType, QString::fromUtf8(type)},
+                               {keys::document::kFile, ServiceRecordWriter::file(photo)},
+                               {keys::document::kOwner, pointer(keys::doctor::kClass, doctorIds[0])}};
+            if (*remark) record.insert(keys::document::kDescriptionRemark, QString::fromUtf8(remark));
+            if (Error e = records_->create(keys::document::kClass, record)) return e;
+        }
         // Articles under the first doctor's name.
         for (int i = 0; i < 3; ++i) {
             backend::StoredFile cover;

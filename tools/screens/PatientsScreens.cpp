@@ -11,6 +11,8 @@
 #include "backend/Query.h"
 #include "patients/PagedImageViewer.h"
 #include "patients/RArchiveAddController.h"
+#include "patients/VARQArchiveViewController.h"
+#include "patients/VARQCreateNewArchiveViewController.h"
 #include "patients/RArchiveDetailController.h"
 #include "patients/RArchiveDocumentDetailController.h"
 #include "records/RecordQueries.h"
@@ -144,6 +146,18 @@ ui::ViewController* makeGroupPatientList() {
     root->setTitle(QStringLiteral("患者"));
     auto* stack = new mirvale::VARQNavigationController(root);
     stack->pushViewController(new mirvale::RArchiveAddController, false);
+    return stack;
+}
+
+ui::ViewController* makeOwnArchive() {
+    return new mirvale::VARQNavigationController(new mirvale::VARQArchiveViewController);
+}
+
+ui::ViewController* makeNewArchiveForm() {
+    auto* stack = new mirvale::VARQNavigationController(new mirvale::VARQArchiveViewController);
+    auto* form = new mirvale::VARQCreateNewArchiveViewController;
+    form->setArchiveImage(patientsscreens::samplePhoto());
+    stack->pushViewController(form, false);
     return stack;
 }
 

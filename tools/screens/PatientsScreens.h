@@ -17,5 +17,9 @@ ui::ViewController* makeRecordDetail();
 ui::ViewController* makeGroupPatientList();
 // The new record form over that archive, as "添加患者病历" opens it.
 ui::ViewController* makeNewRecordForm();
+// The signed-in user's own archive (the demo doctor's, as patient-side user),
+// and its form on a sample photo.
+ui::ViewController* makeOwnArchive();
+ui::ViewController* makeNewArchiveForm();
 
 }  // namespace screens

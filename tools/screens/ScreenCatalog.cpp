@@ -82,6 +82,12 @@ const std::vector<ScreenEntry>& catalog() {
         {QStringLiteral("RArchiveAddController"),
          QStringLiteral("the group's patients \"患者病历\" as plain rows; a row opens the patient's own archive"),
          nullptr, makeGroupPatientList},
+        {QStringLiteral("VARQArchiveViewController"),
+         QStringLiteral("the signed-in user's own archive \"医疗档案\": a card per record; tap a photo, 新增 adds one"),
+         nullptr, makeOwnArchive},
+        {QStringLiteral("VARQCreateNewArchiveViewController"),
+         QStringLiteral("the form that turns a photo into a record: type, remark and 提交"), nullptr,
+         makeNewArchiveForm},
 
         // Patient-side screens.
         {QStringLiteral("CalendarHomeViewController"),
