@@ -83,9 +83,9 @@ void VARQCreateNewArchiveViewController::viewDidLoad() {
 }
 
 void VARQCreateNewArchiveViewController::buildContainerScrollView() {
-    const int width = view()->width() > 0 ? view()->width() : ui::Screen::logicalSize().width();
-    const int viewHeight =
-        view()->height() > 0 ? view()->height() : ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight;
+    // The view is not laid out yet here: its size below the bar is the screen's.
+    const int width = ui::Screen::logicalSize().width();
+    const int viewHeight = ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight;
     // The bar's height here counts the status bar in.
     const int height = viewHeight - ui::NavigationBar::kHeight;
     auto* container = new ui::ScrollView(view());
