@@ -86,6 +86,11 @@ Error AccessRules::checkDelete(const StoredRecord& existing, const QString& crea
     return e;
 }
 
+Error AccessRules::checkFileSave(qint64 bytes) const {
+    if (context_.isService()) return {};
+    return table_ && table_->saveFile ? table_->saveFile(context_, bytes) : Error::make(Error::Forbidden);
+}
+
 QStringList AccessRules::uniqueKeys(const QString& className) const {
     const ClassRules* rules = rulesFor(className);
     return rules ? rules->uniqueKeys : QStringList();

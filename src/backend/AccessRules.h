@@ -68,6 +68,8 @@ struct ClassRules {
 struct AccessRuleTable {
     QHash<QString, ClassRules> classes;
     ClassRules otherClasses;
+    // Who may store a file (of `bytes` bytes); unset: nobody but the service.
+    std::function<Error(const RuleContext&, qint64 bytes)> saveFile;
 };
 
 class AccessRules {
@@ -81,6 +83,7 @@ public:
 
     Error checkSave(const SaveOp& op, const std::optional<StoredRecord>& existing, const QString& creator) const;
     Error checkDelete(const StoredRecord& existing, const QString& creator) const;
+    Error checkFileSave(qint64 bytes) const;
     QStringList uniqueKeys(const QString& className) const;
 
     // The table engines use when their options name none (set once at start).

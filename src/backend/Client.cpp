@@ -429,9 +429,12 @@ void Client::saveFile(const FilePtr& file, BoolCallback callback) {
     }
     const QByteArray data = file->data();
     const QString name = file->name();
+    const QString token = sessionToken();
     run([=, this](ServiceEngine& engine) {
         StoredFile stored;
-        const Error e = engine.saveFile(data, name, &stored);
+        Actor actor;
+        Error e = actorFor(engine, token, &actor);
+        if (!e) e = engine.saveFile(actor, data, name, &stored);
         deliver([=] {
             if (!e) file->markSaved(stored.objectId, stored.url, stored.mimeType);
             if (callback) callback(!e, e);
@@ -445,7 +448,12 @@ Error Client::saveFileNow(const FilePtr& file) {
     StoredFile stored;
     const QByteArray data = file->data();
     const QString name = file->name();
-    worker_->runAndWait([&] { e = engine_->saveFile(data, name, &stored); });
+    const QString token = sessionToken();
+    worker_->runAndWait([&] {
+        Actor actor;
+        e = actorFor(*engine_, token, &actor);
+        if (!e) e = engine_->saveFile(actor, data, name, &stored);
+    });
     if (!e) file->markSaved(stored.objectId, stored.url, stored.mimeType);
     return e;
 }

@@ -73,6 +73,11 @@ QList<StoredRecord> RecordStore::findEqual(const QString& className, const QStri
     return rows;
 }
 
+Error RecordStore::checkFileSave(const Actor& actor, qint64 bytes) {
+    const RuleContext context = contextFor(actor);
+    return AccessRules(table(), context).checkFileSave(bytes);
+}
+
 RuleContext RecordStore::contextFor(const Actor& actor) {
     return RuleContext(
         actor, [this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); },

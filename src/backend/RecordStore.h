@@ -38,6 +38,8 @@ public:
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
     Error get(const Actor& actor, const QString& className, const QString& objectId, StoredRecord* record);
     Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
+    // Whether `actor` may store a file of `bytes` bytes.
+    Error checkFileSave(const Actor& actor, qint64 bytes);
 
 private:
     static bool namesValid(const SaveOp& op);

@@ -261,6 +261,11 @@ Error ServiceEngine::saveFile(const QByteArray& data, const QString& name, Store
     return d->files.saveFile(data, name, file);
 }
 
+Error ServiceEngine::saveFile(const Actor& actor, const QByteArray& data, const QString& name, StoredFile* file) {
+    if (Error e = d->records.checkFileSave(actor, data.size())) return e;
+    return d->files.saveFile(data, name, file);
+}
+
 Error ServiceEngine::enqueuePush(const QString& installationId, const QVariantMap& payload) {
     return d->pushes.enqueuePush(installationId, payload);
 }

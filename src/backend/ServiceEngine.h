@@ -117,7 +117,10 @@ public:
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 
     // Files.
+    // As the service (the operator's tool).
     Error saveFile(const QByteArray& data, const QString& name, StoredFile* file);
+    // As a client: the rules table says who may store files.
+    Error saveFile(const Actor& actor, const QByteArray& data, const QString& name, StoredFile* file);
 
     // Remote notifications queued per installation.
     Error enqueuePush(const QString& installationId, const QVariantMap& payload);

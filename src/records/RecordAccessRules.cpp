@@ -356,6 +356,10 @@ std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
         t->classes.insert(r::str(keys::order::kClass), r::orderRules());
         t->classes.insert(r::str(keys::kInstallationClass), r::installationRules());
         t->otherClasses = r::otherRules();
+        // Files (head images, record photos) come from signed-in users only.
+        t->saveFile = [](const backend::RuleContext& c, qint64) {
+            return c.isSignedIn() ? backend::Error() : r::notSignedIn();
+        };
         return t;
     }();
     return built;

@@ -47,6 +47,7 @@
 //                           that made it)                   own DoctorInformation, and it leaves
 //                                                           every other installation; no delete
 //   any other class         signed in                       the creator
+//   files                   signed in                       (files are never changed)
 //
 // "A record of the user" is one whose `userObject` points to the user.
 

@@ -38,6 +38,9 @@ inline std::shared_ptr<const backend::AccessRuleTable> openRules() {
             if (!c.isSignedIn()) return Error::make(Error::NotSignedIn);
             return creator == c.userId() ? Error() : Error::make(Error::Forbidden);
         };
+        t->saveFile = [](const RuleContext& c, qint64) {
+            return c.isSignedIn() ? Error() : Error::make(Error::NotSignedIn);
+        };
         ClassRules installation = t->otherClasses;
         installation.save = [](const RuleContext&, const SaveOp&, const std::optional<StoredRecord>&,
                                const QString&) { return Error(); };

@@ -192,6 +192,9 @@ TEST_F(ClientTest, AFailingWriteInASaveManyLeavesNothingWritten) {
 }
 
 TEST_F(ClientTest, FilesAreStoredUnderRandomIdsAndLoadableByUrl) {
+    // Only a signed-in user stores files.
+    EXPECT_EQ(client->saveFileNow(File::fileWithData("anonymous")).code, Error::NotSignedIn);
+    signIn("13800000004");
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(64, 'x');
     auto named = File::fileWithName("userheadimage.png", png);
     auto unnamed = File::fileWithData(png);
@@ -218,7 +221,6 @@ TEST_F(ClientTest, FilesAreStoredUnderRandomIdsAndLoadableByUrl) {
     EXPECT_TRUE(named->url().endsWith(".png"));
 
     // A record holding an unsaved file is refused rather than saved half.
-    signIn("13800000004");
     auto doc = Object::objectWithClassName("Note");
     doc->setObject(File::fileWithData("raw"), "file");
     const Outcome refused = save(doc);

@@ -32,6 +32,26 @@ protected:
     }
 };
 
+// Files (head images, record photos): only signed-in users store them.
+TEST_F(RecordWriteRulesTest, FilesComeFromSignedInUsersOnly) {
+    struct Case {
+        const char* what;
+        Actor actor;
+        Error::Code expected;
+    };
+    const QList<Case> cases = {
+        {"a signed-in doctor's head image", actor(Who::GroupDoctor), Error::None},
+        {"a patient's photo", actor(Who::Patient), Error::None},
+        {"nobody's upload", Actor(), Error::NotSignedIn},
+        {"the service's own", Actor::service(), Error::None},
+    };
+    for (const Case& c : cases) {
+        StoredFile file;
+        EXPECT_EQ(service().saveFile(c.actor, "png bytes", "userheadimage.png", &file).code, c.expected) << c.what;
+        EXPECT_EQ(file.objectId.isEmpty(), c.expected != Error::None) << c.what;
+    }
+}
+
 TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
     const Actor nobody;
     const Actor svc = Actor::service();
