@@ -252,6 +252,33 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
     return d->accounts.createUserAsService(username, password, mobilePhoneNumber, user);
 }
 
+Error ServiceEngine::appendAsService(const QString& className, const QString& objectId, const QString& key,
+                                     const QJsonValue& value, bool* appended) {
+    if (!isValidName(className) || !isValidName(key)) return Error(Error::InvalidName, key);
+    try {
+        bool added = false;
+        if (!d->storage.appendToArray(className, objectId, key, value, &added))
+            return Error(Error::ObjectNotFound, QStringLiteral("no %1 %2 with an array '%3'").arg(className, objectId, key));
+        if (appended) *appended = added;
+        return {};
+    } catch (const std::exception& e) {
+        return ServiceStorage::serviceError(e);
+    }
+}
+
+Error ServiceEngine::fieldAsService(const QString& className, const QString& objectId, const QString& key,
+                                    QJsonValue* value) {
+    if (!isValidName(className) || !isValidName(key)) return Error(Error::InvalidName, key);
+    try {
+        const std::optional<QJsonValue> field = d->storage.loadField(className, objectId, key);
+        if (!field) return Error(Error::ObjectNotFound, QStringLiteral("no %1 %2").arg(className, objectId));
+        *value = *field;
+        return {};
+    } catch (const std::exception& e) {
+        return ServiceStorage::serviceError(e);
+    }
+}
+
 Error ServiceEngine::smsOutbox(const QString& phone, QList<SmsMessage>* messages) {
     return d->accounts.smsOutbox(phone, messages);
 }

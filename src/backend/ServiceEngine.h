@@ -113,6 +113,17 @@ public:
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
 
+    // The operator's way to grow a record's array by one element (left as it
+    // is when an equal element is there): its cost does not grow with the
+    // array on our side. ObjectNotFound when the record is missing or `key`
+    // holds no array.
+    Error appendAsService(const QString& className, const QString& objectId, const QString& key,
+                          const QJsonValue& value, bool* appended = nullptr);
+
+    // One field of a record as the service sees it, without reading the
+    // record's other fields (a long array among them); null when it lacks it.
+    Error fieldAsService(const QString& className, const QString& objectId, const QString& key, QJsonValue* value);
+
     // The SMS gateway's outbox, newest last; empty phone means every number.
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 

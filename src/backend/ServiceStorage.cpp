@@ -1,6 +1,7 @@
 #include "backend/ServiceStorage.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -84,6 +85,43 @@ std::optional<StoredRecord> ServiceStorage::loadRecord(const QString& cls, const
                    parseData(q->getColumn(2).getString())};
     if (creator) *creator = q->getColumn(3).isNull() ? QString() : text(q->getColumn(3));
     return r;
+}
+
+bool ServiceStorage::appendToArray(const QString& cls, const QString& id, const QString& key,
+                                   const QJsonValue& value, bool* appended) {
+    *appended = false;
+    const QString path = QStringLiteral("$.\"%1\"").arg(key);
+    const std::string element = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    {
+        // The element goes in as an array of one so that scalars and objects bind alike.
+        Use u(*this, "UPDATE objects SET updated = ?, data = json_insert(data, ? || '[#]', json(?) -> 0) "
+                     "WHERE class = ? AND id = ? AND json_type(data, ?) = 'array' AND NOT EXISTS "
+                     "(SELECT 1 FROM json_each(objects.data, ?) WHERE json_quote(value) = json(?) -> 0)");
+        u->bind(1, int64_t(now()));
+        u->bind(2, utf8(path));
+        u->bind(3, element);
+        u->bind(4, utf8(cls));
+        u->bind(5, utf8(id));
+        u->bind(6, utf8(path));
+        u->bind(7, utf8(path));
+        u->bind(8, element);
+        *appended = u->exec() == 1;
+    }
+    if (*appended) return true;
+    Use q(*this, "SELECT 1 FROM objects WHERE class = ? AND id = ? AND json_type(data, ?) = 'array'");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    q->bind(3, utf8(path));
+    return q->executeStep();
+}
+
+std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QString& id, const QString& key) {
+    Use q(*this, "SELECT json_array(json_extract(data, ?)) FROM objects WHERE class = ? AND id = ?");
+    q->bind(1, utf8(QStringLiteral("$.\"%1\"").arg(key)));
+    q->bind(2, utf8(cls));
+    q->bind(3, utf8(id));
+    if (!q->executeStep()) return std::nullopt;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(q->getColumn(0).getString())).array().at(0);
 }
 
 void ServiceStorage::writeIndex(const QString& cls, const QString& id, const QString& key,

@@ -95,6 +95,18 @@ public:
     void writeIndex(const QString& className, const QString& objectId, const QString& key,
                     const QJsonValue& value);
 
+    // Appends `value` to the array under `key` of one record, in place, unless
+    // an equal element is already there (then nothing changes). The record's
+    // other fields are not parsed or rewritten here, so a long array does not
+    // make each append dearer on our side. Returns false when the record is
+    // missing or `key` holds no array.
+    bool appendToArray(const QString& className, const QString& objectId, const QString& key,
+                       const QJsonValue& value, bool* appended);
+
+    // One field of a record without parsing the others; nothing when the
+    // record is missing, null when it lacks the field.
+    std::optional<QJsonValue> loadField(const QString& className, const QString& objectId, const QString& key);
+
     // How a stored JSON value is indexed; nothing for null.
     static std::optional<IndexEntry> indexEntryFor(const QJsonValue& value);
     static void bindValue(SQLite::Statement& statement, int index, const SqlValue& value);

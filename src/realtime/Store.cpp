@@ -568,26 +568,32 @@ Error Store::addMembers(const QString& conversationId, const QStringList& client
         if (!conversation.executeStep()) return invalidConversation(conversationId);
         const int limit = conversation.getColumn(0).getInt();
         if (conversation.getColumn(1).getInt() != 0) return invalidConversation(conversationId);
-        QSet<QString> present;
-        int nextPosition = 0;
-        auto members = prepare(*db_, "SELECT client_id, position FROM rt_members WHERE conversation_id = ?",
-                               conversationId);
-        while (members.executeStep()) {
-            present.insert(columnText(members.getColumn(0)));
-            nextPosition = std::max(nextPosition, members.getColumn(1).getInt() + 1);
-        }
+        // Only the newcomers are looked up (by the primary key): the members
+        // already there are counted, not read one by one.
+        QSet<QString> asked;
         QStringList newcomers;
+        auto isMember = prepare(*db_, "SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?",
+                                conversationId, QString());
         for (const QString& id : clientIds) {
-            if (id.isEmpty() || present.contains(id)) continue;
-            present.insert(id);
-            newcomers.append(id);
+            if (id.isEmpty() || asked.contains(id)) continue;
+            asked.insert(id);
+            rebind(isMember, conversationId, id);
+            if (!isMember.executeStep()) newcomers.append(id);
         }
+        isMember.reset();
         if (newcomers.isEmpty()) return Error::none();
-        if (present.size() > limit)
+        auto counts = prepare(*db_,
+                              "SELECT COUNT(*), COALESCE(MAX(position) + 1, 0) FROM rt_members WHERE conversation_id = ?",
+                              conversationId);
+        counts.executeStep();
+        const qint64 total = counts.getColumn(0).getInt64() + newcomers.size();
+        const int nextPosition = counts.getColumn(1).getInt();
+        counts.reset();
+        if (total > limit)
             return Error::make(kErrorConversationFull,
                                QStringLiteral("conversation %1 is full: %2 members would be more than its %3")
                                    .arg(conversationId)
-                                   .arg(present.size())
+                                   .arg(total)
                                    .arg(limit));
         insertMembers(*db_, conversationId, newcomers, nextPosition, maxSequence(), false);
         prepare(*db_, "UPDATE rt_conversations SET updated_at = ? WHERE id = ?", now(), conversationId).exec();

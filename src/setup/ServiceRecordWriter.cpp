@@ -40,6 +40,16 @@ backend::Error ServiceRecordWriter::update(const QString& className, const QStri
     return engine_.save(Actor::service(), {SaveOp{className, objectId, false, set, removed}}, &results);
 }
 
+backend::Error ServiceRecordWriter::append(const QString& className, const QString& objectId, const QString& key,
+                                           const QJsonValue& value) {
+    return engine_.appendAsService(className, objectId, key, value);
+}
+
+backend::Error ServiceRecordWriter::field(const QString& className, const QString& objectId, const QString& key,
+                                          QJsonValue* value) {
+    return engine_.fieldAsService(className, objectId, key, value);
+}
+
 backend::Error ServiceRecordWriter::createUser(const QString& username, const QString& password,
                                                const QString& mobilePhoneNumber, StoredRecord* user) {
     StoredRecord made;

@@ -33,11 +33,17 @@ public:
     backend::Error create(const QString& className, const QJsonObject& data, QString* objectId = nullptr);
     backend::Error update(const QString& className, const QString& objectId, const QJsonObject& set,
                           const QStringList& removed = {});
+    // Appends `value` to the array `key` of an existing record unless an equal
+    // element is there; its cost does not grow with the array.
+    backend::Error append(const QString& className, const QString& objectId, const QString& key,
+                          const QJsonValue& value);
     // An account made without SMS verification.
     backend::Error createUser(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, backend::StoredRecord* user = nullptr);
 
     backend::Error get(const QString& className, const QString& objectId, backend::StoredRecord* record);
+    // One field of a record, the others left unread; null when the record lacks it.
+    backend::Error field(const QString& className, const QString& objectId, const QString& key, QJsonValue* value);
     // The first record whose `key` equals `value`; `found` is empty when none does.
     backend::Error findOne(const QString& className, const QString& key, const QJsonValue& value,
                            std::optional<backend::StoredRecord>* found);

@@ -56,6 +56,60 @@ TEST_F(ServiceRecordWriterTest, FindAllReadsPastOnePageAndFiltersByKey) {
     EXPECT_TRUE(ServiceRecordWriter::pointedId(QJsonObject{{"objectId", "abc"}}).isEmpty());
 }
 
+TEST_F(ServiceRecordWriterTest, AppendKeepsOrderOneEntryEachAndTheRestOfTheRecord) {
+    ServiceRecordWriter records(*engine);
+    const QJsonObject a = ServiceRecordWriter::pointer(keys::patient::kClass, "aaa");
+    const QJsonObject b = ServiceRecordWriter::pointer(keys::patient::kClass, "bbb");
+    QString group;
+    ASSERT_FALSE(records.create(keys::chatgroup::kClass,
+                                {{keys::chatgroup::kHasUsers, QJsonArray{a}}, {"name", "组"}, {"tags", QJsonArray{}}},
+                                &group));
+    ASSERT_FALSE(records.append(keys::chatgroup::kClass, group, keys::chatgroup::kHasUsers, b));
+    ASSERT_FALSE(records.append(keys::chatgroup::kClass, group, keys::chatgroup::kHasUsers, a));
+    ASSERT_FALSE(records.append(keys::chatgroup::kClass, group, "tags", 7));
+    ASSERT_FALSE(records.append(keys::chatgroup::kClass, group, "tags", 7));
+    ASSERT_FALSE(records.append(keys::chatgroup::kClass, group, "tags", "七"));
+    backend::StoredRecord stored;
+    ASSERT_FALSE(records.get(keys::chatgroup::kClass, group, &stored));
+    EXPECT_EQ(stored.data.value(keys::chatgroup::kHasUsers).toArray(), (QJsonArray{a, b}))
+        << "appended last, an existing member not added again";
+    EXPECT_EQ(stored.data.value("tags").toArray(), (QJsonArray{7, "七"}));
+    EXPECT_EQ(stored.data.value("name").toString(), "组");
+    QJsonValue field;
+    ASSERT_FALSE(records.field(keys::chatgroup::kClass, group, keys::chatgroup::kHasUsers, &field));
+    EXPECT_EQ(field, (QJsonArray{a, b}));
+    ASSERT_FALSE(records.field(keys::chatgroup::kClass, group, "name", &field));
+    EXPECT_EQ(field, QJsonValue("组"));
+    ASSERT_FALSE(records.field(keys::chatgroup::kClass, group, "absent", &field));
+    EXPECT_TRUE(field.isNull());
+    EXPECT_EQ(records.field(keys::chatgroup::kClass, "nosuchgroup", "name", &field).code,
+              backend::Error::ObjectNotFound);
+
+    // A missing record or a key without an array changes nothing and says so.
+    struct Case { const char* id; const char* key; };
+    for (const Case& c : {Case{"nosuchgroup", keys::chatgroup::kHasUsers}, Case{nullptr, "name"},
+                          Case{nullptr, "absent"}}) {
+        const QString id = c.id ? QString::fromUtf8(c.id) : group;
+        EXPECT_EQ(records.append(keys::chatgroup::kClass, id, QString::fromUtf8(c.key), b).code,
+                  backend::Error::ObjectNotFound) << c.key;
+    }
+    EXPECT_EQ(records.append(keys::chatgroup::kClass, group, "bad\"key", b).code, backend::Error::InvalidName);
+    backend::StoredRecord after;
+    ASSERT_FALSE(records.get(keys::chatgroup::kClass, group, &after));
+    EXPECT_EQ(after.data, stored.data);
+
+    // Inside a transaction that fails, the append is rolled back with the rest.
+    const backend::Error failed = engine->runInTransaction([&]() -> backend::Error {
+        if (backend::Error e = records.append(keys::chatgroup::kClass, group, keys::chatgroup::kHasUsers,
+                                              ServiceRecordWriter::pointer(keys::patient::kClass, "ccc")))
+            return e;
+        return backend::Error(backend::Error::ServiceError, "later step failed");
+    });
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(records.get(keys::chatgroup::kClass, group, &after));
+    EXPECT_EQ(after.data.value(keys::chatgroup::kHasUsers).toArray(), (QJsonArray{a, b}));
+}
+
 // The chat group's conversation is written with the records: when the
 // conversation cannot take the member, the group is left as it was.
 TEST_F(ServiceRecordWriterTest, GroupConversationsCommitOrRollBackWithTheRecords) {

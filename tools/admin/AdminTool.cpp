@@ -185,12 +185,12 @@ Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInfor
         return records_->update(keys::doctor::kClass, doctor.objectId,
                                 {{keys::doctor::kInChatGroup, ServiceRecordWriter::pointer(keys::chatgroup::kClass, newGroup)}});
     }
-    StoredRecord group;
-    if (Error e = records_->get(keys::chatgroup::kClass, groupId, &group)) return e;
-    QJsonArray users = group.data.value(keys::chatgroup::kHasUsers).toArray();
-    if (!users.contains(member)) users.append(member);
-    if (conversationId) *conversationId = ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
-    return records_->update(keys::chatgroup::kClass, groupId, {{keys::chatgroup::kHasUsers, users}});
+    // Neither the read nor the append goes through the group's other members.
+    QJsonValue conversation;
+    if (Error e = records_->field(keys::chatgroup::kClass, groupId, keys::chatgroup::kConversation, &conversation))
+        return e;
+    if (conversationId) *conversationId = ServiceRecordWriter::pointedId(conversation);
+    return records_->append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers, member);
 }
 
 // A plain picture for demo records: a coloured card with a few shapes.
