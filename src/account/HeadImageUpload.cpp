@@ -89,6 +89,15 @@ void HeadImageUpload::saveRecord(const backend::ObjectPtr& record, const Prepare
     });
 }
 
+std::optional<ui::ImagePickerController::SourceType> HeadImageUpload::Sheet::sourceFor(ui::AlertController* pressed,
+                                                                                     int index) const {
+    using Source = ui::ImagePickerController::SourceType;
+    if (!pressed || pressed != sheet) return std::nullopt;
+    if (index == cameraButtonIndex) return Source::Camera;
+    if (index == photoAlbumButtonIndex) return Source::PhotoLibrary;
+    return std::nullopt;
+}
+
 HeadImageUpload::Sheet HeadImageUpload::showSourceSheet(
     std::function<void(ui::AlertController* sheet, int index)> clicked) {
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);

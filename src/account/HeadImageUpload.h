@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 #include "backend/Value.h"
 #include "ui/AlertController.h"
@@ -64,6 +65,10 @@ public:
         int cameraButtonIndex = -1;
         int photoAlbumButtonIndex = -1;
         int cancelButtonIndex = -1;
+        // The picker source a press of button `index` of `pressed` asks for:
+        // none for cancel or for another sheet's buttons.
+        std::optional<ui::ImagePickerController::SourceType> sourceFor(ui::AlertController* pressed,
+                                                                       int index) const;
     };
     static Sheet showSourceSheet(std::function<void(ui::AlertController* sheet, int index)> clicked);
 

@@ -231,15 +231,11 @@ void RPersonalInfomationController::editHeadImageAction() {
 }
 
 void RPersonalInfomationController::actionSheet(ui::AlertController* sheet, int buttonIndex) {
-    if (!sheet || sheet != sheet_.sheet || buttonIndex == sheet_.cancelButtonIndex) return;
-    using Source = ui::ImagePickerController::SourceType;
-    Source source;
-    if (buttonIndex == sheet_.cameraButtonIndex) source = Source::Camera;
-    else if (buttonIndex == sheet_.photoAlbumButtonIndex) source = Source::PhotoLibrary;
-    else return;
+    const auto source = sheet_.sourceFor(sheet, buttonIndex);
+    if (!source) return;
     QPointer<RPersonalInfomationController> self(this);
     picker_ = HeadImageUpload::presentPicker(
-        source, view(),
+        *source, view(),
         [self](const ui::PickedImage& picked) {
             if (self) self->imagePickerController(self->picker_, picked);
         },
