@@ -1,12 +1,12 @@
 #include "patientside/CalendarDayCell.h"
 
-#include "patientside/CalendarTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
 
 CalendarDayCell::CalendarDayCell(QWidget* parent)
-    : ui::CollectionViewCell(QString::fromUtf8(calendar::kDayCellId), parent) {
+    : ui::CollectionViewCell(QString::fromUtf8(patientside::kDayCellId), parent) {
     initView();
 }
 
@@ -68,7 +68,7 @@ void CalendarDayCell::setModel(const CalendarDayModel& model) {
 }
 
 void CalendarDayCell::today(const QString& text) {
-    if (text == QString::fromUtf8(calendar::kToday)) day_lab_->setTextColor(palette::kBrandBlue);
+    if (text == QString::fromUtf8(patientside::kToday)) day_lab_->setTextColor(palette::kBrandBlue);
 }
 
 void CalendarDayCell::hidden_YES() {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "patientside/CalendarTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/DateCalendarLogic.h"
 
 namespace mirvale {
@@ -105,17 +105,17 @@ void CalendarLogic::changStyle(const CalendarDayPtr& model) {
     } else {
         d.style = 2;
     }
-    if (day == t) d.holiday = QString::fromUtf8(calendar::kToday);
+    if (day == t) d.holiday = QString::fromUtf8(patientside::kToday);
 }
 
 void CalendarLogic::LunarForSolarYear(CalendarDayModel& day) {
     const QString lunar = LunarForSolarYear(int(day.year), int(day.month), int(day.day));
-    const QStringList parts = lunar.split(QString::fromUtf8(calendar::kLunarSeparator));
+    const QStringList parts = lunar.split(QString::fromUtf8(patientside::kLunarSeparator));
     if (parts.size() != 2) {
         day.Chinese_calendar.clear();
         return;
     }
-    for (const calendar::Festival& festival : calendar::kFestivals) {
+    for (const patientside::Festival& festival : patientside::kFestivals) {
         if (parts[0] == QString::fromUtf8(festival.month) && parts[1] == QString::fromUtf8(festival.day)) {
             day.holiday = QString::fromUtf8(festival.name);
             break;
@@ -142,20 +142,20 @@ QString CalendarLogic::LunarForSolarYear(int year, int month, int day) {
             const int position = k - n;
             QString monthText;
             if (k == 11) {
-                monthText = QString::fromUtf8(calendar::kLunarMonthNames[position]);
+                monthText = QString::fromUtf8(patientside::kLunarMonthNames[position]);
             } else {
                 const int leapAfter = int(entry / 65536);
                 if (leapAfter < 1 || leapAfter > 12) return {};
                 if (position == leapAfter)
-                    monthText = QString::fromUtf8(calendar::kLeapMonthFormat)
-                                    .arg(QString::fromUtf8(calendar::kLunarMonthNames[leapAfter - 1]));
+                    monthText = QString::fromUtf8(patientside::kLeapMonthFormat)
+                                    .arg(QString::fromUtf8(patientside::kLunarMonthNames[leapAfter - 1]));
                 else if (position > leapAfter)
-                    monthText = QString::fromUtf8(calendar::kLunarMonthNames[position - 1]);
+                    monthText = QString::fromUtf8(patientside::kLunarMonthNames[position - 1]);
                 else
-                    monthText = QString::fromUtf8(calendar::kLunarMonthNames[position]);
+                    monthText = QString::fromUtf8(patientside::kLunarMonthNames[position]);
             }
-            return monthText + QString::fromUtf8(calendar::kLunarSeparator) +
-                   QString::fromUtf8(calendar::kLunarDayNames[t - 1]);
+            return monthText + QString::fromUtf8(patientside::kLunarSeparator) +
+                   QString::fromUtf8(patientside::kLunarDayNames[t - 1]);
         }
     }
     return {};  // past the last lunar year of the table

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "patientside/CalendarTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
 
@@ -23,16 +23,16 @@ void CalendarMonthHeaderView::setup() {
 
     previousButton_ = new ui::Button(ui::Button::Type::Custom, this);
     previousButton_->setGeometry(10, 0, 60, 30);
-    previousButton_->setImage(ui::Image::named(QString::fromUtf8(calendar::kHeaderButtonImage)));
-    previousButton_->setAccessibleName(QString::fromUtf8(calendar::kPreviousMonth));
+    previousButton_->setImage(ui::Image::named(QString::fromUtf8(patientside::kHeaderButtonImage)));
+    previousButton_->setAccessibleName(QString::fromUtf8(patientside::kPreviousMonth));
     previousButton_->setEnabled(false);
     connect(previousButton_, &QAbstractButton::clicked, this, [this] {
         if (goPreviousMonth_) goPreviousMonth_();
     });
 
     goNextButton_ = new ui::Button(ui::Button::Type::Custom, this);
-    goNextButton_->setImage(ui::Image::named(QString::fromUtf8(calendar::kHeaderButtonImage)));
-    goNextButton_->setAccessibleName(QString::fromUtf8(calendar::kNextMonth));
+    goNextButton_->setImage(ui::Image::named(QString::fromUtf8(patientside::kHeaderButtonImage)));
+    goNextButton_->setAccessibleName(QString::fromUtf8(patientside::kNextMonth));
     connect(goNextButton_, &QAbstractButton::clicked, this, [this] {
         if (goNextMonth_) goNextMonth_();
     });
@@ -47,7 +47,7 @@ void CalendarMonthHeaderView::setup() {
         dayLabels_[i] = label;
     }
     QStringList names;
-    for (const char* name : calendar::kHeaderDayNames) names << QString::fromUtf8(name);
+    for (const char* name : patientside::kHeaderDayNames) names << QString::fromUtf8(name);
     updateWithDayNames(names);
 }
 

@@ -8,7 +8,7 @@
 
 #include "patientside/CalendarDayCell.h"
 #include "patientside/CalendarMonthHeaderView.h"
-#include "patientside/CalendarTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "ui/BarButtonItem.h"
@@ -89,11 +89,11 @@ void CalendarViewController::addLeftBarButtonItem() {
     const QSize frame(80, 30);
     button->setFixedSize(frame);
     const QImage image =
-        ui::Image::tinted(ui::Image::named(QString::fromUtf8(calendar::kBackImage)), palette::kBackTint);
+        ui::Image::tinted(ui::Image::named(QString::fromUtf8(patientside::kBackImage)), palette::kBackTint);
     button->setImage(image);
     // Content at the left edge: the unused width goes to the right inset.
     button->setContentEdgeInsets(QMargins(0, 0, frame.width() - int(image.deviceIndependentSize().width()), 0));
-    button->setAccessibleName(QString::fromUtf8(calendar::kBack));
+    button->setAccessibleName(QString::fromUtf8(patientside::kBack));
     connect(button, &QAbstractButton::clicked, this, [this] { barLeftButtonClick(); });
     navigationItem()->setLeftBarButtonItem(new ui::BarButtonItem(button));
 }
@@ -103,7 +103,7 @@ void CalendarViewController::barLeftButtonClick() {
 }
 
 void CalendarViewController::initView() {
-    setTitle(QString::fromUtf8(calendar::kPickerTitle));
+    setTitle(QString::fromUtf8(patientside::kPickerTitle));
     const QSize screen = ui::Screen::logicalSize();
     const int w = screen.width();
 
@@ -123,15 +123,15 @@ void CalendarViewController::initView() {
 
     previousButton_ = new ui::Button(ui::Button::Type::Custom, card);
     previousButton_->setGeometry(title.x() - 20 - 60, title.y(), 60, 30);
-    previousButton_->setImage(ui::Image::named(QString::fromUtf8(calendar::kPreviousImage)));
-    previousButton_->setAccessibleName(QString::fromUtf8(calendar::kPreviousMonth));
+    previousButton_->setImage(ui::Image::named(QString::fromUtf8(patientside::kPreviousImage)));
+    previousButton_->setAccessibleName(QString::fromUtf8(patientside::kPreviousMonth));
     previousButton_->setEnabled(false);
     connect(previousButton_, &QAbstractButton::clicked, this, [this] { goPreviousMonth(); });
 
     goNextButton_ = new ui::Button(ui::Button::Type::Custom, card);
     goNextButton_->setGeometry(title.x() + title.width() + 20, title.y(), 60, 30);
-    goNextButton_->setImage(ui::Image::named(QString::fromUtf8(calendar::kNextImage)));
-    goNextButton_->setAccessibleName(QString::fromUtf8(calendar::kNextMonth));
+    goNextButton_->setImage(ui::Image::named(QString::fromUtf8(patientside::kNextImage)));
+    goNextButton_->setAccessibleName(QString::fromUtf8(patientside::kNextMonth));
     connect(goNextButton_, &QAbstractButton::clicked, this, [this] { goNextMonth(); });
 
     auto* bar = new ui::ImageView(card);
@@ -145,7 +145,7 @@ void CalendarViewController::initView() {
         label->setTextColor(Qt::black);
         // Centred over its column, as the day numbers below are.
         label->setAlignment(Qt::AlignCenter);
-        label->setText(QString::fromUtf8(calendar::kWeekNames[i]));
+        label->setText(QString::fromUtf8(patientside::kWeekNames[i]));
         label->setAccessibleName(label->text());
     }
 
@@ -206,7 +206,7 @@ void CalendarViewController::reloadGrid() {
     if (!collectionView_) return;
     if (index_ < calendarMonth_.size() && calendarMonth_[index_].size() > 15) {
         const CalendarDayPtr& inside = calendarMonth_[index_][15];
-        titleLabel_->setText(QString::fromUtf8(calendar::kMonthTitleFormat).arg(inside->year).arg(inside->month));
+        titleLabel_->setText(QString::fromUtf8(patientside::kMonthTitleFormat).arg(inside->year).arg(inside->month));
         titleLabel_->setAccessibleName(titleLabel_->text());
     }
     collectionView_->reloadData();
@@ -218,13 +218,13 @@ int CalendarViewController::numberOfItemsInSection(ui::CollectionView&, int) {
     if (auto log = logging::logger(); log->should_log(spdlog::level::debug)) {
         QStringList days;
         for (const CalendarDayPtr& day : month) days << QStringLiteral("%1/%2").arg(day->toString()).arg(day->style);
-        log->debug(calendar::kMonthArrayLog, days.join(QLatin1Char(' ')).toStdString());
+        log->debug(patientside::kMonthArrayLog, days.join(QLatin1Char(' ')).toStdString());
     }
     return int(month.size());
 }
 
 ui::CollectionViewCell* CalendarViewController::cellForItemAtIndexPath(ui::CollectionView& view, ui::IndexPath path) {
-    auto* cell = static_cast<CalendarDayCell*>(view.dequeueReusableCell(QString::fromUtf8(calendar::kDayCellId)));
+    auto* cell = static_cast<CalendarDayCell*>(view.dequeueReusableCell(QString::fromUtf8(patientside::kDayCellId)));
     if (!cell) cell = new CalendarDayCell;
     if (index_ < calendarMonth_.size() && path.item() < calendarMonth_[index_].size())
         cell->setModel(*calendarMonth_[index_][path.item()]);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "patientside/CalendarTexts.h"
+#include "patientside/PatientSideTexts.h"
 
 namespace mirvale {
 
@@ -55,13 +55,13 @@ DateCalendarLogic::Components DateCalendarLogic::YMDComponents(const QDateTime& 
 }
 
 std::optional<QDateTime> DateCalendarLogic::dateFromString(const QString& text) {
-    const QDate day = QDate::fromString(text, QString::fromUtf8(calendar::kDateFormat));
+    const QDate day = QDate::fromString(text, QString::fromUtf8(patientside::kDateFormat));
     if (!day.isValid()) return std::nullopt;
     return QDateTime(day, QTime(0, 0));
 }
 
 QString DateCalendarLogic::stringFromDate(const QDateTime& date) {
-    return date.toString(QString::fromUtf8(calendar::kDateFormat));
+    return date.toString(QString::fromUtf8(patientside::kDateFormat));
 }
 
 DateCalendarLogic::ChineseDay DateCalendarLogic::chineseDay(const QDateTime& date) {
@@ -97,9 +97,9 @@ QString DateCalendarLogic::compareIfTodayWithDate(const QDateTime& date, const Q
     // A leap month and the regular month of the same number are two months.
     if (mine.valid && today.valid && mine.extendedYear == today.extendedYear && mine.month == today.month &&
         mine.leap == today.leap) {
-        if (mine.day == today.day) return QString::fromUtf8(calendar::kToday);
-        if (mine.day == today.day + 1) return QString::fromUtf8(calendar::kTomorrow);
-        if (mine.day == today.day + 2) return QString::fromUtf8(calendar::kDayAfterTomorrow);
+        if (mine.day == today.day) return QString::fromUtf8(patientside::kToday);
+        if (mine.day == today.day + 1) return QString::fromUtf8(patientside::kTomorrow);
+        if (mine.day == today.day + 2) return QString::fromUtf8(patientside::kDayAfterTomorrow);
     }
     return getWeekStringFromInteger(getWeekIntValueWithDate(date)).value_or(QString());
 }
@@ -116,7 +116,7 @@ int DateCalendarLogic::getDayNumbertoDay(const QDateTime& from, const QDateTime&
 
 std::optional<QString> DateCalendarLogic::getWeekStringFromInteger(int weekday) {
     if (weekday < 1 || weekday > 7) return std::nullopt;
-    return QString::fromUtf8(calendar::kWeekNames[weekday - 1]);
+    return QString::fromUtf8(patientside::kWeekNames[weekday - 1]);
 }
 
 }  // namespace mirvale

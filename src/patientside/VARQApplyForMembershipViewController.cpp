@@ -6,7 +6,7 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChoseLocationTableViewCell.h"
 #include "patientside/VARQLocationViewController.h"
 #include "records/RecordKeys.h"
@@ -32,7 +32,7 @@ void VARQApplyForMembershipViewController::viewDidLoad() {
 void VARQApplyForMembershipViewController::getLocationData() {
     QPointer<VARQApplyForMembershipViewController> self(this);
     backend::Query(QString::fromUtf8(keys::agency::kClass))
-        .whereKeyEqualTo(QString::fromUtf8(keys::agency::kArea), QString::fromUtf8(membership::kDefaultArea))
+        .whereKeyEqualTo(QString::fromUtf8(keys::agency::kArea), QString::fromUtf8(patientside::kDefaultArea))
         .findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
             if (!self) return;
             if (error.isError()) {
@@ -54,7 +54,7 @@ void VARQApplyForMembershipViewController::getLocationData() {
 }
 
 void VARQApplyForMembershipViewController::initNavigationBar() {
-    setTitle(QString::fromUtf8(membership::kApplyTitle));
+    setTitle(QString::fromUtf8(patientside::kApplyTitle));
     addLeftBarButtonItem();
 }
 
@@ -65,7 +65,7 @@ void VARQApplyForMembershipViewController::initReminderLabel() {
     label->setFontSize(kReminderFontSize);
     label->setNumberOfLines(0);
     label->setTextColor(kReminderGrey);
-    label->setText(QString::fromUtf8(membership::kReminder));
+    label->setText(QString::fromUtf8(patientside::kReminder));
     label->setAccessibleName(label->text());
     label->show();
     reminderLabel_ = label;
@@ -115,9 +115,9 @@ void VARQApplyForMembershipViewController::initSubcribeButton() {
     button->setGeometry(15, telBgView_->geometry().bottom() + 1 + 25, w - 30, kButtonHeight);
     button->setBackgroundColor(palette::kBrandBlue);
     button->setCornerRadius(kCornerRadius);
-    button->setTitle(QString::fromUtf8(membership::kCallButton));
+    button->setTitle(QString::fromUtf8(patientside::kCallButton));
     button->setTitleColor(Qt::white);
-    button->setAccessibleName(QString::fromUtf8(membership::kCallButton));
+    button->setAccessibleName(QString::fromUtf8(patientside::kCallButton));
     connect(button, &QAbstractButton::clicked, this, [this] { makePhoneCall(); });
     button->show();
     subcribeButton_ = button;
@@ -125,7 +125,7 @@ void VARQApplyForMembershipViewController::initSubcribeButton() {
 
 void VARQApplyForMembershipViewController::showAgency(const QString& area, const QString& phoneNumber) {
     cell_->setArea(area);
-    telLabel_->setText(QString::fromUtf8(membership::kPhoneFormat).arg(phoneNumber));
+    telLabel_->setText(QString::fromUtf8(patientside::kPhoneFormat).arg(phoneNumber));
     telLabel_->setAccessibleName(telLabel_->text());
     phoneNumber_ = phoneNumber;
     // Nothing to call without a number.
@@ -150,7 +150,7 @@ QUrl VARQApplyForMembershipViewController::telephoneUrl(const QString& phoneNumb
     for (const QChar c : phoneNumber)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     if (digits.isEmpty()) return {};
-    return QUrl(QString::fromUtf8(membership::kTelScheme) + QLatin1Char(':') + digits);
+    return QUrl(QString::fromUtf8(patientside::kTelScheme) + QLatin1Char(':') + digits);
 }
 
 void VARQApplyForMembershipViewController::makePhoneCall() {
@@ -158,7 +158,7 @@ void VARQApplyForMembershipViewController::makePhoneCall() {
     if (url.isEmpty()) return;
     // Without a program for telephone links the number shows, to dial by hand.
     if (!QDesktopServices::openUrl(url))
-        HudHelper::getInstance().showHudOnView(view(), url.path(), membership::kNumberSeconds);
+        HudHelper::getInstance().showHudOnView(view(), url.path(), patientside::kNumberSeconds);
 }
 
 }  // namespace mirvale

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
@@ -17,22 +17,22 @@ VARQCheckInformationView::VARQCheckInformationView(QWidget* parent) : QWidget(pa
     title_->setGeometry(0, 12, kWidth, 30);
     title_->setAlignment(Qt::AlignCenter);
     title_->setFontSize(17);
-    title_->setText(QString::fromUtf8(booking::kSheetTitle));
+    title_->setText(QString::fromUtf8(patientside::kSheetTitle));
     title_->setAccessibleName(title_->text());
-    date_ = addLine(0, booking::kSheetDate);
-    doctor_ = addLine(1, booking::kSheetDoctor);
-    hospital_ = addLine(2, booking::kSheetHospital);
-    patient_ = addLine(3, booking::kSheetPatient);
-    tel_ = addLine(4, booking::kSheetTel);
-    idCard_ = addLine(5, booking::kSheetIdCard);
+    date_ = addLine(0, patientside::kSheetDate);
+    doctor_ = addLine(1, patientside::kSheetDoctor);
+    hospital_ = addLine(2, patientside::kSheetHospital);
+    patient_ = addLine(3, patientside::kSheetPatient);
+    tel_ = addLine(4, patientside::kSheetTel);
+    idCard_ = addLine(5, patientside::kSheetIdCard);
 
     cancel_ = new ui::Button(ui::Button::Type::Custom, this);
-    cancel_->setTitle(QString::fromUtf8(booking::kSheetCancel));
-    cancel_->setAccessibleName(QString::fromUtf8(booking::kSheetCancel));
+    cancel_->setTitle(QString::fromUtf8(patientside::kSheetCancel));
+    cancel_->setAccessibleName(QString::fromUtf8(patientside::kSheetCancel));
     connect(cancel_, &QAbstractButton::clicked, this, [this] { cancleAction(); });
     confirm_ = new ui::Button(ui::Button::Type::Custom, this);
-    confirm_->setTitle(QString::fromUtf8(booking::kSheetConfirm));
-    confirm_->setAccessibleName(QString::fromUtf8(booking::kSheetConfirm));
+    confirm_->setTitle(QString::fromUtf8(patientside::kSheetConfirm));
+    confirm_->setAccessibleName(QString::fromUtf8(patientside::kSheetConfirm));
     connect(confirm_, &QAbstractButton::clicked, this, [this] { confirmAction(); });
     awakeFromNib();
 }

@@ -4,7 +4,7 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChooseMinistrativeOfficeDetailCell.h"
 #include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
 #include "records/RecordKeys.h"
@@ -32,7 +32,7 @@ void VARQChooseMinistrativeOfficeViewController::viewDidLoad() {
 
 void VARQChooseMinistrativeOfficeViewController::initNavigationBar() {
     addLeftBarButtonItem();
-    setTitle(QString::fromUtf8(booking::kChooseDepartmentTitle));
+    setTitle(QString::fromUtf8(patientside::kChooseDepartmentTitle));
 }
 
 void VARQChooseMinistrativeOfficeViewController::initThemeListTableView() {

@@ -2,7 +2,7 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChoseHospitalTableViewCell.h"
 #include "records/RecordKeys.h"
 #include "ui/NavigationBar.h"
@@ -26,7 +26,7 @@ void VARQChoseHospitalViewController::viewDidLoad() {
 }
 
 void VARQChoseHospitalViewController::initNavigationBar() {
-    setTitle(QString::fromUtf8(booking::kChooseHospitalTitle));
+    setTitle(QString::fromUtf8(patientside::kChooseHospitalTitle));
     addLeftBarButtonItem();
 }
 
@@ -72,7 +72,7 @@ void VARQChoseHospitalViewController::fill(VARQChoseHospitalTableViewCell& cell,
 }
 
 ui::TableViewCell* VARQChoseHospitalViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    const QString id = QString::fromUtf8(booking::kHospitalCellId);
+    const QString id = QString::fromUtf8(patientside::kHospitalCellId);
     auto* cell = static_cast<VARQChoseHospitalTableViewCell*>(table.dequeueReusableCell(id));
     if (!cell) cell = new VARQChoseHospitalTableViewCell(id);
     fill(*cell, indexPath.row);

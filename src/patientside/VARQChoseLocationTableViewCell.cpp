@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
@@ -23,7 +23,7 @@ VARQChoseLocationTableViewCell::VARQChoseLocationTableViewCell(QWidget* parent)
 void VARQChoseLocationTableViewCell::setArea(const QString& area) {
     location_->setText(area);
     location_->setAccessibleName(area);
-    setAccessibleName(QString::fromUtf8(membership::kAreaRowName).arg(area));
+    setAccessibleName(QString::fromUtf8(patientside::kAreaRowName).arg(area));
 }
 
 void VARQChoseLocationTableViewCell::mouseReleaseEvent(QMouseEvent* event) {

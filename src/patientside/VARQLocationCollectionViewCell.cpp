@@ -3,13 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
 
 VARQLocationCollectionViewCell::VARQLocationCollectionViewCell(QWidget* parent)
-    : ui::CollectionViewCell(QString::fromUtf8(membership::kLocationCellId), parent) {
+    : ui::CollectionViewCell(QString::fromUtf8(patientside::kLocationCellId), parent) {
     titleLabel_ = new ui::Label(contentView());
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setFontSize(kFontSize);

@@ -2,7 +2,7 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQLocationCollectionViewCell.h"
 #include "records/RecordKeys.h"
 #include "ui/NavigationBar.h"
@@ -26,7 +26,7 @@ void VARQLocationViewController::viewDidLoad() {
 }
 
 void VARQLocationViewController::initNavigationBar() {
-    setTitle(QString::fromUtf8(membership::kLocationTitle));
+    setTitle(QString::fromUtf8(patientside::kLocationTitle));
     addLeftBarButtonItem();
 }
 
@@ -67,7 +67,7 @@ int VARQLocationViewController::numberOfItemsInSection(ui::CollectionView&, int)
 ui::CollectionViewCell* VARQLocationViewController::cellForItemAtIndexPath(ui::CollectionView& view,
                                                                           ui::IndexPath path) {
     auto* cell = static_cast<VARQLocationCollectionViewCell*>(
-        view.dequeueReusableCell(QString::fromUtf8(membership::kLocationCellId)));
+        view.dequeueReusableCell(QString::fromUtf8(patientside::kLocationCellId)));
     if (!cell) cell = new VARQLocationCollectionViewCell;
     if (path.item() < locations_.size()) cell->setTitle(locations_[path.item()]->area);
     return cell;

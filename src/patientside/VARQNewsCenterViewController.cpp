@@ -3,7 +3,7 @@
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "backend/Query.h"
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQNewsItemNewTableViewCell.h"
 #include "records/RecordKeys.h"
 #include "shell/ScreenFactories.h"
@@ -21,7 +21,7 @@ VARQNewsCenterViewController::~VARQNewsCenterViewController() = default;
 
 void VARQNewsCenterViewController::viewDidLoad() {
     VARQBaseViewController::viewDidLoad();
-    setTitle(QString::fromUtf8(membership::kNewsTitle));
+    setTitle(QString::fromUtf8(patientside::kNewsTitle));
     addLeftBarButtonItemWithPersonalCenter();
     dataArray_.clear();
     const QSize screen = ui::Screen::logicalSize();
@@ -70,7 +70,7 @@ ui::ImageView* VARQNewsCenterViewController::bannerPage(QPointer<ui::ImageView>&
     if (slot) return slot;
     auto* page = new ui::ImageView;
     page->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-    page->setAccessibleName(QString::fromUtf8(membership::kBannerPageName).arg(index + 1));
+    page->setAccessibleName(QString::fromUtf8(patientside::kBannerPageName).arg(index + 1));
     slot = page;
     return page;
 }
@@ -142,14 +142,14 @@ int VARQNewsCenterViewController::numberOfRowsInSection(ui::TableView&, int) { r
 
 ui::TableViewCell* VARQNewsCenterViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
     auto* cell = static_cast<VARQNewsItemNewTableViewCell*>(
-        table.dequeueReusableCell(QString::fromUtf8(membership::kNewsCellId)));
+        table.dequeueReusableCell(QString::fromUtf8(patientside::kNewsCellId)));
     if (!cell) cell = new VARQNewsItemNewTableViewCell;
     if (indexPath.row < dataArray_.size()) {
         const backend::ObjectPtr& news = dataArray_[indexPath.row];
         const backend::FilePtr cover = news->objectForKey(QString::fromUtf8(keys::news::kCoverImage)).toFile();
         QPointer<ui::ImageView> imageView(cell->leftImageView());
         cell->leftImageView()->setImageWithURL(
-            cover ? QUrl(cover->url()) : QUrl(), ui::Image::named(QString::fromUtf8(membership::kCoverPlaceholder)),
+            cover ? QUrl(cover->url()) : QUrl(), ui::Image::named(QString::fromUtf8(patientside::kCoverPlaceholder)),
             [imageView](const QImage& image, const QString& error, const QUrl&) {
                 // A loaded cover is cut to the row's proportions.
                 if (!imageView || !error.isEmpty() || image.isNull()) return;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "patientside/MembershipTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
 
 VARQNewsItemNewTableViewCell::VARQNewsItemNewTableViewCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(membership::kNewsCellId), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kNewsCellId), parent) {
     leftImageView_ = new ui::ImageView(contentView());
     leftImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
     titleLabel_ = new ui::Label(contentView());

@@ -1,6 +1,6 @@
 #include "patientside/VARQSubcribeTableFootView.h"
 
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
@@ -11,10 +11,10 @@ VARQSubcribeTableFootView::VARQSubcribeTableFootView(QWidget* parent) : QWidget(
     pal.setColor(QPalette::Window, palette::kFormGrey);
     setPalette(pal);
     subcribeButon_ = new ui::Button(ui::Button::Type::Custom, this);
-    subcribeButon_->setTitle(QString::fromUtf8(booking::kSubmitButton));
+    subcribeButon_->setTitle(QString::fromUtf8(patientside::kSubmitButton));
     subcribeButon_->setTitleColor(Qt::white);
     subcribeButon_->setCornerRadius(kRadius);
-    subcribeButon_->setAccessibleName(QString::fromUtf8(booking::kSubmitButton));
+    subcribeButon_->setAccessibleName(QString::fromUtf8(patientside::kSubmitButton));
     connect(subcribeButon_, &QAbstractButton::clicked, this, [this] { subcribe(); });
     resize(width(), kHeight);
 }

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "ui/Window.h"
 
 namespace mirvale {
 
 VARQSubscribeDoctorNameTableViewCell::VARQSubscribeDoctorNameTableViewCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(booking::kDoctorNameCellId), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kDoctorNameCellId), parent) {
     auto* row = new QHBoxLayout(contentView());
     row->setContentsMargins(47, 0, 15, 0);
     inputDoctorNameTF_ = new ui::TextField;
@@ -18,8 +18,8 @@ VARQSubscribeDoctorNameTableViewCell::VARQSubscribeDoctorNameTableViewCell(QWidg
     QPalette fieldPalette = inputDoctorNameTF_->palette();
     fieldPalette.setColor(QPalette::Base, Qt::white);
     inputDoctorNameTF_->setPalette(fieldPalette);
-    inputDoctorNameTF_->setPlaceholder(QString::fromUtf8(booking::kDoctorNamePlaceholder));
-    inputDoctorNameTF_->setAccessibleName(QString::fromUtf8(booking::kDoctorNameName));
+    inputDoctorNameTF_->setPlaceholder(QString::fromUtf8(patientside::kDoctorNamePlaceholder));
+    inputDoctorNameTF_->setAccessibleName(QString::fromUtf8(patientside::kDoctorNameName));
     row->addWidget(inputDoctorNameTF_, 1);
     setSelectionStyle(SelectionStyle::None);
     awakeFromNib();

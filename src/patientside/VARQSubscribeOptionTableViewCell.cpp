@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 
 namespace mirvale {
@@ -37,7 +37,7 @@ protected:
 };
 
 VARQSubscribeOptionTableViewCell::VARQSubscribeOptionTableViewCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(booking::kOptionCellId), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kOptionCellId), parent) {
     auto* row = new QHBoxLayout(contentView());
     row->setContentsMargins(15, 0, 15, 0);
     row->setSpacing(10);

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "shell/Palette.h"
 #include "ui/Image.h"
 
 namespace mirvale {
 
 VARQSubscribeTableViewCell::VARQSubscribeTableViewCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(booking::kChoiceCellId), parent) {
+    : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kChoiceCellId), parent) {
     auto* row = new QHBoxLayout(contentView());
     row->setContentsMargins(15, 0, 10, 0);
     row->setSpacing(10);

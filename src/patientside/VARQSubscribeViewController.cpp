@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "backend/Object.h"
-#include "patientside/BookingTexts.h"
+#include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChooseMinistrativeOfficeViewController.h"
 #include "patientside/VARQChoseHospitalViewController.h"
 #include "patientside/VARQSubcribeTableHeadView.h"
@@ -76,8 +76,8 @@ void VARQSubscribeViewController::viewDidLoad() {
 }
 
 void VARQSubscribeViewController::initNavagationBar() {
-    setTitle(QString::fromUtf8(booking::kSubscribeTitle));
-    addRightBarButtonItemWithText(QString::fromUtf8(booking::kApplyMember), std::nullopt);
+    setTitle(QString::fromUtf8(patientside::kSubscribeTitle));
+    addRightBarButtonItemWithText(QString::fromUtf8(patientside::kApplyMember), std::nullopt);
     addLeftBarButtonItemWithPersonalCenter();
 }
 
@@ -102,12 +102,12 @@ void VARQSubscribeViewController::initTableView() {
 
     auto header = std::make_unique<VARQSubcribeTableHeadView>();
     header->resize(screen.width(), kBannerHeaderHeight);
-    header->setTitleString(QString::fromUtf8(booking::kBannerText));
+    header->setTitleString(QString::fromUtf8(patientside::kBannerText));
     header->setButtonCallBack([self] {
         if (!self || !self->navigationController()) return;
         auto* rules = new VARQWebViewController;
-        rules->setNavigationTitle(QString::fromUtf8(booking::kRulesTitle));
-        rules->setUrl(AppSettings::current().webHost + QString::fromUtf8(booking::kRulesPage));
+        rules->setNavigationTitle(QString::fromUtf8(patientside::kRulesTitle));
+        rules->setUrl(AppSettings::current().webHost + QString::fromUtf8(patientside::kRulesPage));
         rules->setHidesBottomBarWhenPushed(true);
         self->navigationController()->pushViewController(rules, true);
     });
@@ -188,7 +188,7 @@ void VARQSubscribeViewController::performFlyAnimation() {
     VARQCheckInformationView::setLine(sheet->doctor(), doctorName_.value_or(QString()));
     VARQCheckInformationView::setLine(sheet->hospital(), hospitalModel_ ? hospitalModel_->name : QString());
     VARQCheckInformationView::setLine(
-        sheet->date(), calendarModel_ ? QString::fromUtf8(booking::kSheetDayFormat)
+        sheet->date(), calendarModel_ ? QString::fromUtf8(patientside::kSheetDayFormat)
                                             .arg(calendarModel_->year)
                                             .arg(calendarModel_->month)
                                             .arg(calendarModel_->day)
@@ -242,11 +242,11 @@ QDateTime VARQSubscribeViewController::dates() const {
 }
 
 QUrl VARQSubscribeViewController::membershipPageUrl() const {
-    QString address = AppSettings::current().webHost + QString::fromUtf8(booking::kApplyPage);
+    QString address = AppSettings::current().webHost + QString::fromUtf8(patientside::kApplyPage);
     const QString number = userInformationModel_ ? userInformationModel_->patientPhoneNumber : QString();
     // The number is data, not part of the address: percent-encoded.
     if (!number.isEmpty())
-        address += QString::fromUtf8(booking::kApplyPageIdQuery) + QString::fromLatin1(QUrl::toPercentEncoding(number));
+        address += QString::fromUtf8(patientside::kApplyPageIdQuery) + QString::fromLatin1(QUrl::toPercentEncoding(number));
     return QUrl(address, QUrl::StrictMode);
 }
 
@@ -268,13 +268,13 @@ void VARQSubscribeViewController::presentLogin() {
 void VARQSubscribeViewController::initAlertView() {
     QPointer<VARQSubscribeViewController> self(this);
     presentViewController(
-        new VARQAlertController(QString::fromUtf8(booking::kNotMember),
-                                {VARQAlertItem::itemWithTitle(QString::fromUtf8(booking::kApplyMember),
+        new VARQAlertController(QString::fromUtf8(patientside::kNotMember),
+                                {VARQAlertItem::itemWithTitle(QString::fromUtf8(patientside::kApplyMember),
                                                               [self] {
                                                                   if (self) self->navigationRightButtonAction(nullptr);
                                                               },
                                                               0),
-                                 VARQAlertItem::itemWithTitle(QString::fromUtf8(booking::kLookAgain),
+                                 VARQAlertItem::itemWithTitle(QString::fromUtf8(patientside::kLookAgain),
                                                               [self] {
                                                                   if (self) self->textFieldResignFirstResponder();
                                                               },
@@ -327,7 +327,7 @@ void VARQSubscribeViewController::chooseDepartment(const std::shared_ptr<VARQSub
 void VARQSubscribeViewController::chooseDay(const CalendarDayPtr& day) {
     calendarModel_ = day;
     date_ = day ? std::optional<QString>(
-                      QString::fromUtf8(booking::kDayFormat).arg(day->year).arg(day->month).arg(day->day))
+                      QString::fromUtf8(patientside::kBookingDayFormat).arg(day->year).arg(day->month).arg(day->day))
                 : std::nullopt;
     reloadRow(0, 3);
 }
@@ -362,14 +362,14 @@ void VARQSubscribeViewController::switchDoctorOption(bool on) {
 int VARQSubscribeViewController::numberOfSectionsInTableView(ui::TableView&) { return 2; }
 
 int VARQSubscribeViewController::numberOfRowsInSection(ui::TableView&, int section) {
-    return section == 0 ? int(std::size(booking::kChoiceRows)) : int(optionArr_.size());
+    return section == 0 ? int(std::size(patientside::kChoiceRows)) : int(optionArr_.size());
 }
 
 ui::TableViewCell* VARQSubscribeViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
     QPointer<VARQSubscribeViewController> self(this);
     if (indexPath.section == 0) {
         auto* cell = static_cast<VARQSubscribeTableViewCell*>(
-            table.dequeueReusableCell(QString::fromUtf8(booking::kChoiceCellId)));
+            table.dequeueReusableCell(QString::fromUtf8(patientside::kChoiceCellId)));
         if (!cell) cell = new VARQSubscribeTableViewCell;
         QString value;
         switch (indexPath.row) {
@@ -382,27 +382,27 @@ ui::TableViewCell* VARQSubscribeViewController::cellForRowAtIndexPath(ui::TableV
         case 6: value = illnessInfo_.value_or(QString()); break;
         default: break;
         }
-        const auto& row = booking::kChoiceRows[std::clamp(indexPath.row, 0, 6)];
+        const auto& row = patientside::kChoiceRows[std::clamp(indexPath.row, 0, 6)];
         cell->setRow(QString::fromUtf8(row.title), QString::fromUtf8(row.image), value);
         return cell;
     }
     if (indexPath.row == 0) {
         auto* cell = static_cast<VARQSubscribeOptionTableViewCell*>(
-            table.dequeueReusableCell(QString::fromUtf8(booking::kOptionCellId)));
+            table.dequeueReusableCell(QString::fromUtf8(patientside::kOptionCellId)));
         if (!cell) cell = new VARQSubscribeOptionTableViewCell;
-        cell->headImg()->setImage(ui::Image::named(QString::fromUtf8(booking::kOptionImage)));
+        cell->headImg()->setImage(ui::Image::named(QString::fromUtf8(patientside::kOptionImage)));
         cell->setIsInputDoctorName({});
         cell->switchButton()->setChecked(isOn_);
         cell->setIsInputDoctorName([self](bool on) {
             if (self) self->switchDoctorOption(on);
         });
-        cell->titleLabel()->setText(QString::fromUtf8(booking::kDoctorOption));
+        cell->titleLabel()->setText(QString::fromUtf8(patientside::kDoctorOption));
         cell->titleLabel()->setAccessibleName(cell->titleLabel()->text());
         cell->switchButton()->setAccessibleName(cell->titleLabel()->text());
         return cell;
     }
     auto* cell = static_cast<VARQSubscribeDoctorNameTableViewCell*>(
-        table.dequeueReusableCell(QString::fromUtf8(booking::kDoctorNameCellId)));
+        table.dequeueReusableCell(QString::fromUtf8(patientside::kDoctorNameCellId)));
     if (!cell) cell = new VARQSubscribeDoctorNameTableViewCell;
     cell->setProperty("tag", kDoctorNameTag);
     ui::TextField* field = cell->inputDoctorNameTF();
@@ -438,7 +438,7 @@ void VARQSubscribeViewController::openCalendar() {
     // opens on the month the last one showed.
     if (!chvc_) {
         auto* picker = new CalendarHomeViewController;
-        picker->setCalendartitle(QString::fromUtf8(booking::kCalendarTitle));
+        picker->setCalendartitle(QString::fromUtf8(patientside::kCalendarTitle));
         connect(picker, &CalendarViewController::indexChanged, this, [this](int index) { calendarIndex_ = index; });
         chvc_ = picker;
     }
@@ -446,7 +446,7 @@ void VARQSubscribeViewController::openCalendar() {
     chvc_->setCalendarblock([self](const CalendarDayPtr& day) {
         if (self) self->chooseDay(day);
     });
-    chvc_->setAirPlaneToDay(booking::kBookableDays, std::nullopt);
+    chvc_->setAirPlaneToDay(patientside::kBookableDays, std::nullopt);
     chvc_->setIndex(calendarIndex_);
     stack->pushViewController(chvc_, true);
 }
@@ -458,9 +458,9 @@ void VARQSubscribeViewController::openTextInput(int row) {
     if (row == 6) {
         auto* editor = new RPatientDescribeController;
         editor->setContent(illnessInfo_.value_or(QString()));
-        editor->setTotalCount(booking::kIllnessLimit);
-        editor->setTitle(QString::fromUtf8(booking::kChoiceRows[6].title));
-        editor->setPlaceHolder(QString::fromUtf8(booking::kIllnessPlaceholder));
+        editor->setTotalCount(patientside::kIllnessLimit);
+        editor->setTitle(QString::fromUtf8(patientside::kChoiceRows[6].title));
+        editor->setPlaceHolder(QString::fromUtf8(patientside::kIllnessPlaceholder));
         editor->setContentBlock([self](const QString& text) {
             if (self) self->setIllnessInfo(text);
         });
@@ -468,7 +468,7 @@ void VARQSubscribeViewController::openTextInput(int row) {
         return;
     }
     auto* editor = new RInputTextController;
-    editor->setTitle(QString::fromUtf8(booking::kChoiceRows[row].title));
+    editor->setTitle(QString::fromUtf8(patientside::kChoiceRows[row].title));
     editor->setContent((row == 4 ? seeDoctorNumber_ : seeDoctorPhone_).value_or(QString()));
     editor->setContentBlock([self, row](const QString& text) {
         if (!self) return;
@@ -505,8 +505,8 @@ void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, 
     }
     case 2: {
         if (!hospitalModel_ || hospitalModel_->name.isEmpty()) {
-            HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(booking::kChooseHospitalFirst),
-                                                   booking::kCheckSeconds);
+            HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(patientside::kChooseHospitalFirst),
+                                                   patientside::kBookingCheckSeconds);
             return;
         }
         auto* chooser = new VARQChooseMinistrativeOfficeViewController;
@@ -527,7 +527,7 @@ void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, 
 
 QString VARQSubscribeViewController::firstFailedCheck() const {
     const auto& u = userInformationModel_;
-    using namespace booking;
+    using namespace patientside;
     if (u->patientName.isEmpty() || u->patientPhoneNumber.isNull() || u->patientIDNumber.isNull())
         return QString::fromUtf8(kVisitIncomplete);
     if (u->name.isEmpty() || u->sex.isEmpty() || !u->birthday.isValid() || u->isMarried.isEmpty())
@@ -557,7 +557,7 @@ void VARQSubscribeViewController::submitTheBooking() {
     }
     const QString failed = firstFailedCheck();
     if (!failed.isEmpty()) {
-        HudHelper::getInstance().showHudOnView(view(), failed, booking::kCheckSeconds);
+        HudHelper::getInstance().showHudOnView(view(), failed, patientside::kBookingCheckSeconds);
         textFieldResignFirstResponder();
         return;
     }
@@ -601,8 +601,8 @@ void VARQSubscribeViewController::confirmBooking() {
         self->endRequest();
         if (!succeeded) {
             // The form keeps every value; the user may submit again.
-            HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(booking::kSaveFailed),
-                                                   booking::kCheckSeconds);
+            HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(patientside::kSaveFailed),
+                                                   patientside::kBookingCheckSeconds);
             emit self->orderSaved(false);
             return;
         }
