@@ -141,9 +141,13 @@ void VARQConsultChooseDepartmentViewController::didSelectRowAtIndexPath(ui::Tabl
         detailListTableView_->reloadData();
         return;
     }
+    ui::NavigationController* stack = navigationController();
+    // A second tap while the chooser slides away chooses nothing more, and
+    // its way back would take the screen below with it.
+    if (stack && stack->topViewController() != this) return;
     if (!departmentModel_ || indexPath.row < 0 || indexPath.row >= departmentModel_->subDepartments.size()) return;
     if (block_) block_(departmentModel_->subDepartments[indexPath.row]);
-    if (auto* stack = navigationController()) stack->popViewController(true);
+    if (stack) stack->popViewController(true);
 }
 
 }  // namespace mirvale

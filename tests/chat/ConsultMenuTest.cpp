@@ -251,4 +251,27 @@ TEST_F(ConsultMenu, ChooserShowsTheFirstDepartmentAndReturnsASubDepartment) {
     ASSERT_TRUE(waitUntil([&] { return topOf(root) == root; }));
 }
 
+TEST_F(ConsultMenu, ASecondTapWhileTheChooserGoesBackChoosesNothingMore) {
+    time.setAnimationsInstant(false);
+    auto* root = show(new mirvale::VARQBaseViewController);
+    auto* opener = new mirvale::VARQBaseViewController;
+    root->navigationController()->pushViewController(opener, false);
+    auto* chooser = new mirvale::VARQConsultChooseDepartmentViewController;
+    QStringList chosen;
+    chooser->setBlock([&](const QString& name) { chosen << name; });
+    std::optional<bool> loaded;
+    QObject::connect(chooser, &mirvale::VARQConsultChooseDepartmentViewController::departmentsLoaded,
+                     [&](bool ok) { loaded = ok; });
+    root->navigationController()->pushViewController(chooser, false);
+    ASSERT_TRUE(waitUntil([&] { return loaded.value_or(false); }));
+    ASSERT_GE(chooser->departmentModel()->subDepartments.size(), 2);
+    // The first tap starts the way back; the second lands on the sliding chooser.
+    chooser->didSelectRowAtIndexPath(*chooser->detailListTableView(), {0, 0});
+    chooser->didSelectRowAtIndexPath(*chooser->detailListTableView(), {0, 1});
+    EXPECT_EQ(chosen, QStringList{chooser->departmentModel()->subDepartments[0]});
+    time.advanceSeconds(1);
+    EXPECT_FALSE(root->navigationController()->isTransitioning());
+    EXPECT_EQ(topOf(root), opener);
+}
+
 }  // namespace consultmenutest
