@@ -1,13 +1,22 @@
 #pragma once
 
-// What the GUI benchmarks share: their main and a wait that keeps the event
-// loop turning.
+// What the GUI benchmarks share: their main, a wait that keeps the event
+// loop turning, and a seeded service with a doctor signed in.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "records/RecordAccessRules.h"
+#include "records/RecordQueries.h"
+#include "shell/VARQAPPContext.h"
 
 namespace benchsupport {
 
@@ -21,6 +30,61 @@ inline bool spinUntil(const std::function<bool()>& done, int ms,
         QCoreApplication::processEvents(flags, 5);
     }
     return true;
+}
+
+// The doctor a benchmark signs in as.
+inline const QString kDoctorPhone = QStringLiteral("13800000000");
+inline const QString kDoctorPassword = QStringLiteral("secret1");
+
+// A pointer field as the service stores it.
+inline QJsonObject pointer(const char* cls, const QString& id) {
+    return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
+}
+
+// Makes a service folder and a device folder in `root`, lets `seed` fill the
+// service (its passwords hashed the fast way, so seeding does not dominate),
+// then installs the record rules and opens the backend client on both.
+inline void openSeededService(const QTemporaryDir& root, const char* appId, const char* clientKey,
+                              const std::function<void(backend::ServiceEngine& engine)>& seed) {
+    const QString dataDir = root.filePath("service");
+    const QString deviceDir = root.filePath("device");
+    QDir().mkpath(dataDir);
+    QDir().mkpath(deviceDir);
+    {
+        backend::Error error;
+        backend::ServiceEngine::Options options;
+        options.fastPasswordHashing = true;
+        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
+        if (!engine || engine->initialise(appId, clientKey)) qFatal("the service did not open");
+        seed(*engine);
+    }
+    mirvale::RecordAccessRules::install();
+    if (backend::Client::setApplicationId(appId, clientKey, dataDir, deviceDir))
+        qFatal("the backend client did not open");
+}
+
+// Signs the benchmark's doctor in and puts the user and the doctor's record
+// in the app's context, as start-up's refresh leaves them.
+inline void signInDoctor(int ms = 120000) {
+    auto* client = backend::Client::defaultClient();
+    backend::ObjectPtr user;
+    bool answered = false;
+    client->logInWithUsername(kDoctorPhone, kDoctorPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
+        user = u;
+        answered = true;
+    });
+    if (!spinUntil([&] { return answered; }, ms) || !user) qFatal("the doctor could not sign in");
+    backend::ObjectPtr doctor;
+    answered = false;
+    client->getFirstObject(mirvale::RecordQueries::doctorOfUser(user),
+                           [&](const backend::ObjectPtr& d, const backend::Error&) {
+                               doctor = d;
+                               answered = true;
+                           });
+    if (!spinUntil([&] { return answered; }, ms) || !doctor) qFatal("the doctor's record did not load");
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.setCurrentUser(user);
+    context.setCurrentUserInformation(doctor);
 }
 
 // Runs the benchmarks named on the command line under an (offscreen unless

@@ -23,13 +23,8 @@
 #include "BenchSupport.h"
 
 #include "account/RPersonalInfomationController.h"
-#include "backend/Client.h"
-#include "backend/ServiceEngine.h"
-#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
-#include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
-#include "shell/VARQAPPContext.h"
 #include "shell/VARQNavigationController.h"
 #include "ui/ProgressHud.h"
 #include "ui/Window.h"
@@ -39,16 +34,10 @@ namespace {
 int kMegapixels = 12;
 constexpr char kAppId[] = "head-image-bench";
 constexpr char kClientKey[] = "head-image-bench-key";
-const QString kMe = QStringLiteral("13800000000");
-const QString kMyPassword = QStringLiteral("secret1");
 
 namespace keys = mirvale::keys;
 
 bool spinUntil(const std::function<bool()>& done) { return benchsupport::spinUntil(done, 120000); }
-
-QJsonObject pointer(const char* cls, const QString& id) {
-    return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-}
 
 struct World {
     QTemporaryDir root;
@@ -56,51 +45,23 @@ struct World {
     ui::Window window;
 
     World() {
-        const QString dataDir = root.filePath("service");
-        const QString deviceDir = root.filePath("device");
-        QDir().mkpath(dataDir);
-        QDir().mkpath(deviceDir);
-        seed(dataDir);
+        benchsupport::openSeededService(root, kAppId, kClientKey, seed);
         photo = makePhoto(root.filePath("photo.jpg"));
-        mirvale::RecordAccessRules::install();
-        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
-            qFatal("the backend client did not open");
-        auto* client = backend::Client::defaultClient();
-        backend::ObjectPtr user;
-        bool answered = false;
-        client->logInWithUsername(kMe, kMyPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
-            user = u;
-            answered = true;
-        });
-        if (!spinUntil([&] { return answered; }) || !user) qFatal("the doctor could not sign in");
-        backend::ObjectPtr doctor;
-        answered = false;
-        client->getFirstObject(mirvale::RecordQueries::doctorOfUser(user),
-                               [&](const backend::ObjectPtr& d, const backend::Error&) {
-                                   doctor = d;
-                                   answered = true;
-                               });
-        if (!spinUntil([&] { return answered; }) || !doctor) qFatal("the doctor's record did not load");
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(user);
-        context.setCurrentUserInformation(doctor);
+        benchsupport::signInDoctor();
         window.show();
         mirvale::HudHelper::getInstance().setWindow(&window);
     }
 
-    static void seed(const QString& dataDir) {
-        backend::Error error;
-        backend::ServiceEngine::Options options;
-        options.fastPasswordHashing = true;
-        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
-        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
+    static void seed(backend::ServiceEngine& engine) {
         backend::StoredRecord me;
-        if (engine->createUserAsService(kMe, kMyPassword, kMe, &me)) qFatal("the doctor was not created");
+        if (engine.createUserAsService(benchsupport::kDoctorPhone, benchsupport::kDoctorPassword,
+                                       benchsupport::kDoctorPhone, &me))
+            qFatal("the doctor was not created");
         QList<backend::SaveResult> results;
-        const backend::Error e = engine->save(
+        const backend::Error e = engine.save(
             backend::Actor::service(),
             {backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
-                             {{keys::doctor::kUserObject, pointer(keys::kUserClass, me.objectId)},
+                             {{keys::doctor::kUserObject, benchsupport::pointer(keys::kUserClass, me.objectId)},
                               {keys::doctor::kName, QStringLiteral("张明")}},
                              {}}},
             &results);

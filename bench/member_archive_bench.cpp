@@ -17,14 +17,9 @@
 #include "BenchFlags.h"
 #include "BenchSupport.h"
 
-#include "backend/Client.h"
 #include "backend/Query.h"
-#include "backend/ServiceEngine.h"
 #include "patients/RArchiveDetailController.h"
-#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
-#include "records/RecordQueries.h"
-#include "shell/VARQAPPContext.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
 
@@ -33,16 +28,11 @@ namespace {
 int kRecords = 200;
 constexpr char kAppId[] = "member-archive-bench";
 constexpr char kClientKey[] = "member-archive-bench-key";
-const QString kMe = QStringLiteral("13800000000");
-const QString kMyPassword = QStringLiteral("secret1");
 
 namespace keys = mirvale::keys;
+using benchsupport::pointer;
 
 bool spinUntil(const std::function<bool()>& done) { return benchsupport::spinUntil(done, 120000); }
-
-QJsonObject pointer(const char* cls, const QString& id) {
-    return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-}
 
 struct World {
     QTemporaryDir root;
@@ -52,33 +42,8 @@ struct World {
     backend::ObjectPtr patient;
 
     World() {
-        const QString dataDir = root.filePath("service");
-        const QString deviceDir = root.filePath("device");
-        QDir().mkpath(dataDir);
-        QDir().mkpath(deviceDir);
-        seed(dataDir);
-        mirvale::RecordAccessRules::install();
-        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
-            qFatal("the backend client did not open");
-        auto* client = backend::Client::defaultClient();
-        backend::ObjectPtr user;
-        bool answered = false;
-        client->logInWithUsername(kMe, kMyPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
-            user = u;
-            answered = true;
-        });
-        if (!spinUntil([&] { return answered; }) || !user) qFatal("the doctor could not sign in");
-        backend::ObjectPtr doctor;
-        answered = false;
-        client->getFirstObject(mirvale::RecordQueries::doctorOfUser(user),
-                               [&](const backend::ObjectPtr& d, const backend::Error&) {
-                                   doctor = d;
-                                   answered = true;
-                               });
-        if (!spinUntil([&] { return answered; }) || !doctor) qFatal("the doctor's record did not load");
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(user);
-        context.setCurrentUserInformation(doctor);
+        benchsupport::openSeededService(root, kAppId, kClientKey, [this](backend::ServiceEngine& engine) { seed(engine); });
+        benchsupport::signInDoctor();
         // The member and patient as the patients tab hands them over.
         member = first(backend::Query(keys::member::kClass).whereKeyEqualTo("objectId", memberId));
         patient = first(backend::Query(keys::patient::kClass).whereKeyEqualTo("objectId", patientId));
@@ -96,15 +61,12 @@ struct World {
         return row;
     }
 
-    void seed(const QString& dataDir) {
-        backend::Error error;
-        backend::ServiceEngine::Options options;
-        options.fastPasswordHashing = true;
-        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
-        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
-        const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
+    void seed(backend::ServiceEngine& engine) {
+        const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
             backend::StoredRecord me;
-            if (auto e = engine->createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
+            if (auto e = engine.createUserAsService(benchsupport::kDoctorPhone, benchsupport::kDoctorPassword,
+                                                    benchsupport::kDoctorPhone, &me))
+                return e;
             const QString user = QStringLiteral("patientuser");
             patientId = backend::ServiceEngine::newObjectId();
             memberId = backend::ServiceEngine::newObjectId();
@@ -141,7 +103,7 @@ struct World {
                                         {keys::document::kDoctor, pointer(keys::doctor::kClass, i % 2 ? doctor : colleague)}},
                                        {}};
             QList<backend::SaveResult> results;
-            return engine->save(backend::Actor::service(), ops, &results);
+            return engine.save(backend::Actor::service(), ops, &results);
         });
         if (e) qFatal("seeding failed: %s", qPrintable(e.localizedDescription));
     }

@@ -15,13 +15,8 @@
 #include "BenchFlags.h"
 #include "BenchSupport.h"
 
-#include "backend/Client.h"
-#include "backend/ServiceEngine.h"
 #include "patients/RPatientListController.h"
-#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
-#include "records/RecordQueries.h"
-#include "shell/VARQAPPContext.h"
 #include "shell/VARQNavigationController.h"
 
 namespace {
@@ -30,60 +25,24 @@ int kPatients = 1000;
 constexpr int kMembersEach = 3;
 constexpr char kAppId[] = "patients-tab-bench";
 constexpr char kClientKey[] = "patients-tab-bench-key";
-const QString kMe = QStringLiteral("13800000000");
-const QString kMyPassword = QStringLiteral("secret1");
 
 namespace keys = mirvale::keys;
+using benchsupport::pointer;
 
-bool spinUntil(const std::function<bool()>& done) {
-    return benchsupport::spinUntil(done, std::max(120000, kPatients * 120));
-}
+int waitMs() { return std::max(120000, kPatients * 120); }
 
-QJsonObject pointer(const char* cls, const QString& id) {
-    return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
-}
+bool spinUntil(const std::function<bool()>& done) { return benchsupport::spinUntil(done, waitMs()); }
 
 struct World {
     QTemporaryDir root;
 
     World() {
-        const QString dataDir = root.filePath("service");
-        const QString deviceDir = root.filePath("device");
-        QDir().mkpath(dataDir);
-        QDir().mkpath(deviceDir);
-        seed(dataDir);
-        mirvale::RecordAccessRules::install();
-        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
-            qFatal("the backend client did not open");
-        auto* client = backend::Client::defaultClient();
-        backend::ObjectPtr user;
-        bool answered = false;
-        client->logInWithUsername(kMe, kMyPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
-            user = u;
-            answered = true;
-        });
-        if (!spinUntil([&] { return answered; }) || !user) qFatal("the doctor could not sign in");
-        // The doctor's record as start-up's refresh leaves it in the context.
-        backend::ObjectPtr doctor;
-        answered = false;
-        client->getFirstObject(mirvale::RecordQueries::doctorOfUser(user),
-                               [&](const backend::ObjectPtr& d, const backend::Error&) {
-                                   doctor = d;
-                                   answered = true;
-                               });
-        if (!spinUntil([&] { return answered; }) || !doctor) qFatal("the doctor's record did not load");
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(user);
-        context.setCurrentUserInformation(doctor);
+        benchsupport::openSeededService(root, kAppId, kClientKey, seed);
+        benchsupport::signInDoctor(waitMs());
     }
 
-    static void seed(const QString& dataDir) {
-        backend::Error error;
-        backend::ServiceEngine::Options options;
-        options.fastPasswordHashing = true;
-        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
-        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
-        const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
+    static void seed(backend::ServiceEngine& engine) {
+        const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
             QJsonArray patients;
             QList<backend::SaveOp> ops;
             for (int i = 0; i < kPatients; ++i) {
@@ -106,7 +65,9 @@ struct World {
                                            {}};
             }
             backend::StoredRecord me;
-            if (auto e = engine->createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
+            if (auto e = engine.createUserAsService(benchsupport::kDoctorPhone, benchsupport::kDoctorPassword,
+                                                    benchsupport::kDoctorPhone, &me))
+                return e;
             const QString group = backend::ServiceEngine::newObjectId();
             ops << backend::SaveOp{keys::chatgroup::kClass, group, true, {{keys::chatgroup::kHasUsers, patients}}, {}}
                 << backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
@@ -115,7 +76,7 @@ struct World {
                                     {keys::doctor::kInChatGroup, pointer(keys::chatgroup::kClass, group)}},
                                    {}};
             QList<backend::SaveResult> results;
-            return engine->save(backend::Actor::service(), ops, &results);
+            return engine.save(backend::Actor::service(), ops, &results);
         });
         if (e) qFatal("seeding failed: %s", qPrintable(e.localizedDescription));
     }
