@@ -13,6 +13,9 @@ VARQChooseMinistrativeOfficeThemeCell::VARQChooseMinistrativeOfficeThemeCell(QWi
     titleLabel_->setAlignment(Qt::AlignCenter);
     lineView_ = new QWidget(contentView());
     lineView_->setAutoFillBackground(true);
+    // Its own role: left to itself it takes the table's, whose colour is the
+    // list's grey, and the marker would not show.
+    lineView_->setBackgroundRole(QPalette::Window);
     QPalette p = lineView_->palette();
     p.setColor(QPalette::Window, palette::kBrandBlue);
     lineView_->setPalette(p);

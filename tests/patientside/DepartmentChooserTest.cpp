@@ -8,6 +8,7 @@
 #include "PatientSideServicesFixture.h"
 #include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
 #include "patientside/VARQChooseMinistrativeOfficeViewController.h"
+#include "shell/Palette.h"
 #include "support/Screenshot.h"
 
 using mirvale::VARQChooseMinistrativeOfficeViewController;
@@ -66,6 +67,8 @@ TEST_F(DepartmentChooserTest, TheHospitalsDepartmentsAndTheChosenSubDepartment) 
         chooser->themeListTableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->lineView()->isVisible());
+    // The marker is drawn in the brand blue, not in the list's grey.
+    EXPECT_EQ(first->grab().toImage().pixelColor(1, first->height() / 2), mirvale::palette::kBrandBlue);
     EXPECT_EQ(chooser->themeListTableView()->rectForRowAtIndexPath({0, 0}).height(), 59);
     testsupport::saveScreenshot(window.get(), "VARQChooseMinistrativeOfficeViewController");
 
