@@ -1,5 +1,7 @@
 #include "ui/Button.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -184,6 +186,10 @@ void Button::paintEvent(QPaintEvent*) {
     if (!image.isNull()) {
         QRectF r(x, content.top() + (content.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height());
         r = r.adjusted(imageInsets_.left(), imageInsets_.top(), -imageInsets_.right(), -imageInsets_.bottom());
+        // A widget draws nothing outside itself: an image that its insets push
+        // past an edge stops at that edge instead of being cut off.
+        if (r.width() <= width()) r.moveLeft(std::clamp(r.left(), 0.0, width() - r.width()));
+        if (r.height() <= height()) r.moveTop(std::clamp(r.top(), 0.0, height() - r.height()));
         if (state == State::Highlighted && !images_.count(State::Highlighted)) p.setOpacity(0.5);
         p.drawImage(r, image);
         p.setOpacity(1);

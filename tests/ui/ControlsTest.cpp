@@ -166,6 +166,21 @@ TEST(Button, TitlesPerStateFallBackToNormalAndNameTheButton) {
     EXPECT_EQ(shot.pixelColor(3, 20), QColor(76, 155, 255));
 }
 
+TEST(Button, AnImagePushedPastAnEdgeByItsInsetsStaysWhole) {
+    // The bar's personal-centre button: its image is moved 20 points left.
+    ui::Button button(ui::Button::Type::Custom);
+    button.setFixedSize(50, 45);
+    QImage red(26, 26, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    button.setImage(red);
+    button.setImageEdgeInsets(QMargins(-20, 0, 20, 0));
+    const QImage shot = button.grab().toImage();
+    int columns = 0;
+    for (int x = 0; x < shot.width(); ++x) columns += shot.pixelColor(x, 22) == QColor(Qt::red);
+    EXPECT_EQ(columns, 26);
+    EXPECT_EQ(shot.pixelColor(0, 22), QColor(Qt::red));  // as far left as it can go
+}
+
 TEST(TextField, ReturnSecureEntryAndNumberPadHint) {
     ui::TextField field;
     int returns = 0;
