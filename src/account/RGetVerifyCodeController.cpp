@@ -1,12 +1,12 @@
 #include "account/RGetVerifyCodeController.h"
 
+#include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/RRetrievePasswordController.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
-#include "shell/StringRegular.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
@@ -14,7 +14,11 @@
 
 namespace mirvale {
 
-RGetVerifyCodeController::RGetVerifyCodeController(QObject* parent) : VARQBaseViewController(parent) {}
+RGetVerifyCodeController::RGetVerifyCodeController(QObject* parent)
+    : VARQBaseViewController(parent),
+      // One request at a time; the countdown keeps the button off meanwhile too.
+      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
+                                    {.holdsRequest = true, .showsProgress = true})) {}
 
 RGetVerifyCodeController::~RGetVerifyCodeController() = default;
 
@@ -47,10 +51,7 @@ RRegisterCell* RGetVerifyCodeController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
     cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
     cell->setAccessoryType(ui::TableViewCell::Accessory::None);
-    if (row == 1)
-        connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
-    else
-        delete cell->verifyButton();
+    codeButton_->setUpRow(cell, row == 1, [this] { clickVerifyButton(); });
     return cell;
 }
 
@@ -59,51 +60,20 @@ void RGetVerifyCodeController::showMessage(const QString& text, double seconds) 
 }
 
 void RGetVerifyCodeController::clickVerifyButton() {
-    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
-    // One request at a time; the countdown keeps the button off meanwhile too.
-    if (isRequestRunning()) return;
-    const QString phone = phoneNumberCell_->contentTextField()->text();
-    if (!StringRegular::validateMobile(phone)) {
-        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
-        return;
-    }
-    startVerifyCodeTimer();
-    auto* client = backend::Client::defaultClient();
-    if (!client) {
-        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
-                    account::kMessageSeconds);
-        return;
-    }
-    beginRequest();
-    showHUD();
-    QPointer<RGetVerifyCodeController> self(this);
-    client->requestPasswordResetWithSmsCode(phone, [self](bool succeeded, const backend::Error& error) {
-        if (!self) return;
-        self->endRequest();
-        self->showMessage(succeeded ? QString::fromUtf8(account::kVerifyCodeSent) : error.localizedDescription,
-                          account::kMessageSeconds);
-    });
+    codeButton_->send(phoneNumberCell_->contentTextField()->text());
 }
 
-void RGetVerifyCodeController::startVerifyCodeTimer() {
-    if (!countdown_) countdown_ = new SmsCodeCountdown(this);
-    countdown_->startVerifyCodeTimer(verifyCodeCell_ ? verifyCodeCell_->verifyButton() : nullptr);
-}
+void RGetVerifyCodeController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
 
-void RGetVerifyCodeController::stopVerifyCodeTimer() {
-    if (countdown_) countdown_->stopVerifyCodeTimer();
-}
+void RGetVerifyCodeController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 void RGetVerifyCodeController::navigationRightButtonAction(QObject*) {
     logging::logger()->info("please over write the method: {}", __func__);
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
-    if (!StringRegular::validateMobile(phoneNumberCell_->contentTextField()->text())) {
-        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
-        return;
-    }
     const QString code = verifyCodeCell_->contentTextField()->text();
-    if (code.size() != account::kVerifyCodeLength) {
-        showMessage(QString::fromUtf8(account::kInvalidVerifyCode), account::kMessageSeconds);
+    if (const char* failure =
+            account::firstFailure({.phone = phoneNumberCell_->contentTextField()->text(), .verifyCode = code})) {
+        showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
         return;
     }
     auto* next = new RRetrievePasswordController;

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "account/RRegisterCell.h"
-#include "account/SmsCodeCountdown.h"
+#include "account/SmsCodeButton.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
@@ -59,7 +59,7 @@ private:
     QList<QPointer<RRegisterCell>> cellAry_;
     QPointer<RRegisterCell> phoneNumberCell_;
     QPointer<RRegisterCell> verifyCodeCell_;
-    QPointer<SmsCodeCountdown> countdown_;
+    SmsCodeButton* codeButton_;
 };
 
 }  // namespace mirvale

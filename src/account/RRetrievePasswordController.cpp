@@ -1,13 +1,12 @@
 #include "account/RRetrievePasswordController.h"
 
+#include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
-#include "account/LoginContinuation.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
-#include "shell/StringRegular.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TextField.h"
@@ -15,7 +14,10 @@
 
 namespace mirvale {
 
-RRetrievePasswordController::RRetrievePasswordController(QObject* parent) : VARQBaseViewController(parent) {}
+RRetrievePasswordController::RRetrievePasswordController(QObject* parent)
+    : VARQBaseViewController(parent),
+      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
+                                    {.holdsRequest = false, .showsProgress = false})) {}
 
 RRetrievePasswordController::~RRetrievePasswordController() = default;
 
@@ -50,10 +52,7 @@ RRegisterCell* RRetrievePasswordController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
     cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
     cell->setAccessoryType(ui::TableViewCell::Accessory::None);
-    if (row == 1)
-        connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
-    else
-        delete cell->verifyButton();
+    codeButton_->setUpRow(cell, row == 1, [this] { clickVerifyButton(); });
     if (row == 2) cell->contentTextField()->setSecureTextEntry(true);
     return cell;
 }
@@ -63,47 +62,19 @@ void RRetrievePasswordController::showMessage(const QString& text, double second
 }
 
 void RRetrievePasswordController::clickVerifyButton() {
-    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
-    const QString phone = phoneNumberCell_->contentTextField()->text();
-    if (!StringRegular::validateMobile(phone)) {
-        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
-        return;
-    }
-    startVerifyCodeTimer();
-    auto* client = backend::Client::defaultClient();
-    if (!client) {
-        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
-                    account::kMessageSeconds);
-        return;
-    }
-    QPointer<RRetrievePasswordController> self(this);
-    client->requestPasswordResetWithSmsCode(phone, [self](bool succeeded, const backend::Error& error) {
-        if (!self) return;
-        self->showMessage(succeeded ? QString::fromUtf8(account::kVerifyCodeSent) : error.localizedDescription,
-                          account::kMessageSeconds);
-    });
+    codeButton_->send(phoneNumberCell_->contentTextField()->text());
 }
 
-void RRetrievePasswordController::startVerifyCodeTimer() {
-    if (!countdown_) countdown_ = new SmsCodeCountdown(this);
-    countdown_->startVerifyCodeTimer(verifyCodeCell_ ? verifyCodeCell_->verifyButton() : nullptr);
-}
+void RRetrievePasswordController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
 
-void RRetrievePasswordController::stopVerifyCodeTimer() {
-    if (countdown_) countdown_->stopVerifyCodeTimer();
-}
+void RRetrievePasswordController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 bool RRetrievePasswordController::checkInput() {
-    const char* failure = nullptr;
-    if (!StringRegular::validateMobile(phoneNumberCell_->contentTextField()->text()))
-        failure = account::kInvalidMobile;
-    else if (verifyCodeCell_->contentTextField()->text().size() != account::kVerifyCodeLength)
-        failure = account::kInvalidVerifyCode;
-    else if (!LoginContinuation::passwordLengthAllowed(passwordCell_->contentTextField()->text()))
-        failure = account::kPasswordLengthRule;
-    if (!failure) return true;
-    showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
-    return false;
+    const char* failure = account::firstFailure({.phone = phoneNumberCell_->contentTextField()->text(),
+                                                 .verifyCode = verifyCodeCell_->contentTextField()->text(),
+                                                 .password = passwordCell_->contentTextField()->text()});
+    if (failure) showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
+    return !failure;
 }
 
 void RRetrievePasswordController::navigationRightButtonAction(QObject*) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "account/RRegisterCell.h"
-#include "account/SmsCodeCountdown.h"
+#include "account/SmsCodeButton.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
@@ -68,7 +68,7 @@ private:
     QPointer<RRegisterCell> passwordCell_;
     QPointer<RRegisterCell> phoneNumberCell_;
     QPointer<RRegisterCell> verifyCodeCell_;
-    QPointer<SmsCodeCountdown> countdown_;
+    SmsCodeButton* codeButton_;
 };
 
 }  // namespace mirvale

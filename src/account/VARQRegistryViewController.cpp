@@ -1,9 +1,9 @@
 #include "account/VARQRegistryViewController.h"
 
 #include "account/AccountButtons.h"
+#include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
-#include "account/LoginContinuation.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RNewLoginController.h"
 #include "account/RPersonalInfomationController.h"
@@ -14,7 +14,6 @@
 #include "shell/AppDelegate.h"
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
-#include "shell/StringRegular.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/ContainerView.h"
 #include "ui/NavigationBar.h"
@@ -25,7 +24,10 @@
 
 namespace mirvale {
 
-VARQRegistryViewController::VARQRegistryViewController(QObject* parent) : VARQBaseViewController(parent) {}
+VARQRegistryViewController::VARQRegistryViewController(QObject* parent)
+    : VARQBaseViewController(parent),
+      codeButton_(new SmsCodeButton(this, &backend::Client::requestSmsCodeWithPhoneNumber,
+                                    {.holdsRequest = false, .showsProgress = true})) {}
 
 VARQRegistryViewController::~VARQRegistryViewController() = default;
 
@@ -63,12 +65,8 @@ void VARQRegistryViewController::initTableViewCell() {
 RRegisterCell* VARQRegistryViewController::createCellWithRow(int row) {
     auto* cell = new RRegisterCell;
     cell->setFormRow(titleAry_.value(row), placeHolderAry_.value(row));
-    if (row == 1) {
-        cell->verifyButton()->show();
-        connect(cell->verifyButton(), &QAbstractButton::clicked, this, [this] { clickVerifyButton(); });
-    } else {
-        delete cell->verifyButton();
-    }
+    if (row == 1) cell->verifyButton()->show();
+    codeButton_->setUpRow(cell, row == 1, [this] { clickVerifyButton(); });
     if (row == 3) {
         // Only the list fills the department, so its name always comes with the record.
         ui::TextField* field = cell->contentTextField();
@@ -94,53 +92,22 @@ void VARQRegistryViewController::showMessage(const QString& text, double seconds
 }
 
 void VARQRegistryViewController::clickVerifyButton() {
-    if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
-    const QString phone = phoneNumberCell_->contentTextField()->text();
-    if (!StringRegular::validateMobile(phone)) {
-        showMessage(QString::fromUtf8(account::kInvalidMobile), account::kMessageSeconds);
-        return;
-    }
-    startVerifyCodeTimer();
-    auto* client = backend::Client::defaultClient();
-    if (!client) {
-        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
-                    account::kMessageSeconds);
-        return;
-    }
-    showHUD();
-    QPointer<VARQRegistryViewController> self(this);
-    client->requestSmsCodeWithPhoneNumber(phone, [self](bool, const backend::Error& error) {
-        if (!self) return;
-        self->showMessage(error.isError() ? error.localizedDescription : QString::fromUtf8(account::kVerifyCodeSent),
-                          account::kMessageSeconds);
-    });
+    codeButton_->send(phoneNumberCell_->contentTextField()->text());
 }
 
-void VARQRegistryViewController::startVerifyCodeTimer() {
-    if (!countdown_) countdown_ = new SmsCodeCountdown(this);
-    countdown_->startVerifyCodeTimer(verifyCodeCell_ ? verifyCodeCell_->verifyButton() : nullptr);
-}
+void VARQRegistryViewController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
 
-void VARQRegistryViewController::stopVerifyCodeTimer() {
-    if (countdown_) countdown_->stopVerifyCodeTimer();
-}
+void VARQRegistryViewController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 bool VARQRegistryViewController::checkInput() {
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
-    const char* failure = nullptr;
-    if (!StringRegular::validateMobile(phoneNumberCell_->contentTextField()->text()))
-        failure = account::kInvalidMobile;
-    else if (verifyCodeCell_->contentTextField()->text().size() != account::kVerifyCodeLength)
-        failure = account::kInvalidVerifyCode;
-    else if (nameCell_->contentTextField()->text().isEmpty())
-        failure = account::kRealNameEmpty;
-    else if (departmentCell_->contentTextField()->text().isEmpty())
-        failure = account::kDepartmentEmpty;
-    else if (!LoginContinuation::passwordLengthAllowed(passwordCell_->contentTextField()->text()))
-        failure = account::kPasswordLengthRule;
-    if (!failure) return true;
-    showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
-    return false;
+    const char* failure = account::firstFailure({.phone = phoneNumberCell_->contentTextField()->text(),
+                                                 .verifyCode = verifyCodeCell_->contentTextField()->text(),
+                                                 .realName = nameCell_->contentTextField()->text(),
+                                                 .department = departmentCell_->contentTextField()->text(),
+                                                 .password = passwordCell_->contentTextField()->text()});
+    if (failure) showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
+    return !failure;
 }
 
 void VARQRegistryViewController::clickRegisterButton() {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "account/RRegisterCell.h"
-#include "account/SmsCodeCountdown.h"
+#include "account/SmsCodeButton.h"
 #include "backend/Value.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
@@ -53,7 +53,7 @@ public:
     RRegisterCell* nameCell() const { return nameCell_; }
     RRegisterCell* departmentCell() const { return departmentCell_; }
     RRegisterCell* passwordCell() const { return passwordCell_; }
-    SmsCodeCountdown* countdown() const { return countdown_; }
+    SmsCodeCountdown* countdown() const { return codeButton_->countdown(); }
     backend::ObjectPtr department() const { return department_; }
     // The department and its name in the row together, as a pick sets them.
     void setDepartment(const backend::ObjectPtr& department);
@@ -108,7 +108,7 @@ private:
     QPointer<RRegisterCell> passwordCell_;
     QPointer<RRegisterCell> nameCell_;
     QPointer<RRegisterCell> departmentCell_;
-    QPointer<SmsCodeCountdown> countdown_;
+    SmsCodeButton* codeButton_;
     backend::ObjectPtr department_;
     // The account this screen signed up whose record is not saved yet.
     backend::ObjectPtr signedUpUser_;
