@@ -7,7 +7,13 @@
 namespace ui {
 
 CollectionView::CollectionView(const CollectionViewFlowLayout& layout, QWidget* parent)
-    : ScrollView(parent), layout_(layout), cells_(this, viewport()) {
+    : CollectionView(std::make_unique<CollectionViewFlowLayout>(layout), parent) {}
+
+CollectionView::CollectionView(std::unique_ptr<CollectionViewFlowLayout> layout, QWidget* parent)
+    : ScrollView(parent),
+      layout_(layout ? std::move(layout) : std::make_unique<CollectionViewFlowLayout>()),
+      cells_(this, viewport()) {
+    layout_->collectionView_ = this;
     Accessibility::install();
     setBackgroundColor(Qt::white);
 }
@@ -35,7 +41,16 @@ void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
 }
 
 void CollectionView::setLayout(const CollectionViewFlowLayout& layout) {
-    layout_ = layout;
+    // The values only: a subclass in use keeps its own placement.
+    static_cast<CollectionViewFlowLayout&>(*layout_) = layout;
+    layout_->collectionView_ = this;
+    reloadData();
+}
+
+void CollectionView::setCollectionViewLayout(std::unique_ptr<CollectionViewFlowLayout> layout) {
+    if (!layout) return;
+    layout_ = std::move(layout);
+    layout_->collectionView_ = this;
     reloadData();
 }
 
@@ -64,12 +79,12 @@ void CollectionView::rebuild() {
     for (int s = 0; s < count; ++s) {
         Section section;
         QSize headerSize = delegate_ ? delegate_->referenceSizeForHeaderInSection(*this, s) : QSize();
-        if (!headerSize.isValid()) headerSize = layout_.headerReferenceSize;
+        if (!headerSize.isValid()) headerSize = layout_->headerReferenceSize;
         const int headerMain = headerSize.isValid() ? (vert ? headerSize.height() : headerSize.width()) : 0;
         section.header = rect(main, 0, headerMain, crossExtent);
         main += headerMain;
         std::optional<QMargins> insetOpt = delegate_ ? delegate_->insetForSectionAtIndex(*this, s) : std::nullopt;
-        const QMargins in = insetOpt.value_or(layout_.sectionInset);
+        const QMargins in = insetOpt.value_or(layout_->sectionInset);
         const int mainStart = vert ? in.top() : in.left();
         const int mainEnd = vert ? in.bottom() : in.right();
         const int crossStart = vert ? in.left() : in.top();
@@ -86,25 +101,30 @@ void CollectionView::rebuild() {
         };
         for (int i = 0; i < items; ++i) {
             QSize size = delegate_ ? delegate_->sizeForItemAtIndexPath(*this, {s, i}) : QSize();
-            if (!size.isValid()) size = layout_.itemSize;
+            if (!size.isValid()) size = layout_->itemSize;
             const int itemMain = vert ? size.height() : size.width();
             const int itemCross = vert ? size.width() : size.height();
-            if (cross > 0 && cross + layout_.minimumInteritemSpacing + itemCross > crossAvail) {
+            if (cross > 0 && cross + layout_->minimumInteritemSpacing + itemCross > crossAvail) {
                 closeLine();
-                main += lineThickness + layout_.minimumLineSpacing;
+                main += lineThickness + layout_->minimumLineSpacing;
                 cross = 0;
                 lineThickness = 0;
                 lineFirst = section.items.size();
             }
-            if (cross > 0) cross += layout_.minimumInteritemSpacing;
+            if (cross > 0) cross += layout_->minimumInteritemSpacing;
             section.items.push_back(rect(main, crossStart + cross, itemMain, itemCross));
             cross += itemCross;
             lineThickness = std::max(lineThickness, itemMain);
         }
         closeLine();
         main += lineThickness + mainEnd;
+        const QSize footerSize = layout_->footerReferenceSize;
+        const int footerMain = footerSize.isValid() ? (vert ? footerSize.height() : footerSize.width()) : 0;
+        section.footer = rect(main, 0, footerMain, crossExtent);
+        main += footerMain;
         sections_.push_back(std::move(section));
     }
+    framesValid_ = false;
     const bool wasInLayout = inLayout_;
     inLayout_ = true;
     setContentSize(vert ? QSize(0, main) : QSize(main, 0));
@@ -113,7 +133,8 @@ void CollectionView::rebuild() {
 
 void CollectionView::reloadData() {
     cells_.recycleAll();
-    for (auto& [s, view] : headers_) delete view;
+    cellFrames_.clear();
+    for (auto& [s, shown] : headers_) delete shown.view;
     headers_.clear();
     selected_.clear();
     pressed_.reset();
@@ -125,7 +146,10 @@ void CollectionView::reloadData() {
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& paths) {
     rebuild();
-    for (const IndexPath& path : paths) cells_.recycle(path);
+    for (const IndexPath& path : paths) {
+        cells_.recycle(path);
+        cellFrames_.erase(path);
+    }
     layoutContent();
 }
 
@@ -157,30 +181,44 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(QPoint p) const
     return std::nullopt;
 }
 
+// Shows what the layout answers for the visible rectangle. On a scroll the
+// elements already shown keep their frames unless the layout asks to place
+// them again.
 void CollectionView::layoutContent() {
     ScrollView::layoutContent();
     if (inLayout_) return;
     inLayout_ = true;
     const QPoint offset = contentOffset().toPoint();
-    const QRect view(offset, viewport()->size());
-    const bool vert = vertical();
-    const int start = vert ? view.top() : view.left();
-    const int end = vert ? view.bottom() + 1 : view.right() + 1;
+    const QRect bounds(offset, viewport()->size());
+    const bool refresh = !framesValid_ || layout_->shouldInvalidateLayoutForBoundsChange(bounds);
 
-    std::vector<IndexPath> wanted;
-    std::vector<int> wantedHeaders;
-    for (size_t s = 0; s < sections_.size(); ++s) {
-        const Section& sec = sections_[s];
-        if (!sec.header.isEmpty() && sec.header.intersects(view)) wantedHeaders.push_back(int(s));
-        auto first = std::upper_bound(sec.lineEnd.begin(), sec.lineEnd.end(), start);
-        for (auto i = size_t(first - sec.lineEnd.begin()); i < sec.items.size(); ++i) {
-            const QRect& r = sec.items[i];
-            if ((vert ? r.top() : r.left()) >= end) break;
-            if (r.intersects(view)) wanted.push_back({int(s), int(i)});
+    using Kind = CollectionViewLayoutAttributes::Kind;
+    std::vector<CollectionViewLayoutAttributes> wanted;
+    std::map<int, CollectionViewLayoutAttributes> wantedHeaders;
+    for (CollectionViewLayoutAttributes& a : layout_->layoutAttributesForElementsInRect(bounds)) {
+        if (a.kind == Kind::Cell) {
+            if (a.indexPath.row >= 0 && a.indexPath.row < numberOfItemsInSection(a.indexPath.section))
+                wanted.push_back(a);
+        } else if (a.kind == Kind::SectionHeader && !a.frame.isEmpty() && a.indexPath.section >= 0 &&
+                   a.indexPath.section < numberOfSections()) {
+            wantedHeaders[a.indexPath.section] = a;
         }
     }
-    cells_.recycleIf([&](IndexPath path) { return !std::binary_search(wanted.begin(), wanted.end(), path); });
-    for (const IndexPath& path : wanted) {
+    std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.indexPath < b.indexPath; });
+    wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                             [](const auto& a, const auto& b) { return a.indexPath == b.indexPath; }),
+                 wanted.end());
+    auto isWanted = [&](IndexPath path) {
+        auto it = std::lower_bound(wanted.begin(), wanted.end(), path,
+                                   [](const auto& a, IndexPath p) { return a.indexPath < p; });
+        return it != wanted.end() && it->indexPath == path;
+    };
+    cells_.recycleIf([&](IndexPath path) { return !isWanted(path); });
+    std::erase_if(cellFrames_, [&](const auto& entry) { return !isWanted(entry.first); });
+
+    std::vector<std::pair<int, QWidget*>> stacked;  // elements placed in front of or behind the rest
+    for (const CollectionViewLayoutAttributes& a : wanted) {
+        const IndexPath path = a.indexPath;
         CollectionViewCell* cell = cells_.visibleAt(path);
         if (!cell) {
             if (!dataSource_) break;  // it went away while the grid filled
@@ -189,35 +227,51 @@ void CollectionView::layoutContent() {
             cells_.adopt(cell);
             cell->setSelected(std::find(selected_.begin(), selected_.end(), path) != selected_.end());
             cells_.show(path, cell);
-            cell->setGeometry(rectForItemAtIndexPath(path).translated(-offset));
+            cellFrames_[path] = a.frame;
+            cell->setGeometry(a.frame.translated(-offset));
             cell->show();
-            continue;
+        } else {
+            QRect& frame = cellFrames_[path];
+            if (refresh || frame.isNull()) frame = a.frame;
+            const QRect target = frame.translated(-offset);
+            if (cell->geometry() != target) cell->setGeometry(target);
         }
-        const QRect target = rectForItemAtIndexPath(path).translated(-offset);
-        if (cell->geometry() != target) cell->setGeometry(target);
+        if (a.zIndex != 0) stacked.emplace_back(a.zIndex, cell);
     }
     for (auto it = headers_.begin(); it != headers_.end();) {
-        if (std::find(wantedHeaders.begin(), wantedHeaders.end(), it->first) == wantedHeaders.end()) {
-            delete it->second;
+        if (!wantedHeaders.contains(it->first)) {
+            delete it->second.view;
             it = headers_.erase(it);
         } else {
             ++it;
         }
     }
-    for (int s : wantedHeaders) {
-        QWidget*& header = headers_[s];
-        if (!header) {
+    for (const auto& [s, a] : wantedHeaders) {
+        ShownHeader& shown = headers_[s];
+        if (!shown.view) {
             std::unique_ptr<QWidget> made = dataSource_ ? dataSource_->viewForSectionHeader(*this, s) : nullptr;
             if (!made) {
                 headers_.erase(s);
                 continue;
             }
-            header = made.release();
-            header->setParent(viewport());
-            header->show();
+            shown.view = made.release();
+            shown.view->setParent(viewport());
+            shown.frame = a.frame;
+            shown.zIndex = a.zIndex;
+            shown.view->show();
+        } else if (refresh) {
+            shown.frame = a.frame;
+            shown.zIndex = a.zIndex;
         }
-        header->setGeometry(sections_[size_t(s)].header.translated(-offset));
+        shown.view->setGeometry(shown.frame.translated(-offset));
+        if (shown.zIndex != 0) stacked.emplace_back(shown.zIndex, shown.view);
     }
+    // Widgets stack in the order they were shown; a layout's order goes over that.
+    std::stable_sort(stacked.begin(), stacked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = stacked.rbegin(); it != stacked.rend() && it->first < 0; ++it) it->second->lower();
+    for (const auto& [z, widget] : stacked)
+        if (z > 0) widget->raise();
+    framesValid_ = true;
     inLayout_ = false;
 }
 
@@ -229,7 +283,14 @@ std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const { retur
 
 QWidget* CollectionView::headerViewForSection(int section) const {
     auto it = headers_.find(section);
-    return it == headers_.end() ? nullptr : it->second;
+    return it == headers_.end() ? nullptr : it->second.view;
+}
+
+// A header laid over cells (a pinned one) takes the touches on it.
+bool CollectionView::headerCovers(QPoint viewportPos) const {
+    for (const auto& [s, shown] : headers_)
+        if (shown.view && shown.view->isVisible() && shown.view->geometry().contains(viewportPos)) return true;
+    return false;
 }
 
 void CollectionView::selectItemAtIndexPath(IndexPath path, bool) {
@@ -268,6 +329,8 @@ void CollectionView::scrollToItemAtIndexPath(IndexPath path, bool animated) {
 }
 
 void CollectionView::pressAt(QPoint pos) {
+    pressed_.reset();
+    if (headerCovers(pos)) return;
     pressed_ = indexPathForItemAtPoint(pos + contentOffset().toPoint());
     if (pressed_)
         if (CollectionViewCell* cell = cellForItemAtIndexPath(*pressed_)) cell->setHighlighted(true);
@@ -280,7 +343,8 @@ void CollectionView::cancelPress() {
 }
 
 void CollectionView::tapAt(QPoint pos) {
-    const std::optional<IndexPath> path = indexPathForItemAtPoint(pos + contentOffset().toPoint());
+    const std::optional<IndexPath> path =
+        headerCovers(pos) ? std::nullopt : indexPathForItemAtPoint(pos + contentOffset().toPoint());
     const bool same = path && path == pressed_;
     cancelPress();
     if (!same) return;

@@ -50,13 +50,18 @@ public:
 class CollectionView : public ScrollView {
     Q_OBJECT
 public:
+    // Takes the layout's values (a plain flow).
     explicit CollectionView(const CollectionViewFlowLayout& layout = {}, QWidget* parent = nullptr);
+    // Takes the layout itself, so a subclass keeps its own placement.
+    explicit CollectionView(std::unique_ptr<CollectionViewFlowLayout> layout, QWidget* parent = nullptr);
     ~CollectionView() override;
 
     void setDataSource(CollectionViewDataSource* dataSource);
     void setDelegate(CollectionViewDelegate* delegate);
-    const CollectionViewFlowLayout& layout() const { return layout_; }
+    const CollectionViewFlowLayout& layout() const { return *layout_; }
+    // New values for the layout in use (a subclass keeps its placement).
     void setLayout(const CollectionViewFlowLayout& layout);
+    void setCollectionViewLayout(std::unique_ptr<CollectionViewFlowLayout> layout);
     void setBackgroundColor(const QColor& color);
     bool allowsMultipleSelection() const { return multiple_; }
     void setAllowsMultipleSelection(bool on) { multiple_ = on; }
@@ -73,7 +78,7 @@ public:
     CollectionViewCell* cellForItemAtIndexPath(IndexPath path) const;
     std::vector<CollectionViewCell*> visibleCells() const;
     std::vector<IndexPath> indexPathsForVisibleItems() const;
-    QWidget* headerViewForSection(int section) const;
+    QWidget* headerViewForSection(int section) const;  // while shown
 
     void selectItemAtIndexPath(IndexPath path, bool animated);
     void deselectItemAtIndexPath(IndexPath path, bool animated);
@@ -91,20 +96,31 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend struct CollectionViewFlowLayout;  // reads the flow's geometry
     struct Section {
         QRect header;
         std::vector<QRect> items;
         std::vector<int> lineEnd;  // end of each item's line along the scroll axis (monotonic)
+        QRect footer;
+    };
+    struct ShownHeader {
+        QWidget* view = nullptr;
+        QRect frame;  // content coordinates, as the layout last placed it
+        int zIndex = 0;
     };
     void rebuild();
-    bool vertical() const { return layout_.scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical; }
+    bool vertical() const { return layout_->scrollDirection == CollectionViewFlowLayout::ScrollDirection::Vertical; }
+    bool headerCovers(QPoint viewportPos) const;
 
-    CollectionViewFlowLayout layout_;
+    std::unique_ptr<CollectionViewFlowLayout> layout_;
     CollectionViewDataSource* dataSource_ = nullptr;
     CollectionViewDelegate* delegate_ = nullptr;
     std::vector<Section> sections_;
     CellReuseBooks<CollectionViewCell> cells_;
-    std::map<int, QWidget*> headers_;
+    std::map<int, ShownHeader> headers_;
+    std::map<IndexPath, QRect> cellFrames_;  // content frames of the cells shown
+    // False until the layout has placed everything in view since the last rebuild.
+    bool framesValid_ = false;
     std::vector<IndexPath> selected_;
     std::optional<IndexPath> pressed_;
     bool multiple_ = false;

@@ -148,6 +148,66 @@ TEST_F(CollectionViewTest, TapsSelectSingleOrToggleMultiple) {
     EXPECT_FALSE(view.cellForItemAtIndexPath({0, 0})->isSelected());
 }
 
+// Holds the first section's header at the top edge of whatever is in view.
+struct TopHeaderLayout : ui::CollectionViewFlowLayout {
+    bool invalidate = true;
+    std::vector<ui::CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(QRect rect) const override {
+        auto all = ui::CollectionViewFlowLayout::layoutAttributesForElementsInRect(rect);
+        for (auto& a : all) {
+            if (a.kind != ui::CollectionViewLayoutAttributes::Kind::SectionHeader || a.indexPath.section != 0) continue;
+            a.frame.moveTop(rect.top());
+            a.zIndex = 1;
+        }
+        return all;
+    }
+    bool shouldInvalidateLayoutForBoundsChange(QRect) const override { return invalidate; }
+};
+
+TEST_F(CollectionViewTest, ALayoutSubclassPlacesElementsAndSaysWhenScrollingMovesThem) {
+    struct Case {
+        const char* name;
+        bool invalidate;
+        int headerTopAfterScroll;  // in the viewport
+    };
+    const Case cases[] = {
+        {"placed again on every scroll", true, 0},
+        {"kept where first placed", false, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layout = std::make_unique<TopHeaderLayout>();
+        layout->itemSize = {100, 100};
+        layout->minimumInteritemSpacing = 0;
+        layout->minimumLineSpacing = 0;
+        layout->headerReferenceSize = {0, 40};
+        layout->invalidate = c.invalidate;
+        Grid grid;
+        grid.counts = {30};
+        grid.headers = true;
+        CollectionView view(std::move(layout));
+        show(view, grid, {300, 400});
+        view.setLayout(view.layout());  // new values keep the subclass
+        ASSERT_NE(dynamic_cast<const TopHeaderLayout*>(&view.layout()), nullptr);
+        EXPECT_EQ(view.layout().collectionView(), &view);
+
+        view.setContentOffset(QPointF(0, 30));
+        QWidget* header = view.headerViewForSection(0);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->geometry(), QRect(0, c.headerTopAfterScroll, 300, 40));
+        // Cells keep the flow's places: item 0 lies under the header's bottom edge.
+        EXPECT_EQ(view.cellForItemAtIndexPath({0, 0})->geometry(), QRect(0, 10, 100, 100));
+        // The header is in front of the cells it covers and takes the taps on it.
+        const QPoint onHeader(50, c.headerTopAfterScroll + 35);
+        EXPECT_EQ(view.viewport()->childAt(onHeader), header);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onHeader);
+        EXPECT_TRUE(grid.selected.empty());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(50, 60));
+        EXPECT_EQ(grid.selected, std::vector<IndexPath>{(IndexPath{0, 0})});
+        view.reloadData();  // a reload places everything afresh
+        EXPECT_EQ(view.headerViewForSection(0)->geometry(), QRect(0, 0, 300, 40));
+    }
+}
+
 TEST_F(CollectionViewTest, HorizontalPagingSettlesOnPages) {
     ui::CollectionViewFlowLayout layout;
     layout.scrollDirection = ui::CollectionViewFlowLayout::ScrollDirection::Horizontal;
