@@ -10,9 +10,13 @@
 
 namespace mirvale {
 
-CalendarMonthHeaderView::CalendarMonthHeaderView(QWidget* parent) : QWidget(parent) { setup(); }
+CalendarMonthHeaderView::CalendarMonthHeaderView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    setup();
+}
 
 void CalendarMonthHeaderView::setup() {
+    setObjectName(QString::fromUtf8(patientside::kMonthHeaderId));
     const int screenWidth = ui::Screen::logicalSize().width();
     // Clipped to its own frame (what a widget always is).
     masterLabel_ = new ui::Label(this);
@@ -31,6 +35,7 @@ void CalendarMonthHeaderView::setup() {
     });
 
     goNextButton_ = new ui::Button(ui::Button::Type::Custom, this);
+    goNextButton_->setGeometry(width() - 70, 0, 60, 30);
     goNextButton_->setImage(ui::Image::named(QString::fromUtf8(patientside::kHeaderButtonImage)));
     goNextButton_->setAccessibleName(QString::fromUtf8(patientside::kNextMonth));
     connect(goNextButton_, &QAbstractButton::clicked, this, [this] {

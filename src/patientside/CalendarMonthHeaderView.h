@@ -19,7 +19,9 @@ public:
     static constexpr QColor kTitleColor{26, 167, 185};
     static constexpr QColor kWeekendColor{255, 0, 0};
 
-    explicit CalendarMonthHeaderView(QWidget* parent = nullptr);
+    // Laid out for `frame` (the next button sits at its right edge, and
+    // follows it when the view is resized).
+    explicit CalendarMonthHeaderView(const QRect& frame, QWidget* parent = nullptr);
 
     ui::Label* masterLabel() const { return masterLabel_; }
     ui::Button* previousButton() const { return previousButton_; }

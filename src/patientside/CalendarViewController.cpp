@@ -231,9 +231,21 @@ ui::CollectionViewCell* CalendarViewController::cellForItemAtIndexPath(ui::Colle
     return cell;
 }
 
-std::unique_ptr<QWidget> CalendarViewController::viewForSectionHeader(ui::CollectionView&, int) {
+std::unique_ptr<QWidget> CalendarViewController::viewForSectionHeader(ui::CollectionView& view, int) {
     // The grid gives its headers no height; this one is never laid out.
-    auto header = std::make_unique<CalendarMonthHeaderView>();
+    auto header = std::make_unique<CalendarMonthHeaderView>(
+        QRect(QPoint(), QSize(view.viewport()->width(), view.layout().headerReferenceSize.height())));
+    if (index_ < calendarMonth_.size() && calendarMonth_[index_].size() > 15 && titleLabel_) {
+        // The screen's own title takes the month; the header's title stays empty.
+        const CalendarDayPtr& inside = calendarMonth_[index_][15];
+        titleLabel_->setText(
+            QString::fromUtf8(patientside::kHeaderMonthTitleFormat).arg(inside->year).arg(inside->month));
+        titleLabel_->setAccessibleName(titleLabel_->text());
+    }
+    header->setAutoFillBackground(true);
+    QPalette pal = header->palette();
+    pal.setColor(QPalette::Window, kHeaderBackground);
+    header->setPalette(pal);
     QPointer<CalendarViewController> self(this);
     QPointer<CalendarMonthHeaderView> weakHeader(header.get());
     auto step = [self, weakHeader](int delta) {

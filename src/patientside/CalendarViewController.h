@@ -35,6 +35,8 @@ public:
     // Months a user can page through: this month and the six after it.
     static constexpr int kLastIndex = 6;
     static constexpr double kCloseDelaySeconds = 0.2;
+    // White at 0.8 opacity behind a month header.
+    static constexpr QColor kHeaderBackground{255, 255, 255, 204};
 
     explicit CalendarViewController(QObject* parent = nullptr);
     ~CalendarViewController() override;

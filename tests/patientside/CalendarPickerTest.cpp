@@ -7,6 +7,7 @@
 
 #include "patientside/CalendarDayCell.h"
 #include "patientside/CalendarHomeViewController.h"
+#include "patientside/CalendarMonthHeaderView.h"
 #include "shell/Palette.h"
 #include "shell/VARQBaseViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -223,4 +224,91 @@ TEST_F(CalendarPicker, RefillingKeepsTheMonthAndSelectsTomorrowAgain) {
     EXPECT_FALSE(cellOf(picker, 20)->imgview()->isVisible());
     EXPECT_EQ(picker->Logic()->selectcalendarDay->toString(), QStringLiteral("2016-03-11"));
     EXPECT_TRUE(picker->previousButton()->isEnabled());
+}
+
+// The grid registers a month header but gives it no height, so it never shows;
+// asked for one directly, the screen answers as the grid would be answered.
+TEST_F(CalendarPicker, TheMonthHeaderTitlesTheScreenAndPagesItsMonths) {
+    auto* picker = open(QDateTime(QDate(2016, 8, 5), QTime(9, 0)));
+    ui::CollectionView* grid = picker->collectionView();
+    EXPECT_EQ(grid->headerViewForSection(0), nullptr);
+    std::unique_ptr<QWidget> made = picker->viewForSectionHeader(*grid, 0);
+    auto* header = qobject_cast<mirvale::CalendarMonthHeaderView*>(made.get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->objectName(), QStringLiteral("MonthHeaderView"));
+    EXPECT_EQ(picker->titleLabel()->text(), QStringLiteral("2016年 8月"));  // the screen's own title
+    EXPECT_TRUE(header->masterLabel()->text().isEmpty());
+    EXPECT_TRUE(header->autoFillBackground());
+    EXPECT_EQ(header->palette().color(QPalette::Window), QColor(255, 255, 255, 204));
+    EXPECT_FALSE(header->previousButton()->isEnabled());
+    EXPECT_TRUE(header->goNextButton()->isEnabled());
+
+    for (int i = 1; i <= 6; ++i) {
+        header->goNextButton()->click();
+        EXPECT_EQ(picker->index(), i);
+        EXPECT_TRUE(header->previousButton()->isEnabled());
+    }
+    EXPECT_FALSE(header->goNextButton()->isEnabled());
+    EXPECT_EQ(picker->titleLabel()->text(), QStringLiteral("2017年2月"));  // the grid reloaded
+    header->goNextButton()->click();
+    EXPECT_EQ(picker->index(), 6);
+    for (int i = 5; i >= 0; --i) {
+        header->previousButton()->click();
+        EXPECT_EQ(picker->index(), i);
+        EXPECT_TRUE(header->goNextButton()->isEnabled());
+    }
+    EXPECT_FALSE(header->previousButton()->isEnabled());
+    EXPECT_EQ(picker->titleLabel()->text(), QStringLiteral("2016年8月"));
+}
+
+TEST(CalendarMonthHeaderView, WeekdayInitialsAndTheNextButtonFollowTheFrame) {
+    testsupport::resetProcessState();
+    const int w = ui::Screen::logicalSize().width();
+    mirvale::CalendarMonthHeaderView header(QRect(0, 0, w, 65));
+    const int c = (w * 40 + 319) / 320;
+    const QString initials[] = {"日", "一", "二", "三", "四", "五", "六"};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        ui::Label* label = header.dayOfTheWeekLabel(i);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->geometry(), QRect(5 + i * (c + 5), 45, c, 20));
+        EXPECT_EQ(label->text(), initials[i]);
+        EXPECT_EQ(label->accessibleName(), initials[i]);
+        const bool weekend = i == 0 || i == 6;
+        EXPECT_EQ(label->textColor(), weekend ? mirvale::CalendarMonthHeaderView::kWeekendColor
+                                              : mirvale::CalendarMonthHeaderView::kTitleColor);
+    }
+    EXPECT_EQ(header.goNextButton()->geometry(), QRect(w - 70, 0, 60, 30));
+    header.show();  // as in a grid
+    header.resize(300, 65);
+    EXPECT_EQ(header.goNextButton()->geometry(), QRect(230, 0, 60, 30));
+
+    struct Case {
+        const char* name;
+        QStringList names;
+        QString first, last;
+    };
+    const Case cases[] = {
+        {"an empty list changes nothing", {}, "日", "六"},
+        {"a short list renames its labels only", {"S", "M"}, "S", "六"},
+        {"names past the seventh are ignored", {"1", "2", "3", "4", "5", "6", "7", "8"}, "1", "7"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        header.updateWithDayNames(k.names);
+        EXPECT_EQ(header.dayOfTheWeekLabel(0)->text(), k.first);
+        EXPECT_EQ(header.dayOfTheWeekLabel(6)->text(), k.last);
+    }
+
+    int previous = 0, next = 0;
+    header.previousButton()->setEnabled(true);
+    header.previousButton()->click();  // without callbacks nothing happens
+    header.setGoPreviousMonth([&] { ++previous; });
+    header.setGoNextMonth([&] { ++next; });
+    header.previousButton()->click();
+    header.goNextButton()->click();
+    header.goNextButton()->click();
+    EXPECT_EQ(previous, 1);
+    EXPECT_EQ(next, 2);
+    testsupport::resetProcessState();
 }
