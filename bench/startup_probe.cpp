@@ -4,14 +4,18 @@
 //                  (the very first run also creates the service);
 //   main           a demo service (mirvale-admin seed-demo) and a device on
 //                  which its approved doctor signed in earlier, so the app
-//                  opens the main state from the local store.
+//                  opens the main state from the local store; --patients=N
+//                  first grows the doctor's group by N patients (seed-scale).
+// Each main-state run is paired with a launch of a bare Qt window of the same
+// size (bare_window), so the ratio of the two medians compares like with like
+// on a machine whose speed varies.
 // Prints each run, the medians, and whether the web engine was loaded.
 // Each main-state run also times the exit: the app quits at its first frame,
 // while the start's requests are still queued, and must be gone within 2 s.
 // Last, the signed-in app is left idle for a while: its share of a core and
 // how often its threads wake (voluntary context switches of all its threads).
 //
-//   startup_probe [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
+//   startup_probe [--patients=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
 //   (EXIT_RUNS: extra main-state launches, 100 for the exit bar; IDLE_SECONDS 0 skips the idle run)
 #include <fcntl.h>
 #include <poll.h>
@@ -38,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFlags.h"
 #include "backend/Client.h"
 #include "setup/AppSettings.h"
 #include "shell/VARQAPPContext.h"
@@ -110,14 +115,13 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
     return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Run launchOnce(const std::string& data, const std::string& device) {
+Run launchProgram(const std::vector<std::string>& args) {
     Run run;
     std::string out;
     long long start = 0;
     rusage usage{};
     long long ended = 0;
-    const bool exited = spawn({MIRVALE_APP_PATH, "--data", data, "--device", device}, &out, &start, &usage,
-                              &ended, 30000);
+    const bool exited = spawn(args, &out, &start, &usage, &ended, 30000);
     const auto at = out.find("first-paint-ns ");
     if (at == std::string::npos) return run;
     const long long painted = std::atoll(out.c_str() + at + std::strlen("first-paint-ns "));
@@ -129,6 +133,21 @@ Run launchOnce(const std::string& data, const std::string& device) {
     run.maxRssKb = rss == std::string::npos ? usage.ru_maxrss : std::atol(out.c_str() + rss + std::strlen("peak-rss-kb "));
     run.webEngine = out.find("webengine-loaded 1") != std::string::npos;
     return run;
+}
+
+Run launchOnce(const std::string& data, const std::string& device) {
+    return launchProgram({MIRVALE_APP_PATH, "--data", data, "--device", device});
+}
+
+Run launchBareWindow() { return launchProgram({MIRVALE_BARE_WINDOW_PATH}); }
+
+double medianMs(const std::vector<Run>& runs) {
+    std::vector<double> times;
+    for (const Run& r : runs)
+        if (r.ms >= 0) times.push_back(r.ms);
+    if (times.empty()) return -1;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Signs the demo's approved doctor in on `device` and stores the record, as
@@ -278,6 +297,7 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int addedPatients = benchflags::takeSize(argc, argv, "patients", 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int exitRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     const int idleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
@@ -312,16 +332,31 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirvale-admin could not seed the demo service\n");
             return 1;
         }
+        if (addedPatients > 0) {
+            out.clear();
+            if (!spawn({MIRVALE_ADMIN_PATH, "--data", data, "seed-scale", "13800000001", "--patients",
+                        std::to_string(addedPatients)},
+                       &out, nullptr, nullptr, nullptr, 600000)) {
+                std::fprintf(stderr, "mirvale-admin could not grow the demo doctor's group\n");
+                return 1;
+            }
+            std::printf("%s", out.c_str());
+        }
         if (!signInDemoDoctor(data, device)) {
             std::fprintf(stderr, "the demo doctor could not sign in\n");
             return 1;
         }
-        std::vector<Run> all;
+        std::vector<Run> all, bare;
         for (int i = 0; i < runs; ++i) {
+            bare.push_back(launchBareWindow());
             all.push_back(launchOnce(data, device));
-            std::printf("main run %d: %.1f ms\n", i + 1, all.back().ms);
+            std::printf("main run %d: %.1f ms (bare Qt window %.1f ms)\n", i + 1, all.back().ms, bare.back().ms);
         }
         report("main state", all);
+        const double mainMedian = medianMs(all), bareMedian = medianMs(bare);
+        if (mainMedian > 0 && bareMedian > 0)
+            std::printf("bare Qt window: first paint median %.1f ms; main state / bare window = %.2f (bar: < 2.5)\n",
+                        bareMedian, mainMedian / bareMedian);
         for (int i = 0; i < exitRuns; ++i) all.push_back(launchOnce(data, device));
         reportExits(all);
         if (idleSeconds > 0) reportIdle(data, device, idleSeconds);

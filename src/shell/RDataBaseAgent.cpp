@@ -94,7 +94,8 @@ std::optional<QJsonObject> RDataBaseAgent::selectPersonInfoUserObjectId(const QS
                 found.reset();
                 continue;
             }
-            const auto parsed = deserializeAsDictionary(QByteArray(value.getString().c_str()));
+            // One copy of the text, straight from the row.
+            const auto parsed = deserializeAsDictionary(QByteArray(value.getText(), value.getBytes()));
             found = parsed && parsed->isObject() ? std::optional(parsed->toObject()) : std::nullopt;
         }
     } catch (const std::exception& error) {
@@ -119,8 +120,16 @@ std::optional<QString> RDataBaseAgent::serializeDictionary(
 std::optional<QJsonValue> RDataBaseAgent::deserializeAsDictionary(
     const std::optional<QByteArray>& data) {
     if (!data) return std::nullopt;
-    // Wrap the text so top-level fragments parse too.
     QJsonParseError error{};
+    // An object or a list parses as it is; other texts are wrapped so that
+    // top-level fragments parse too.
+    const QByteArray trimmed = data->trimmed();
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        const auto document = QJsonDocument::fromJson(*data, &error);
+        if (error.error != QJsonParseError::NoError) return std::nullopt;
+        if (document.isObject()) return QJsonValue(document.object());
+        return QJsonValue(document.array());
+    }
     const auto document = QJsonDocument::fromJson("[" + *data + "]", &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() ||
         document.array().size() != 1)

@@ -31,6 +31,39 @@ QJsonObject VARQAPPContext::withoutSecrets(QJsonObject object) {
     return object;
 }
 
+backend::ObjectPtr VARQAPPContext::withoutGroupPatients(const backend::ObjectPtr& record) {
+    const QString groupKey = QString::fromUtf8(keys::doctor::kInChatGroup);
+    const QString patientsKey = QString::fromUtf8(keys::chatgroup::kHasUsers);
+    const backend::ObjectPtr group = pointedRecord(record, keys::doctor::kInChatGroup);
+    if (!group || !group->containsKey(patientsKey)) return record;
+    backend::ValueMap groupFields = group->dictionary();
+    groupFields.remove(patientsKey);
+    auto groupCopy = std::make_shared<backend::Object>(group->className());
+    groupCopy->applyServerData(group->objectId(), group->createdAt(), group->updatedAt(), groupFields, group->acl());
+    backend::ValueMap fields = record->dictionary();
+    fields.insert(groupKey, backend::Value(backend::ObjectPtr(groupCopy)));
+    auto copy = std::make_shared<backend::Object>(record->className());
+    copy->applyServerData(record->objectId(), record->createdAt(), record->updatedAt(), fields, record->acl());
+    return copy;
+}
+
+QJsonObject VARQAPPContext::storedFormOf(const backend::ObjectPtr& record) {
+    if (!record) return {};
+    return withoutSecrets(withoutGroupPatients(record)->dictionaryForObject());
+}
+
+QJsonObject VARQAPPContext::storedFormOf(QJsonObject snapshot) {
+    const QString groupKey = QString::fromUtf8(keys::doctor::kInChatGroup);
+    const QString patientsKey = QString::fromUtf8(keys::chatgroup::kHasUsers);
+    const auto group = snapshot.find(groupKey);
+    if (group != snapshot.end() && group->isObject() && group->toObject().contains(patientsKey)) {
+        QJsonObject reduced = group->toObject();
+        reduced.remove(patientsKey);
+        *group = reduced;
+    }
+    return withoutSecrets(std::move(snapshot));
+}
+
 backend::ObjectPtr VARQAPPContext::pointedRecord(const backend::ObjectPtr& record, const char* key) {
     return record ? record->objectForKey(QString::fromUtf8(key)).toObject() : nullptr;
 }
@@ -65,7 +98,7 @@ void VARQAPPContext::setCurrentUserInformation(const backend::ObjectPtr& record)
 void VARQAPPContext::syncUserInformationToDB() {
     const QString userId = currentUser_ ? currentUser_->objectId() : QString();
     std::optional<QJsonObject> snapshot;
-    if (currentUserInformation_) snapshot = withoutSecrets(currentUserInformation_->dictionaryForObject());
+    if (currentUserInformation_) snapshot = storedFormOf(currentUserInformation_);
     if (!userId.isNull() && snapshot && userId == storedUserId_ && *snapshot == storedSnapshot_) return;
     if (store().insertPersonInfoUserObjectId(userId, snapshot)) {
         storedUserId_ = userId;
@@ -78,16 +111,22 @@ void VARQAPPContext::syncUserInformationFromDB() {
     if (auto* client = backend::Client::defaultClient()) user = client->currentUser();
     if (!user) user = currentUser_;
     backend::ObjectPtr record;
-    if (user && !user->objectId().isEmpty()) {
-        if (const auto snapshot = store().selectPersonInfoUserObjectId(user->objectId())) {
-            record = backend::Object::objectWithDictionary(*snapshot);
-            // Only a row this context's own write would give back counts as
-            // stored; anything else is written again in the usual form.
-            if (record && user == currentUser_) {
+    std::optional<QJsonObject> snapshot;
+    if (user && !user->objectId().isEmpty()) snapshot = store().selectPersonInfoUserObjectId(user->objectId());
+    if (snapshot) {
+        const QJsonObject stored = storedFormOf(*snapshot);
+        record = backend::Object::objectWithDictionary(stored);
+        // The row as read is what the store holds: the record is not encoded
+        // again to find that out. A row of an earlier shape is rewritten once,
+        // from the text already at hand.
+        if (record && user == currentUser_) {
+            currentUserInformation_ = record;
+            if (stored == *snapshot || store().insertPersonInfoUserObjectId(user->objectId(), stored)) {
                 storedUserId_ = user->objectId();
-                storedSnapshot_ = withoutSecrets(record->dictionaryForObject());
-                if (storedSnapshot_ != *snapshot) storedSnapshot_ = {};
+                storedSnapshot_ = stored;
             }
+            emit currentUserInformationChanged();
+            return;
         }
     }
     setCurrentUserInformation(record);

@@ -62,10 +62,23 @@ signals:
     void currentUserInformationChanged();
 
 private:
+    // What the local store keeps of a record: its snapshot without secrets,
+    // with the chat group reduced to what a start needs (its id and its
+    // conversation), not the list of its patients, which would make every
+    // start read, decode and compare the whole group. The patients' screens
+    // ask the service for the group themselves.
+    static QJsonObject storedFormOf(const backend::ObjectPtr& record);
+    // The same reduction of a snapshot read back (a store written by an
+    // earlier version may hold the group's patients, or secrets).
+    static QJsonObject storedFormOf(QJsonObject snapshot);
     // Secrets never go into the local file, at whatever depth a user record sits.
     static QJsonValue withoutSecrets(const QJsonValue& value);
     static QJsonObject withoutSecrets(QJsonObject object);
     static backend::ObjectPtr pointedRecord(const backend::ObjectPtr& record, const char* key);
+    // `record` itself, or when its chat group holds the patients' list, a
+    // throwaway copy whose group does not (the record and its group stay as
+    // they are: others share them).
+    static backend::ObjectPtr withoutGroupPatients(const backend::ObjectPtr& record);
 
     RDataBaseAgent& store();
 

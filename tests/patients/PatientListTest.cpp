@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "patients/RArchiveAddController.h"
 #include "patients/RHotChatGroupCell.h"
 #include "patients/RPatientListController.h"
 #include "shell/ShellFixture.h"
@@ -112,6 +113,40 @@ TEST_F(PatientListTest, LoadsTheDoctorsChatGroup) {
         backend::Client::defaultClient()->logOut();
         resetContext();
     }
+}
+
+TEST_F(PatientListTest, ARecordRestoredAtStartStillShowsTheWholeGroup) {
+    const auto doctor = addDoctor("13800000084", keys::doctor::kApproved);
+    QString annUser, boUser;
+    const QString ann = addPatient("13900000011", "安", 0, &annUser);
+    const QString bo = addPatient("13900000012", "博", 1, &boUser);
+    update(keys::chatgroup::kClass, groupIdOf(doctor),
+           {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, ann), pointer(keys::patient::kClass, bo)}}});
+    // A later launch: the record comes from the local store, which keeps the
+    // group's id but not its patients.
+    becomeSignedIn(doctor);
+    resetContext();
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.currentUser();
+    context.syncUserInformationFromDB();
+    const auto group = context.currentUserInformation()->objectForKey(keys::doctor::kInChatGroup).toObject();
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->containsKey(keys::chatgroup::kHasUsers));
+
+    // Both screens that list the group ask for it and show it once it arrives.
+    mirvale::RPatientListController tab;
+    QSignalSpy tabLoaded(&tab, &mirvale::RPatientListController::chatGroupLoaded);
+    mirvale::RArchiveAddController groupList;
+    QSignalSpy listLoaded(&groupList, &mirvale::RArchiveAddController::patientsLoaded);
+    tab.view();
+    groupList.view();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return tabLoaded.count() == 1 && listLoaded.count() == 1; }));
+    EXPECT_TRUE(tabLoaded.first().first().toBool());
+    EXPECT_TRUE(listLoaded.first().first().toBool());
+    EXPECT_EQ(ids(tab.dataArray()), (QStringList{ann, bo}));
+    EXPECT_EQ(ids(groupList.dataArray()), (QStringList{ann, bo}));
+    EXPECT_EQ(tab.dataArray().value(1)->objectForKey(keys::patient::kName).toString(), "博");
+    EXPECT_EQ(tab.tableView()->numberOfSections(), 2);
 }
 
 TEST_F(PatientListTest, DescribesAPatientBySexAgeAndMaritalStatus) {

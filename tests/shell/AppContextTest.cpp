@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -30,6 +31,21 @@ protected:
         SQLite::Database db(QDir(deviceDir()).filePath("Documents/basicInfo.db").toStdString());
         SQLite::Statement q(db, "SELECT UserInfo FROM PersonInfo");
         return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+    }
+
+    // Patient profiles put into the doctor's group; returns their ids.
+    QStringList fillGroup(const Doctor& doctor, int count) {
+        backend::StoredRecord record;
+        EXPECT_FALSE(service().get(backend::Actor::service(), keys::doctor::kClass, doctor.recordId, &record));
+        const QString group = record.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
+        QStringList ids;
+        QJsonArray patients;
+        for (int i = 0; i < count; ++i) {
+            ids << create(keys::patient::kClass, {{keys::patient::kName, QStringLiteral("患者%1").arg(i)}});
+            patients.append(pointer(keys::patient::kClass, ids.last()));
+        }
+        update(keys::chatgroup::kClass, group, {{keys::chatgroup::kHasUsers, patients}});
+        return ids;
     }
 
     QStringList installationsPointingAt(const QString& recordId) {
@@ -85,6 +101,41 @@ TEST_F(AppContextTest, RefreshTakesTheRecordWithItsLinksAndStoresIt) {
     restored->setObject(QStringLiteral("主任医师"), keys::doctor::kLevel);
     context.syncUserInformationToDB();
     EXPECT_TRUE(storedText().contains("主任医师"));
+}
+
+TEST_F(AppContextTest, TheStoreKeepsTheGroupsIdsNotItsPatients) {
+    const auto doctor = addDoctor("13800000005", keys::doctor::kApproved);
+    const QStringList patients = fillGroup(doctor, 3);
+    signIn(doctor);
+    context.currentUser();
+    ASSERT_TRUE(refresh());
+    // The record in hand still has the group the service sent.
+    const auto group = context.currentUserInformation()->objectForKey(keys::doctor::kInChatGroup).toObject();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->objectForKey(keys::chatgroup::kHasUsers).toList().size(), 3);
+
+    const QString text = storedText();
+    EXPECT_TRUE(text.contains(group->objectId()));
+    EXPECT_TRUE(text.contains(doctor.conversationId));
+    EXPECT_FALSE(text.contains(keys::chatgroup::kHasUsers));
+    for (const QString& patient : patients) EXPECT_FALSE(text.contains(patient)) << patient.toStdString();
+
+    // What a start needs comes back from it: the group and its conversation.
+    resetContext();
+    context.currentUser();
+    context.syncUserInformationFromDB();
+    const auto restored = context.currentUserInformation();
+    ASSERT_TRUE(restored);
+    const auto restoredGroup = restored->objectForKey(keys::doctor::kInChatGroup).toObject();
+    ASSERT_TRUE(restoredGroup);
+    EXPECT_EQ(restoredGroup->objectId(), group->objectId());
+    chat->fetched.clear();
+    context.joinGroupChat();
+    EXPECT_EQ(chat->fetched, (QStringList{doctor.gid, doctor.conversationId}));
+    // The refreshed record (with the whole group) leaves the row as it is.
+    const QString before = storedText();
+    ASSERT_TRUE(refresh());
+    EXPECT_EQ(storedText(), before);
 }
 
 TEST_F(AppContextTest, FailedRefreshKeepsTheRecord) {

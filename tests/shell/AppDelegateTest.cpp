@@ -9,6 +9,7 @@
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
 #include "shell/Palette.h"
+#include "shell/RDataBaseAgent.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQNavigationController.h"
@@ -322,6 +323,40 @@ TEST_F(AppDelegateTest, Links) {
     EXPECT_EQ(tab->count(), 1);
     EXPECT_TRUE(application.openURLText("mirvale://previous"));
     EXPECT_EQ(tab->count(), 1);
+}
+
+TEST_F(AppDelegateTest, AStoreHoldingTheWholeGroupStillStartsAndIsRewrittenWithItsIdsOnly) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000032", keys::doctor::kApproved);
+    backend::StoredRecord record;
+    ASSERT_FALSE(service().get(backend::Actor::service(), keys::doctor::kClass, doctor.recordId, &record));
+    const QString group = record.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
+    const QString patient = create(keys::patient::kClass, {{keys::patient::kName, QStringLiteral("患者")}});
+    update(keys::chatgroup::kClass, group, {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, patient)}}});
+    // The row as earlier versions wrote it: the group with its patients' list.
+    signIn(doctor);
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.currentUser();
+    bool done = false;
+    context.syncUserInformationFromNetwork([&](bool) { done = true; });
+    ASSERT_TRUE(shelltest::waitUntil([&] { return done; }));
+    const QJsonObject whole = context.currentUserInformation()->dictionaryForObject();
+    ASSERT_TRUE(whole.value(keys::doctor::kInChatGroup).toObject().contains(keys::chatgroup::kHasUsers));
+    ASSERT_TRUE(mirvale::RDataBaseAgent::shareInstance().insertPersonInfoUserObjectId(doctor.userId, whole));
+    resetContext();
+
+    launch();
+    EXPECT_EQ(states, QList<State>{State::Main});
+    const auto stored = mirvale::RDataBaseAgent::shareInstance().selectPersonInfoUserObjectId(doctor.userId);
+    ASSERT_TRUE(stored);
+    const QJsonObject storedGroup = stored->value(keys::doctor::kInChatGroup).toObject();
+    EXPECT_EQ(storedGroup.value("objectId").toString(), group);
+    EXPECT_FALSE(storedGroup.contains(keys::chatgroup::kHasUsers));
+    EXPECT_EQ(stored->value(keys::doctor::kApprovalStatus).toString(), keys::doctor::kApproved);
+    // The group's conversation is still joined after the chat sign-in.
+    ASSERT_TRUE(shelltest::waitUntil([&] { return chat->fetched.size() == 4; }));
+    EXPECT_EQ(chat->fetched, (QStringList{doctor.gid, doctor.conversationId, doctor.gid, doctor.conversationId}));
 }
 
 TEST_F(AppDelegateTest, UnreadableStoreAtStartStillLetsPushesReachTheDoctor) {
