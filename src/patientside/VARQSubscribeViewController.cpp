@@ -208,6 +208,7 @@ void VARQSubscribeViewController::performFlyAnimation() {
     });
     ui::Animation::setOpacity(sheet, 0.5);
     ui::Animation::animateOpacity(sheet, 1.0, ui::seconds(kSheetOpacitySeconds));
+    turnSheet();
 }
 
 void VARQSubscribeViewController::performFlyOutAnimation() {
@@ -229,6 +230,13 @@ void VARQSubscribeViewController::performFlyOutAnimation() {
         });
     ui::Animation::setOpacity(sheet, 0.5);
     ui::Animation::animateOpacity(sheet, 1.0, ui::seconds(kSheetOpacitySeconds));
+    turnSheet();
+}
+
+void VARQSubscribeViewController::turnSheet() {
+    if (!checkInformationView_) return;
+    ui::Animation::setRotation(checkInformationView_, kSheetTurnDegrees);
+    ui::Animation::animateRotation(checkInformationView_, 0, ui::seconds(kSheetTurnSeconds));
 }
 
 void VARQSubscribeViewController::removeMaskView() {

@@ -33,6 +33,9 @@ public:
     static constexpr double kKeyboardMinimum = 251.5;
     static constexpr double kMaskAlpha = 0.3;
     static constexpr double kSheetOpacitySeconds = 0.25;
+    // The sheet starts each flight turned to the left and rights itself.
+    static constexpr double kSheetTurnDegrees = -45;
+    static constexpr double kSheetTurnSeconds = 0.3;
     static constexpr int kSheetWiden = 20;
     static constexpr int kSheetShadowRadius = 10;
 
@@ -115,6 +118,7 @@ private:
     void initAlertView();
     void performFlyAnimation();
     void performFlyOutAnimation();
+    void turnSheet();
     void reloadRow(int section, int row);
     void openCalendar();
     void openTextInput(int row);

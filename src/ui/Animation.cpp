@@ -1,7 +1,8 @@
 #include "ui/Animation.h"
 
+#include "ui/LayerEffect.h"
+
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QVariant>
 #include <QWidget>
 
@@ -133,6 +134,7 @@ void Animation::end(bool finished, bool applyEnd) {
     completion_ = nullptr;
     step_ = nullptr;
     deleteLater();
+    emit this->finished(finished);
     if (completion) completion(finished);
 }
 
@@ -222,17 +224,48 @@ void Animation::setOpacity(QWidget* view, double value) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     if (!effect) {
         if (value >= 1.0) return;
-        effect = new QGraphicsOpacityEffect(view);
+        effect = new LayerEffect(view);
         view->setGraphicsEffect(effect);
     }
     effect->setOpacity(value);
-    // A fully opaque widget draws without the extra off-screen pass.
-    effect->setEnabled(value < 1.0);
+    // A widget drawn as it is needs no extra off-screen pass.
+    const auto* layer = qobject_cast<LayerEffect*>(effect);
+    effect->setEnabled(layer ? layer->isNeeded() : value < 1.0);
 }
 
 double Animation::opacity(const QWidget* view) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     return effect ? effect->opacity() : 1.0;
+}
+
+void Animation::setRotation(QWidget* view, double degrees) {
+    auto* effect = qobject_cast<LayerEffect*>(view->graphicsEffect());
+    if (!effect) {
+        if (qFuzzyIsNull(degrees)) return;
+        effect = new LayerEffect(view);
+        // Whatever opacity an effect of another kind gave the widget stays.
+        if (auto* other = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()))
+            effect->setOpacity(other->opacity());
+        view->setGraphicsEffect(effect);
+    }
+    effect->setRotation(degrees);
+    effect->setEnabled(effect->isNeeded());
+}
+
+double Animation::rotation(const QWidget* view) {
+    auto* effect = qobject_cast<LayerEffect*>(view->graphicsEffect());
+    return effect ? effect->rotation() : 0.0;
+}
+
+void Animation::animateRotation(QWidget* view, double to, Duration duration, AnimationCurve curve,
+                                Completion completion) {
+    const double from = rotation(view);
+    QPointer<QWidget> guard(view);
+    run(view, QStringLiteral("rotation"), duration, curve,
+        [guard, from, to](double t) {
+            if (guard) setRotation(guard, from + (to - from) * t);
+        },
+        std::move(completion));
 }
 
 double Animation::curveValue(AnimationCurve curve, double t) {

@@ -72,6 +72,14 @@ public:
     // Opacity of a widget and everything in it (1 = opaque).
     static void setOpacity(QWidget* view, double opacity);
     static double opacity(const QWidget* view);
+    // A turn of a widget and everything in it about its centre, in degrees,
+    // clockwise on the screen; it is drawn turned (LayerEffect), its frame
+    // and input stay where they are.
+    static void setRotation(QWidget* view, double degrees);
+    static double rotation(const QWidget* view);
+    static void animateRotation(QWidget* view, double to, Duration duration,
+                                AnimationCurve curve = AnimationCurve::EaseInOut,
+                                Completion completion = {});
 
     static double curveValue(AnimationCurve curve, double t);
     // Spring progress after `elapsed`, and the time it takes to settle.
@@ -83,6 +91,11 @@ public:
     void stopNow();
 
     ~Animation() override;
+
+signals:
+    // The animation has ended: true when it ran to its end, false when it
+    // was stopped or replaced. Sent just before its completion runs.
+    void finished(bool completed);
 
 private:
     Animation(QObject* target, QString key, Duration duration, std::function<double(Duration)> map,

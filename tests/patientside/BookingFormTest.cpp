@@ -1,6 +1,7 @@
 // The booking form against the embedded service: its checks in their order
 // with their texts, the rows the choices fill, the confirmation sheet and
 // the order it saves.
+#include <QGraphicsEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "patientside/VARQSubscribeViewController.h"
 #include "shell/VARQAlertController.h"
 #include "support/Screenshot.h"
+#include "ui/Animation.h"
 #include "ui/TableViewCell.h"
 #include "ui/TextField.h"
 
@@ -278,6 +280,47 @@ TEST_F(BookingFormTest, AFailedSaveSaysSoAndKeepsTheForm) {
     EXPECT_EQ(form->seeDoctorNumber(), QStringLiteral("A-1234"));
     EXPECT_EQ(form->illnessInfo(), QStringLiteral("咳嗽三天"));
     EXPECT_TRUE(orders().isEmpty());
+}
+
+TEST_F(BookingFormTest, TheSheetFliesInAndOutTurnedToTheLeftAndRightsItself) {
+    fillEverything();
+    time.setAnimationsInstant(false);
+    form->footView()->subcribeButon()->click();
+    QPointer<mirvale::VARQCheckInformationView> sheet = form->checkInformationView();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    // One flight: it starts at -45 degrees and turns back over 0.3 s, passing
+    // through the angles between.
+    const auto turnsBack = [&](const char* flight) {
+        SCOPED_TRACE(flight);
+        EXPECT_DOUBLE_EQ(ui::Animation::rotation(sheet), -45.0);
+        ui::Animation* turn = ui::Animation::find(sheet, QStringLiteral("rotation"));
+        ASSERT_TRUE(turn);
+        bool ended = false;
+        QObject::connect(turn, &ui::Animation::finished, [&](bool completed) { ended = completed; });
+        bool between = false;
+        ASSERT_TRUE(waitUntil([&] {
+            time.advanceSeconds(0.05);
+            const double angle = ui::Animation::rotation(sheet);
+            between = between || (angle > -44 && angle < -1);
+            return ended;
+        }));
+        EXPECT_TRUE(between);
+        EXPECT_DOUBLE_EQ(ui::Animation::rotation(sheet), 0.0);
+    };
+    turnsBack("in");
+    // Settled upright in the middle, it is drawn as it is, without the turned picture.
+    bool settled = false;
+    ui::Animation* drop = ui::Animation::find(sheet, QStringLiteral("position"));
+    ASSERT_TRUE(drop);
+    QObject::connect(drop, &ui::Animation::finished, [&](bool completed) { settled = completed; });
+    ASSERT_TRUE(waitUntil([&] {
+        time.advanceSeconds(0.05);
+        return settled;
+    }));
+    EXPECT_FALSE(sheet->graphicsEffect() && sheet->graphicsEffect()->isEnabled());
+    EXPECT_EQ(sheet->geometry().center().y(), ui::Screen::logicalSize().height() / 2);
+    sheet->cancel()->click();
+    turnsBack("out");
 }
 
 TEST_F(BookingFormTest, TheMaskAndTheSheetGoWithTheForm) {

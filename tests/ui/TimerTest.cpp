@@ -1,3 +1,4 @@
+#include <QGraphicsEffect>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,44 @@ TEST(Animation, AdvancesWithTestTimeAndCanBeInstant) {
     time.setAnimationsInstant(true);
     ui::Animation::animateScale(&view, {1, 1}, {0.5, 0.5}, ui::seconds(1));
     EXPECT_EQ(view.geometry(), QRect(225, 25, 50, 50));
+}
+
+TEST(Animation, ATurnedWidgetIsDrawnTurnedWithWhatItHolds) {
+    QWidget screen;
+    screen.resize(200, 200);
+    screen.setAutoFillBackground(true);
+    QPalette white = screen.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    screen.setPalette(white);
+    // A bar lying across the middle, its colour from a child.
+    QWidget bar(&screen);
+    bar.setGeometry(50, 90, 100, 20);
+    QWidget fill(&bar);
+    fill.setGeometry(0, 0, 100, 20);
+    fill.setAutoFillBackground(true);
+    QPalette red = fill.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    fill.setPalette(red);
+    const auto colourAt = [&](int x, int y) { return screen.grab().toImage().pixelColor(x, y); };
+    const QPoint above(100, 60), beside(60, 100);
+
+    EXPECT_EQ(colourAt(above.x(), above.y()), QColor(Qt::white));
+    EXPECT_EQ(colourAt(beside.x(), beside.y()), QColor(Qt::red));
+    ui::Animation::setRotation(&bar, -90);  // stood up on its centre
+    EXPECT_EQ(colourAt(above.x(), above.y()), QColor(Qt::red));
+    EXPECT_EQ(colourAt(beside.x(), beside.y()), QColor(Qt::white));
+    EXPECT_EQ(bar.geometry(), QRect(50, 90, 100, 20));  // where it takes input
+
+    // Opacity and turn live side by side; righted, only the opacity is left.
+    ui::Animation::setOpacity(&bar, 0.5);
+    ui::Animation::setRotation(&bar, 0);
+    EXPECT_DOUBLE_EQ(ui::Animation::opacity(&bar), 0.5);
+    EXPECT_DOUBLE_EQ(ui::Animation::rotation(&bar), 0.0);
+    EXPECT_EQ(colourAt(above.x(), above.y()), QColor(Qt::white));
+    EXPECT_NE(colourAt(beside.x(), beside.y()), QColor(Qt::red));  // half see-through
+    ui::Animation::setOpacity(&bar, 1.0);
+    EXPECT_FALSE(bar.graphicsEffect()->isEnabled());
+    EXPECT_EQ(colourAt(beside.x(), beside.y()), QColor(Qt::red));
 }
 
 TEST(Animation, SpringOvershootsThenSettles) {
