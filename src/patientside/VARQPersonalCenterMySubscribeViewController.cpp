@@ -110,11 +110,12 @@ void VARQPersonalCenterMySubscribeViewController::didSelectRowAtIndexPath(ui::Ta
     const backend::ObjectPtr order = dataArray_.value(indexPath.row);
     if (!order) return;
     const backend::Value number = order->objectForKey(QString::fromUtf8(keys::order::kOrderId));
-    // An order the back office has not numbered yet has no detail to look up.
-    if (!number.isNumber() || number.toInteger() == 0) return;
     auto* detail = new VARQSubscribeDetailViewController;
     detail->setSubscribeType(VARQSubscribeDetailViewController::ByOrderId);
-    detail->setOrderId(number.toInteger());
+    // An order the back office has not numbered yet (one just booked) has no
+    // number to look up: it opens as the record it is.
+    if (number.isNumber() && number.toInteger() != 0) detail->setOrderId(number.toInteger());
+    else detail->setOrderRecordId(order->objectId());
     if (auto* stack = navigationController()) stack->pushViewController(detail, true);
     else delete detail;
 }

@@ -42,7 +42,9 @@ void VARQSubscribeDetailViewController::getOrderData() {
     // Only the signed-in user's own orders are ever looked up, and never by
     // an empty number: either would show someone else's order.
     const auto query = subscribeType_ == ByOwner ? RecordQueries::ordersOfOwnerForDetail(owner)
-                                                 : RecordQueries::orderOfOwnerWithNumber(owner, orderId_);
+                       : orderId_ == 0 && !orderRecordId_.isEmpty()
+                           ? RecordQueries::orderOfOwnerWithRecordId(owner, orderRecordId_)
+                           : RecordQueries::orderOfOwnerWithNumber(owner, orderId_);
     auto* client = backend::Client::defaultClient();
     if (!query || !client) {
         initTableView(nullptr);

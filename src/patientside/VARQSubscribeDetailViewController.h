@@ -33,6 +33,9 @@ public:
     void setSubscribeType(qint64 type) { subscribeType_ = type; }
     qint64 orderId() const { return orderId_; }
     void setOrderId(qint64 orderId) { orderId_ = orderId; }
+    // By order number, an order without one is looked up as the record it is.
+    const QString& orderRecordId() const { return orderRecordId_; }
+    void setOrderRecordId(const QString& objectId) { orderRecordId_ = objectId; }
 
     ui::TableView* tableView() const { return tableView_; }
     VARQSubscribeDetailViewHeadView* headView() const { return headView_; }
@@ -65,6 +68,7 @@ private:
 
     qint64 subscribeType_ = ByOrderId;
     qint64 orderId_ = 0;
+    QString orderRecordId_;
     QPointer<ui::TableView> tableView_;
     QPointer<VARQSubscribeDetailViewHeadView> headView_;
     QList<QStringList> leftTitleArr_;

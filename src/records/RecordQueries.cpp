@@ -146,6 +146,16 @@ std::optional<backend::Query> RecordQueries::orderOfOwnerWithNumber(const backen
     return query;
 }
 
+std::optional<backend::Query> RecordQueries::orderOfOwnerWithRecordId(const backend::ObjectPtr& owner,
+                                                                      const QString& objectId) {
+    if (objectId.isEmpty() || !namesRecord(backend::Value(owner))) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::order::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::kObjectId), objectId)
+        .whereKeyEqualTo(QString::fromUtf8(keys::order::kOwner), owner);
+    includeOrderDetail(query);
+    return query;
+}
+
 std::optional<backend::Query> RecordQueries::ordersOfOwnerForDetail(const backend::ObjectPtr& owner) {
     if (!namesRecord(backend::Value(owner))) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::order::kClass));

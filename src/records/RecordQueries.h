@@ -64,6 +64,10 @@ public:
     // Never asked for a number of 0 (an order the back office has not
     // numbered yet) nor without the owner: another account's order never shows.
     static std::optional<backend::Query> orderOfOwnerWithNumber(const backend::ObjectPtr& owner, qint64 orderId);
+    // The owner's order that is this record (one the back office has not
+    // numbered yet), with the same includes; none without an id or owner.
+    static std::optional<backend::Query> orderOfOwnerWithRecordId(const backend::ObjectPtr& owner,
+                                                                  const QString& objectId);
     // The owner's order booked last, alone, with what the detail shows.
     static std::optional<backend::Query> ordersOfOwnerForDetail(const backend::ObjectPtr& owner);
 

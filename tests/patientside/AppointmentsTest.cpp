@@ -82,9 +82,15 @@ TEST_F(AppointmentsTest, TheListShowsTheUsersOrdersByVisitDateAndOpensTheirDetai
     EXPECT_EQ(cell->reminderLabel()->text(), "");
     EXPECT_EQ(cell->reminderLabel()->width(), 10);
 
-    // An order the back office has not numbered opens nothing.
+    // An order the back office has not numbered yet opens as the record it is.
     list->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(2, 0));
-    EXPECT_EQ(stack->topViewController(), list);
+    auto* fresh = qobject_cast<VARQSubscribeDetailViewController*>(stack->topViewController());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return fresh->tableView() != nullptr; }));
+    ASSERT_NE(fresh->model(), nullptr);
+    EXPECT_EQ(fresh->valueAt(0, 0), "2030-06-01");
+    EXPECT_EQ(fresh->headView()->orderNumber()->text(), "预约订单号：0");
+    stack->popViewController(false);
     list->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(1, 0));
     auto* detail = qobject_cast<VARQSubscribeDetailViewController*>(stack->topViewController());
     ASSERT_NE(detail, nullptr);
@@ -106,7 +112,7 @@ TEST_F(AppointmentsTest, TheDetailNeverShowsAnotherAccountsOrderOrLooksUpWithout
     // Another user's order names this doctor as its confirmed doctor, which
     // lets the doctor read it; its number must still not open it here.
     const Doctor other = addDoctor("13800000093", keys::doctor::kApproved);
-    create(keys::order::kClass, {{keys::order::kOwner, pointer(keys::doctor::kClass, other.recordId)},
+    const QString theirs = create(keys::order::kClass, {{keys::order::kOwner, pointer(keys::doctor::kClass, other.recordId)},
                                  {keys::order::kOrderId, 4242.0},
                                  {keys::order::kStatus, "预约成功"},
                                  {keys::order::kConfirmedDoctor, pointer(keys::doctor::kClass, me.recordId)}});
@@ -114,6 +120,15 @@ TEST_F(AppointmentsTest, TheDetailNeverShowsAnotherAccountsOrderOrLooksUpWithout
     ASSERT_NE(detail->tableView(), nullptr);
     EXPECT_EQ(detail->headView()->orderNumber()->text(), "预约订单号：0");
     EXPECT_EQ(detail->headView()->status()->text(), "");
+    EXPECT_EQ(detail->valueAt(0, 1), "");
+
+    // Nor does the record itself, as an order not numbered yet would be opened.
+    detail = new VARQSubscribeDetailViewController;
+    detail->setOrderRecordId(theirs);
+    QSignalSpy byRecord(detail, &VARQSubscribeDetailViewController::orderLoaded);
+    show(detail);
+    ASSERT_TRUE(waitUntil([&] { return byRecord.count() == 1; }));
+    EXPECT_EQ(detail->model(), nullptr);
     EXPECT_EQ(detail->valueAt(0, 1), "");
 
     // No number: nothing is asked; the empty order is shown.
