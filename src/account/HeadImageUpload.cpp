@@ -9,7 +9,10 @@
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
+#include "shell/HudHelper.h"
 #include "shell/ImageAdditional.h"
+#include "shell/Logging.h"
+#include "shell/VARQBaseViewController.h"
 #include "ui/Image.h"
 
 namespace mirvale {
@@ -150,6 +153,64 @@ ui::ImagePickerController* HeadImageUpload::presentPicker(ui::ImagePickerControl
         showCameraAlert();
     picker->presentOver(over);
     return picker;
+}
+
+HeadImageUpload::Flow::Flow(VARQBaseViewController* screen) : screen_(screen) {}
+
+void HeadImageUpload::Flow::showSheet(std::function<void(ui::AlertController* sheet, int index)> pressed) {
+    if (!screen_ || screen_->isRequestRunning()) return;
+    logging::logger()->info("{}", account::kCameraLog);
+    QPointer<VARQBaseViewController> screen(screen_);
+    sheet_ = showSourceSheet([screen, pressed](ui::AlertController* sheet, int index) {
+        if (screen && pressed) pressed(sheet, index);
+    });
+}
+
+void HeadImageUpload::Flow::openPicker(
+    ui::AlertController* sheet, int index,
+    std::function<void(ui::ImagePickerController*, const ui::PickedImage&)> picked,
+    std::function<void(ui::ImagePickerController*)> cancelled) {
+    const auto source = sheet_.sourceFor(sheet, index);
+    if (!source || !screen_) return;
+    // The flow lives inside the screen, so the screen's guard keeps it too.
+    QPointer<VARQBaseViewController> screen(screen_);
+    picker_ = presentPicker(
+        *source, screen_->view(),
+        [this, screen, picked](const ui::PickedImage& image) {
+            if (screen && picked) picked(picker_, image);
+        },
+        [this, screen, cancelled] {
+            if (screen && cancelled) cancelled(picker_);
+        });
+}
+
+void HeadImageUpload::Flow::pickerCancelled(ui::ImagePickerController* picker) {
+    if (picker == picker_) picker_.clear();
+}
+
+void HeadImageUpload::Flow::upload(const ui::PickedImage& picked, Shape shape, const backend::ObjectPtr& record,
+                                   std::function<void(const Result&)> saved,
+                                   std::function<void(const Result&)> finished) {
+    picker_.clear();
+    if (!screen_ || screen_->isRequestRunning()) return;
+    auto& hud = HudHelper::getInstance();
+    if (!record || record->objectId().isEmpty()) {
+        hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploadFailed), kMessageSeconds);
+        if (finished) finished({});
+        return;
+    }
+    screen_->beginRequest();
+    hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
+    QPointer<VARQBaseViewController> screen(screen_);
+    HeadImageUpload::upload(picked, shape, record, [screen, saved, finished](const Result& result) {
+        if (saved) saved(result);
+        HudHelper::getInstance().showHudOnWindow(
+            QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded : account::kHeadImageUploadFailed),
+            kMessageSeconds);
+        if (!screen) return;
+        screen->endRequest();
+        if (finished) finished(result);
+    });
 }
 
 }  // namespace mirvale

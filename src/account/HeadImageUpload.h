@@ -17,6 +17,8 @@ class QWidget;
 
 namespace mirvale {
 
+class VARQBaseViewController;
+
 // A doctor's new head image, from the choice of source to the saved record,
 // as the personal information editor and the personal centre take it:
 // the action sheet "拍照" / "从相册选取" / "取消", the picker with the camera
@@ -79,6 +81,40 @@ public:
     static ui::ImagePickerController* presentPicker(ui::ImagePickerController::SourceType source, QWidget* over,
                                                     std::function<void(const ui::PickedImage&)> picked,
                                                     std::function<void()> cancelled);
+
+    // One screen's way through the above: the sheet it shows, the picker a
+    // press opened, and the upload held as the screen's one request with the
+    // window's hud saying how it goes. The screen keeps it as a member and
+    // passes its own handlers in; none runs once the screen has gone.
+    class Flow {
+    public:
+        // How long the upload's outcome stays on the hud.
+        static constexpr double kMessageSeconds = 1.0;
+
+        explicit Flow(VARQBaseViewController* screen);
+
+        const Sheet& sheet() const { return sheet_; }
+        // Shows the sheet unless the screen's request runs; each press
+        // reaches `pressed`.
+        void showSheet(std::function<void(ui::AlertController* sheet, int index)> pressed);
+        // Opens over the screen the picker a press of the sheet asks for.
+        void openPicker(ui::AlertController* sheet, int index,
+                        std::function<void(ui::ImagePickerController*, const ui::PickedImage&)> picked,
+                        std::function<void(ui::ImagePickerController*)> cancelled);
+        // The picker has closed itself; a later sheet starts afresh.
+        void pickerCancelled(ui::ImagePickerController* picker);
+        // Uploads `picked` as `record`'s head image unless the screen's
+        // request runs. `saved` runs first even when the screen has gone
+        // meanwhile; `finished` runs while the screen is there, after its
+        // request has ended. A record not on the service fails at once.
+        void upload(const ui::PickedImage& picked, Shape shape, const backend::ObjectPtr& record,
+                    std::function<void(const Result&)> saved, std::function<void(const Result&)> finished);
+
+    private:
+        QPointer<VARQBaseViewController> screen_;
+        Sheet sheet_;
+        QPointer<ui::ImagePickerController> picker_;
+    };
 
 private:
     static void showCameraAlert();

@@ -9,8 +9,6 @@
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
 #include "records/RecordKeys.h"
-#include "shell/HudHelper.h"
-#include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
@@ -137,60 +135,32 @@ ui::ViewController* RPersonalCenterController::screenForRow(ui::IndexPath indexP
 }
 
 void RPersonalCenterController::editHeadImageAction() {
-    if (isRequestRunning()) return;
-    logging::logger()->info("{}", account::kCameraLog);
-    QPointer<RPersonalCenterController> self(this);
-    sheet_ = HeadImageUpload::showSourceSheet([self](ui::AlertController* sheet, int index) {
-        if (self) self->actionSheet(sheet, index);
-    });
+    headImage_.showSheet([this](ui::AlertController* sheet, int index) { actionSheet(sheet, index); });
 }
 
 void RPersonalCenterController::actionSheet(ui::AlertController* sheet, int buttonIndex) {
-    const auto source = sheet_.sourceFor(sheet, buttonIndex);
-    if (!source) return;
-    QPointer<RPersonalCenterController> self(this);
-    picker_ = HeadImageUpload::presentPicker(
-        *source, view(),
-        [self](const ui::PickedImage& picked) {
-            if (self) self->imagePickerController(self->picker_, picked);
+    headImage_.openPicker(
+        sheet, buttonIndex,
+        [this](ui::ImagePickerController* picker, const ui::PickedImage& picked) {
+            imagePickerController(picker, picked);
         },
-        [self] {
-            if (self) self->imagePickerControllerDidCancel(self->picker_);
-        });
+        [this](ui::ImagePickerController* picker) { imagePickerControllerDidCancel(picker); });
 }
 
 void RPersonalCenterController::imagePickerControllerDidCancel(ui::ImagePickerController* picker) {
-    if (picker == picker_) picker_.clear();
+    headImage_.pickerCancelled(picker);
 }
 
 void RPersonalCenterController::imagePickerController(ui::ImagePickerController*, const ui::PickedImage& info) {
-    picker_.clear();
-    if (isRequestRunning()) return;
-    auto& hud = HudHelper::getInstance();
-    const backend::ObjectPtr record = userInformation_;
-    if (!record || record->objectId().isEmpty()) {
-        hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploadFailed), kMessageSeconds);
-        emit headImageFinished(false);
-        return;
-    }
-    beginRequest();
-    hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
-    QPointer<RPersonalCenterController> self(this);
-    HeadImageUpload::upload(info, HeadImageUpload::Shape::AsTaken, record,
-                            [self](const HeadImageUpload::Result& result) {
-                                HudHelper::getInstance().showHudOnWindow(
-                                    QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded
-                                                                       : account::kHeadImageUploadFailed),
-                                    kMessageSeconds);
-                                if (!self) return;
-                                self->endRequest();
-                                if (result.succeeded && self->tableView_) {
-                                    if (auto* cell = qobject_cast<VARQpersonalCenterHeadTableViewCell*>(
-                                            self->tableView_->cellForRowAtIndexPath({0, 0})))
-                                        cell->headView()->setImage(result.image);
-                                }
-                                emit self->headImageFinished(result.succeeded);
-                            });
+    headImage_.upload(info, HeadImageUpload::Shape::AsTaken, userInformation_, nullptr,
+                      [this](const HeadImageUpload::Result& result) {
+                          if (result.succeeded && tableView_) {
+                              if (auto* cell = qobject_cast<VARQpersonalCenterHeadTableViewCell*>(
+                                      tableView_->cellForRowAtIndexPath({0, 0})))
+                                  cell->headView()->setImage(result.image);
+                          }
+                          emit headImageFinished(result.succeeded);
+                      });
 }
 
 }  // namespace mirvale

@@ -24,7 +24,6 @@ public:
     static constexpr int kHeadRowHeight = 86;
     static constexpr int kRowHeight = 50;
     static constexpr int kSectionGap = 15;
-    static constexpr double kMessageSeconds = 1.0;
 
     explicit RPersonalCenterController(QObject* parent = nullptr);
     ~RPersonalCenterController() override;
@@ -50,10 +49,10 @@ public:
     void actionSheet(ui::AlertController* sheet, int buttonIndex);
     void imagePickerController(ui::ImagePickerController* picker, const ui::PickedImage& info);
     void imagePickerControllerDidCancel(ui::ImagePickerController* picker);
-    int cameraButtonIndex() const { return sheet_.cameraButtonIndex; }
-    int photoAlbumButtonIndex() const { return sheet_.photoAlbumButtonIndex; }
-    int cancelButtonIndex() const { return sheet_.cancelButtonIndex; }
-    ui::AlertController* cameraActionSheet() const { return sheet_.sheet; }
+    int cameraButtonIndex() const { return headImage_.sheet().cameraButtonIndex; }
+    int photoAlbumButtonIndex() const { return headImage_.sheet().photoAlbumButtonIndex; }
+    int cancelButtonIndex() const { return headImage_.sheet().cancelButtonIndex; }
+    ui::AlertController* cameraActionSheet() const { return headImage_.sheet().sheet; }
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -80,8 +79,7 @@ private:
     QStringList titles_;
     QStringList imgs_;
     backend::ObjectPtr userInformation_;
-    HeadImageUpload::Sheet sheet_;
-    QPointer<ui::ImagePickerController> picker_;
+    HeadImageUpload::Flow headImage_{this};
 };
 
 }  // namespace mirvale

@@ -222,61 +222,36 @@ void RPersonalInfomationController::clickSkipButton() {
 // --- head image ----------------------------------------------------------------
 
 void RPersonalInfomationController::editHeadImageAction() {
-    if (isRequestRunning()) return;
-    logging::logger()->info("{}", account::kCameraLog);
-    QPointer<RPersonalInfomationController> self(this);
-    sheet_ = HeadImageUpload::showSourceSheet([self](ui::AlertController* sheet, int index) {
-        if (self) self->actionSheet(sheet, index);
-    });
+    headImage_.showSheet([this](ui::AlertController* sheet, int index) { actionSheet(sheet, index); });
 }
 
 void RPersonalInfomationController::actionSheet(ui::AlertController* sheet, int buttonIndex) {
-    const auto source = sheet_.sourceFor(sheet, buttonIndex);
-    if (!source) return;
-    QPointer<RPersonalInfomationController> self(this);
-    picker_ = HeadImageUpload::presentPicker(
-        *source, view(),
-        [self](const ui::PickedImage& picked) {
-            if (self) self->imagePickerController(self->picker_, picked);
+    headImage_.openPicker(
+        sheet, buttonIndex,
+        [this](ui::ImagePickerController* picker, const ui::PickedImage& picked) {
+            imagePickerController(picker, picked);
         },
-        [self] {
-            if (self) self->imagePickerControllerDidCancel(self->picker_);
-        });
+        [this](ui::ImagePickerController* picker) { imagePickerControllerDidCancel(picker); });
 }
 
 void RPersonalInfomationController::imagePickerControllerDidCancel(ui::ImagePickerController* picker) {
-    // The picker has closed itself; a later sheet starts afresh.
-    if (picker == picker_) picker_.clear();
+    headImage_.pickerCancelled(picker);
 }
 
 void RPersonalInfomationController::imagePickerController(ui::ImagePickerController*, const ui::PickedImage& info) {
-    picker_.clear();
-    if (isRequestRunning()) return;
-    auto& hud = HudHelper::getInstance();
     const backend::ObjectPtr record = doctorInfo_;
-    if (!record || record->objectId().isEmpty()) {
-        hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploadFailed), kMessageSeconds);
-        emit headImageFinished(false);
-        return;
-    }
-    beginRequest();
-    hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
-    QPointer<RPersonalInfomationController> self(this);
-    HeadImageUpload::upload(info, HeadImageUpload::Shape::UprightFitted, record,
-                            [self, record](const HeadImageUpload::Result& result) {
-                                auto& context = VARQAPPContext::sharedAppContext();
-                                if (result.succeeded && context.currentUserInformation() == record)
-                                    context.syncUserInformationToDB();
-                                HudHelper::getInstance().showHudOnWindow(
-                                    QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded
-                                                                       : account::kHeadImageUploadFailed),
-                                    kMessageSeconds);
-                                if (self) self->finishHeadImage(result);
-                            });
+    headImage_.upload(
+        info, HeadImageUpload::Shape::UprightFitted, record,
+        [record](const HeadImageUpload::Result& result) {
+            // The local store follows the service even when the screen has
+            // gone meanwhile.
+            auto& context = VARQAPPContext::sharedAppContext();
+            if (result.succeeded && context.currentUserInformation() == record) context.syncUserInformationToDB();
+        },
+        [this](const HeadImageUpload::Result& result) { finishHeadImage(result); });
 }
 
 void RPersonalInfomationController::finishHeadImage(const HeadImageUpload::Result& result) {
-    endRequest();
     if (result.succeeded) {
         replaceSelectedData(result.file, {0, 0});
         if (tableView_) {

@@ -88,10 +88,10 @@ public:
     void actionSheet(ui::AlertController* sheet, int buttonIndex);
     void imagePickerController(ui::ImagePickerController* picker, const ui::PickedImage& info);
     void imagePickerControllerDidCancel(ui::ImagePickerController* picker);
-    int cameraButtonIndex() const { return sheet_.cameraButtonIndex; }
-    int photoAlbumButtonIndex() const { return sheet_.photoAlbumButtonIndex; }
-    int cancelButtonIndex() const { return sheet_.cancelButtonIndex; }
-    ui::AlertController* cameraActionSheet() const { return sheet_.sheet; }
+    int cameraButtonIndex() const { return headImage_.sheet().cameraButtonIndex; }
+    int photoAlbumButtonIndex() const { return headImage_.sheet().photoAlbumButtonIndex; }
+    int cancelButtonIndex() const { return headImage_.sheet().cancelButtonIndex; }
+    ui::AlertController* cameraActionSheet() const { return headImage_.sheet().sheet; }
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -127,8 +127,7 @@ private:
     QList<QStringList> titleAry_;
     QList<QList<backend::Value>> descriptionAry_;
     backend::ObjectPtr doctorInfo_;
-    HeadImageUpload::Sheet sheet_;
-    QPointer<ui::ImagePickerController> picker_;
+    HeadImageUpload::Flow headImage_{this};
 };
 
 }  // namespace mirvale
