@@ -380,6 +380,22 @@ QString Client::confirmedUsername() {
     return user->objectForKey("username").toString();
 }
 
+void Client::confirmedUsernameInBackground(std::function<void(const QString&)> callback) {
+    const ObjectPtr user = currentUser();
+    const QString token = sessionToken();
+    if (!user || token.isEmpty()) {
+        deliver([callback] { if (callback) callback(QString()); });
+        return;
+    }
+    run([=, this](ServiceEngine& engine) {
+        Actor actor;
+        const Error e = engine.actorForSession(token, &actor);
+        const bool confirmed = !e && actor.kind == Actor::Kind::User && actor.userId == user->objectId();
+        const QString username = confirmed ? user->objectForKey("username").toString() : QString();
+        deliver([callback, username] { if (callback) callback(username); });
+    });
+}
+
 void Client::logOut() { setSession(nullptr, QString()); }
 
 void Client::requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback) {

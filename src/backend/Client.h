@@ -91,6 +91,9 @@ public:
     // The current user's name once the service confirms that this client's
     // session belongs to that user; empty otherwise. Waits for the worker.
     QString confirmedUsername();
+    // The same answer without waiting: `callback` gets it on the GUI thread,
+    // after the requests queued before it.
+    void confirmedUsernameInBackground(std::function<void(const QString& username)> callback);
     // `user` holds username, password, mobilePhoneNumber (and any other keys);
     // on success it becomes the current user.
     void signUp(const ObjectPtr& user, BoolCallback callback);

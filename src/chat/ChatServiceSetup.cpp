@@ -251,11 +251,18 @@ void ChatServiceSetup::setUpAtLaunch() {
     const AppSettings& settings = AppSettings::current();
     realtime::ClientConfiguration configuration;
     configuration.dataDir = settings.dataDir;
-    // A chat session opens only for the user whose backend session the service confirms.
-    configuration.identityCheck = realtime::ClientConfiguration::signedInUserOnly([] {
+    // A chat session opens only for the user whose backend session the service
+    // confirms. Asked in the background: at a start the service's queue holds
+    // the record's refresh, whose time grows with the doctor's group, and the
+    // window's first frame must not wait for it.
+    configuration.identityCheckInBackground = [](const QString& clientId, realtime::IdentityAnswer answer) {
         auto* client = backend::Client::defaultClient();
-        return client ? client->confirmedUsername() : QString();
-    });
+        if (!client || clientId.isEmpty()) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [answer] { answer(false); }, Qt::QueuedConnection);
+            return;
+        }
+        client->confirmedUsernameInBackground([clientId, answer](const QString& username) { answer(username == clientId); });
+    };
     configuration.deviceDir = settings.deviceDir;
     // The service's records say which conversations a doctor may join beside its own.
     configuration.openedConversations = ChatOpenings::forService(settings.dataDir);

@@ -211,17 +211,51 @@ void Client::open(const QString& clientId, bool force, BooleanCallback callback)
         fail(Error::make(kErrorInvalidArgument, QStringLiteral("the realtime client is already open")));
         return;
     }
-    if (!configuration_.identityCheck) {
+    if (!configuration_.identityCheck && !configuration_.identityCheckInBackground) {
         fail(Error::make(kErrorIdentityCheckMissing,
                          QStringLiteral("no identity check is configured for the realtime client")));
         return;
     }
-    if (!configuration_.identityCheck(clientId)) {
-        fail(Error::make(kErrorIdentityRefused,
-                         QStringLiteral("client id %1 is not the signed-in user").arg(clientId)));
+    const Error refused = Error::make(kErrorIdentityRefused,
+                                      QStringLiteral("client id %1 is not the signed-in user").arg(clientId));
+    if (!configuration_.identityCheckInBackground) {
+        if (!configuration_.identityCheck(clientId)) {
+            fail(refused);
+            return;
+        }
+        setStatus(ClientStatus::Opening);
+        openSession(clientId, force, std::move(callback));
         return;
     }
+    // Opening already while the check runs, so a second open waits for this one.
+    const ClientStatus before = status_;
     setStatus(ClientStatus::Opening);
+    QPointer<Client> self(this);
+    const quint64 attempt = ++openAttempt_;
+    auto answered = std::make_shared<bool>(false);
+    configuration_.identityCheckInBackground(
+        clientId, [self, attempt, answered, before, clientId, force, callback, refused](bool allowed) {
+            if (!self || std::exchange(*answered, true)) return;
+            const auto failWith = [self, callback](const Error& error) {
+                self->later([callback, error] {
+                    if (callback) callback(false, error);
+                });
+            };
+            if (self->status_ != ClientStatus::Opening || self->openAttempt_ != attempt) {
+                // Closed while the check ran: nothing opens.
+                failWith(Error::make(kErrorClientNotOpened, QStringLiteral("the client was closed before it opened")));
+                return;
+            }
+            if (!allowed) {
+                self->setStatus(before);
+                failWith(refused);
+                return;
+            }
+            self->openSession(clientId, force, callback);
+        });
+}
+
+void Client::openSession(const QString& clientId, bool force, BooleanCallback callback) {
     const quint64 command = beginCommand([this, clientId, callback](const Reply& reply) {
         if (reply.error.isError()) {
             if (reply.error.code == kErrorTimedOut) {

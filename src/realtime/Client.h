@@ -131,6 +131,8 @@ private:
     void later(std::function<void()> call);
     bool requireOpened(const std::function<void(const Error&)>& fail);
     void setStatus(ClientStatus status);
+    // The open itself, once the identity check let the client id through.
+    void openSession(const QString& clientId, bool force, BooleanCallback callback);
     ConversationPtr conversationFor(const ConversationData& data);
     QList<ConversationPtr> conversationsFor(const QList<ConversationData>& data);
     void handleDeliveries(const DeliveryBatch& batch);
@@ -146,6 +148,9 @@ private:
     ClientConfiguration configuration_;
     QString clientId_;
     ClientStatus status_ = ClientStatus::Initial;
+    // Counts opens, so a background identity check answering late never
+    // opens for a later open of the same client.
+    quint64 openAttempt_ = 0;
     std::optional<std::chrono::milliseconds> commandTimeout_;
     std::unique_ptr<QThread> thread_;
     std::unique_ptr<ClientWorker> worker_;

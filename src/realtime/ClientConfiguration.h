@@ -11,6 +11,11 @@ namespace realtime {
 
 // Answers whether a session may open for this client id now.
 using IdentityCheck = std::function<bool(const QString& clientId)>;
+// The same question for a check that has to ask another thread (the service):
+// `answer` is called once, on the client's thread, so the caller never waits
+// for that thread's queue.
+using IdentityAnswer = std::function<void(bool allowed)>;
+using IdentityCheckInBackground = std::function<void(const QString& clientId, IdentityAnswer answer)>;
 
 // The conversations the service has opened to a client id beside those it is
 // a member of (as its department's or its group's): the client may find, read
@@ -33,9 +38,11 @@ struct ClientConfiguration {
     // The kind of session: a forced open closes the other sessions of the same
     // client id and tag only, so two kinds of client for one id live side by side.
     QString tag = QString::fromUtf8(kDefaultClientTag);
-    // Required: without it every open fails. A session only opens for the
-    // signed-in user of this client.
+    // One of the two is required: without either every open fails. A session
+    // only opens for the signed-in user of this client. When both are set,
+    // the one in the background is asked.
     IdentityCheck identityCheck;
+    IdentityCheckInBackground identityCheckInBackground;
     // Empty: the image is copied into `<dataDir>/files/`.
     FileUploader fileUploader;
     // The device folder: what was handed to the app is remembered there, so

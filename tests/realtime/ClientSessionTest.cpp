@@ -56,6 +56,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ClientSessionTest = RealtimeFixture;
 
+// A check that asks another thread answers later; until then the client is
+// opening, and only the answer of its own open counts.
+TEST_F(ClientSessionTest, ABackgroundIdentityCheckOpensOnlyOnItsOwnAnswer) {
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool closeWhileChecking;
+        int expectedCode;
+        ClientStatus after;
+    } cases[] = {
+        {"allowed", true, false, kErrorNone, ClientStatus::Opened},
+        {"refused", false, false, kErrorIdentityRefused, ClientStatus::Initial},
+        {"closed while checking", true, true, kErrorClientNotOpened, ClientStatus::Closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientConfiguration config = configuration();
+        config.identityCheck = [](const QString&) {
+            ADD_FAILURE() << "the background check is asked instead";
+            return true;
+        };
+        QList<IdentityAnswer> pending;
+        config.identityCheckInBackground = [&](const QString& clientId, IdentityAnswer answer) {
+            EXPECT_EQ(clientId, "alice");
+            pending << answer;
+        };
+        Client client(config);
+        std::optional<Error> opened;
+        client.open("alice", false, [&](bool, const Error& e) { opened = e; });
+        ASSERT_EQ(pending.size(), 1);
+        EXPECT_EQ(client.status(), ClientStatus::Opening);
+        EXPECT_EQ(openSync(&client, "alice").code, kErrorInvalidArgument) << "one open at a time";
+        if (c.closeWhileChecking) EXPECT_EQ(closeSync(&client).code, kErrorNone);
+        pending.first()(c.allowed);
+        pending.first()(true);  // a second answer changes nothing
+        ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
+        EXPECT_EQ(opened->code, c.expectedCode) << opened->localizedDescription.toStdString();
+        EXPECT_EQ(client.status(), c.after);
+    }
+}
+
 TEST_F(ClientSessionTest, StatusGoesThroughOpeningAndClosing) {
     Client* client = newClient();
     QList<ClientStatus> seen;

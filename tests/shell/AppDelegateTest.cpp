@@ -450,13 +450,21 @@ TEST_F(AppDelegateTest, ChatSessionsOpenOnlyForTheUserSignedInOnThisDevice) {
     const auto doctor = addDoctor("13800000061", keys::doctor::kApproved);
     signIn(doctor);
     launch();
-    const auto check = realtime::Client::defaultConfiguration().identityCheck;
+    // Asked in the background: the start never waits for the service's queue.
+    const auto check = realtime::Client::defaultConfiguration().identityCheckInBackground;
     ASSERT_TRUE(check);
-    EXPECT_TRUE(check(doctor.phone));
-    EXPECT_FALSE(check("13800000062"));
-    EXPECT_FALSE(check(""));
+    const auto allows = [&](const QString& clientId) {
+        std::optional<bool> answer;
+        check(clientId, [&](bool allowed) { answer = allowed; });
+        EXPECT_FALSE(answer.has_value()) << "answered later, never inside the call";
+        EXPECT_TRUE(shelltest::waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(true);
+    };
+    EXPECT_TRUE(allows(doctor.phone));
+    EXPECT_FALSE(allows("13800000062"));
+    EXPECT_FALSE(allows(""));
     // A session the service no longer honours opens nothing.
     backend::Client::defaultClient()->logOut();
     settle();
-    EXPECT_FALSE(check(doctor.phone));
+    EXPECT_FALSE(allows(doctor.phone));
 }
