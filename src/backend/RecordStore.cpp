@@ -63,13 +63,15 @@ QList<StoredRecord> RecordStore::findEqual(const QString& className, const QStri
     if (b.error) return rows;
     // A statement of its own: a rule may ask while a query's cached statement is mid-step.
     SQLite::Statement s(storage_.db(),
-                        S::utf8(QStringLiteral("SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
-                                               "ORDER BY o.rid LIMIT 1000")
+                        S::utf8(QStringLiteral("SELECT o.id, o.created, o.updated, o.data, o.lists FROM objects o "
+                                               "WHERE %1 ORDER BY o.rid LIMIT 1000")
                                     .arg(where)));
     for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(s, int(i + 1), b.binds[i]);
-    while (s.executeStep())
-        rows << StoredRecord{className, S::text(s.getColumn(0)), s.getColumn(1).getInt64(), s.getColumn(2).getInt64(),
-                             S::parseData(s.getColumn(3).getString())};
+    while (s.executeStep()) {
+        const QString id = S::text(s.getColumn(0));
+        rows << StoredRecord{className, id, s.getColumn(1).getInt64(), s.getColumn(2).getInt64(),
+                             storage_.recordData(className, id, s.getColumn(3), s.getColumn(4))};
+    }
     return rows;
 }
 
@@ -108,14 +110,12 @@ void RecordStore::takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint
         if (!op.set.contains(key) || value.isNull()) continue;
         for (const StoredRecord& other : findEqual(op.className, key, value)) {
             if (other.objectId == op.objectId) continue;
-            QJsonObject data = other.data;
+            QStringList lists;
+            const auto stored = storage_.loadRecord(op.className, other.objectId, nullptr, &lists);
+            if (!stored) continue;
+            QJsonObject data = stored->data;
             data.remove(key);
-            S::Use u(storage_, "UPDATE objects SET updated = ?, data = ? WHERE class = ? AND id = ?");
-            u->bind(1, int64_t(t));
-            u->bind(2, S::dumpData(data));
-            u->bind(3, S::utf8(op.className));
-            u->bind(4, S::utf8(other.objectId));
-            u->exec();
+            storage_.updateRecord(op.className, other.objectId, data, lists, {key}, t);
             storage_.writeIndex(op.className, other.objectId, key, QJsonValue::Null);
         }
     }
@@ -138,7 +138,8 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
         QList<SaveResult> done;
         for (const SaveOp& op : ops) {
             QString creator;
-            std::optional<StoredRecord> existing = storage_.loadRecord(op.className, op.objectId, &creator);
+            QStringList lists;
+            std::optional<StoredRecord> existing = storage_.loadRecord(op.className, op.objectId, &creator, &lists);
             if (op.isNew && existing) return Error::make(Error::InvalidValue);
             if (!op.isNew && !existing) return Error::make(Error::ObjectNotFound);
             if (op.isNew && op.className == "_user" && actor.kind != Actor::Kind::Service)
@@ -150,23 +151,12 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
             for (const QString& key : op.removed) data.remove(key);
             SaveResult r{op.objectId, existing ? existing->createdMs : t, t};
             if (existing) {
-                S::Use u(storage_, "UPDATE objects SET updated = ?, data = ? WHERE class = ? AND id = ?");
-                u->bind(1, int64_t(t));
-                u->bind(2, S::dumpData(data));
-                u->bind(3, S::utf8(op.className));
-                u->bind(4, S::utf8(op.objectId));
-                u->exec();
+                QSet<QString> changed(op.removed.begin(), op.removed.end());
+                for (auto it = op.set.begin(); it != op.set.end(); ++it) changed.insert(it.key());
+                storage_.updateRecord(op.className, op.objectId, data, lists, changed, t);
             } else {
-                S::Use ins(storage_,
-                    "INSERT INTO objects (class, id, created, updated, creator, data) VALUES (?, ?, ?, ?, ?, ?)");
-                ins->bind(1, S::utf8(op.className));
-                ins->bind(2, S::utf8(op.objectId));
-                ins->bind(3, int64_t(t));
-                ins->bind(4, int64_t(t));
-                if (actor.kind == Actor::Kind::User) ins->bind(5, S::utf8(actor.userId));
-                else ins->bind(5);
-                ins->bind(6, S::dumpData(data));
-                ins->exec();
+                storage_.insertRecord(op.className, op.objectId, data, t,
+                                      actor.kind == Actor::Kind::User ? actor.userId : QString());
             }
             for (auto it = op.set.begin(); it != op.set.end(); ++it)
                 storage_.writeIndex(op.className, op.objectId, it.key(), *it);
@@ -200,6 +190,7 @@ Error RecordStore::remove(const Actor& actor, const QString& className, const QS
             q.bind(2, S::utf8(objectId));
             q.exec();
         }
+        storage_.removeLists(className, objectId);
         if (className == kInstallationClass) {
             SQLite::Statement q(storage_.db(), "DELETE FROM installation_keys WHERE id = ?");
             q.bind(1, S::utf8(objectId));
@@ -249,7 +240,7 @@ Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, 
     const QString order = b.orderBy(query);
     if (b.error) return b.error;
     const QString sql = QStringLiteral(
-                            "SELECT o.id, o.created, o.updated, o.data FROM objects o WHERE %1 "
+                            "SELECT o.id, o.created, o.updated, o.data, o.lists FROM objects o WHERE %1 "
                             "ORDER BY %2 LIMIT ? OFFSET ?")
                             .arg(where, order);
     // Rows the caller may not see are dropped after the statement, so paging
@@ -264,8 +255,9 @@ Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, 
     S::Use q(storage_, S::utf8(sql).c_str());
     for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(*q, int(i + 1), b.binds[i]);
     while ((limit < 0 || rows->size() < limit) && q->executeStep()) {
-        StoredRecord row{query.className, S::text(q->getColumn(0)), q->getColumn(1).getInt64(),
-                         q->getColumn(2).getInt64(), S::parseData(q->getColumn(3).getString())};
+        const QString id = S::text(q->getColumn(0));
+        StoredRecord row{query.className, id, q->getColumn(1).getInt64(), q->getColumn(2).getInt64(),
+                         storage_.recordData(query.className, id, q->getColumn(3), q->getColumn(4))};
         if (!filtered) {
             *rows << row;
             continue;
@@ -314,14 +306,15 @@ Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResul
                     QJsonArray ids;
                     for (const QString& id : *it) ids.append(id);
                     SQLite::Statement fetch(storage_.db(),
-                        "SELECT id, created, updated, data FROM objects WHERE class = ? AND id IN "
+                        "SELECT id, created, updated, data, lists FROM objects WHERE class = ? AND id IN "
                         "(SELECT value FROM json_each(?))");
                     fetch.bind(1, S::utf8(it.key()));
                     fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
                     while (fetch.executeStep()) {
-                        const StoredRecord r{it.key(), S::text(fetch.getColumn(0)), fetch.getColumn(1).getInt64(),
+                        const QString id = S::text(fetch.getColumn(0));
+                        const StoredRecord r{it.key(), id, fetch.getColumn(1).getInt64(),
                                              fetch.getColumn(2).getInt64(),
-                                             S::parseData(fetch.getColumn(3).getString())};
+                                             storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
                         const auto shown = rules.visible(r);
                         if (!shown) continue;
                         result->included.insert(shown->className + "/" + shown->objectId, *shown);

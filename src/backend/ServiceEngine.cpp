@@ -20,7 +20,7 @@ namespace backend {
 
 struct ServiceEngine::Impl {
     Impl(std::unique_ptr<SQLite::Database> db, const QString& folder, const Options& options)
-        : storage(std::move(db), options.clock),
+        : storage(std::move(db), options.clock, options.listsApart),
           records(storage, options.accessRules),
           accounts(storage, options.fastPasswordHashing),
           files(storage, folder),
@@ -94,6 +94,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
             tx.commit();
         }
         engine->d = std::make_unique<Impl>(std::move(db), folder, options);
+        if (!options.readOnly && !options.listsApart.isEmpty()) engine->d->storage.moveListsApart();
     } catch (const std::exception& e) {
         if (error) *error = ServiceStorage::serviceError(e);
         return nullptr;
@@ -122,6 +123,7 @@ std::unique_ptr<SQLite::Database> ServiceEngine::openForReading(const QString& f
     auto db = std::make_unique<SQLite::Database>(ServiceStorage::utf8(path), SQLite::OPEN_READONLY);
     try {
         db->exec(probe);
+        ServiceStorage::readOldSchema(*db);
         return db;
     } catch (const SQLite::Exception& e) {
         // A reader of a write-protected folder cannot make the shared-memory
@@ -134,6 +136,7 @@ std::unique_ptr<SQLite::Database> ServiceEngine::openForReading(const QString& f
     db = std::make_unique<SQLite::Database>(ServiceStorage::utf8(uri + "?immutable=1"),
                                             SQLite::OPEN_READONLY | SQLite::OPEN_URI);
     db->exec(probe);
+    ServiceStorage::readOldSchema(*db);
     return db;
 }
 

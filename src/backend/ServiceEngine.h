@@ -19,6 +19,14 @@
 // of pointers. Rows missing a key have no idx row, so "equal to nothing" is
 // "no idx row for the key".
 //
+// Long arrays (a chat group's members) can be kept apart: `list_items` holds
+// one row per element, in order, and the record's row names the key in its
+// `lists` column instead of holding the array. Adding an element is then one
+// insert, never a rewrite of the row; every read puts the array back, so
+// callers and access rules see the same record either way. Options name the
+// classes and keys to keep apart: rows of an older folder are moved on open,
+// and an array the operator appends to moves apart on its first append.
+//
 // Query rules: equality compares kind and value (a number never equals a
 // string; true equals 1); "not equal" also matches rows without the key;
 // ordering by a field puts rows without it first when ascending; ties keep
@@ -32,6 +40,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -66,6 +75,9 @@ public:
         // Who may read and write what; none: the process's default table
         // (AccessRules::setDefaultTable), and without that clients get nothing.
         std::shared_ptr<const AccessRuleTable> accessRules = nullptr;
+        // Array keys kept apart, by class (see above). Only where records are
+        // stored changes: a process that names none reads them all the same.
+        QHash<QString, QStringList> listsApart = {};
     };
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
@@ -114,9 +126,9 @@ public:
                               const QString& mobilePhoneNumber, StoredRecord* user);
 
     // The operator's way to grow a record's array by one element (left as it
-    // is when an equal element is there): its cost does not grow with the
-    // array on our side. ObjectNotFound when the record is missing or `key`
-    // holds no array.
+    // is when an equal element is there): the array is kept apart from then
+    // on, so the cost does not grow with it. ObjectNotFound when the record
+    // is missing or `key` holds no array.
     Error appendAsService(const QString& className, const QString& objectId, const QString& key,
                           const QJsonValue& value, bool* appended = nullptr);
 

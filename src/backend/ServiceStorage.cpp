@@ -43,8 +43,9 @@ void ServiceStorage::Transaction::commit() {
     done_ = true;
 }
 
-ServiceStorage::ServiceStorage(std::unique_ptr<SQLite::Database> db, std::function<qint64()> clock)
-    : db_(std::move(db)), clock_(std::move(clock)) {}
+ServiceStorage::ServiceStorage(std::unique_ptr<SQLite::Database> db, std::function<qint64()> clock,
+                               ListKeys listsApart)
+    : db_(std::move(db)), clock_(std::move(clock)), listsApart_(std::move(listsApart)) {}
 
 ServiceStorage::~ServiceStorage() = default;
 
@@ -63,64 +64,275 @@ void ServiceStorage::trimCache() {
 }
 
 void ServiceStorage::createSchema(SQLite::Database& db) {
+    // A record's arrays kept apart (a group's members, say) are rows of
+    // `list_items`, one per element in order; the record's row names their
+    // keys in its `lists` column (a JSON array) instead of holding them, so
+    // growing such an array never rewrites the row.
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS objects (
             rid INTEGER PRIMARY KEY, class TEXT NOT NULL, id TEXT NOT NULL,
             created INTEGER NOT NULL, updated INTEGER NOT NULL, creator TEXT,
-            data TEXT NOT NULL, UNIQUE (class, id));
+            data TEXT NOT NULL, lists TEXT, UNIQUE (class, id));
         CREATE TABLE IF NOT EXISTS idx (
             class TEXT NOT NULL, key TEXT NOT NULL, kind INTEGER NOT NULL, value, id TEXT NOT NULL);
         CREATE INDEX IF NOT EXISTS idx_value ON idx (class, key, kind, value);
         CREATE INDEX IF NOT EXISTS idx_row ON idx (class, id, key);
+        CREATE TABLE IF NOT EXISTS list_items (
+            class TEXT NOT NULL, id TEXT NOT NULL, key TEXT NOT NULL, pos INTEGER NOT NULL, value TEXT NOT NULL,
+            PRIMARY KEY (class, id, key, pos)) WITHOUT ROWID;
+        CREATE INDEX IF NOT EXISTS list_items_value ON list_items (class, id, key, value);
+    )sql");
+    // Folders made before lists were kept apart.
+    if (db.execAndGet("SELECT COUNT(*) FROM pragma_table_info('objects', 'main') WHERE name = 'lists'").getInt() == 0)
+        db.exec("ALTER TABLE objects ADD COLUMN lists TEXT");
+}
+
+void ServiceStorage::readOldSchema(SQLite::Database& db) {
+    if (db.execAndGet("SELECT COUNT(*) FROM pragma_table_info('objects', 'main') WHERE name = 'lists'").getInt() != 0)
+        return;
+    // Temporary objects shadow the main ones for this connection alone and
+    // need no write to the file.
+    db.exec(R"sql(
+        CREATE TEMP VIEW objects AS
+            SELECT rid, class, id, created, updated, creator, data, NULL AS lists FROM main.objects;
+        CREATE TEMP TABLE list_items (
+            class TEXT NOT NULL, id TEXT NOT NULL, key TEXT NOT NULL, pos INTEGER NOT NULL, value TEXT NOT NULL,
+            PRIMARY KEY (class, id, key, pos)) WITHOUT ROWID;
     )sql");
 }
 
 std::optional<StoredRecord> ServiceStorage::loadRecord(const QString& cls, const QString& id,
-                                                       QString* creator) {
-    Use q(*this, "SELECT created, updated, data, creator FROM objects WHERE class = ? AND id = ?");
+                                                       QString* creator, QStringList* lists) {
+    Use q(*this, "SELECT created, updated, data, creator, lists FROM objects WHERE class = ? AND id = ?");
     q->bind(1, utf8(cls));
     q->bind(2, utf8(id));
     if (!q->executeStep()) return std::nullopt;
     StoredRecord r{cls, id, q->getColumn(0).getInt64(), q->getColumn(1).getInt64(),
-                   parseData(q->getColumn(2).getString())};
+                   recordData(cls, id, q->getColumn(2), q->getColumn(4))};
     if (creator) *creator = q->getColumn(3).isNull() ? QString() : text(q->getColumn(3));
+    if (lists) *lists = listKeys(q->getColumn(4));
     return r;
+}
+
+QStringList ServiceStorage::listKeys(const SQLite::Column& lists) {
+    if (lists.isNull()) return {};
+    QStringList keys;
+    for (const QJsonValue& key : QJsonDocument::fromJson(QByteArray::fromStdString(lists.getString())).array())
+        keys << key.toString();
+    return keys;
+}
+
+std::string ServiceStorage::elementText(const QJsonValue& value) {
+    // A document holds no bare scalar: write an array of one and take its inside.
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
+}
+
+QJsonObject ServiceStorage::recordData(const QString& cls, const QString& id, const SQLite::Column& data,
+                                       const SQLite::Column& lists) {
+    QJsonObject fields = parseData(data.getString());
+    if (lists.isNull()) return fields;
+    for (const QString& key : listKeys(lists)) fields.insert(key, loadList(cls, id, key));
+    return fields;
+}
+
+QJsonArray ServiceStorage::loadList(const QString& cls, const QString& id, const QString& key) {
+    Use q(*this, "SELECT value FROM list_items WHERE class = ? AND id = ? AND key = ? ORDER BY pos");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    q->bind(3, utf8(key));
+    // One parse of the whole array rather than one per element.
+    QByteArray array("[");
+    while (q->executeStep()) {
+        if (array.size() > 1) array += ',';
+        const SQLite::Column value = q->getColumn(0);
+        array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
+    }
+    array += ']';
+    return QJsonDocument::fromJson(array).array();
+}
+
+void ServiceStorage::insertList(const QString& cls, const QString& id, const QString& key, const QJsonArray& items) {
+    Use ins(*this, "INSERT INTO list_items (class, id, key, pos, value) VALUES (?, ?, ?, ?, ?)");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        ins->bind(1, utf8(cls));
+        ins->bind(2, utf8(id));
+        ins->bind(3, utf8(key));
+        ins->bind(4, int64_t(i));
+        ins->bind(5, elementText(items.at(i)));
+        ins->exec();
+        ins->reset();
+    }
+}
+
+void ServiceStorage::clearList(const QString& cls, const QString& id, const QString& key) {
+    Use del(*this, "DELETE FROM list_items WHERE class = ? AND id = ? AND key = ?");
+    del->bind(1, utf8(cls));
+    del->bind(2, utf8(id));
+    del->bind(3, utf8(key));
+    del->exec();
+}
+
+void ServiceStorage::removeLists(const QString& cls, const QString& id) {
+    Use del(*this, "DELETE FROM list_items WHERE class = ? AND id = ?");
+    del->bind(1, utf8(cls));
+    del->bind(2, utf8(id));
+    del->exec();
+}
+
+std::optional<std::string> ServiceStorage::storeLists(const QString& cls, const QString& id, QJsonObject* data,
+                                                      const QStringList& listsBefore, const QSet<QString>& changed,
+                                                      bool created) {
+    QStringList candidates = listsBefore + listsApart_.value(cls);
+    candidates.removeDuplicates();
+    QJsonArray kept;
+    for (const QString& key : candidates) {
+        const bool before = listsBefore.contains(key);
+        const bool touched = created || changed.contains(key);
+        if (!touched) {
+            // An unchanged list stays where it is; an array this write does
+            // not touch is moved apart by the owner's migration or append.
+            if (before) {
+                kept.append(key);
+                data->remove(key);
+            }
+            continue;
+        }
+        if (before) clearList(cls, id, key);
+        const QJsonValue value = data->value(key);
+        if (!value.isArray()) continue;  // removed, or no longer an array: the row holds it
+        insertList(cls, id, key, value.toArray());
+        kept.append(key);
+        data->remove(key);
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    return QJsonDocument(kept).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void ServiceStorage::bindLists(SQLite::Statement& statement, int index, const std::optional<std::string>& lists) {
+    if (lists) statement.bind(index, *lists);
+    else statement.bind(index);
+}
+
+void ServiceStorage::insertRecord(const QString& cls, const QString& id, QJsonObject data, qint64 time,
+                                  const QString& creator) {
+    const auto lists = storeLists(cls, id, &data, {}, {}, true);
+    Use ins(*this, "INSERT INTO objects (class, id, created, updated, creator, data, lists) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    ins->bind(1, utf8(cls));
+    ins->bind(2, utf8(id));
+    ins->bind(3, int64_t(time));
+    ins->bind(4, int64_t(time));
+    if (creator.isEmpty()) ins->bind(5);
+    else ins->bind(5, utf8(creator));
+    ins->bind(6, dumpData(data));
+    bindLists(*ins, 7, lists);
+    ins->exec();
+}
+
+void ServiceStorage::updateRecord(const QString& cls, const QString& id, QJsonObject data,
+                                  const QStringList& listsBefore, const QSet<QString>& changed, qint64 time) {
+    const auto lists = storeLists(cls, id, &data, listsBefore, changed, false);
+    Use u(*this, "UPDATE objects SET updated = ?, data = ?, lists = ? WHERE class = ? AND id = ?");
+    u->bind(1, int64_t(time));
+    u->bind(2, dumpData(data));
+    bindLists(*u, 3, lists);
+    u->bind(4, utf8(cls));
+    u->bind(5, utf8(id));
+    u->exec();
+}
+
+bool ServiceStorage::moveApart(const QString& cls, const QString& id, const QString& key) {
+    QStringList lists;
+    const auto record = loadRecord(cls, id, nullptr, &lists);
+    if (!record || lists.contains(key) || !record->data.value(key).isArray()) return false;
+    QJsonObject data = record->data;
+    for (const QString& apart : lists) data.remove(apart);
+    insertList(cls, id, key, data.take(key).toArray());
+    lists << key;
+    // Where the array is stored is no change of the record: its time stays.
+    Use u(*this, "UPDATE objects SET data = ?, lists = ? WHERE class = ? AND id = ?");
+    u->bind(1, dumpData(data));
+    u->bind(2, QJsonDocument(QJsonArray::fromStringList(lists)).toJson(QJsonDocument::Compact).toStdString());
+    u->bind(3, utf8(cls));
+    u->bind(4, utf8(id));
+    u->exec();
+    return true;
+}
+
+void ServiceStorage::moveListsApart() {
+    Transaction tx(*this, true);
+    for (auto it = listsApart_.cbegin(); it != listsApart_.cend(); ++it) {
+        for (const QString& key : it.value()) {
+            QStringList ids;
+            {
+                Use q(*this, "SELECT id FROM objects WHERE class = ? AND json_type(data, ?) = 'array'");
+                q->bind(1, utf8(it.key()));
+                q->bind(2, utf8(QStringLiteral("$.\"%1\"").arg(key)));
+                while (q->executeStep()) ids << text(q->getColumn(0));
+            }
+            for (const QString& id : ids) moveApart(it.key(), id, key);
+        }
+    }
+    tx.commit();
 }
 
 bool ServiceStorage::appendToArray(const QString& cls, const QString& id, const QString& key,
                                    const QJsonValue& value, bool* appended) {
     *appended = false;
-    const QString path = QStringLiteral("$.\"%1\"").arg(key);
-    const std::string element = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+    Transaction tx(*this, true);
+    QStringList lists;
     {
-        // The element goes in as an array of one so that scalars and objects bind alike.
-        Use u(*this, "UPDATE objects SET updated = ?, data = json_insert(data, ? || '[#]', json(?) -> 0) "
-                     "WHERE class = ? AND id = ? AND json_type(data, ?) = 'array' AND NOT EXISTS "
-                     "(SELECT 1 FROM json_each(objects.data, ?) WHERE json_quote(value) = json(?) -> 0)");
-        u->bind(1, int64_t(now()));
-        u->bind(2, utf8(path));
-        u->bind(3, element);
-        u->bind(4, utf8(cls));
-        u->bind(5, utf8(id));
-        u->bind(6, utf8(path));
-        u->bind(7, utf8(path));
-        u->bind(8, element);
-        *appended = u->exec() == 1;
+        Use q(*this, "SELECT lists FROM objects WHERE class = ? AND id = ?");
+        q->bind(1, utf8(cls));
+        q->bind(2, utf8(id));
+        if (!q->executeStep()) return false;
+        lists = listKeys(q->getColumn(0));
     }
-    if (*appended) return true;
-    Use q(*this, "SELECT 1 FROM objects WHERE class = ? AND id = ? AND json_type(data, ?) = 'array'");
-    q->bind(1, utf8(cls));
-    q->bind(2, utf8(id));
-    q->bind(3, utf8(path));
-    return q->executeStep();
+    // The first append moves the array apart; later ones find it there.
+    if (!lists.contains(key) && !moveApart(cls, id, key)) return false;
+    const std::string element = elementText(value);
+    {
+        Use q(*this, "SELECT 1 FROM list_items WHERE class = ? AND id = ? AND key = ? AND value = ?");
+        q->bind(1, utf8(cls));
+        q->bind(2, utf8(id));
+        q->bind(3, utf8(key));
+        q->bind(4, element);
+        if (q->executeStep()) {
+            tx.commit();
+            return true;
+        }
+    }
+    {
+        Use ins(*this, "INSERT INTO list_items (class, id, key, pos, value) VALUES (?, ?, ?, "
+                       "(SELECT COALESCE(MAX(pos) + 1, 0) FROM list_items WHERE class = ? AND id = ? AND key = ?), ?)");
+        ins->bind(1, utf8(cls));
+        ins->bind(2, utf8(id));
+        ins->bind(3, utf8(key));
+        ins->bind(4, utf8(cls));
+        ins->bind(5, utf8(id));
+        ins->bind(6, utf8(key));
+        ins->bind(7, element);
+        ins->exec();
+    }
+    {
+        Use u(*this, "UPDATE objects SET updated = ? WHERE class = ? AND id = ?");
+        u->bind(1, int64_t(now()));
+        u->bind(2, utf8(cls));
+        u->bind(3, utf8(id));
+        u->exec();
+    }
+    tx.commit();
+    *appended = true;
+    return true;
 }
 
 std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QString& id, const QString& key) {
-    Use q(*this, "SELECT json_array(json_extract(data, ?)) FROM objects WHERE class = ? AND id = ?");
+    Use q(*this, "SELECT json_array(json_extract(data, ?)), lists FROM objects WHERE class = ? AND id = ?");
     q->bind(1, utf8(QStringLiteral("$.\"%1\"").arg(key)));
     q->bind(2, utf8(cls));
     q->bind(3, utf8(id));
     if (!q->executeStep()) return std::nullopt;
+    if (listKeys(q->getColumn(1)).contains(key)) return loadList(cls, id, key);
     return QJsonDocument::fromJson(QByteArray::fromStdString(q->getColumn(0).getString())).array().at(0);
 }
 

@@ -6,8 +6,12 @@
 // storage failures to errors.
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -76,7 +80,10 @@ public:
         bool done_ = false;
     };
 
-    ServiceStorage(std::unique_ptr<SQLite::Database> db, std::function<qint64()> clock);
+    // Arrays kept apart, by class: see `list_items` in createSchema.
+    using ListKeys = QHash<QString, QStringList>;
+
+    ServiceStorage(std::unique_ptr<SQLite::Database> db, std::function<qint64()> clock, ListKeys listsApart = {});
     ~ServiceStorage();
 
     SQLite::Database& db() { return *db_; }
@@ -88,18 +95,40 @@ public:
 
     // The tables of records and their index.
     static void createSchema(SQLite::Database& db);
+    // A folder last written before arrays were kept apart, opened for reading
+    // only (its schema cannot be brought up to date): its rows read as rows
+    // without lists.
+    static void readOldSchema(SQLite::Database& db);
 
+    // `lists`: the keys whose arrays the record keeps apart.
     std::optional<StoredRecord> loadRecord(const QString& className, const QString& objectId,
-                                           QString* creator = nullptr);
+                                           QString* creator = nullptr, QStringList* lists = nullptr);
+    // A record's fields from its row: `data` with its arrays kept apart put
+    // back in order. `lists` is the row's `lists` column.
+    QJsonObject recordData(const QString& className, const QString& objectId, const SQLite::Column& data,
+                           const SQLite::Column& lists);
+    // Writes a record's row. `listsBefore` are the keys its stored row keeps
+    // apart; `changed` the keys this write sets or removes (ignored for a new
+    // record). A list kept apart and not changed is left as it stands, however
+    // long; a changed array of a key kept apart is stored element by element.
+    void insertRecord(const QString& className, const QString& objectId, QJsonObject data, qint64 time,
+                      const QString& creator);
+    void updateRecord(const QString& className, const QString& objectId, QJsonObject data,
+                      const QStringList& listsBefore, const QSet<QString>& changed, qint64 time);
+    // Drops a deleted record's rows of lists.
+    void removeLists(const QString& className, const QString& objectId);
+    // Moves the arrays of the keys named at construction out of every row
+    // still holding them, once: what an older folder needs on its first open.
+    void moveListsApart();
     // Replaces the index row of one key (null removes it).
     void writeIndex(const QString& className, const QString& objectId, const QString& key,
                     const QJsonValue& value);
 
-    // Appends `value` to the array under `key` of one record, in place, unless
-    // an equal element is already there (then nothing changes). The record's
-    // other fields are not parsed or rewritten here, so a long array does not
-    // make each append dearer on our side. Returns false when the record is
-    // missing or `key` holds no array.
+    // Appends `value` to the array under `key` of one record unless an equal
+    // element is already there (then nothing changes). The array is kept
+    // apart from then on (moved there on its first append when the row still
+    // holds it), so an append is one insert whatever the array's length.
+    // Returns false when the record is missing or `key` holds no array.
     bool appendToArray(const QString& className, const QString& objectId, const QString& key,
                        const QJsonValue& value, bool* appended);
 
@@ -125,9 +154,23 @@ public:
 
 private:
     SQLite::Statement& cached(const char* sql);
+    static QStringList listKeys(const SQLite::Column& lists);
+    // The stored text of one element, the same for equal values.
+    static std::string elementText(const QJsonValue& value);
+    QJsonArray loadList(const QString& className, const QString& objectId, const QString& key);
+    void insertList(const QString& className, const QString& objectId, const QString& key, const QJsonArray& items);
+    void clearList(const QString& className, const QString& objectId, const QString& key);
+    // Takes the arrays to keep apart out of `data` into `list_items`; the
+    // answer is the row's `lists` column (null when it keeps none).
+    std::optional<std::string> storeLists(const QString& className, const QString& objectId, QJsonObject* data,
+                                          const QStringList& listsBefore, const QSet<QString>& changed, bool created);
+    static void bindLists(SQLite::Statement& statement, int index, const std::optional<std::string>& lists);
+    // Moves one row's array under `key` into `list_items`; false when it holds none.
+    bool moveApart(const QString& className, const QString& objectId, const QString& key);
 
     std::unique_ptr<SQLite::Database> db_;
     std::function<qint64()> clock_;
+    ListKeys listsApart_;
     std::map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     int depth_ = 0;  // open transactions
 };

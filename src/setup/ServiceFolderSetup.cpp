@@ -88,6 +88,10 @@ bool ServiceFolderSetup::writeWebPages(const QString& dataDir) {
     return ok;
 }
 
+QHash<QString, QStringList> ServiceFolderSetup::listsKeptApart() {
+    return {{QString::fromUtf8(keys::chatgroup::kClass), {QString::fromUtf8(keys::chatgroup::kHasUsers)}}};
+}
+
 backend::Error ServiceFolderSetup::syncGroupOf(ServiceEngine& engine, const QString& dataDir,
                                                const StoredRecord& doctor, int memberLimit) {
     ServiceRecordWriter records(engine);
@@ -212,7 +216,9 @@ backend::Error ServiceFolderSetup::initialiseFolderIfNeeded(const QString& dataD
                                                             const QString& applicationId,
                                                             const QString& clientKey) {
     backend::Error error;
-    auto engine = ServiceEngine::open(dataDir, &error);
+    ServiceEngine::Options options;
+    options.listsApart = listsKeptApart();
+    auto engine = ServiceEngine::open(dataDir, options, &error);
     if (!engine) return error;
     bool initialised = false;
     if (backend::Error e = engine->isInitialised(&initialised)) return e;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include "backend/Error.h"
 #include "backend/ServiceTypes.h"
@@ -53,6 +55,12 @@ public:
     static backend::Error syncGroupOf(backend::ServiceEngine& engine, const QString& dataDir,
                                       const backend::StoredRecord& doctor,
                                       int memberLimit = realtime::kGroupMemberLimit);
+
+    // The arrays the service keeps apart from their records: a chat group's
+    // patients, which the operator adds one at a time to groups of thousands.
+    // Engines that write the folder open with these, so an older folder's
+    // groups move on its first open.
+    static QHash<QString, QStringList> listsKeptApart();
 
     // Writes the service's own pages into <dataDir>/web when missing.
     static bool writeWebPages(const QString& dataDir);

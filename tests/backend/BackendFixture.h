@@ -63,9 +63,14 @@ protected:
     }
 
     qint64 nowMs = 1'700'000'000'000;
+    // The arrays the service keeps apart from their records, as the app's
+    // folders do (none by default).
+    QHash<QString, QStringList> listsApart;
 
     backend::ServiceEngine::Options options() {
-        return {[this] { return nowMs; }, /*fastPasswordHashing=*/true};
+        backend::ServiceEngine::Options o{[this] { return nowMs; }, /*fastPasswordHashing=*/true};
+        o.listsApart = listsApart;
+        return o;
     }
 
     std::unique_ptr<backend::ServiceEngine> openEngine() {

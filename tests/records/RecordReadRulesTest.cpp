@@ -270,3 +270,21 @@ TEST_F(RecordReadRulesTest, ThePatientSideDataOfADoctorsOwnRecordStaysWithIt) {
     EXPECT_TRUE(detail(Who::OtherDoctor, groupDoctor, 2016030500001).rows.isEmpty());
     EXPECT_TRUE(detail(Who::OtherDoctor, otherDoctor, 2016030500001).rows.isEmpty());
 }
+
+// The operator adds a patient to a group one at a time: from then on the
+// group's approved doctor reads the patient, and nobody else does.
+TEST_F(RecordReadRulesTest, APatientAddedToTheGroupOpensToItsDoctorAlone) {
+    for (const Who who : kEveryone)
+        EXPECT_FALSE(get(who, "UserInformation", strangerInfo)) << whoName(who) << ", before";
+    ASSERT_FALSE(service().appendAsService("ChatGroup", group, "hasUsers", pointer("UserInformation", strangerInfo)));
+    for (const Who who : kEveryone)
+        EXPECT_EQ(bool(get(who, "UserInformation", strangerInfo)), who == Who::GroupDoctor) << whoName(who);
+    const Answer patients =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(patients.rows.size(), 1);
+    const auto users = patients.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(users.size(), 2);
+    EXPECT_EQ(users[0].toObject()->objectId(), patientInfo) << "in the order they were added";
+    EXPECT_EQ(users[1].toObject()->objectId(), strangerInfo);
+    EXPECT_TRUE(users[1].toObject()->isDataAvailable());
+}

@@ -12,6 +12,7 @@
 #include "backend/BackendFixture.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
+#include "setup/ServiceFolderSetup.h"
 #include "setup/ServiceRecordWriter.h"
 
 namespace recordstest {
@@ -36,6 +37,8 @@ protected:
     void SetUp() override {
         BackendFixture::SetUp();
         mirvale::RecordAccessRules::install();
+        // A group's patients are stored as the app's folders store them.
+        listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
         using backend::Actor;
         patientUser = signUpUser("13600000001").user.objectId;
         pendingUser = signUpUser("13600000002").user.objectId;

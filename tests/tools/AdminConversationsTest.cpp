@@ -135,5 +135,6 @@ TEST_F(AdminConversationsTest, SeedScaleAddsPatientsConversationsAndMessages) {
     EXPECT_EQ(oneToOne, 3);
     EXPECT_EQ(fromPeers, 5) << "every third message is the doctor's own";
     // The group record names the same patients as its conversation.
-    EXPECT_EQ(count("SELECT json_array_length(json_extract(data, '$.hasUsers')) FROM objects WHERE class = 'ChatGroup'"), 9);
+    EXPECT_EQ(count("SELECT count(*) FROM list_items WHERE class = 'ChatGroup' AND key = 'hasUsers'"), 9)
+        << "kept apart from the group's row";
 }

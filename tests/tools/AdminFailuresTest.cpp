@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/ServiceEngine.h"
+#include "setup/ServiceRecordWriter.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -72,16 +74,22 @@ protected:
 
     std::string database() const { return (dataDir() + "/service.db").toStdString(); }
 
+    // The doctor's group as the service reads it, wherever its members are stored.
     QJsonArray groupMembers(const QString& doctorPhone) {
-        SQLite::Database db(database(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(db,
-            "SELECT g.data FROM objects d JOIN objects g ON g.class = 'ChatGroup' "
-            "AND g.id = json_extract(d.data, '$.inChatGroup.objectId') "
-            "WHERE d.class = 'DoctorInformation' AND json_extract(d.data, '$.phoneNumber') = ?");
-        q.bind(1, doctorPhone.toStdString());
-        if (!q.executeStep()) return {};
-        return QJsonDocument::fromJson(QByteArray::fromStdString(q.getColumn(0).getString()))
-            .object().value("hasUsers").toArray();
+        backend::ServiceEngine::Options options;
+        options.readOnly = true;
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(dataDir(), options, &error);
+        EXPECT_TRUE(engine) << error.localizedDescription.toStdString();
+        if (!engine) return {};
+        mirvale::ServiceRecordWriter records(*engine);
+        std::optional<backend::StoredRecord> doctor;
+        EXPECT_FALSE(records.findOne("DoctorInformation", "phoneNumber", doctorPhone, &doctor));
+        if (!doctor) return {};
+        backend::StoredRecord group;
+        EXPECT_FALSE(records.get("ChatGroup", mirvale::ServiceRecordWriter::pointedId(doctor->data.value("inChatGroup")),
+                                 &group));
+        return group.data.value("hasUsers").toArray();
     }
 
     // Every file below the folder, by path relative to it.

@@ -134,6 +134,7 @@ bool AdminTool::openService() {
     if (access != Access::Create && !QFileInfo::exists(QDir(dir).filePath("service.db"))) return notInitialised();
     ServiceEngine::Options options;
     options.readOnly = access == Access::Read;
+    options.listsApart = ServiceFolderSetup::listsKeptApart();
     Error error;
     engine_ = ServiceEngine::open(dir, options, &error);
     if (!engine_) {

@@ -57,13 +57,13 @@ int AdminTool::seedScale(const QStringList& args) {
         return records_->get(keys::chatgroup::kClass, groupId, &group);
     });
     if (e) return failWith(e);
-    QJsonArray users = group.data.value(keys::chatgroup::kHasUsers).toArray();
+    qsizetype members = group.data.value(keys::chatgroup::kHasUsers).toArray().size();
     const QString conversationId = ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
     const QString groupName = QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());
-    if (users.size() + patients + 1 > realtime::kGroupMemberLimit)
+    if (members + patients + 1 > realtime::kGroupMemberLimit)
         return fail(QStringLiteral("the chat group of %1 would have %2 members, more than the %3 that fit")
                         .arg(doctorPhone)
-                        .arg(users.size() + patients + 1)
+                        .arg(members + patients + 1)
                         .arg(realtime::kGroupMemberLimit));
 
     // Patients: records (no accounts, so no password work) put into the group
@@ -74,12 +74,11 @@ int AdminTool::seedScale(const QStringList& args) {
     };
     // Numbers of this doctor's seeded patients: 17, the doctor's last two digits, a counter.
     const QString prefix = QStringLiteral("17") + doctorPhone.right(2);
-    const int firstNumber = int(users.size());
+    const int firstNumber = int(members);
     QStringList phones;
     for (int done = 0; done < patients; done += kSeedBatch) {
         const int end = std::min(patients, done + kSeedBatch);
         e = engine_->runInTransaction([&]() -> Error {
-            QJsonArray grown = users;
             QStringList batch;
             for (int i = done; i < end; ++i) {
                 const QString phone = prefix + QStringLiteral("%1").arg(firstNumber + i, 7, 10, QChar('0'));
@@ -92,15 +91,17 @@ int AdminTool::seedScale(const QStringList& args) {
                                                 {keys::patient::kNewDocument, 0}},
                                                &info))
                     return e;
-                grown.append(ServiceRecordWriter::pointer(keys::patient::kClass, info));
+                // Appended, so a batch costs the same however large the group is.
+                if (Error e = records_->append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers,
+                                               ServiceRecordWriter::pointer(keys::patient::kClass, info)))
+                    return e;
                 batch << phone;
             }
-            if (Error e = records_->update(keys::chatgroup::kClass, groupId, {{keys::chatgroup::kHasUsers, grown}})) return e;
             if (Error e = toRealtime(realtime::OperatorConversations::ensureGroupWithin(
                     engine_->database(), dataDir, conversationId, groupName,
                     QStringList{doctorPhone} + batch)))
                 return e;
-            users = grown;
+            members += batch.size();
             phones += batch;
             return {};
         });
@@ -133,7 +134,7 @@ int AdminTool::seedScale(const QStringList& args) {
         });
         if (e) return failWith(e);
     }
-    out_ << "doctor " << doctorPhone << ": " << patients << " patient(s) added (group of " << users.size()
+    out_ << "doctor " << doctorPhone << ": " << patients << " patient(s) added (group of " << members
          << "), " << conversations << " conversation(s), " << messages << " message(s)\n";
     return 0;
 }
