@@ -35,7 +35,8 @@ CREATE TABLE IF NOT EXISTS rt_conversations(
   created_at INTEGER NOT NULL,
   updated_at INTEGER NOT NULL,
   member_limit INTEGER NOT NULL,
-  unique_key TEXT);
+  unique_key TEXT,
+  member_count INTEGER NOT NULL DEFAULT 0);
 CREATE UNIQUE INDEX IF NOT EXISTS rt_conversations_unique ON rt_conversations(unique_key)
   WHERE unique_key IS NOT NULL;
 CREATE TABLE IF NOT EXISTS rt_members(
@@ -46,6 +47,7 @@ CREATE TABLE IF NOT EXISTS rt_members(
   read_seq INTEGER NOT NULL,
   PRIMARY KEY(conversation_id, client_id)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS rt_members_client ON rt_members(client_id);
+CREATE INDEX IF NOT EXISTS rt_members_position ON rt_members(conversation_id, position);
 CREATE TABLE IF NOT EXISTS rt_messages(
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
   id TEXT NOT NULL UNIQUE,
@@ -65,6 +67,17 @@ CREATE TABLE IF NOT EXISTS rt_sessions(
   pid INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS rt_sessions_client ON rt_sessions(client_id, tag, state);
 CREATE TABLE IF NOT EXISTS rt_service(id TEXT NOT NULL);
+)";
+
+// A conversation's member count is kept with it, so checking the limit before
+// adding someone does not count a group of thousands each time.
+constexpr char kMemberCountTriggers[] = R"(
+CREATE TRIGGER IF NOT EXISTS rt_members_counted AFTER INSERT ON rt_members BEGIN
+  UPDATE rt_conversations SET member_count = member_count + 1 WHERE id = NEW.conversation_id;
+END;
+CREATE TRIGGER IF NOT EXISTS rt_members_uncounted AFTER DELETE ON rt_members BEGIN
+  UPDATE rt_conversations SET member_count = member_count - 1 WHERE id = OLD.conversation_id;
+END;
 )";
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -236,6 +249,14 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
 
 void Store::createSchema() {
     db_->exec(kSchema);
+    // Folders made before the count was kept: counted once.
+    if (db_->execAndGet("SELECT COUNT(*) FROM pragma_table_info('rt_conversations', 'main') "
+                        "WHERE name = 'member_count'").getInt() == 0) {
+        db_->exec("ALTER TABLE rt_conversations ADD COLUMN member_count INTEGER NOT NULL DEFAULT 0");
+        db_->exec("UPDATE rt_conversations SET member_count = "
+                  "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = rt_conversations.id)");
+    }
+    db_->exec(kMemberCountTriggers);
     prepare(*db_, "INSERT INTO rt_service(id) SELECT ? WHERE NOT EXISTS(SELECT 1 FROM rt_service)",
             QUuid::createUuid().toString(QUuid::Id128))
         .exec();
@@ -517,8 +538,7 @@ Error Store::fetchConversation(const QString& conversationId, const QString& vie
 
 Error Store::insertMember(const QString& conversationId, const QString& clientId) {
     auto st = prepare(*db_,
-                      "SELECT member_limit, unique_key IS NOT NULL, "
-                      "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id), "
+                      "SELECT member_limit, unique_key IS NOT NULL, member_count, "
                       "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = c.id "
                       "AND client_id = ?), "
                       "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members "
@@ -563,13 +583,18 @@ Error Store::addMembers(const QString& conversationId, const QStringList& client
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto conversation = prepare(*db_,
-                                    "SELECT member_limit, unique_key IS NOT NULL FROM rt_conversations WHERE id = ?",
+                                    "SELECT member_limit, unique_key IS NOT NULL, member_count, "
+                                    "(SELECT COALESCE(MAX(position) + 1, 0) FROM rt_members WHERE conversation_id = c.id) "
+                                    "FROM rt_conversations c WHERE id = ?",
                                     conversationId);
         if (!conversation.executeStep()) return invalidConversation(conversationId);
         const int limit = conversation.getColumn(0).getInt();
         if (conversation.getColumn(1).getInt() != 0) return invalidConversation(conversationId);
-        // Only the newcomers are looked up (by the primary key): the members
-        // already there are counted, not read one by one.
+        const qint64 present = conversation.getColumn(2).getInt64();
+        const int nextPosition = conversation.getColumn(3).getInt();
+        conversation.reset();
+        // Only the newcomers are looked up (by the primary key); the members
+        // already there are neither read nor counted.
         QSet<QString> asked;
         QStringList newcomers;
         auto isMember = prepare(*db_, "SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?",
@@ -582,13 +607,7 @@ Error Store::addMembers(const QString& conversationId, const QStringList& client
         }
         isMember.reset();
         if (newcomers.isEmpty()) return Error::none();
-        auto counts = prepare(*db_,
-                              "SELECT COUNT(*), COALESCE(MAX(position) + 1, 0) FROM rt_members WHERE conversation_id = ?",
-                              conversationId);
-        counts.executeStep();
-        const qint64 total = counts.getColumn(0).getInt64() + newcomers.size();
-        const int nextPosition = counts.getColumn(1).getInt();
-        counts.reset();
+        const qint64 total = present + newcomers.size();
         if (total > limit)
             return Error::make(kErrorConversationFull,
                                QStringLiteral("conversation %1 is full: %2 members would be more than its %3")

@@ -87,4 +87,24 @@ TEST_F(OperatorConversationsTest, AGroupTakesTwentyThousandMembersAndIsRefusedWh
     EXPECT_EQ(memberCount(), kGroupMemberLimit);
 }
 
+// A folder from before conversations kept their member count: the count is
+// taken once on the next open, and the limit holds as before.
+TEST_F(OperatorConversationsTest, AnOlderFolderIsCountedOnceAndKeepsItsLimit) {
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Transaction tx(db);
+        ASSERT_FALSE(OperatorConversations::ensureGroupWithin(db, dataDir(), "group", "张明的患者", {"a", "b", "c"},
+                                                              /*memberLimit=*/4)
+                         .isError());
+        tx.commit();
+        db.exec("DROP TRIGGER rt_members_counted; DROP TRIGGER rt_members_uncounted; "
+                "ALTER TABLE rt_conversations DROP COLUMN member_count");
+    }
+    EXPECT_EQ(OperatorConversations::addMembers(dataDir(), "group", {"d", "e"}).code, kErrorConversationFull);
+    ASSERT_FALSE(OperatorConversations::addMembers(dataDir(), "group", {"d"}).isError());
+    EXPECT_EQ(OperatorConversations::addMembers(dataDir(), "group", {"e"}).code, kErrorConversationFull);
+    SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT member_count FROM rt_conversations WHERE id = 'group'").getInt(), 4);
+}
+
 }  // namespace
