@@ -1,6 +1,7 @@
 #include "ui/ImageLoader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -42,9 +43,23 @@ ImageLoader::~ImageLoader() {
 ImageLoader& ImageLoader::shared() {
     static ImageLoader* loader = [] {
         auto* l = new ImageLoader(g_sharedFolder);
+        // This loader is never destroyed, so nothing else would stop its
+        // workers: one still decoding as the process exits crashes there,
+        // once the image readers' own statics are gone.
+        qAddPostRoutine(&ImageLoader::stopSharedWork);
         return l;
     }();
     return *loader;
+}
+
+void ImageLoader::stopSharedWork() {
+    // Runs as the application is destroyed: what has not started is dropped
+    // and what runs is waited for. Their completions could never be
+    // delivered now, and must not hold back a later load of their address.
+    ImageLoader& loader = shared();
+    loader.pool_.clear();
+    loader.pool_.waitForDone();
+    loader.pending_.clear();
 }
 
 void ImageLoader::setSharedDiskCacheFolder(const QString& folder) {

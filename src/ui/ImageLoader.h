@@ -30,6 +30,7 @@ public:
     ~ImageLoader() override;
 
     // The loader image views use. Its disk cache folder is set by the app.
+    // Its work ends as the application is destroyed.
     static ImageLoader& shared();
     static void setSharedDiskCacheFolder(const QString& folder);
 
@@ -53,6 +54,7 @@ public:
     Counters counters() const { return counters_; }
 
 private:
+    static void stopSharedWork();
     QString diskPath(const QUrl& url) const;
     void fetch(const QUrl& url);
     // cachePath: where to keep the bytes (empty: nowhere), decided on the GUI thread.

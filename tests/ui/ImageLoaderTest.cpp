@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -211,6 +212,28 @@ TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
     ui::ImageLoader::shared().clearMemory();
     ui::ImageLoader::setSharedDiskCacheFolder(QString());
+}
+
+// The shared loader lives as long as the process; an application that quits
+// while its images still decode must end normally, not crash on the way out.
+// Runs in its own process, since it destroys its application. The crash
+// depended on timing, so it is given a few chances to show.
+TEST_F(ImageLoaderTest, QuittingWhileSharedImagesDecodeEndsNormally) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QProcess quitter;
+        quitter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        quitter.start(QStringLiteral(MIRVALE_IMAGE_LOADER_QUIT), {folder.path()});
+        ASSERT_TRUE(quitter.waitForFinished(60000));
+        const QByteArray said = quitter.readAllStandardOutput().trimmed();
+        EXPECT_EQ(quitter.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(quitter.exitCode(), 0) << said.toStdString();
+        // It quit with loads still in work, or it showed nothing.
+        ASSERT_TRUE(said.startsWith("pending ")) << said.toStdString();
+        EXPECT_GT(said.mid(8).toInt(), 0);
+    }
 }
 
 }  // namespace
