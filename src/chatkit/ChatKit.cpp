@@ -126,6 +126,7 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
     if (clientId != clientId_) {
         recent_.clear();
         unread_.clear();
+        movedAt_.clear();
         emit recentConversationsChanged();
     }
     // Badges must survive a restart: only the service's counts (read marks
@@ -167,6 +168,7 @@ void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
             clientId_.clear();
             recent_.clear();
             unread_.clear();
+            movedAt_.clear();
             emit recentConversationsChanged();
             unreadChanged();
             emit sessionChanged();
@@ -323,10 +325,10 @@ void ChatKit::loadRecentList() {
         const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
         for (const QJsonValue& id : ids) saved.append(id.toString());
     }
-    loadRecentPage(client_, saved, {});
+    loadRecentPage(client_, saved, moves_, {});
 }
 
-void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
+void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                              QList<realtime::ConversationPtr> found) {
     // Page after page until one comes back short: a long-serving doctor's list has no cap.
     client->conversationQuery()
@@ -334,13 +336,13 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
         .orderByDescending(QStringLiteral("updatedAt"))
         .setLimit(kRecentPageSize)
         .setSkip(int(found.size()))
-        .findConversations([this, client, saved, found](QList<realtime::ConversationPtr> page,
-                                                        const realtime::Error& error) mutable {
+        .findConversations([this, client, saved, movesBefore, found](QList<realtime::ConversationPtr> page,
+                                                                     const realtime::Error& error) mutable {
             if (client != client_ || error.isError()) return;
             const bool last = page.size() < kRecentPageSize;
             found += page;
             if (!last) {
-                loadRecentPage(client, saved, std::move(found));
+                loadRecentPage(client, saved, movesBefore, std::move(found));
                 return;
             }
             // Two conversations changed in one millisecond: the later message is the newer news.
@@ -351,6 +353,18 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
             // for the same conversations as this query's, which replace them.
             QList<realtime::ConversationPtr> list;
             QSet<QString> listed;
+            // What moved to the top while the pages were read (the session's
+            // offline messages are handed before the first page answers) is
+            // newer than the kept order and than the pages: it stays on top,
+            // in the order it moved.
+            QList<realtime::ConversationPtr> movedMeanwhile;
+            for (const auto& conversation : std::as_const(recent_)) {
+                const QString id = conversation->conversationId();
+                if (movedAt_.value(id) > movesBefore && !listed.contains(id)) {
+                    listed.insert(id);
+                    movedMeanwhile.append(byId.value(id, conversation));
+                }
+            }
             // Conversations with news since the last launch come first, newest first.
             for (const auto& conversation : found) {
                 const QString id = conversation->conversationId();
@@ -365,14 +379,14 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                     list.append(byId.value(id));
                 }
             }
-            // Conversations that came in while the query ran go on top, in their order.
+            // Conversations the list held that the pages did not place stay above them, in their order.
             for (auto it = recent_.crbegin(); it != recent_.crend(); ++it) {
                 const QString id = (*it)->conversationId();
                 if (listed.contains(id)) continue;
                 listed.insert(id);
                 list.prepend(byId.value(id, *it));
             }
-            recent_ = list;
+            recent_ = movedMeanwhile + list;
             for (const auto& conversation : recent_) {
                 const QString id = conversation->conversationId();
                 if (id == activeConversationId_)
@@ -404,6 +418,7 @@ bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::Conver
 }
 
 void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
+    movedAt_.insert(conversation->conversationId(), ++moves_);
     // Deliveries come in runs per conversation: the top one stays without a search.
     if (!recent_.isEmpty() && recent_.first()->conversationId() == conversation->conversationId()) {
         recent_.first() = conversation;
@@ -444,6 +459,7 @@ void ChatKit::removeRecentConversation(const QString& conversationId) {
         if (recent_[i]->conversationId() == conversationId) {
             recent_.removeAt(i);
             unread_.remove(conversationId);
+            movedAt_.remove(conversationId);
             saveRecentList();
             emit recentConversationsChanged();
             unreadChanged();

@@ -147,8 +147,9 @@ private:
     // A replaced client goes once its commands have answered.
     void retireClient(realtime::Client* client);
     void loadRecentList();
-    // `found`: the conversations of the pages before, newest updated first.
-    void loadRecentPage(realtime::Client* client, const QStringList& saved,
+    // `found`: the conversations of the pages before, newest updated first;
+    // `movesBefore`: the move count when the first page was asked for.
+    void loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                         QList<realtime::ConversationPtr> found);
     void saveRecentList() const;
     QString recentListPath() const;
@@ -187,6 +188,10 @@ private:
     QList<InputPlugin> plugins_;
     QList<realtime::ConversationPtr> recent_;
     QHash<QString, int> unread_;
+    // When each conversation last moved to the top (a count of moves): the
+    // ones that moved while the list was being read keep their place above it.
+    QHash<QString, quint64> movedAt_;
+    quint64 moves_ = 0;
     QString activeConversationId_;
     QPointer<QObject> activeController_;
     // Callers of a second open for the id whose session is still opening.

@@ -1,19 +1,24 @@
 #include "realtime/DeliveryLog.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace realtime {
 
 namespace {
 
 constexpr int kDeliveryLogBusyTimeoutMs = 5000;
+constexpr int kDeliveryLogBusyRetryMs = 2;
 constexpr qint64 kUnsentOwnMessageLifetimeMs = 24LL * 60 * 60 * 1000;
 
 constexpr char kDeliveryLogSchema[] = R"(
@@ -54,14 +59,29 @@ std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!QFileInfo::exists(path)) {
         // Made owner-only before the database (and its journal, which copies its mode) exists.
+        // Appending, never truncating: another client of this device may have
+        // made and filled it since the check.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the delivery log");
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw std::runtime_error("cannot create the delivery log");
         file.close();
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     auto db = std::make_unique<SQLite::Database>(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE);
     db->setBusyTimeout(kDeliveryLogBusyTimeoutMs);
-    db->exec("PRAGMA journal_mode=WAL");
+    // Turning a new file to WAL needs it whole, and SQLite answers "busy" at
+    // once instead of waiting: the other clients of this device may be opening
+    // their logs right now. Waits as long as any other statement would.
+    const QDeadlineTimer deadline(kDeliveryLogBusyTimeoutMs);
+    for (;;) {
+        try {
+            db->exec("PRAGMA journal_mode=WAL");
+            break;
+        } catch (const SQLite::Exception& e) {
+            if (e.getErrorCode() != SQLITE_BUSY || deadline.hasExpired()) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kDeliveryLogBusyRetryMs));
+        }
+    }
     // A commit survives the process being killed; only a power cut may lose the last ones.
     db->exec("PRAGMA synchronous=NORMAL");
     // Never inside remember(), between a message's line and its handing: the
@@ -93,7 +113,9 @@ std::shared_ptr<DeliveryLog> DeliveryLog::open(const QString& deviceDir, Error* 
     std::shared_ptr<DeliveryLog> log(new DeliveryLog());
     try {
         log->db_ = openDeliveryDatabase(deviceDir);
-        SQLite::Transaction tx(*log->db_);
+        // Immediate: clients of one device open their logs at once, and a
+        // reader turning writer would fail at once instead of waiting its turn.
+        SQLite::Transaction tx(*log->db_, SQLite::TransactionBehavior::IMMEDIATE);
         log->db_->exec(kDeliveryLogSchema);
         tx.commit();
     } catch (const std::exception& e) {

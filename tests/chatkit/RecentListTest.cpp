@@ -142,6 +142,43 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 
+// A session's offline messages are handed before the list's query answers:
+// their conversation stays on top, above the order the last launch kept and
+// the order the query answers (the service orders by the conversation's own
+// changes, not by its messages).
+TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
+    const QString device = newDeviceDir();  // one device across the restart
+    kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
+    Client* peer = openClient("peer");
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    send(a, Message::textMessage("older"));
+    send(b, Message::textMessage("newer"));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto list = kit().recentConversations();
+        return names(list) == QStringList{"B", "A"} && list[0]->lastMessage() && list[1]->lastMessage();
+    }));
+
+    // Away; A gets news; back on the same device.
+    ChatKit::destroySharedInstance();
+    send(a, Message::textMessage("while away"));
+    SetUp();
+    kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
+    QList<QStringList> shown;
+    QObject::connect(&kit(), &ChatKit::recentConversationsChanged,
+                     [&] { shown << names(kit().recentConversations()); });
+    ASSERT_EQ(openKit("me").code, 0);
+    // B comes only with the query's answer.
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
+    EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
+    const auto top = kit().recentConversations().first()->lastMessage();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->text(), "while away");
+    EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
+    EXPECT_EQ(shown.last(), (QStringList{"A", "B"}));
+}
+
 // The counts are the service's: what was received and never read comes back
 // after a restart, what was read does not, and offline messages are not
 // counted twice.

@@ -5,7 +5,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <iostream>
+#include <latch>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "RealtimeFixture.h"
 #include "realtime/DeliveryLog.h"
@@ -275,6 +278,35 @@ TEST_F(DeliveryTest, AnotherProcessCatchesUpOnOfflineMessagesAndSeesOurSecondSes
     send(c, Message::textMessage("b"));
     ASSERT_TRUE(aliceElsewhere.finished());
     EXPECT_EQ(aliceElsewhere.lines(), QStringList{"opened"} + expected + QStringList({"recv alice a", "recv alice b"}));
+}
+
+// The clients of one device (the chat's and the consultations') open the
+// device's log at the same moment on a first start: each gets it, and all
+// of them share what one remembers.
+TEST_F(DeliveryTest, ClientsOfOneDeviceOpenItsLogTogetherOnAFirstStart) {
+    constexpr int kClients = 8;
+    const DeliveryLog::Key key{"service", "me", kDefaultClientTag};
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString device = newDeviceDir();
+        std::latch start(kClients);
+        std::vector<std::shared_ptr<DeliveryLog>> logs(kClients);
+        std::vector<Error> errors(kClients);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kClients; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                logs[i] = DeliveryLog::open(device, &errors[i]);
+            });
+        for (auto& thread : threads) thread.join();
+        for (int i = 0; i < kClients; ++i) {
+            ASSERT_TRUE(logs[i]) << errors[i].localizedDescription.toStdString();
+            EXPECT_FALSE(errors[i].isError());
+        }
+        const QString id = QStringLiteral("m%1").arg(round);
+        EXPECT_TRUE(logs[0]->remember(key, id, 1));
+        for (int i = 1; i < kClients; ++i) EXPECT_FALSE(logs[i]->remember(key, id, 1)) << "client " << i;
+    }
 }
 
 TEST_F(DeliveryTest, ForcedOpenClosesTheChatSessionOfAnotherProcessWith4111) {
