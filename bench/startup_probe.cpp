@@ -16,7 +16,17 @@
 // how often its threads wake (voluntary context switches of all its threads).
 //
 //   startup_probe [--patients=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
-//   (EXIT_RUNS: extra main-state launches, 100 for the exit bar; IDLE_SECONDS 0 skips the idle run)
+//   (EXIT_RUNS: extra main-state launches; IDLE_SECONDS 0 skips the idle run)
+//
+// A second mode measures the exit on a large service: mirvale-admin seed-scale
+// gives the demo doctor many patients, conversations and messages, and each
+// launch quits a varied while after its first frame (0 to 1280 ms), so most
+// quit while the start's queries run. The app's log says how many requests
+// each client still had when it quit; each launch must be gone within 2 s of
+// its quit.
+//
+//   startup_probe --large-exit [LAUNCHES] [--patients=N] [--conversations=N] [--messages=N]
+//   (defaults: 100 launches, 20000 patients, 10000 conversations, 50000 messages)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -61,9 +71,20 @@ long long nowNs() {
 struct Run {
     double ms = -1;
     double exitMs = -1;  // from the first paint to the process's end; -1: killed
+    double quitMs = -1;  // from the app's quit to the process's end; -1: killed or no quit
     long maxRssKb = 0;
     bool webEngine = false;
+    int backendUnfinished = 0;   // requests the backend client still had at the quit
+    int realtimeUnfinished = 0;  // commands the realtime clients still had
 };
+
+// The number after `marker` in every line that holds it, added up.
+int sumAfter(const std::string& out, const char* marker) {
+    int sum = 0;
+    for (auto at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
+        sum += std::atoi(out.c_str() + at + std::strlen(marker));
+    return sum;
+}
 
 // Runs a program to its end; returns its standard output and fills `usage`.
 // A program still running `deadlineMs` after it started is killed (and fails).
@@ -74,6 +95,7 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);  // the app's log too
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
@@ -127,6 +149,11 @@ Run launchProgram(const std::vector<std::string>& args) {
     const long long painted = std::atoll(out.c_str() + at + std::strlen("first-paint-ns "));
     run.ms = double(painted - start) / 1e6;
     if (exited) run.exitMs = double(ended - painted) / 1e6;
+    const auto quit = out.find("quit-ns ");
+    if (exited && quit != std::string::npos)
+        run.quitMs = double(ended - std::atoll(out.c_str() + quit + std::strlen("quit-ns "))) / 1e6;
+    run.backendUnfinished = sumAfter(out, "backend client: quitting with ");
+    run.realtimeUnfinished = sumAfter(out, ": stopping with ");
     // The app's own high-water mark: ru_maxrss of a spawned child also counts
     // the pages of this probe it started from.
     const auto rss = out.find("peak-rss-kb ");
@@ -296,7 +323,77 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
 
 }  // namespace
 
+// Launches that quit while the start's queries run on a large service.
+int largeExit(int argc, char** argv) {
+    const int patients = benchflags::takeSize(argc, argv, "patients", 20000);
+    const int conversations = benchflags::takeSize(argc, argv, "conversations", 10000);
+    const int messages = benchflags::takeSize(argc, argv, "messages", 50000);
+    const int launches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+    setenv("MIRVALE_PROBE_FIRST_PAINT", "1", 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QCoreApplication app(argc, argv);
+    char folderTemplate[] = "/tmp/mirvale-large-exit-XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (!folder) return 1;
+    const std::string root = folder;
+    const std::string data = root + "/service", device = root + "/device";
+    std::string out;
+    const long long seeding = nowNs();
+    if (!spawn({MIRVALE_ADMIN_PATH, "--data", data, "init"}, &out, nullptr, nullptr) ||
+        !spawn({MIRVALE_ADMIN_PATH, "--data", data, "seed-demo"}, &out, nullptr, nullptr) ||
+        !spawn({MIRVALE_ADMIN_PATH, "--data", data, "seed-scale", "13800000001", "--patients",
+                std::to_string(patients), "--conversations", std::to_string(conversations), "--messages",
+                std::to_string(messages)},
+               &out, nullptr, nullptr, nullptr, 600000)) {
+        std::fprintf(stderr, "mirvale-admin could not seed the large service:\n%s\n", out.c_str());
+        return 1;
+    }
+    std::printf("large service: %d patients, %d conversations, %d messages, seeded in %.1f s\n", patients,
+                conversations, messages, double(nowNs() - seeding) / 1e9);
+    if (!signInDemoDoctor(data, device)) {
+        std::fprintf(stderr, "the demo doctor could not sign in\n");
+        return 1;
+    }
+    // Delays after the first frame: the first ones quit as the start's
+    // requests are queued, the later ones while the chat's list and the
+    // profiles load.
+    const int delays[] = {0, 5, 10, 20, 40, 80, 160, 320, 640, 1280};
+    std::vector<Run> all;
+    for (int i = 0; i < launches; ++i) {
+        const int delay = delays[i % std::size(delays)];
+        setenv("MIRVALE_PROBE_QUIT_AFTER_MS", std::to_string(delay).c_str(), 1);
+        all.push_back(launchOnce(data, device));
+        const Run& r = all.back();
+        std::printf("launch %3d: quit %4d ms after the first frame; unfinished at the quit: backend %d, realtime %d; "
+                    "exit %.1f ms%s\n",
+                    i + 1, delay, r.backendUnfinished, r.realtimeUnfinished, r.quitMs,
+                    r.quitMs < 0 ? " (hung, killed, or failed)" : "");
+    }
+    unsetenv("MIRVALE_PROBE_QUIT_AFTER_MS");
+    std::vector<double> times;
+    int withinBar = 0, midQuery = 0;
+    for (const Run& r : all) {
+        if (r.backendUnfinished + r.realtimeUnfinished > 0) ++midQuery;
+        if (r.quitMs < 0) continue;
+        times.push_back(r.quitMs);
+        if (r.quitMs <= 2000) ++withinBar;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("large-service exit: %d of %d launches exited within 2 s of their quit (bar: all); "
+                "%d quit with a request unfinished; exit median %.1f ms, slowest %.1f ms\n",
+                withinBar, launches, midQuery, times.empty() ? -1.0 : times[times.size() / 2],
+                times.empty() ? -1.0 : times.back());
+    if (getenv("MIRVALE_PROBE_KEEP")) {
+        std::printf("folders kept in %s\n", root.c_str());
+        return 0;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--large-exit") == 0) return largeExit(argc, argv);
     const int addedPatients = benchflags::takeSize(argc, argv, "patients", 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int exitRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;

@@ -152,8 +152,11 @@ void Client::setDefaultClient(std::unique_ptr<Client> client) {
     // use still exists; a static's destructor would run after the event loop
     // and other statics are gone, and could wait for ever.
     if (client && QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client.get(),
-                [] { defaultSlot().reset(); });
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client.get(), [] {
+            if (const int unfinished = defaultSlot()->worker_->unfinished())
+                spdlog::info("backend client: quitting with {} requests unfinished", unfinished);
+            defaultSlot().reset();
+        });
     defaultSlot() = std::move(client);
 }
 

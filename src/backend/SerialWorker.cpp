@@ -36,15 +36,22 @@ void SerialWorker::runAndWait(const std::function<void()>& task) {
     done.get_future().wait();
 }
 
+int SerialWorker::unfinished() {
+    std::lock_guard lock(mutex_);
+    return int(tasks_.size()) + (running_ ? 1 : 0);
+}
+
 void SerialWorker::loop() {
     for (;;) {
         std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
+            running_ = false;
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
             if (tasks_.empty()) return;
             task = std::move(tasks_.front());
             tasks_.pop_front();
+            running_ = true;
         }
         task();
     }

@@ -22,6 +22,8 @@ public:
     // Runs the task and waits for it (never call from the worker itself).
     void runAndWait(const std::function<void()>& task);
     bool isWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    // Tasks queued or running.
+    int unfinished();
 
 private:
     void loop();
@@ -29,6 +31,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
+    bool running_ = false;
     std::thread thread_;
 };
 

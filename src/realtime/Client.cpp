@@ -91,6 +91,9 @@ Client::~Client() {
 void Client::stopWorker() {
     if (workerStopped_) return;
     workerStopped_ = true;
+    if (!pending_.isEmpty())
+        qInfo("realtime client %s: stopping with %d commands unfinished", qPrintable(configuration_.tag),
+              int(pending_.size()));
     QThread* home = thread();
     QMetaObject::invokeMethod(
         worker_.get(), [worker = worker_.get(), home] { worker->shutdown(home); },

@@ -42,7 +42,16 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
                     if (line.startsWith("VmHWM:")) std::printf("peak-rss-kb %s\n", line.mid(6).trimmed().split(' ').value(0).constData());
             }
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            // MIRVALE_PROBE_QUIT_AFTER_MS lets the start's requests get under
+            // way first, so the quit lands while they run.
+            QTimer::singleShot(qEnvironmentVariableIntValue("MIRVALE_PROBE_QUIT_AFTER_MS"), [] {
+                std::printf("quit-ns %lld\n", static_cast<long long>(
+                                                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                      std::chrono::steady_clock::now().time_since_epoch())
+                                                      .count()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         });
     }
     return QObject::eventFilter(watched, event);
