@@ -341,7 +341,14 @@ void ChatServiceSetup::handRemoteNotificationToChat(const QVariantMap& payload) 
 
 void ChatServiceSetup::invokeThisMethodInApplicationWillResignActive(ui::Application&) { kit().syncBadge(); }
 
-void ChatServiceSetup::invokeThisMethodInApplicationWillTerminate(ui::Application&) { kit().syncBadge(); }
+void ChatServiceSetup::invokeThisMethodInApplicationWillTerminate(ui::Application&) {
+    kit().syncBadge();
+    // Runs before the backend client stops: no profile lookup is left to
+    // reach it, and none holds the exit (a busy doctor's list asks for
+    // thousands of ids, each waiting for its answer).
+    cancelParticipantProfileLookups();
+    kit().stopProfileLookups();
+}
 
 void ChatServiceSetup::tryPresentViewControllerViewController(ui::ViewController* controller) {
     if (!controller) return;

@@ -36,6 +36,8 @@ inline constexpr char kForcedLogin[] = "正在强制登录...";
 inline constexpr char kReconnecting[] = "正在重连聊天服务...";
 inline constexpr char kNotGranted[] = "not granted";
 inline constexpr char kUserIdsNil[] = "User ids is nil";
+// Profile lookups stopped as the app quits; never shown.
+inline constexpr char kLookupsCancelled[] = "Lookups cancelled";
 inline constexpr char kMarkUnread[] = "标记为未读";
 inline constexpr char kMarkRead[] = "标记为已读";
 inline constexpr char kOwnProfileTitleFormat[] = "打开自己的主页 \nClientId是 : %1";

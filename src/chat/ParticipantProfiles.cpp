@@ -4,6 +4,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +21,14 @@ namespace participantprofiles {
 
 // How often a waiting worker checks whether the application is going away.
 constexpr int kWaitSliceMs = 50;
+
+// Counts the cancellations: a lookup asked for before the last one gives up.
+std::atomic<quint64>& cancellations() {
+    static std::atomic<quint64> count{0};
+    return count;
+}
+
+bool cancelledSince(quint64 asked) { return cancellations().load() != asked; }
 
 std::mutex& runnerMutex() {
     static std::mutex mutex;
@@ -57,7 +66,8 @@ bool onGuiThread() {
 
 // One query, waited for on this (non-GUI) thread. A failed query, or one whose
 // answer can no longer come because the application is going away, has no rows.
-QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backend::Query& query) {
+QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backend::Query& query, quint64 asked) {
+    if (cancelledSince(asked)) return {};
     struct Answer {
         QSemaphore ready;
         QList<backend::ObjectPtr> rows;
@@ -69,7 +79,7 @@ QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backe
         answer->ready.release();
     });
     while (!answer->ready.tryAcquire(1, kWaitSliceMs)) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return {};
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked)) return {};
     }
     return answer->rows;
 }
@@ -87,16 +97,16 @@ chatkit::ParticipantPtr participantFromRow(const backend::ObjectPtr& row, const 
                                     avatar, clientId);
 }
 
-chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& clientId) {
+chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& clientId, quint64 asked) {
     backend::Query doctors(QLatin1String(keys::doctor::kClass));
     doctors.whereKeyEqualTo(QLatin1String(keys::doctor::kPhoneNumber), clientId);
-    QList<backend::ObjectPtr> rows = findAndWait(run, doctors);
+    QList<backend::ObjectPtr> rows = findAndWait(run, doctors, asked);
     if (!rows.isEmpty())
         return participantFromRow(rows.first(), keys::doctor::kUserObject, keys::doctor::kName,
                                   keys::doctor::kHeadImage, clientId);
 
     const std::optional<backend::Query> patients = RecordQueries::patientWithChatId(clientId);
-    rows = patients ? findAndWait(run, *patients) : QList<backend::ObjectPtr>();
+    rows = patients ? findAndWait(run, *patients, asked) : QList<backend::ObjectPtr>();
     if (!rows.isEmpty())
         return participantFromRow(rows.first(), keys::patient::kUserObject, keys::patient::kName,
                                   keys::patient::kHeadImage, clientId);
@@ -106,11 +116,19 @@ chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& cli
 
 // Strictly one id after the other: the next lookup starts once the previous
 // one has its participant.
-void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& completion) {
+// A cancelled batch stops before its next id and says so, with no list.
+void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& completion, quint64 asked) {
     const ProfileQueryRunner run = currentRunner();
     QList<chatkit::ParticipantPtr> result;
     result.reserve(clientIds.size());
-    for (const QString& id : clientIds) result.append(lookUp(run, id));
+    for (const QString& id : clientIds) {
+        chatkit::ParticipantPtr participant = lookUp(run, id, asked);
+        if (cancelledSince(asked)) {
+            if (completion) completion({}, chattexts::setupError(chattexts::kLookupsCancelled));
+            return;
+        }
+        result.append(std::move(participant));
+    }
     if (completion) completion(result, realtime::Error::none());
 }
 
@@ -126,12 +144,23 @@ void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCom
         if (completion) completion({}, chattexts::setupError(chattexts::kUserIdsNil));
         return;
     }
+    const quint64 asked = participantprofiles::cancellations().load();
     if (participantprofiles::onGuiThread()) {
         participantprofiles::guiCallWorker().start(
-            [clientIds, completion] { participantprofiles::lookUpAll(clientIds, completion); });
+            [clientIds, completion, asked] { participantprofiles::lookUpAll(clientIds, completion, asked); });
         return;
     }
-    participantprofiles::lookUpAll(clientIds, completion);
+    participantprofiles::lookUpAll(clientIds, completion, asked);
+}
+
+void cancelParticipantProfileLookups() {
+    ++participantprofiles::cancellations();
+    // Lookups asked for on this thread run on the provider's own worker; a
+    // cancelled one stops within a wait slice. Answers to its last query come
+    // here, so hand them over while waiting.
+    while (!participantprofiles::guiCallWorker().waitForDone(5))
+        if (QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
 }
 
 }  // namespace mirvale

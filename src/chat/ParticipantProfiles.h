@@ -23,6 +23,12 @@ namespace mirvale {
 // (domain "ChatServiceSetup", code 0).
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion);
 
+// The app is quitting: every lookup asked for so far stops before its next
+// query (a busy doctor's list asks for thousands of ids) and completes with
+// the error "Lookups cancelled" and no list; lookups of GUI-thread callers
+// are waited for. Call on the GUI thread.
+void cancelParticipantProfileLookups();
+
 // How the lookups reach the service: the default backend client unless
 // replaced (an empty function restores it). The callback must come on the GUI
 // thread, as the backend client delivers it; tests replace it to watch or fail

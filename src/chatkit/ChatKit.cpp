@@ -65,13 +65,23 @@ ChatKit::~ChatKit() {
     *alive_ = false;
     // A change still waiting for its save is not lost.
     if (recentChangePending_) saveRecentList();
+    waitForProfileWorker();
+    if (client_) delete client_.data();
+}
+
+void ChatKit::waitForProfileWorker() {
     // A lookup in flight waits for an answer posted to the GUI thread (this
     // one): hand those over while waiting, or neither side would go on.
     while (!profileWorker_->waitForDone(5)) {
         if (QCoreApplication::instance())
             QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     }
-    if (client_) delete client_.data();
+}
+
+void ChatKit::stopProfileLookups() {
+    profileLookupsStopped_ = true;
+    profileWorker_->clear();
+    waitForProfileWorker();
 }
 
 void ChatKit::setAppId(const QString& appId, const QString& clientKey) {
@@ -239,7 +249,7 @@ void ChatKit::setFetchProfilesHook(FetchProfilesHook hook) {
 }
 
 void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
-    if (!fetchProfiles_) return;
+    if (!fetchProfiles_ || profileLookupsStopped_) return;
     QStringList ids;
     for (const QString& id : clientIds) {
         // Marked as asked at once, so a repeated id is skipped too.

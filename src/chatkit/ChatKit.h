@@ -67,6 +67,9 @@ public:
     void removeAllCachedProfiles();
     // Asks the profile hook, on a worker thread, for the ids neither cached nor asked for already.
     void fetchProfilesForClientIds(const QStringList& clientIds);
+    // As the app quits: no lookup starts any more, the queued ones are
+    // dropped, and the running one is waited for (the hook must give up).
+    void stopProfileLookups();
 
     // Input plug-ins of the more panel, in registration order.
     enum class InputPlugin { TakePhoto, PickImage };
@@ -155,6 +158,7 @@ private:
     QString recentListPath() const;
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
+    void waitForProfileWorker();
     void askSenderProfile(const QString& clientId);
     void moveToTop(const realtime::ConversationPtr& conversation);
     // Newest change first; the service's time stamps tie within a millisecond.
@@ -182,6 +186,7 @@ private:
     QSet<QString> sendersToAsk_;
     quint64 profileGeneration_ = 0;
     std::unique_ptr<QThreadPool> profileWorker_;
+    bool profileLookupsStopped_ = false;
     std::shared_ptr<FetchProfilesHook> fetchProfiles_;
     std::shared_ptr<bool> alive_;
 

@@ -158,17 +158,27 @@ void ClientWorker::poll() {
 }
 
 void ClientWorker::deliverPending() {
-    for (;;) {
-        const qint64 before = cursor_;
-        DeliveryBatch batch;
-        const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
-        if (error.isError()) return;  // the next tick tries again
-        if (cursor_ == before) return;
-        // The client saves the position once the app has been handed these.
-        batch.key = key_;
-        batch.upTo = cursor_;
-        if (events_.delivered) events_.delivered(std::move(batch));
-    }
+    // A batch already asked for the next one: that one reads on from the cursor.
+    if (nextBatchQueued_) return;
+    const qint64 before = cursor_;
+    DeliveryBatch batch;
+    const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
+    if (error.isError()) return;  // the next tick tries again
+    if (cursor_ == before) return;
+    // The client saves the position once the app has been handed these.
+    batch.key = key_;
+    batch.upTo = cursor_;
+    if (events_.delivered) events_.delivered(std::move(batch));
+    // One batch a turn: a long catch-up (a busy doctor back after days) lets
+    // the client's commands and its shutdown in between its batches.
+    nextBatchQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            nextBatchQueued_ = false;
+            if (!shutDown_ && sessionId_ != 0 && store_) deliverPending();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace realtime

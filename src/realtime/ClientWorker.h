@@ -94,6 +94,7 @@ private:
     qint64 dataVersion_ = -1;
     bool paused_ = false;
     bool shutDown_ = false;
+    bool nextBatchQueued_ = false;
 };
 
 }  // namespace realtime

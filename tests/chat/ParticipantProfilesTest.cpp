@@ -20,6 +20,7 @@
 
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
+#include "chat/ChatServiceSetup.h"
 #include "chat/ChatUser.h"
 #include "chat/ParticipantProfiles.h"
 #include "chatkit/ChatKit.h"
@@ -27,6 +28,7 @@
 #include "setup/ServiceRecordWriter.h"
 #include "support/TempDataFolder.h"
 #include "support/Wait.h"
+#include "ui/Application.h"
 #include "ui/Preferences.h"
 #include "records/RecordAccessRules.h"
 
@@ -392,6 +394,36 @@ TEST_F(ParticipantProfilesTest, TheChatComponentGoesAwayWithoutWaitingForeverOnA
     // The worker now waits for an answer that only the GUI thread can deliver.
     while (!asked.load()) QThread::msleep(1);
     GuiWatchdog watchdog("destroying the chat component during a lookup");
+    chatkit::ChatKit::destroySharedInstance();
+}
+
+// Quitting stops a long lookup where it stands, before the backend client
+// goes: the app's terminate step returns once the chat component's batch has
+// ended, far short of its ids, and says the batch was cancelled.
+TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
+    chatkit::ChatKit::destroySharedInstance();
+    chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+    std::atomic_bool completed = false;
+    std::atomic_bool cancelled = false;
+    kit.setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
+        mirvale::fetchParticipantProfiles(ids, [&, done](QList<chatkit::ParticipantPtr> list, const realtime::Error& e) {
+            cancelled = e.localizedDescription == QLatin1String("Lookups cancelled") && list.isEmpty();
+            completed = true;
+            done(list, e);
+        });
+    });
+    QStringList ids;
+    for (int i = 0; i < 500; ++i) ids << QStringLiteral("1350000%1").arg(i, 4, 10, QChar('0'));
+    kit.fetchProfilesForClientIds(ids);
+    ASSERT_TRUE(waitUntil([&] { return queriedClasses().size() >= 4; }));
+    {
+        GuiWatchdog watchdog("the terminate step");
+        ui::Application app{nullptr};
+        mirvale::ChatServiceSetup::sharedInstance().invokeThisMethodInApplicationWillTerminate(app);
+    }
+    EXPECT_TRUE(completed.load()) << "the batch was still running";
+    EXPECT_TRUE(cancelled.load());
+    EXPECT_LT(queriedClasses().size(), 2 * ids.size());
     chatkit::ChatKit::destroySharedInstance();
 }
 

@@ -1,6 +1,7 @@
 // Delivery of messages to the open sessions of the other members: in order,
 // once, offline messages on open, and across processes.
 #include <QProcess>
+#include <QSemaphore>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "RealtimeFixture.h"
+#include "realtime/ClientWorker.h"
 #include "realtime/DeliveryLog.h"
 #include "realtime/Store.h"
 
@@ -278,6 +280,62 @@ TEST_F(DeliveryTest, AnotherProcessCatchesUpOnOfflineMessagesAndSeesOurSecondSes
     send(c, Message::textMessage("b"));
     ASSERT_TRUE(aliceElsewhere.finished());
     EXPECT_EQ(aliceElsewhere.lines(), QStringList{"opened"} + expected + QStringList({"recv alice a", "recv alice b"}));
+}
+
+// A long catch-up is read one batch a turn of the client's thread: stopping
+// the client (as the app quits) waits for the batch being read, not for the
+// whole backlog.
+TEST_F(DeliveryTest, StoppingDuringALongCatchUpWaitsForOneBatchNotTheBacklog) {
+    constexpr int kBatch = 500;  // what one read of the pending messages hands
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+        Error error;
+        auto store = Store::within(db, dataDir(), &error);
+        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+        SQLite::Transaction tx(db);
+        for (int i = 0; i < 3 * kBatch + 1; ++i) {
+            Message m = Message::textMessage(QString::number(i));
+            ASSERT_FALSE(store->sendMessage(c->conversationId(), "alice", 0, &m).isError());
+        }
+        tx.commit();
+    }
+    std::atomic_int batches = 0;
+    std::atomic_int messages = 0;
+    WorkerEvents events;
+    events.delivered = [&](DeliveryBatch batch) {
+        ++batches;
+        messages += int(batch.deliveries.size());
+    };
+    ClientWorker worker(configuration(), std::move(events));
+    QThread thread;
+    worker.moveToThread(&thread);
+    thread.start();
+    Error opened;
+    Reply reply;
+    QSemaphore stopped;
+    QThread* home = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        &worker,
+        [&] {
+            opened = worker.openSession("bob", false, &reply);
+            // The open queued the catch-up; the stop comes right behind it.
+            QMetaObject::invokeMethod(
+                &worker,
+                [&] {
+                    worker.shutdown(home);
+                    stopped.release();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_FALSE(opened.isError()) << opened.localizedDescription.toStdString();
+    stopped.acquire();
+    thread.quit();
+    thread.wait();
+    EXPECT_EQ(batches.load(), 1);
+    EXPECT_EQ(messages.load(), kBatch);
 }
 
 // The clients of one device (the chat's and the consultations') open the
