@@ -88,7 +88,9 @@ TEST_F(ClientSessionTest, ABackgroundIdentityCheckOpensOnlyOnItsOwnAnswer) {
         ASSERT_EQ(pending.size(), 1);
         EXPECT_EQ(client.status(), ClientStatus::Opening);
         EXPECT_EQ(openSync(&client, "alice").code, kErrorInvalidArgument) << "one open at a time";
-        if (c.closeWhileChecking) EXPECT_EQ(closeSync(&client).code, kErrorNone);
+        if (c.closeWhileChecking) {
+            EXPECT_EQ(closeSync(&client).code, kErrorNone);
+        }
         pending.first()(c.allowed);
         pending.first()(true);  // a second answer changes nothing
         ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
