@@ -3,6 +3,7 @@
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
+#include "account/PasswordResetSubmission.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
@@ -83,34 +84,13 @@ void RRetrievePasswordController::navigationRightButtonAction(QObject*) {
     // One reset at a time.
     if (isRequestRunning()) return;
     if (!checkInput()) return;
-    auto* client = backend::Client::defaultClient();
-    if (!client) {
-        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
-                    account::kFailureSeconds);
-        return;
-    }
-    beginRequest();
-    showHUD();
-    QPointer<RRetrievePasswordController> self(this);
-    client->resetPasswordWithSmsCode(
-        verifyCodeCell_->contentTextField()->text(), passwordCell_->contentTextField()->text(),
-        [self](bool succeeded, const backend::Error& error) {
-            if (!self) return;
-            self->endRequest();
-            if (!succeeded) {
-                self->showMessage(error.localizedDescription, account::kFailureSeconds);
-                return;
-            }
-            HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(account::kResetSucceeded),
-                                                   QImage(), false,
-                                                   [self] {
-                                                       if (!self) return;
-                                                       if (auto* nav = self->navigationController())
-                                                           if (nav->topViewController() == self)
-                                                               nav->popViewController(true);
-                                                   },
-                                                   account::kMessageSeconds);
-        });
+    // Back to the sign-in screen, unless another screen is on top by now.
+    const auto leave = [this] {
+        if (auto* nav = navigationController())
+            if (nav->topViewController() == this) nav->popViewController(true);
+    };
+    PasswordResetSubmission::send(this, verifyCodeCell_->contentTextField()->text(),
+                                  passwordCell_->contentTextField()->text(), leave);
 }
 
 ui::TableView* RRetrievePasswordController::tableView() {

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include "account/AccountTexts.h"
+#include "account/PasswordResetSubmission.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
@@ -266,33 +267,9 @@ void VARQRetrieveViewController::submitButtonAction() {
         showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
         return;
     }
-    auto* client = backend::Client::defaultClient();
-    if (!client) {
-        showMessage(backend::Error::make(backend::Error::NetworkError).localizedDescription,
-                    account::kFailureSeconds);
-        return;
-    }
-    beginRequest();
-    showHUD();
-    QPointer<VARQRetrieveViewController> self(this);
-    client->resetPasswordWithSmsCode(
-        verifyCodeTextField()->text(), passwordTextField()->text(),
-        [self](bool succeeded, const backend::Error& error) {
-            if (!self) return;
-            self->endRequest();
-            if (!succeeded) {
-                self->showMessage(error.localizedDescription, account::kFailureSeconds);
-                return;
-            }
-            HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(account::kResetSucceeded),
-                                                   QImage(), false,
-                                                   [self] {
-                                                       if (!self) return;
-                                                       if (auto* stack = self->navigationController())
-                                                           stack->dismissViewController(true);
-                                                   },
-                                                   account::kMessageSeconds);
-        });
+    PasswordResetSubmission::send(this, verifyCodeTextField()->text(), passwordTextField()->text(), [this] {
+        if (auto* stack = navigationController()) stack->dismissViewController(true);
+    });
 }
 
 }  // namespace mirvale
