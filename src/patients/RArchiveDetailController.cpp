@@ -2,6 +2,7 @@
 
 #include "backend/Object.h"
 #include "backend/Query.h"
+#include "patients/ArchiveFooterButton.h"
 #include "patients/PatientsTexts.h"
 #include "patients/RArchiveAddViewController.h"
 #include "patients/RArchiveDetailCell.h"
@@ -10,7 +11,6 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
-#include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -191,8 +191,7 @@ ui::TableView* RArchiveDetailController::tableView() {
         const int width = ui::Screen::logicalSize().width();
         auto footer = std::make_unique<QWidget>();
         footer->resize(width, kFooterHeight);
-        addRecord()->setParent(footer.get());
-        addRecord()->setGeometry(kInset, kButtonTop, width - 2 * kInset, kButtonHeight);
+        ArchiveFooterButton::place(addRecord(), footer.get(), width);
         tableView_->setTableFooterView(std::move(footer));
         tableView_->setParent(view());
         tableView_->setGeometry(view()->rect());
@@ -203,16 +202,7 @@ ui::TableView* RArchiveDetailController::tableView() {
 
 ui::Button* RArchiveDetailController::addRecord() {
     if (!addRecord_) {
-        addRecord_ = new ui::Button(ui::Button::Type::Custom);
-        const QString title = QString::fromUtf8(patients::kAddRecord);
-        addRecord_->setTitle(title);
-        addRecord_->setTitleColor(Qt::white);
-        addRecord_->setBackgroundColor(palette::kBrandBlue);
-        addRecord_->setCornerRadius(3);
-        QFont font = addRecord_->font();
-        font.setPixelSize(kButtonFont);
-        addRecord_->setFont(font);
-        addRecord_->setAccessibleName(title);
+        addRecord_ = ArchiveFooterButton::make(QString::fromUtf8(patients::kAddRecord));
         connect(addRecord_, &ui::Button::clicked, this, &RArchiveDetailController::clickAddRecord);
     }
     return addRecord_;

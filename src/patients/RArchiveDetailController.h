@@ -32,11 +32,7 @@ public:
     static constexpr int kHeaderHeight = 70;
     static constexpr int kTitleRowHeight = 44;
     static constexpr int kSectionFooterHeight = 20;
-    static constexpr int kInset = 15;
     static constexpr int kFooterHeight = 180;
-    static constexpr int kButtonTop = 30;
-    static constexpr int kButtonHeight = 47;
-    static constexpr int kButtonFont = 15;
 
     explicit RArchiveDetailController(QObject* parent = nullptr);
     ~RArchiveDetailController() override;

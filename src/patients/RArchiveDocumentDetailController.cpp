@@ -8,11 +8,11 @@
 #include "backend/Object.h"
 #include "backend/Query.h"
 #include "chat/ChatServiceSetup.h"
+#include "patients/ArchiveFooterButton.h"
 #include "patients/PatientsTexts.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
-#include "shell/Palette.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -225,8 +225,7 @@ ui::TableView* RArchiveDocumentDetailController::tableView() {
         auto* line = new QWidget(footer.get());
         line->setGeometry(kInset, 0, width - kInset, 1);
         line->setStyleSheet(QStringLiteral("background: %1").arg(kSeparatorColor.name()));
-        addRecord()->setParent(footer.get());
-        addRecord()->setGeometry(kInset, kButtonTop, width - 2 * kInset, kButtonHeight);
+        ArchiveFooterButton::place(addRecord(), footer.get(), width);
         tableView_->setTableFooterView(std::move(footer));
     }
     return tableView_;
@@ -234,16 +233,7 @@ ui::TableView* RArchiveDocumentDetailController::tableView() {
 
 ui::Button* RArchiveDocumentDetailController::addRecord() {
     if (!addRecord_) {
-        addRecord_ = new ui::Button(ui::Button::Type::Custom);
-        const QString title = QString::fromUtf8(patients::kConsult);
-        addRecord_->setTitle(title);
-        addRecord_->setTitleColor(Qt::white);
-        addRecord_->setBackgroundColor(palette::kBrandBlue);
-        addRecord_->setCornerRadius(3);
-        QFont font = addRecord_->font();
-        font.setPixelSize(kButtonFont);
-        addRecord_->setFont(font);
-        addRecord_->setAccessibleName(title);
+        addRecord_ = ArchiveFooterButton::make(QString::fromUtf8(patients::kConsult));
         connect(addRecord_, &ui::Button::clicked, this, &RArchiveDocumentDetailController::clickConsultButton);
     }
     return addRecord_;

@@ -38,9 +38,6 @@ public:
     static constexpr int kRemarkTitleHeight = 20;
     static constexpr int kRemarkTop = 45;
     static constexpr int kFooterHeight = 100;
-    static constexpr int kButtonTop = 30;
-    static constexpr int kButtonHeight = 47;
-    static constexpr int kButtonFont = 15;
     static constexpr QColor kSeparatorColor{176, 176, 176};
 
     explicit RArchiveDocumentDetailController(QObject* parent = nullptr);
