@@ -4,24 +4,13 @@
 
 #include "chat/ConsultTexts.h"
 #include "chat/VARQConsultBubbleGeometry.h"
-#include "chat/VARQConsultTimeText.h"
-#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
 
 namespace mirvale {
 
 VARQConsultAnswerCell::VARQConsultAnswerCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(consulttexts::kAnswerCellIdentifier), parent) {
-    setSelectionStyle(SelectionStyle::None);
-    setSeparator(false, 0);
-    setBackgroundColor(palette::kScreenGrey);
-    timeLabel_ = new ui::Label(contentView());
-    timeLabel_->setFontSize(12);
-    timeLabel_->setAlignment(Qt::AlignCenter);
-    timeLabel_->setTextColor(kTimeColor);
-    iconView_ = new ui::ImageView(contentView());
-    iconView_->setCornerRadius(18);
+    : VARQConsultMessageCell(QString::fromUtf8(consulttexts::kAnswerCellIdentifier), parent) {
     iconView_->setImage(ui::Image::named(QString::fromUtf8(consulttexts::kExpertIcon)));
     iconView_->setAccessibleName(QString::fromUtf8(consulttexts::kExpertGroupName));
     nicknameLabel_ = new ui::Label(contentView());
@@ -29,37 +18,12 @@ VARQConsultAnswerCell::VARQConsultAnswerCell(QWidget* parent)
     nicknameLabel_->setTextColor(kNicknameColor);
     nicknameLabel_->setText(QString::fromUtf8(consulttexts::kExpertGroupName));
     nicknameLabel_->setAccessibleName(nicknameLabel_->text());
-    chatBGView_ = new VARQConsultBubbleView(contentView());
-    chatBGView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+    // The name reads after the icon and before the message.
+    nicknameLabel_->stackUnder(chatBGView_);
     chatBGView_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    chatLabel_ = new ui::Label(contentView());
-    chatLabel_->setFontSize(15);
-    chatLabel_->setTextColor(kTextColor);
-    chatLabel_->setNumberOfLines(0);
-    chatLabel_->setLineSpacing(1);
-    chatLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 VARQConsultAnswerCell::~VARQConsultAnswerCell() = default;
-
-void VARQConsultAnswerCell::setShouldShowTime(bool show) {
-    shouldShowTime_ = show;
-    layoutSubviews();
-}
-
-void VARQConsultAnswerCell::setModel(const std::shared_ptr<VARQConsultDetailModel>& model) {
-    model_ = model;
-    layoutSubviews();
-}
-
-QString VARQConsultAnswerCell::stringWithTime(qint64 milliseconds) {
-    return VARQConsultTimeText::stringWithTime(milliseconds);
-}
-
-void VARQConsultAnswerCell::resizeEvent(QResizeEvent* event) {
-    ui::TableViewCell::resizeEvent(event);
-    layoutSubviews();
-}
 
 void VARQConsultAnswerCell::layoutSubviews() {
     if (!model_) return;
@@ -72,10 +36,7 @@ void VARQConsultAnswerCell::layoutSubviews() {
     const G::Frames frames =
         image ? G::answerImage(imageSize, shouldShowTime_, W) : G::answerText(textSize, shouldShowTime_, W);
 
-    timeLabel_->setGeometry(frames.time.toAlignedRect());
-    timeLabel_->setText(shouldShowTime_ ? stringWithTime(model_->createTime) : QString());
-    timeLabel_->setAccessibleName(timeLabel_->text());
-    timeLabel_->setVisible(shouldShowTime_);
+    layoutTime(frames.time);
     iconView_->setGeometry(frames.avatar.toAlignedRect());
     nicknameLabel_->setGeometry(frames.nickname.toAlignedRect());
     chatBGView_->setGeometry(frames.bubble.toAlignedRect());

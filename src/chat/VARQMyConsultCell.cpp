@@ -6,8 +6,6 @@
 #include "backend/Object.h"
 #include "chat/ConsultTexts.h"
 #include "chat/VARQConsultBubbleGeometry.h"
-#include "chat/VARQConsultTimeText.h"
-#include "shell/Palette.h"
 #include "records/RecordKeys.h"
 #include "shell/Logging.h"
 #include "shell/VARQAPPContext.h"
@@ -17,27 +15,10 @@
 namespace mirvale {
 
 VARQMyConsultCell::VARQMyConsultCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(consulttexts::kMyCellIdentifier), parent) {
-    setSelectionStyle(SelectionStyle::None);
-    setSeparator(false, 0);
-    setBackgroundColor(palette::kScreenGrey);
-    timeLabel_ = new ui::Label(contentView());
-    timeLabel_->setFontSize(12);
-    timeLabel_->setAlignment(Qt::AlignCenter);
-    timeLabel_->setTextColor(kTimeColor);
-    iconView_ = new ui::ImageView(contentView());
-    iconView_->setCornerRadius(18);
+    : VARQConsultMessageCell(QString::fromUtf8(consulttexts::kMyCellIdentifier), parent) {
     iconView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-    chatBGView_ = new VARQConsultBubbleView(contentView());
     chatBGView_->setCornerRadius(5);
-    chatBGView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
     QObject::connect(chatBGView_, &VARQConsultBubbleView::tapped, this, [this] { tapImageView(); });
-    chatLabel_ = new ui::Label(contentView());
-    chatLabel_->setFontSize(15);
-    chatLabel_->setTextColor(kTextColor);
-    chatLabel_->setNumberOfLines(0);
-    chatLabel_->setLineSpacing(1);
-    chatLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     failureMark_ = new ui::Label(QStringLiteral("!"), contentView());
     failureMark_->setAlignment(Qt::AlignCenter);
     failureMark_->setFontSize(14);
@@ -53,26 +34,7 @@ VARQMyConsultCell::VARQMyConsultCell(QWidget* parent)
 
 VARQMyConsultCell::~VARQMyConsultCell() = default;
 
-void VARQMyConsultCell::setShouldShowTime(bool show) {
-    shouldShowTime_ = show;
-    layoutSubviews();
-}
-
-void VARQMyConsultCell::setModel(const std::shared_ptr<VARQConsultDetailModel>& model) {
-    model_ = model;
-    layoutSubviews();
-}
-
-QString VARQMyConsultCell::stringWithTime(qint64 milliseconds) {
-    return VARQConsultTimeText::stringWithTime(milliseconds);
-}
-
 void VARQMyConsultCell::tapImageView() { logging::logger()->info("tap action"); }
-
-void VARQMyConsultCell::resizeEvent(QResizeEvent* event) {
-    ui::TableViewCell::resizeEvent(event);
-    layoutSubviews();
-}
 
 void VARQMyConsultCell::layoutSubviews() {
     if (!model_) return;
@@ -84,10 +46,7 @@ void VARQMyConsultCell::layoutSubviews() {
     const QSizeF imageSize = image ? G::displayedImageSize(model_->imageWidth, model_->imageHeight, W) : QSizeF();
     const G::Frames frames = image ? G::ownImage(imageSize, shouldShowTime_, W) : G::ownText(textSize, shouldShowTime_, W);
 
-    timeLabel_->setGeometry(frames.time.toAlignedRect());
-    timeLabel_->setText(shouldShowTime_ ? stringWithTime(model_->createTime) : QString());
-    timeLabel_->setAccessibleName(timeLabel_->text());
-    timeLabel_->setVisible(shouldShowTime_);
+    layoutTime(frames.time);
 
     iconView_->setGeometry(frames.avatar.toAlignedRect());
     const backend::ObjectPtr record = VARQAPPContext::sharedAppContext().currentUserInformation();
