@@ -131,16 +131,10 @@ ui::TableView* VARQConsultDetailViewController::tableView() {
 }
 
 VARQInputView* VARQConsultDetailViewController::inputView() {
-    if (inputView_) return inputView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* bar = new VARQInputView(
-        QRect(0, screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight, screen.width(),
-              VARQInputView::kHeight),
-        view());
-    bar->textField()->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
-    QObject::connect(bar->cameraButton(), &QAbstractButton::clicked, this, [this] { cameraButtonClick(); });
-    inputView_ = bar;
-    return bar;
+    if (!inputView_)
+        inputView_ = VARQInputView::atBottomOf(
+            view(), [this] { return textFieldShouldReturn(); }, [this] { cameraButtonClick(); });
+    return inputView_;
 }
 
 bool VARQConsultDetailViewController::showsTimeAt(int row) const {

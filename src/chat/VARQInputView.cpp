@@ -2,6 +2,7 @@
 
 #include "chat/ConsultTexts.h"
 #include "ui/Image.h"
+#include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -27,5 +28,17 @@ VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(pare
 }
 
 VARQInputView::~VARQInputView() = default;
+
+VARQInputView* VARQInputView::atBottomOf(QWidget* view, std::function<bool()> shouldReturn,
+                                         std::function<void()> cameraClicked) {
+    const QSize screen = ui::Screen::logicalSize();
+    auto* bar = new VARQInputView(
+        QRect(0, screen.height() - ui::NavigationBar::kHeight - kHeight, screen.width(), kHeight), view);
+    bar->textField()->setShouldReturnHandler(
+        [shouldReturn = std::move(shouldReturn)](ui::TextField&) { return shouldReturn(); });
+    QObject::connect(bar->cameraButton(), &QAbstractButton::clicked, bar,
+                     [cameraClicked = std::move(cameraClicked)] { cameraClicked(); });
+    return bar;
+}
 
 }  // namespace mirvale

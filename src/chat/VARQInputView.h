@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "ui/Button.h"
 #include "ui/TextField.h"
 
@@ -19,6 +21,12 @@ public:
 
     explicit VARQInputView(const QRect& frame, QWidget* parent = nullptr);
     ~VARQInputView() override;
+
+    // The bar across the foot of a screen's `view`, under its navigation
+    // bar's height: the field's return key answers `shouldReturn`, a tap on
+    // the camera runs `cameraClicked`.
+    static VARQInputView* atBottomOf(QWidget* view, std::function<bool()> shouldReturn,
+                                     std::function<void()> cameraClicked);
 
     ui::Button* cameraButton() const { return cameraButton_; }
     ui::TextField* textField() const { return textField_; }

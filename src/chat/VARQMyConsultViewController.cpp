@@ -92,16 +92,10 @@ ui::TableView* VARQMyConsultViewController::tableView() {
 }
 
 VARQInputView* VARQMyConsultViewController::inputView() {
-    if (inputView_) return inputView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* bar = new VARQInputView(
-        QRect(0, screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight, screen.width(),
-              VARQInputView::kHeight),
-        view());
-    bar->textField()->setShouldReturnHandler([this](ui::TextField&) { return textFieldShouldReturn(); });
-    QObject::connect(bar->cameraButton(), &QAbstractButton::clicked, this, [this] { cameraButtonClick(); });
-    inputView_ = bar;
-    return bar;
+    if (!inputView_)
+        inputView_ = VARQInputView::atBottomOf(
+            view(), [this] { return textFieldShouldReturn(); }, [this] { cameraButtonClick(); });
+    return inputView_;
 }
 
 void VARQMyConsultViewController::setDepartmentText(const QString& text) {
