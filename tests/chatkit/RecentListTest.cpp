@@ -169,8 +169,8 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     QObject::connect(&kit(), &ChatKit::recentConversationsChanged,
                      [&] { shown << names(kit().recentConversations()); });
     ASSERT_EQ(openKit("me").code, 0);
-    // B comes only with the query's answer.
-    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 2; }));
+    // Both rows once the screens have been told of them.
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && shown.last().size() == 2; }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
     const auto top = kit().recentConversations().first()->lastMessage();
     ASSERT_TRUE(top);
