@@ -150,15 +150,17 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     const QString device = newDeviceDir();  // one device across the restart
     kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
     Client* peer = openClient("peer");
+    QStringList handed;
+    QObject::connect(&kit(), &ChatKit::messageReceived,
+                     [&](realtime::ConversationPtr, realtime::Message m) { handed << m.text(); });
     ASSERT_EQ(openKit("me").code, 0);
     ConversationPtr a = create(peer, "A", {"peer", "me"});
     ConversationPtr b = create(peer, "B", {"peer", "me"});
     send(a, Message::textMessage("older"));
     send(b, Message::textMessage("newer"));
-    ASSERT_TRUE(waitUntil([&] {
-        const auto list = kit().recentConversations();
-        return names(list) == QStringList{"B", "A"} && list[0]->lastMessage() && list[1]->lastMessage();
-    }));
+    // Handed to this launch, not only listed by its query: what it was not
+    // handed would come to the next one.
+    ASSERT_TRUE(waitUntil([&] { return handed.size() == 2 && names(kit().recentConversations()) == QStringList{"B", "A"}; }));
 
     // Away; A gets news; back on the same device.
     ChatKit::destroySharedInstance();
@@ -168,6 +170,9 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     QList<QStringList> shown;
     QObject::connect(&kit(), &ChatKit::recentConversationsChanged,
                      [&] { shown << names(kit().recentConversations()); });
+    handed.clear();
+    QObject::connect(&kit(), &ChatKit::messageReceived,
+                     [&](realtime::ConversationPtr, realtime::Message m) { handed << m.text(); });
     ASSERT_EQ(openKit("me").code, 0);
     // Both rows once the screens have been told of them.
     ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && shown.last().size() == 2; }));
@@ -177,6 +182,8 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     EXPECT_EQ(top->text(), "while away");
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
     EXPECT_EQ(shown.last(), (QStringList{"A", "B"}));
+    // Offline messages come before the query's answer: only the news, once.
+    EXPECT_EQ(handed, QStringList{"while away"});
 }
 
 // The counts are the service's: what was received and never read comes back
