@@ -2,12 +2,15 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace ui {
 
 LayerEffect::LayerEffect(QWidget* view) : QGraphicsOpacityEffect(view), view_(view) {
     // Opaque until told otherwise (an opacity effect starts at 0.7).
     setOpacity(1.0);
+    connect(this, &QGraphicsOpacityEffect::opacityChanged, this, [this] { redrawOutside(); });
+    connect(this, &QGraphicsEffect::enabledChanged, this, [this] { redrawOutside(); });
     if (view) view->installEventFilter(this);
 }
 
@@ -16,7 +19,7 @@ void LayerEffect::setRotation(double degrees) {
     rotation_ = degrees;
     updateBoundingRect();
     update();
-    repaintParent();
+    redrawOutside();
 }
 
 bool LayerEffect::isNeeded() const { return opacity() < 1.0 || !qFuzzyIsNull(rotation_); }
@@ -35,14 +38,41 @@ QRectF LayerEffect::boundingRectFor(const QRectF& sourceRect) const {
     return turnAbout(sourceRect).mapRect(sourceRect).adjusted(-1, -1, 1, 1);
 }
 
-void LayerEffect::repaintParent() const {
-    if (!view_ || !view_->isVisible()) return;
-    if (QWidget* parent = view_->parentWidget()) parent->update();
+QRect LayerEffect::drawnOutside() const {
+    if (!view_ || !view_->isVisible() || !isEnabled() || qFuzzyIsNull(rotation_)) return {};
+    // The whole widget's rectangle, also where its parent cuts it off.
+    return boundingRectFor(QRectF(view_->geometry())).toAlignedRect();
+}
+
+void LayerEffect::redrawOutside() {
+    const QRect now = drawnOutside();
+    QRegion area(lastOutside_);
+    area += now;
+    lastOutside_ = now;
+    if (area.isEmpty() || !view_) return;
+    if (QWidget* parent = view_->parentWidget()) markDirtyUnder(parent, area, view_);
+}
+
+void LayerEffect::markDirtyUnder(QWidget* widget, const QRegion& area, const QWidget* skip) {
+    const QRegion part = area & widget->rect();
+    if (part.isEmpty() || !widget->isVisible()) return;
+    widget->update(part);
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child == skip || child->isWindow() || child->isHidden()) continue;
+        markDirtyUnder(child, part.translated(-child->pos()), skip);
+    }
 }
 
 bool LayerEffect::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_ && event->type() == QEvent::Move && isEnabled() && !qFuzzyIsNull(rotation_)) {
-        repaintParent();
+    if (watched == view_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide: redrawOutside(); break;
+        default: break;
+        }
     }
     return QGraphicsOpacityEffect::eventFilter(watched, event);
 }

@@ -2,6 +2,8 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 namespace ui {
@@ -32,14 +34,21 @@ protected:
 
 private:
     QTransform turnAbout(const QRectF& rect) const;
-    // The turned corners reach past the widget's own rectangle, which is all
-    // its parent would repaint of it when it moves or turns: what was drawn
-    // there before would stay on the screen. A turn is short, so the whole
-    // parent is repainted while it lasts.
-    void repaintParent() const;
+    // Where the effect draws beyond the widget's own rectangle, in its
+    // parent's coordinates; empty when it draws only inside it.
+    QRect drawnOutside() const;
+    // The turned picture reaches past the widget's rectangle. Qt repaints
+    // that area only in part: it takes a moved widget's old area from the
+    // part of it left inside its parent, and a parent's update skips what its
+    // opaque children cover. Pieces of an earlier picture would stay on the
+    // screen, so every change of the picture marks the area of the last one
+    // and of the new one dirty in each widget under it.
+    void redrawOutside();
+    static void markDirtyUnder(QWidget* widget, const QRegion& area, const QWidget* skip);
 
     QPointer<QWidget> view_;
     double rotation_ = 0;
+    QRect lastOutside_;
 };
 
 }  // namespace ui
