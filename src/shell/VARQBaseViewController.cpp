@@ -122,7 +122,10 @@ void VARQBaseViewController::hideLeftBarButtonItem() {
 
 void VARQBaseViewController::addLeftBarButtonItemWithPersonalCenter() {
     auto* button = new ui::Button(ui::Button::Type::Custom);
-    button->setFixedSize(50, 45);
+    // 50 by 45 as laid out; the bar fits it into its 44-point row with its
+    // picture unchanged, so all of it that can be pressed or read out lies
+    // inside the bar.
+    button->resize(50, 45);
     button->setImage(ui::Image::named(QString::fromUtf8(shell::kPersonalCenterImage)));
     // A left image inset of -40 moves the centred image 20 points left.
     button->setImageEdgeInsets(QMargins(-20, 0, 20, 0));

@@ -111,7 +111,12 @@ TEST_F(StackFixture, BarButtonsCallTheirHooks) {
 
     screen->addLeftBarButtonItemWithPersonalCenter();
     ASSERT_NE(leftButton(screen), nullptr);
-    EXPECT_EQ(leftButton(screen)->size(), QSize(50, 45));
+    // Fitted into the bar's row: all of it lies inside the bar, where a
+    // pointer or a screen reader finds it.
+    auto* bar = nav->navigationBar();
+    const QRect inBar(leftButton(screen)->mapTo(bar, QPoint(0, 0)), leftButton(screen)->size());
+    EXPECT_TRUE(bar->rect().contains(inBar)) << inBar.y() << "+" << inBar.height();
+    EXPECT_EQ(inBar.width(), 50);
     EXPECT_EQ(leftButton(screen)->accessibleName(), "个人中心");
     leftButton(screen)->click();
     EXPECT_EQ(screen->personalCenter, 1);
