@@ -33,6 +33,7 @@
 #include "shell/VARQWebViewController.h"
 #include "ui/Animation.h"
 #include "ui/Image.h"
+#include "ui/LayerEffect.h"
 #include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -160,6 +161,11 @@ void VARQSubscribeViewController::initCheckInformationView() {
     const int screenWidth = ui::Screen::logicalSize().width();
     // Centred, a little wider than laid out, parked just above the screen.
     sheet->setGeometry(screenWidth / 2 - w / 2 - kSheetWiden / 2, -10 - h, w + kSheetWiden, h);
+    ui::LayerEffect::Shadow shadow;
+    shadow.color = Qt::black;
+    shadow.opacity = kSheetShadowOpacity;
+    shadow.radius = kSheetShadowRadius;
+    ui::LayerEffect::of(sheet)->setShadow(shadow);
     QPointer<VARQSubscribeViewController> self(this);
     sheet->setCancelAction([self] {
         if (!self) return;

@@ -37,6 +37,7 @@ public:
     static constexpr double kSheetTurnDegrees = -45;
     static constexpr double kSheetTurnSeconds = 0.3;
     static constexpr int kSheetWiden = 20;
+    static constexpr double kSheetShadowOpacity = 0.8;
     static constexpr int kSheetShadowRadius = 10;
 
     explicit VARQSubscribeViewController(QObject* parent = nullptr);

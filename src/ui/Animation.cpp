@@ -239,15 +239,8 @@ double Animation::opacity(const QWidget* view) {
 }
 
 void Animation::setRotation(QWidget* view, double degrees) {
-    auto* effect = qobject_cast<LayerEffect*>(view->graphicsEffect());
-    if (!effect) {
-        if (qFuzzyIsNull(degrees)) return;
-        effect = new LayerEffect(view);
-        // Whatever opacity an effect of another kind gave the widget stays.
-        if (auto* other = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()))
-            effect->setOpacity(other->opacity());
-        view->setGraphicsEffect(effect);
-    }
+    if (qFuzzyIsNull(degrees) && !qobject_cast<LayerEffect*>(view->graphicsEffect())) return;
+    LayerEffect* effect = LayerEffect::of(view);
     effect->setRotation(degrees);
     effect->setEnabled(effect->isNeeded());
 }

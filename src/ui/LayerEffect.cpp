@@ -1,8 +1,13 @@
 #include "ui/LayerEffect.h"
 
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QRegion>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -14,6 +19,23 @@ LayerEffect::LayerEffect(QWidget* view) : QGraphicsOpacityEffect(view), view_(vi
     if (view) view->installEventFilter(this);
 }
 
+LayerEffect* LayerEffect::of(QWidget* view) {
+    if (auto* effect = qobject_cast<LayerEffect*>(view->graphicsEffect())) return effect;
+    auto* effect = new LayerEffect(view);
+    if (auto* other = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()))
+        effect->setOpacity(other->opacity());
+    view->setGraphicsEffect(effect);
+    return effect;
+}
+
+void LayerEffect::setShadow(const Shadow& shadow) {
+    shadow_ = shadow;
+    updateBoundingRect();
+    update();
+    setEnabled(isNeeded());
+    redrawOutside();
+}
+
 void LayerEffect::setRotation(double degrees) {
     if (qFuzzyCompare(1.0 + rotation_, 1.0 + degrees)) return;
     rotation_ = degrees;
@@ -22,7 +44,11 @@ void LayerEffect::setRotation(double degrees) {
     redrawOutside();
 }
 
-bool LayerEffect::isNeeded() const { return opacity() < 1.0 || !qFuzzyIsNull(rotation_); }
+bool LayerEffect::isTurned() const { return !qFuzzyIsNull(rotation_); }
+
+bool LayerEffect::hasShadow() const { return shadow_.opacity > 0 && shadow_.color.alpha() > 0; }
+
+bool LayerEffect::isNeeded() const { return opacity() < 1.0 || isTurned() || hasShadow(); }
 
 QTransform LayerEffect::turnAbout(const QRectF& rect) const {
     const QPointF centre = rect.center();
@@ -34,12 +60,17 @@ QTransform LayerEffect::turnAbout(const QRectF& rect) const {
 }
 
 QRectF LayerEffect::boundingRectFor(const QRectF& sourceRect) const {
-    if (qFuzzyIsNull(rotation_)) return sourceRect;
-    return turnAbout(sourceRect).mapRect(sourceRect).adjusted(-1, -1, 1, 1);
+    QRectF drawn = sourceRect;
+    if (hasShadow()) {
+        const double r = shadow_.radius;
+        drawn |= sourceRect.translated(shadow_.offset).adjusted(-r, -r, r, r);
+    }
+    if (!isTurned()) return drawn;
+    return turnAbout(sourceRect).mapRect(drawn).adjusted(-1, -1, 1, 1);
 }
 
 QRect LayerEffect::drawnOutside() const {
-    if (!view_ || !view_->isVisible() || !isEnabled() || qFuzzyIsNull(rotation_)) return {};
+    if (!view_ || !view_->isVisible() || !isEnabled() || (!isTurned() && !hasShadow())) return {};
     // The whole widget's rectangle, also where its parent cuts it off.
     return boundingRectFor(QRectF(view_->geometry())).toAlignedRect();
 }
@@ -78,20 +109,50 @@ bool LayerEffect::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LayerEffect::draw(QPainter* painter) {
-    if (qFuzzyIsNull(rotation_)) {
+    if (!isTurned() && !hasShadow()) {
         QGraphicsOpacityEffect::draw(painter);
         return;
     }
     QPoint offset;
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (picture.isNull()) return;
+    QPointF origin(offset);
+    // The shadow goes with the picture as one layer, so the opacity fades
+    // both at once and the turn turns both about the widget's centre.
+    const QPixmap layer = hasShadow() ? castShadow(picture, &origin) : picture;
     painter->save();
     painter->setOpacity(painter->opacity() * opacity());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setTransform(turnAbout(sourceBoundingRect(Qt::LogicalCoordinates)), true);
-    painter->drawPixmap(offset, picture);
+    if (isTurned()) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setTransform(turnAbout(sourceBoundingRect(Qt::LogicalCoordinates)), true);
+    }
+    painter->drawPixmap(origin, layer);
     painter->restore();
+}
+
+QPixmap LayerEffect::castShadow(const QPixmap& picture, QPointF* origin) const {
+    // Qt's own drop shadow, run on the picture in a scene of its own.
+    QGraphicsScene scene;
+    QGraphicsPixmapItem* item = scene.addPixmap(picture);
+    auto* cast = new QGraphicsDropShadowEffect;
+    QColor colour = shadow_.color;
+    colour.setAlphaF(float(colour.alphaF() * std::min(1.0, shadow_.opacity)));
+    cast->setColor(colour);
+    cast->setBlurRadius(shadow_.radius);
+    cast->setOffset(shadow_.offset);
+    item->setGraphicsEffect(cast);
+    const QRectF own(QPointF(0, 0), picture.deviceIndependentSize());
+    const QRectF drawn = cast->boundingRectFor(own);
+    const qreal ratio = picture.devicePixelRatio();
+    QPixmap layer((drawn.size() * ratio).toSize());
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    scene.render(&painter, QRectF(QPointF(0, 0), drawn.size()), drawn);
+    painter.end();
+    *origin += drawn.topLeft();
+    return layer;
 }
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsOpacityEffect>
+#include <QPointF>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -8,16 +10,32 @@
 
 namespace ui {
 
-// What a phone's view layer draws beyond a widget's own painting: its opacity
-// and a turn about its centre. A widget cannot be rotated, so while it is
-// turned the effect draws a rotated picture of it (children included); it
-// still takes input where it stands unturned. Without a turn it draws like a
-// plain opacity effect.
+// What a phone's view layer draws beyond a widget's own painting: its opacity,
+// a turn about its centre and a shadow. A widget cannot be rotated, so while
+// it is turned the effect draws a rotated picture of it (children included);
+// it still takes input where it stands unturned. The shadow is cast by the
+// picture's shape and turns and fades with it. Without a turn or a shadow it
+// draws like a plain opacity effect.
 class LayerEffect : public QGraphicsOpacityEffect {
     Q_OBJECT
 public:
+    // A layer's shadow: none until its opacity is above 0; the radius is its
+    // blur, the offset moves it (3 points up unless told otherwise).
+    struct Shadow {
+        QColor color = Qt::black;
+        double opacity = 0;
+        double radius = 3;
+        QPointF offset{0, -3};
+    };
+
     // Applies to `view`, which owns it once set as its graphics effect.
     explicit LayerEffect(QWidget* view);
+    // The widget's layer effect, made when it has none; it keeps the opacity
+    // an opacity effect gave the widget.
+    static LayerEffect* of(QWidget* view);
+
+    const Shadow& shadow() const { return shadow_; }
+    void setShadow(const Shadow& shadow);
 
     // Degrees, clockwise on the screen (a negative angle turns to the left).
     double rotation() const { return rotation_; }
@@ -33,7 +51,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool isTurned() const;
+    bool hasShadow() const;
     QTransform turnAbout(const QRectF& rect) const;
+    // The picture with its shadow under it; `origin` moves to where it starts.
+    QPixmap castShadow(const QPixmap& picture, QPointF* origin) const;
     // Where the effect draws beyond the widget's own rectangle, in its
     // parent's coordinates; empty when it draws only inside it.
     QRect drawnOutside() const;
@@ -48,6 +70,7 @@ private:
 
     QPointer<QWidget> view_;
     double rotation_ = 0;
+    Shadow shadow_;
     QRect lastOutside_;
 };
 

@@ -308,7 +308,7 @@ TEST_F(BookingFormTest, TheSheetFliesInAndOutTurnedToTheLeftAndRightsItself) {
         EXPECT_DOUBLE_EQ(ui::Animation::rotation(sheet), 0.0);
     };
     turnsBack("in");
-    // Settled upright in the middle, it is drawn as it is, without the turned picture.
+    // Settled upright and opaque in the middle; of its layer only the shadow is left.
     bool settled = false;
     ui::Animation* drop = ui::Animation::find(sheet, QStringLiteral("position"));
     ASSERT_TRUE(drop);
@@ -317,8 +317,15 @@ TEST_F(BookingFormTest, TheSheetFliesInAndOutTurnedToTheLeftAndRightsItself) {
         time.advanceSeconds(0.05);
         return settled;
     }));
-    EXPECT_FALSE(sheet->graphicsEffect() && sheet->graphicsEffect()->isEnabled());
+    EXPECT_EQ(ui::Animation::rotation(sheet), 0.0);
+    EXPECT_EQ(ui::Animation::opacity(sheet), 1.0);
     EXPECT_EQ(sheet->geometry().center().y(), ui::Screen::logicalSize().height() / 2);
+    const QPoint overTop(sheet->geometry().center().x(), sheet->geometry().top() - 2);
+    const auto greyOverTop = [&] { return qGray(sheet->window()->grab().toImage().pixel(overTop)); };
+    const int shadowed = greyOverTop();
+    sheet->hide();
+    EXPECT_LT(shadowed, greyOverTop());
+    sheet->show();
     sheet->cancel()->click();
     turnsBack("out");
 }

@@ -14,6 +14,7 @@
 
 #include "CaseName.h"
 #include "ui/Animation.h"
+#include "ui/LayerEffect.h"
 #include "ui/TimeSource.h"
 
 namespace {
@@ -115,11 +116,54 @@ INSTANTIATE_TEST_SUITE_P(
                      s.moveCardCentre(from);
                      ui::Animation::runSpring(&s.card, QStringLiteral("position"), {20, 10},
                                               [&s, from, to](double p) { s.moveCardCentre(from + (to - from) * p); });
+                     ui::LayerEffect::Shadow shadow;
+                     shadow.opacity = 0.8;
+                     shadow.radius = 10;
+                     ui::LayerEffect::of(&s.card)->setShadow(shadow);
                      ui::Animation::setOpacity(&s.card, 0.5);
                      ui::Animation::animateOpacity(&s.card, 1.0, ui::seconds(0.25));
                      ui::Animation::setRotation(&s.card, -45);
                      ui::Animation::animateRotation(&s.card, 0, ui::seconds(0.3));
                  }}),
     [](const ::testing::TestParamInfo<TurnCase>& info) { return uitest::caseName(info.param.name); });
+
+TEST(LayerEffect, AShadowFallsAroundTheShapeAndTurnsAndFadesWithIt) {
+    QWidget screen;
+    screen.resize(200, 200);
+    FilledView ground(&screen, Qt::white);
+    ground.setGeometry(screen.rect());
+    FilledView card(&screen, Qt::white);
+    card.setGeometry(50, 50, 100, 100);
+    ui::LayerEffect::Shadow shadow;
+    shadow.opacity = 0.8;
+    shadow.radius = 10;
+    ui::LayerEffect::of(&card)->setShadow(shadow);
+    const auto greyAt = [&](int x, int y) { return qGray(screen.grab().toImage().pixel(x, y)); };
+    const QPoint above(100, 48), below(100, 151), left(48, 100), far(100, 20), inside(100, 100);
+
+    // Cast 3 points up unless told otherwise: darker above than below, the
+    // card itself and what lies far off untouched.
+    EXPECT_EQ(greyAt(inside.x(), inside.y()), 255);
+    EXPECT_EQ(greyAt(far.x(), far.y()), 255);
+    EXPECT_LT(greyAt(left.x(), left.y()), 255);
+    const int aboveGrey = greyAt(above.x(), above.y());
+    EXPECT_LT(aboveGrey, greyAt(below.x(), below.y()));
+
+    // Turned upside down, the shadow falls below.
+    ui::Animation::setRotation(&card, 180);
+    EXPECT_GT(greyAt(above.x(), above.y()), greyAt(below.x(), below.y()));
+    EXPECT_EQ(greyAt(inside.x(), inside.y()), 255);
+
+    // Half see-through, so is its shadow; without its opacity there is none.
+    ui::Animation::setRotation(&card, 0);
+    ui::Animation::setOpacity(&card, 0.5);
+    EXPECT_GT(greyAt(above.x(), above.y()), aboveGrey);
+    EXPECT_LT(greyAt(above.x(), above.y()), 255);
+    ui::Animation::setOpacity(&card, 1.0);
+    shadow.opacity = 0;
+    ui::LayerEffect::of(&card)->setShadow(shadow);
+    EXPECT_EQ(greyAt(above.x(), above.y()), 255);
+    EXPECT_FALSE(card.graphicsEffect()->isEnabled());
+}
 
 }  // namespace
