@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/File.h"
@@ -177,8 +179,14 @@ void RArchiveAddViewController::storeImage(const ui::PickedImage& picked, Stored
     const int thumbnailPixels = static_cast<int>(kPhotoSize * (view() ? view()->devicePixelRatioF() : 2.0));
     // Redrawing and encoding a full-size photo takes long: never on the GUI
     // thread. The continuation runs on it, and not at all once the form is gone.
+    // Its context is the application, not the form: the pool thread that ends
+    // the encoding looks at the context and posts to it, and the form may be
+    // destroyed on the GUI thread at that very moment. Whether the form is
+    // still there is asked on the GUI thread instead.
+    QPointer<RArchiveAddViewController> self(this);
     QtConcurrent::run(&RArchiveAddViewController::encode, picked, thumbnailPixels)
-        .then(this, [done = std::move(done)](const Encoded& encoded) {
+        .then(qApp, [self, done = std::move(done)](const Encoded& encoded) {
+            if (!self) return;
             if (encoded.png.isEmpty()) return done(false, encoded, nullptr);
             const backend::FilePtr file =
                 backend::File::fileWithName(QString::fromUtf8(patients::kPhotoFileName), encoded.png);

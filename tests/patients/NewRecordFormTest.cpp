@@ -7,7 +7,9 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include "patients/RArchiveAddViewController.h"
 #include "patients/RArchiveDetailController.h"
@@ -409,6 +411,22 @@ TEST_F(NewRecordFormTest, ACameraPhotoIsStoredUprightOrDroppedWhenItsStoreFails)
     EXPECT_EQ(shown, (QStringList{"图片上传中...", "图片上传中..."}));
     ASSERT_EQ(form->imageFileArray().size(), 1);
     EXPECT_EQ(storedSize(form->imageFileArray()[0]), QSize(20, 40));
+}
+
+// Closing the form while its photo is still encoding uploads nothing, and
+// nothing of the form is touched once the encoding ends.
+TEST_F(NewRecordFormTest, APhotoStillEncodingWhenTheFormCloses) {
+    const QDir files(QDir(dataDir()).filePath("files"));
+    const qsizetype before = files.entryList(QDir::Files | QDir::NoDotAndDotDot).size();
+    QPointer<RArchiveAddViewController> form = openForm();
+    form->didFinishPickingCameraImage(photo(2400));
+    delete stack->popViewController(false);
+    ASSERT_TRUE(form.isNull());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    backend::Client::defaultClient()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.entryList(QDir::Files | QDir::NoDotAndDotDot).size(), before);
 }
 
 TEST_F(NewRecordFormTest, ThePhotoSourceSheetAndTheCameraWithoutACamera) {
