@@ -1,5 +1,7 @@
 #include "backend/Query.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <algorithm>
 
 #include "backend/Client.h"
@@ -22,6 +24,11 @@ Query& Query::whereKeyNotEqualTo(const QString& key, const Value& value) {
 Query& Query::whereKeyMatchesQuery(const QString& key, const Query& inner) {
     conditions_ << Condition{key, StoredQuery::Condition::Op::MatchesQuery, {},
                              std::make_shared<Query>(inner)};
+    return *this;
+}
+
+Query& Query::whereKeyContainedIn(const QString& key, const ValueList& values) {
+    conditions_ << Condition{key, StoredQuery::Condition::Op::ContainedIn, Value(values), nullptr};
     return *this;
 }
 
@@ -73,18 +80,25 @@ StoredQuery Query::toStoredQuery(Error* error) const {
         out.op = c.op;
         if (c.inner) {
             out.inner = std::make_shared<StoredQuery>(c.inner->toStoredQuery(error));
-        } else if (c.value.type() == Value::Type::Object && c.value.toObject()->objectId().isEmpty()) {
-            // An unsaved record is equal to no stored row.
-            out.value = QJsonObject{{"__type", "Pointer"},
-                                    {"className", c.value.toObject()->className()},
-                                    {"objectId", QString()}};
+        } else if (c.op == StoredQuery::Condition::Op::ContainedIn) {
+            QJsonArray values;
+            for (const Value& v : c.value.toList()) values.append(storedForm(v, error));
+            out.value = values;
         } else {
-            Error encodeError;
-            out.value = Codec::encodeForStorage(c.value, &encodeError);
-            if (encodeError && error) *error = Error::make(Error::InvalidQuery);
+            out.value = storedForm(c.value, error);
         }
         stored.conditions << out;
     }
+    return stored;
+}
+
+QJsonValue Query::storedForm(const Value& value, Error* error) {
+    // An unsaved record is equal to no stored row.
+    if (value.type() == Value::Type::Object && value.toObject()->objectId().isEmpty())
+        return QJsonObject{{"__type", "Pointer"}, {"className", value.toObject()->className()}, {"objectId", QString()}};
+    Error encodeError;
+    const QJsonValue stored = Codec::encodeForStorage(value, &encodeError);
+    if (encodeError && error) *error = Error::make(Error::InvalidQuery);
     return stored;
 }
 

@@ -19,7 +19,8 @@ using ArrayCallback = std::function<void(const QList<ObjectPtr>& objects, const 
 // A query on one class. Conditions combine with "and". Equality with a record
 // compares class and id; equality with nothing (an Undefined or null value)
 // matches rows where the key is missing or null; "not equal" also matches rows
-// without the key. Includes may name a pointer key, a key holding a list of
+// without the key; "contained in" matches rows whose value equals one of the
+// list's (an empty list matches nothing). Includes may name a pointer key, a key holding a list of
 // pointers, or a dotted path through them. The limit defaults to 100 and
 // is capped at 1000.
 class Query {
@@ -32,6 +33,7 @@ public:
     Query& whereKeyEqualTo(const QString& key, const Value& value);
     Query& whereKeyNotEqualTo(const QString& key, const Value& value);
     Query& whereKeyMatchesQuery(const QString& key, const Query& inner);
+    Query& whereKeyContainedIn(const QString& key, const ValueList& values);
     Query& includeKey(const QString& keyOrPath);
     Query& orderByAscending(const QString& key);   // replaces earlier orders
     Query& orderByDescending(const QString& key);  // replaces earlier orders
@@ -51,6 +53,9 @@ public:
     StoredQuery toStoredQuery(Error* error) const;
 
 private:
+    // A value as the service compares it.
+    static QJsonValue storedForm(const Value& value, Error* error);
+
     struct Condition {
         QString key;
         StoredQuery::Condition::Op op;

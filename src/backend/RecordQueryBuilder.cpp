@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <map>
+
 #include "backend/ServiceEngine.h"
 
 namespace backend {
@@ -66,6 +68,7 @@ QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Con
                    "(SELECT ? || %2.id FROM objects %2 WHERE %3))")
             .arg(alias, inner, where);
     }
+    if (c.op == Op::ContainedIn) return containedIn(cls, c, alias);
     const bool equal = c.op == Op::Equal;
     const bool isNull = c.value.isNull() || c.value.isUndefined();
     // The record's own values live in `objects`.
@@ -100,6 +103,59 @@ QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Con
     return QStringLiteral(
                "%1.id %2 IN (SELECT id FROM idx WHERE class = ? AND key = ? AND kind = ? AND value = ?)")
         .arg(alias, equal ? "" : "NOT");
+}
+
+QString RecordQueryBuilder::containedIn(const QString& cls, const StoredQuery::Condition& c, const QString& alias) {
+    using S = ServiceStorage;
+    if (!c.value.isArray()) {
+        error = Error::make(Error::InvalidQuery);
+        return {};
+    }
+    const QJsonArray values = c.value.toArray();
+    // The values go in as one bound JSON list per kind, so the statement's
+    // text is the same however long the list is.
+    const auto jsonOf = [](const S::SqlValue& v) -> QJsonValue {
+        if (std::holds_alternative<qint64>(v)) return QJsonValue(std::get<qint64>(v));
+        if (std::holds_alternative<double>(v)) return QJsonValue(std::get<double>(v));
+        if (std::holds_alternative<std::string>(v)) return QString::fromStdString(std::get<std::string>(v));
+        return QJsonValue();
+    };
+    const auto bindList = [this](const QJsonArray& list) {
+        binds.push_back(QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+    };
+    if (c.key == "objectId" || c.key == "createdAt" || c.key == "updatedAt") {
+        const bool id = c.key == "objectId";
+        QJsonArray matching;
+        for (const QJsonValue& v : values) {
+            S::IndexEntry e;
+            if (id && v.isString()) matching.append(v);
+            else if (!id && comparable(v, &e) && e.kind == S::kKindDate) matching.append(jsonOf(e.value));
+        }
+        if (matching.isEmpty()) return "0";
+        bindList(matching);
+        const QString column = id ? "id" : c.key == "createdAt" ? "created" : "updated";
+        return QStringLiteral("%1.%2 IN (SELECT value FROM json_each(?))").arg(alias, column);
+    }
+    std::map<int, QJsonArray> byKind;
+    for (const QJsonValue& v : values) {
+        S::IndexEntry e;
+        if (!comparable(v, &e)) {
+            error = Error::make(Error::InvalidQuery);
+            return {};
+        }
+        byKind[e.kind].append(jsonOf(e.value));
+    }
+    if (byKind.empty()) return "0";
+    binds.push_back(S::utf8(cls));
+    binds.push_back(S::utf8(c.key));
+    QStringList kinds;
+    for (const auto& [kind, list] : byKind) {
+        binds.emplace_back(std::in_place_type<qint64>, kind);
+        bindList(list);
+        kinds << "(kind = ? AND value IN (SELECT value FROM json_each(?)))";
+    }
+    return QStringLiteral("%1.id IN (SELECT id FROM idx WHERE class = ? AND key = ? AND (%2))")
+        .arg(alias, kinds.join(" OR "));
 }
 
 QString RecordQueryBuilder::orderBy(const StoredQuery& q) {

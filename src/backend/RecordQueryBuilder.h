@@ -29,6 +29,7 @@ public:
 
 private:
     QString condition(const QString& cls, const StoredQuery::Condition& c, const QString& alias);
+    QString containedIn(const QString& cls, const StoredQuery::Condition& c, const QString& alias);
     static bool comparable(const QJsonValue& value, ServiceStorage::IndexEntry* entry);
 
     int aliasCounter_ = 0;

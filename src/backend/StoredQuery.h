@@ -12,10 +12,10 @@ namespace backend {
 // A query as the service runs it: values already in their stored JSON form.
 struct StoredQuery {
     struct Condition {
-        enum class Op { Equal, NotEqual, MatchesQuery };
+        enum class Op { Equal, NotEqual, MatchesQuery, ContainedIn };
         QString key;
         Op op = Op::Equal;
-        QJsonValue value;                    // Equal / NotEqual
+        QJsonValue value;                    // Equal / NotEqual; an array for ContainedIn
         std::shared_ptr<StoredQuery> inner;    // MatchesQuery
     };
     struct OrderKey {

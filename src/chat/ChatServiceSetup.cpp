@@ -84,6 +84,8 @@ void ChatServiceSetup::exampleInit() {
     ChatKit& chat = kit();
     const AppSettings& settings = AppSettings::current();
     chat.setAppId(settings.applicationId, settings.clientKey);
+    // Profiles kept from an earlier sign-in were read as whoever was signed in then.
+    forgetParticipantProfiles();
     chat.setFetchProfilesHook(&fetchParticipantProfiles);
     chat.setConversationSelectedHook(&ConversationHooks::conversationSelected);
     chat.setConversationDeletedHook(&ConversationHooks::conversationDeleted);
@@ -289,6 +291,7 @@ void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Fail
     ChatKit& chat = kit();
     // Dropped before the close, so even a failed close leaves no stale profile.
     chat.removeAllCachedProfiles();
+    forgetParticipantProfiles();
     chat.closeWithCallback([success, failed](bool succeeded, const realtime::Error& error) {
         if (succeeded) {
             clearLocalClientInfo();

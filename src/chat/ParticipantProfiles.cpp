@@ -1,7 +1,9 @@
 #include "chat/ParticipantProfiles.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <optional>
 
 #include "backend/File.h"
+#include "backend/StoredQuery.h"
 #include "chat/ChatTexts.h"
 #include "chat/ChatUser.h"
 #include "records/RecordKeys.h"
@@ -21,6 +24,9 @@ namespace participantprofiles {
 
 // How often a waiting worker checks whether the application is going away.
 constexpr int kWaitSliceMs = 50;
+// Ids named in one query, and rows in one answer: the most the service answers at once.
+constexpr int kIdsPerQuery = backend::StoredQuery::kMaximumLimit;
+constexpr int kRowsPerPage = backend::StoredQuery::kMaximumLimit;
 
 // Counts the cancellations: a lookup asked for before the last one gives up.
 std::atomic<quint64>& cancellations() {
@@ -29,6 +35,40 @@ std::atomic<quint64>& cancellations() {
 }
 
 bool cancelledSince(quint64 asked) { return cancellations().load() != asked; }
+
+// What a profile row says of a participant.
+struct Profile {
+    QString userId;
+    QString name;
+    QUrl avatar;
+};
+
+// The keys of one profile class.
+struct ProfileKeys {
+    const char* className;
+    const char* phone;
+    const char* userObject;
+    const char* name;
+    const char* headImage;
+};
+
+constexpr ProfileKeys kDoctorKeys{keys::doctor::kClass, keys::doctor::kPhoneNumber, keys::doctor::kUserObject,
+                                  keys::doctor::kName, keys::doctor::kHeadImage};
+constexpr ProfileKeys kPatientKeys{keys::patient::kClass, keys::patient::kPatientPhoneNumber,
+                                   keys::patient::kUserObject, keys::patient::kName, keys::patient::kHeadImage};
+
+// What the service answered, by client id: a profile, or nobody (no value).
+struct Cache {
+    std::mutex mutex;
+    // Moves on at every forget: lookups started before keep nothing.
+    quint64 generation = 0;
+    QHash<QString, std::optional<Profile>> known;
+};
+
+Cache& cache() {
+    static Cache instance;
+    return instance;
+}
 
 std::mutex& runnerMutex() {
     static std::mutex mutex;
@@ -64,13 +104,15 @@ bool onGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// One query, waited for on this (non-GUI) thread. A failed query, or one whose
-// answer can no longer come because the application is going away, has no rows.
-QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backend::Query& query, quint64 asked) {
-    if (cancelledSince(asked)) return {};
+// One query, waited for on this (non-GUI) thread. Nothing when it failed, or
+// when its answer can no longer come because the application is going away,
+// or when the lookups were cancelled.
+std::optional<QList<backend::ObjectPtr>> findAndWait(const ProfileQueryRunner& run, const backend::Query& query,
+                                                     quint64 asked) {
+    if (cancelledSince(asked)) return std::nullopt;
     struct Answer {
         QSemaphore ready;
-        QList<backend::ObjectPtr> rows;
+        std::optional<QList<backend::ObjectPtr>> rows;
     };
     // Shared with the callback: an answer arriving after we gave up touches nothing of ours.
     auto answer = std::make_shared<Answer>();
@@ -79,56 +121,128 @@ QList<backend::ObjectPtr> findAndWait(const ProfileQueryRunner& run, const backe
         answer->ready.release();
     });
     while (!answer->ready.tryAcquire(1, kWaitSliceMs)) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked)) return {};
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked))
+            return std::nullopt;
     }
     return answer->rows;
 }
 
-chatkit::ParticipantPtr participantFromRow(const backend::ObjectPtr& row, const char* userObjectKey,
-                                           const char* nameKey, const char* headImageKey, const QString& clientId) {
-    QString userId;
-    if (const backend::ObjectPtr user = row->objectForKey(QLatin1String(userObjectKey)).toObject())
-        userId = user->objectId();
-    const backend::Value name = row->objectForKey(QLatin1String(nameKey));
-    QUrl avatar;
-    if (const backend::FilePtr file = row->objectForKey(QLatin1String(headImageKey)).toFile())
-        if (!file->url().isEmpty()) avatar = QUrl(file->url());
-    return ChatUser::userWithUserId(userId, name.isUndefined() || name.isNull() ? QString() : name.toString(),
-                                    avatar, clientId);
+Profile profileFromRow(const backend::ObjectPtr& row, const ProfileKeys& keys) {
+    Profile profile;
+    if (const backend::ObjectPtr user = row->objectForKey(QLatin1String(keys.userObject)).toObject())
+        profile.userId = user->objectId();
+    const backend::Value name = row->objectForKey(QLatin1String(keys.name));
+    if (!name.isUndefined() && !name.isNull()) profile.name = name.toString();
+    if (const backend::FilePtr file = row->objectForKey(QLatin1String(keys.headImage)).toFile())
+        if (!file->url().isEmpty()) profile.avatar = QUrl(file->url());
+    return profile;
 }
 
-chatkit::ParticipantPtr lookUp(const ProfileQueryRunner& run, const QString& clientId, quint64 asked) {
-    backend::Query doctors(QLatin1String(keys::doctor::kClass));
-    doctors.whereKeyEqualTo(QLatin1String(keys::doctor::kPhoneNumber), clientId);
-    QList<backend::ObjectPtr> rows = findAndWait(run, doctors, asked);
-    if (!rows.isEmpty())
-        return participantFromRow(rows.first(), keys::doctor::kUserObject, keys::doctor::kName,
-                                  keys::doctor::kHeadImage, clientId);
-
-    const std::optional<backend::Query> patients = RecordQueries::patientWithChatId(clientId);
-    rows = patients ? findAndWait(run, *patients, asked) : QList<backend::ObjectPtr>();
-    if (!rows.isEmpty())
-        return participantFromRow(rows.first(), keys::patient::kUserObject, keys::patient::kName,
-                                  keys::patient::kHeadImage, clientId);
-
-    return ChatUser::userWithClientId(clientId);
+// Each wanted id's first row in the service's order, page after page until
+// every id has one or a page comes back short. False when a query failed.
+bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, const ProfileKeys& keys,
+                   const QSet<QString>& wanted, QHash<QString, Profile>* found, quint64 asked) {
+    int skip = 0;
+    int left = int(wanted.size());
+    for (;;) {
+        backend::Query page = query;
+        page.setLimit(kRowsPerPage).setSkip(skip);
+        const std::optional<QList<backend::ObjectPtr>> rows = findAndWait(run, page, asked);
+        if (!rows) return false;
+        for (const backend::ObjectPtr& row : *rows) {
+            const QString id = row->objectForKey(QLatin1String(keys.phone)).toString();
+            if (!wanted.contains(id) || found->contains(id)) continue;
+            found->insert(id, profileFromRow(row, keys));
+            --left;
+        }
+        // A full page may leave rows for later pages; they matter only to ids without one yet.
+        if (rows->size() < kRowsPerPage || left == 0) return true;
+        skip += int(rows->size());
+    }
 }
 
-// Strictly one id after the other: the next lookup starts once the previous
-// one has its participant.
-// A cancelled batch stops before its next id and says so, with no list.
+// Looks the ids up: doctors first, then patients for the rest. `shown`
+// receives what each id is shown as (an id left out is shown bare); `sure`
+// what the service answered for certain, to be kept: after a failed query an
+// id may have been missed, so it is asked again next time.
+void lookUpChunk(const ProfileQueryRunner& run, const QStringList& ids, QHash<QString, std::optional<Profile>>* shown,
+                 QHash<QString, std::optional<Profile>>* sure, quint64 asked) {
+    QHash<QString, Profile> doctors;
+    backend::ValueList numbers;
+    for (const QString& id : ids) numbers.append(id);
+    backend::Query doctorQuery(QString::fromUtf8(keys::doctor::kClass));
+    doctorQuery.whereKeyContainedIn(QString::fromUtf8(keys::doctor::kPhoneNumber), numbers);
+    // A failed doctor query is no reason not to find the patients.
+    const bool doctorsAnswered =
+        firstRowsById(run, doctorQuery, kDoctorKeys, QSet<QString>(ids.begin(), ids.end()), &doctors, asked);
+    QStringList rest;
+    for (const QString& id : ids) {
+        if (!doctors.contains(id)) {
+            rest.append(id);
+            continue;
+        }
+        shown->insert(id, doctors.value(id));
+        sure->insert(id, doctors.value(id));
+    }
+    if (rest.isEmpty()) return;
+    QHash<QString, Profile> patients;
+    const std::optional<backend::Query> patientQuery = RecordQueries::patientsWithChatIds(rest);
+    const bool patientsAnswered =
+        patientQuery && firstRowsById(run, *patientQuery, kPatientKeys, QSet<QString>(rest.begin(), rest.end()),
+                                      &patients, asked);
+    for (const QString& id : rest) {
+        const std::optional<Profile> profile =
+            patients.contains(id) ? std::optional<Profile>(patients.value(id)) : std::nullopt;
+        shown->insert(id, profile);
+        // Without the doctors' answer a patient's number might still be a doctor's.
+        if (doctorsAnswered && (profile || patientsAnswered)) sure->insert(id, profile);
+    }
+}
+
+chatkit::ParticipantPtr participantFor(const QString& clientId, const std::optional<Profile>& profile) {
+    if (!profile) return ChatUser::userWithClientId(clientId);
+    return ChatUser::userWithUserId(profile->userId, profile->name, profile->avatar, clientId);
+}
+
+// One query at a time: the next starts once the previous one has answered.
+// A cancelled batch stops before its next query and says so, with no list.
 void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& completion, quint64 asked) {
     const ProfileQueryRunner run = currentRunner();
+    Cache& kept = cache();
+    QHash<QString, std::optional<Profile>> known;
+    quint64 generation = 0;
+    QStringList missing;
+    {
+        std::lock_guard lock(kept.mutex);
+        generation = kept.generation;
+        QSet<QString> listed;
+        for (const QString& id : clientIds) {
+            // An empty id names nobody (and would match every row without a number).
+            if (id.isEmpty() || listed.contains(id)) continue;
+            listed.insert(id);
+            const auto it = kept.known.constFind(id);
+            if (it != kept.known.constEnd())
+                known.insert(id, *it);
+            else
+                missing.append(id);
+        }
+    }
+    QHash<QString, std::optional<Profile>> sure;
+    for (qsizetype from = 0; from < missing.size() && !cancelledSince(asked); from += kIdsPerQuery)
+        lookUpChunk(run, missing.mid(from, kIdsPerQuery), &known, &sure, asked);
+    if (cancelledSince(asked)) {
+        if (completion) completion({}, chattexts::setupError(chattexts::kLookupsCancelled));
+        return;
+    }
+    if (!sure.isEmpty()) {
+        std::lock_guard lock(kept.mutex);
+        if (kept.generation == generation) kept.known.insert(sure);
+    }
+
+    // One participant of its own per id, duplicates included, in id order.
     QList<chatkit::ParticipantPtr> result;
     result.reserve(clientIds.size());
-    for (const QString& id : clientIds) {
-        chatkit::ParticipantPtr participant = lookUp(run, id, asked);
-        if (cancelledSince(asked)) {
-            if (completion) completion({}, chattexts::setupError(chattexts::kLookupsCancelled));
-            return;
-        }
-        result.append(std::move(participant));
-    }
+    for (const QString& id : clientIds) result.append(participantFor(id, known.value(id)));
     if (completion) completion(result, realtime::Error::none());
 }
 
@@ -137,6 +251,13 @@ void lookUpAll(const QStringList& clientIds, const chatkit::ProfilesCompletion& 
 void setProfileQueryRunner(ProfileQueryRunner runner) {
     std::lock_guard lock(participantprofiles::runnerMutex());
     participantprofiles::runnerSlot() = std::move(runner);
+}
+
+void forgetParticipantProfiles() {
+    participantprofiles::Cache& kept = participantprofiles::cache();
+    std::lock_guard lock(kept.mutex);
+    ++kept.generation;
+    kept.known.clear();
 }
 
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion) {

@@ -10,8 +10,11 @@ namespace mirvale {
 
 // The chat component's profile provider: one ChatUser per client id, in id
 // order, looked up among the doctors (DoctorInformation by phoneNumber), else
-// the patients (UserInformation by patientPhoneNumber), else bare. The
-// lookups run one at a time; the completion is called exactly once.
+// the patients (UserInformation by patientPhoneNumber), else bare. A batch
+// asks the doctors for all its ids at once (a page per thousand), then the
+// patients for the ids no doctor has; the queries run one at a time, and the
+// completion is called exactly once. What the service answered is kept until
+// forgetParticipantProfiles(), so an id asked again costs no query.
 //
 // Threads: the backend answers on the GUI thread, so a caller on any other
 // thread waits for each answer and gets the completion before the call
@@ -23,10 +26,13 @@ namespace mirvale {
 // (domain "ChatServiceSetup", code 0).
 void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCompletion completion);
 
+// Drops the kept profiles: another person may sign in next, and may read
+// other patients. Lookups under way when it is called keep nothing.
+void forgetParticipantProfiles();
+
 // The app is quitting: every lookup asked for so far stops before its next
-// query (a busy doctor's list asks for thousands of ids) and completes with
-// the error "Lookups cancelled" and no list; lookups of GUI-thread callers
-// are waited for. Call on the GUI thread.
+// query and completes with the error "Lookups cancelled" and no list;
+// lookups of GUI-thread callers are waited for. Call on the GUI thread.
 void cancelParticipantProfileLookups();
 
 // How the lookups reach the service: the default backend client unless

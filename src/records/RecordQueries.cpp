@@ -114,10 +114,14 @@ std::optional<backend::Query> RecordQueries::recordsOfOwner(const backend::Objec
     return query;
 }
 
-std::optional<backend::Query> RecordQueries::patientWithChatId(const QString& clientId) {
-    if (clientId.isEmpty()) return std::nullopt;
+std::optional<backend::Query> RecordQueries::patientsWithChatIds(const QStringList& clientIds) {
+    backend::ValueList numbers;
+    // An empty id would match every profile whose number is empty.
+    for (const QString& id : clientIds)
+        if (!id.isEmpty()) numbers.append(id);
+    if (numbers.isEmpty()) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::patient::kClass));
-    query.whereKeyEqualTo(QString::fromUtf8(keys::patient::kPatientPhoneNumber), clientId);
+    query.whereKeyContainedIn(QString::fromUtf8(keys::patient::kPatientPhoneNumber), numbers);
     return query;
 }
 

@@ -51,8 +51,9 @@ public:
     static std::optional<backend::Query> userOfPatient(const backend::ObjectPtr& patient);
     // The records a user's own record owns (patient-side archive).
     static std::optional<backend::Query> recordsOfOwner(const backend::ObjectPtr& owner);
-    // The patient profile whose visiting phone number is a chat client id.
-    static std::optional<backend::Query> patientWithChatId(const QString& clientId);
+    // The patient profiles whose visiting phone numbers are among the chat
+    // client ids (empty ids left out; nothing when none is left).
+    static std::optional<backend::Query> patientsWithChatIds(const QStringList& clientIds);
     // The articles published under a doctor's name (`News` whose `doctorId`
     // is the doctor record's id), in the service's order.
     static std::optional<backend::Query> articlesOfDoctor(const backend::ObjectPtr& doctor);

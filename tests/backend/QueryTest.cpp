@@ -88,6 +88,11 @@ TEST_F(QueryTest, ConditionsMatchAsDocumented) {
         {"matches query with no match", Query("Item").whereKeyMatchesQuery("owner", Query("Parent").whereKeyEqualTo("kind", "zz")), {}},
         {"conditions combine", Query("Item").whereKeyEqualTo("owner", parent1).whereKeyNotEqualTo("n", 1), {"c"}},
         {"objectId", Query("Item").whereKeyEqualTo("objectId", b), {"b"}},
+        {"contained in", Query("Item").whereKeyContainedIn("tag", {"x", "y", "z"}), {"a", "d"}},
+        {"contained in keeps numbers and strings apart", Query("Item").whereKeyContainedIn("n", {3, "2"}), {"c"}},
+        {"contained in pointers", Query("Item").whereKeyContainedIn("owner", {Object::objectWithoutDataWithClassName("Parent", p2), sameIdOtherClass}), {"b"}},
+        {"contained in an empty list", Query("Item").whereKeyContainedIn("tag", {}), {}},
+        {"objectId contained in", Query("Item").whereKeyContainedIn("objectId", {d, a, "nope"}), {"a", "d"}},
         {"objectId not equal", Query("Item").whereKeyNotEqualTo("objectId", b), {"a", "c", "d"}},
         {"unknown key equal", Query("Item").whereKeyEqualTo("nope", "x"), {}},
         {"unknown class", Query("Nothing"), {}},
@@ -120,6 +125,7 @@ TEST_F(QueryTest, BadNamesAndValuesAreRefusedBeforeAnyStatement) {
         {"include path", Query("Item").includeKey("owner.x y"), Error::InvalidName},
         {"inner class", Query("Item").whereKeyMatchesQuery("owner", Query("Bad-Name")), Error::InvalidName},
         {"list value", Query("Item").whereKeyEqualTo("n", ValueList{1}), Error::InvalidQuery},
+        {"list inside a contained-in list", Query("Item").whereKeyContainedIn("n", ValueList{Value(ValueList{1})}), Error::InvalidQuery},
     };
     for (const Case& c : cases) {
         Error error;

@@ -1,5 +1,6 @@
 // The chat participant and the profile provider: lookups among doctors, then
-// patients, one at a time in id order, and never a waiting GUI thread.
+// patients, a query per class for a whole batch, one query at a time, and
+// never a waiting GUI thread.
 #include <QCoreApplication>
 #include <QTest>
 #include <QJsonArray>
@@ -262,7 +263,7 @@ TEST_F(ParticipantProfilesTest, AnEmptyListFailsWithUserIdsIsNilAndAsksNothing) 
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrderOneQueryAtATime) {
+TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrderFromOneQueryPerClass) {
     addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
     addDoctor(kBareDoctor, QStringLiteral("李医生"), QStringLiteral("userD2"), false);
     addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
@@ -303,12 +304,82 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     EXPECT_TRUE(answer.participants[2]->userId().isNull());
     EXPECT_TRUE(answer.participants[2]->name().isNull());
 
+    // The doctors for every id, then the patients for the ids no doctor has.
     const QString d = keys::doctor::kClass, u = keys::patient::kClass;
-    EXPECT_EQ(queriedClasses(), (QStringList{d, d, u, d, u, d, d, d, u}));
-    QMutexLocker lock(&mutex_);
-    EXPECT_EQ(maxOutstanding_, 1);
-    EXPECT_EQ(answersOffGui_, 0);
-    for (const QueryCall& call : calls_) EXPECT_FALSE(call.startedOnGui);
+    EXPECT_EQ(queriedClasses(), (QStringList{d, u}));
+    {
+        QMutexLocker lock(&mutex_);
+        EXPECT_EQ(maxOutstanding_, 1);
+        EXPECT_EQ(answersOffGui_, 0);
+        for (const QueryCall& call : calls_) EXPECT_FALSE(call.startedOnGui);
+    }
+
+    // Asked again, the answers are the kept ones; once forgotten (a sign-out), the service is asked again.
+    const Answer again = fetchOnWorker({kNobody, kPatientPhone, kDoctorPhone});
+    ASSERT_EQ(again.participants.size(), 3);
+    EXPECT_TRUE(again.participants[0]->name().isNull());
+    EXPECT_EQ(again.participants[1]->name(), QStringLiteral("张三"));
+    EXPECT_EQ(again.participants[2]->name(), QStringLiteral("王医生"));
+    EXPECT_EQ(queriedClasses().size(), 2) << "nothing asked for the kept ids";
+    mirvale::forgetParticipantProfiles();
+    fetchOnWorker({kDoctorPhone});
+    EXPECT_EQ(queriedClasses(), (QStringList{d, u, d}));
+}
+
+// More ids than one answer holds: a query names at most a thousand ids and an
+// answer holds at most a thousand rows, so a big batch takes a few paged
+// queries, and each id still gets its first row in the service's order.
+TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFirstRow) {
+    const auto doctorPhone = [](int i) { return QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')); };
+    const auto patientPhone = [](int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); };
+    constexpr int kDoctors = 1200, kPatients = 300, kNobodies = 5;
+    QStringList ids;
+    ASSERT_FALSE(engine_->runInTransaction([&]() -> backend::Error {
+        QList<backend::SaveOp> ops;
+        const auto doctor = [&](int i, const QString& name) {
+            ops << backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
+                                   {{keys::doctor::kUserObject, userPointer(QStringLiteral("d%1").arg(i))},
+                                    {keys::doctor::kName, name},
+                                    {keys::doctor::kPhoneNumber, doctorPhone(i)}},
+                                   {}};
+        };
+        // The first number has a second row right after its first: the first
+        // page fills up before the thousandth id is found.
+        doctor(0, QStringLiteral("医生0"));
+        doctor(0, QStringLiteral("医生0的第二行"));
+        for (int i = 1; i < kDoctors; ++i) doctor(i, QStringLiteral("医生%1").arg(i));
+        for (int i = 0; i < kPatients; ++i) {
+            const QString id = backend::ServiceEngine::newObjectId();
+            ops << backend::SaveOp{keys::patient::kClass, id, true,
+                                   {{keys::patient::kUserObject, userPointer(QStringLiteral("p%1").arg(i))},
+                                    {keys::patient::kName, QStringLiteral("患者%1").arg(i)},
+                                    {keys::patient::kPatientPhoneNumber, patientPhone(i)}},
+                                   {}};
+            groupPatients_.append(mirvale::ServiceRecordWriter::pointer(keys::patient::kClass, id));
+        }
+        ops << backend::SaveOp{keys::chatgroup::kClass, viewerGroup_, false,
+                               {{keys::chatgroup::kHasUsers, groupPatients_}}, {}};
+        QList<backend::SaveResult> results;
+        return engine_->save(backend::Actor::service(), ops, &results);
+    }).isError());
+    for (int i = 0; i < kDoctors; ++i) ids << doctorPhone(i);
+    for (int i = 0; i < kPatients; ++i) ids << patientPhone(i);
+    for (int i = 0; i < kNobodies; ++i) ids << QStringLiteral("137%1").arg(i, 8, 10, QLatin1Char('0'));
+
+    const Answer answer = fetchOnWorker(ids);
+    ASSERT_EQ(answer.participants.size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        const chatkit::ParticipantPtr& p = answer.participants[i];
+        const QString expected = i < kDoctors                ? QStringLiteral("医生%1").arg(i)
+                                 : i < kDoctors + kPatients ? QStringLiteral("患者%1").arg(i - kDoctors)
+                                                            : QString();
+        ASSERT_EQ(p->clientId(), ids[i]);
+        ASSERT_EQ(p->name(), expected) << "id " << i;
+    }
+    // The first thousand ids: two pages of doctors (no patient query, every
+    // one a doctor); the rest: one page of doctors, one of patients.
+    const QString d = keys::doctor::kClass, u = keys::patient::kClass;
+    EXPECT_EQ(queriedClasses(), (QStringList{d, d, d, u}));
 }
 
 TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFailingPatientQueryGivesABareOne) {
@@ -321,12 +392,19 @@ TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFaili
     EXPECT_EQ(answer.participants[0]->name(), QStringLiteral("赵病人"));
     EXPECT_EQ(answer.participants[0]->userId(), QStringLiteral("userP3"));
 
+    addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
     failClass_ = keys::patient::kClass;
     answer = fetchOnWorker({kPatientPhone});
     ASSERT_EQ(answer.participants.size(), 1);
     EXPECT_FALSE(answer.error.isError());
     EXPECT_EQ(answer.participants[0]->clientId(), kPatientPhone);
     EXPECT_TRUE(answer.participants[0]->name().isNull());
+
+    // What a failure left unknown is asked again, not kept as nobody.
+    failClass_ = nullptr;
+    answer = fetchOnWorker({kPatientPhone});
+    ASSERT_EQ(answer.participants.size(), 1);
+    EXPECT_EQ(answer.participants[0]->name(), QStringLiteral("张三"));
 }
 
 TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFromAWorker) {
@@ -405,6 +483,13 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     std::atomic_bool completed = false;
     std::atomic_bool cancelled = false;
+    // A service that answers the first query and then keeps the lookup waiting.
+    std::atomic_int asked = 0;
+    mirvale::setProfileQueryRunner([&asked](const backend::Query&, backend::ArrayCallback callback) {
+        if (asked++ > 0) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [callback] { callback({}, backend::Error()); }, Qt::QueuedConnection);
+    });
     kit.setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
         mirvale::fetchParticipantProfiles(ids, [&, done](QList<chatkit::ParticipantPtr> list, const realtime::Error& e) {
             cancelled = e.localizedDescription == QLatin1String("Lookups cancelled") && list.isEmpty();
@@ -412,10 +497,12 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
             done(list, e);
         });
     });
+    // Three thousand ids: the first thousand's patient query never answers.
     QStringList ids;
-    for (int i = 0; i < 500; ++i) ids << QStringLiteral("1350000%1").arg(i, 4, 10, QChar('0'));
+    for (int i = 0; i < 3000; ++i)
+        ids << QStringLiteral("1350000%1").arg(i, 4, 10, QChar('0'));
     kit.fetchProfilesForClientIds(ids);
-    ASSERT_TRUE(waitUntil([&] { return queriedClasses().size() >= 4; }));
+    ASSERT_TRUE(waitUntil([&] { return asked.load() >= 2; }));
     {
         GuiWatchdog watchdog("the terminate step");
         ui::Application app{nullptr};
@@ -423,7 +510,7 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
     }
     EXPECT_TRUE(completed.load()) << "the batch was still running";
     EXPECT_TRUE(cancelled.load());
-    EXPECT_LT(queriedClasses().size(), 2 * ids.size());
+    EXPECT_EQ(asked.load(), 2) << "a query after the quit";
     chatkit::ChatKit::destroySharedInstance();
 }
 

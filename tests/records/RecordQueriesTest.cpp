@@ -227,11 +227,12 @@ TEST_F(RecordQueriesTest, PatientSideArchiveAndChatLookupFindTheirRecords) {
         EXPECT_EQ(answerIds(c.caller, RecordQueries::recordsOfOwner(c.owner)), c.expected) << c.what;
     EXPECT_FALSE(RecordQueries::recordsOfOwner(nullptr));
 
-    // Chat participants: a patient of the group by the visiting phone number.
-    const auto lookup = RecordQueries::patientWithChatId("13600000001");
+    // Chat participants: patients of the group by their visiting phone numbers.
+    const auto lookup = RecordQueries::patientsWithChatIds({"13900000000", "13600000001", QString()});
     EXPECT_EQ(answerIds(Who::GroupDoctor, lookup), QSet<QString>{patientInfo});
     EXPECT_TRUE(answerIds(Who::OtherDoctor, lookup).isEmpty());
-    EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientWithChatId("13900000000")).isEmpty());
-    // An empty id would match every profile without a number.
-    EXPECT_FALSE(RecordQueries::patientWithChatId(QString()));
+    EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientsWithChatIds({"13900000000"})).isEmpty());
+    // An empty id would match every profile with an empty number.
+    EXPECT_FALSE(RecordQueries::patientsWithChatIds({QString()}));
+    EXPECT_FALSE(RecordQueries::patientsWithChatIds({}));
 }

@@ -27,6 +27,7 @@
 #endif
 #ifdef MIRVALE_TESTS_LINK_CORE
 #include "chat/ChatServiceSetup.h"
+#include "chat/ParticipantProfiles.h"
 #include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #endif
@@ -36,6 +37,7 @@ namespace testsupport {
 inline void resetProcessState() {
 #ifdef MIRVALE_TESTS_LINK_CORE
     mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+    mirvale::forgetParticipantProfiles();
     auto& context = mirvale::VARQAPPContext::sharedAppContext();
     context.setCurrentUser(nullptr);
     context.setCurrentUserInformation(nullptr);
