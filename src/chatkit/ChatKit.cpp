@@ -134,7 +134,7 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
     // A fresh session each time: the previous client may be closed, kicked or another id's.
     if (client_) retireClient(client_);
     if (clientId != clientId_) {
-        recent_.clear();
+        clearRecentList();
         unread_.clear();
         movedAt_.clear();
         emit recentConversationsChanged();
@@ -176,7 +176,7 @@ void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
     client_->close([this, closing, callback](bool succeeded, const realtime::Error& error) {
         if (closing == client_ && succeeded) {
             clientId_.clear();
-            recent_.clear();
+            clearRecentList();
             unread_.clear();
             movedAt_.clear();
             emit recentConversationsChanged();
@@ -321,7 +321,7 @@ void ChatKit::saveRecentList() const {
     if (path.isEmpty()) return;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QJsonArray ids;
-    for (const auto& conversation : recent_) ids.append(conversation->conversationId());
+    for (const auto& conversation : recentConversations()) ids.append(conversation->conversationId());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"), ids}}).toJson(QJsonDocument::Compact));
@@ -368,7 +368,8 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
             // newer than the kept order and than the pages: it stays on top,
             // in the order it moved.
             QList<realtime::ConversationPtr> movedMeanwhile;
-            for (const auto& conversation : std::as_const(recent_)) {
+            const QList<realtime::ConversationPtr> before = recentConversations();
+            for (const auto& conversation : before) {
                 const QString id = conversation->conversationId();
                 if (movedAt_.value(id) > movesBefore && !listed.contains(id)) {
                     listed.insert(id);
@@ -376,9 +377,10 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                 }
             }
             // Conversations with news since the last launch come first, newest first.
+            const QSet<QString> savedIds(saved.begin(), saved.end());
             for (const auto& conversation : found) {
                 const QString id = conversation->conversationId();
-                if (conversation->unreadMessagesCount() > 0 && !saved.contains(id) && !listed.contains(id)) {
+                if (conversation->unreadMessagesCount() > 0 && !savedIds.contains(id) && !listed.contains(id)) {
                     listed.insert(id);
                     list.append(conversation);
                 }
@@ -390,14 +392,15 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                 }
             }
             // Conversations the list held that the pages did not place stay above them, in their order.
-            for (auto it = recent_.crbegin(); it != recent_.crend(); ++it) {
+            for (auto it = before.crbegin(); it != before.crend(); ++it) {
                 const QString id = (*it)->conversationId();
                 if (listed.contains(id)) continue;
                 listed.insert(id);
                 list.prepend(byId.value(id, *it));
             }
-            recent_ = movedMeanwhile + list;
-            for (const auto& conversation : recent_) {
+            list = movedMeanwhile + list;
+            setRecentList(list);
+            for (const auto& conversation : list) {
                 const QString id = conversation->conversationId();
                 if (id == activeConversationId_)
                     unread_.insert(id, 0);
@@ -408,7 +411,7 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                     unread_.insert(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
             }
             QStringList people;
-            for (const auto& conversation : recent_) {
+            for (const auto& conversation : list) {
                 const QString peer = service_->peerIdOfConversation(conversation);
                 if (!peer.isEmpty()) people.append(peer);
                 if (conversation->lastMessage()) people.append(conversation->lastMessage()->clientId());
@@ -427,21 +430,51 @@ bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::Conver
     return aLast > bLast;
 }
 
+QList<realtime::ConversationPtr> ChatKit::recentConversations() const {
+    if (!recentInOrder_) {
+        QList<realtime::ConversationPtr> list;
+        list.reserve(qsizetype(recentByStamp_.size()));
+        for (auto it = recentByStamp_.crbegin(); it != recentByStamp_.crend(); ++it) list.append(it->second);
+        recentInOrder_ = std::move(list);
+    }
+    return *recentInOrder_;
+}
+
+void ChatKit::setRecentList(const QList<realtime::ConversationPtr>& list) {
+    clearRecentList();
+    // The first one gets the highest stamp.
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const quint64 stamp = ++lastStamp_;
+        recentByStamp_.emplace(stamp, *it);
+        recentStamps_.insert((*it)->conversationId(), stamp);
+    }
+    recentInOrder_ = list;
+}
+
+void ChatKit::clearRecentList() {
+    recentByStamp_.clear();
+    recentStamps_.clear();
+    recentInOrder_.reset();
+}
+
 void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
-    movedAt_.insert(conversation->conversationId(), ++moves_);
-    // Deliveries come in runs per conversation: the top one stays without a search.
-    if (!recent_.isEmpty() && recent_.first()->conversationId() == conversation->conversationId()) {
-        recent_.first() = conversation;
-        recentChanged();
-        return;
-    }
-    for (int i = 0; i < recent_.size(); ++i) {
-        if (recent_[i]->conversationId() == conversation->conversationId()) {
-            recent_.removeAt(i);
-            break;
+    const QString id = conversation->conversationId();
+    movedAt_.insert(id, ++moves_);
+    const auto found = recentStamps_.constFind(id);
+    if (found != recentStamps_.constEnd()) {
+        // Deliveries come in runs per conversation: the top one stays where it is.
+        if (*found == lastStamp_) {
+            recentByStamp_[lastStamp_] = conversation;
+            if (recentInOrder_) recentInOrder_->first() = conversation;
+            recentChanged();
+            return;
         }
+        recentByStamp_.erase(*found);
     }
-    recent_.prepend(conversation);
+    const quint64 stamp = ++lastStamp_;
+    recentByStamp_.emplace(stamp, conversation);
+    recentStamps_.insert(id, stamp);
+    recentInOrder_.reset();
     recentChanged();
 }
 
@@ -465,17 +498,16 @@ void ChatKit::insertRecentConversation(const realtime::ConversationPtr& conversa
 }
 
 void ChatKit::removeRecentConversation(const QString& conversationId) {
-    for (int i = 0; i < recent_.size(); ++i) {
-        if (recent_[i]->conversationId() == conversationId) {
-            recent_.removeAt(i);
-            unread_.remove(conversationId);
-            movedAt_.remove(conversationId);
-            saveRecentList();
-            emit recentConversationsChanged();
-            unreadChanged();
-            return;
-        }
-    }
+    const auto found = recentStamps_.find(conversationId);
+    if (found == recentStamps_.end()) return;
+    recentByStamp_.erase(*found);
+    recentStamps_.erase(found);
+    recentInOrder_.reset();
+    unread_.remove(conversationId);
+    movedAt_.remove(conversationId);
+    saveRecentList();
+    emit recentConversationsChanged();
+    unreadChanged();
 }
 
 int ChatKit::unreadCountForConversationId(const QString& conversationId) const {
@@ -484,7 +516,7 @@ int ChatKit::unreadCountForConversationId(const QString& conversationId) const {
 
 int ChatKit::totalUnreadCount() const {
     int total = 0;
-    for (const auto& conversation : recent_) total += unread_.value(conversation->conversationId());
+    for (const auto& [stamp, conversation] : recentByStamp_) total += unread_.value(conversation->conversationId());
     return total;
 }
 

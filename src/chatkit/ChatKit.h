@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,7 +78,7 @@ public:
     QList<InputPlugin> inputPlugins() const { return plugins_; }
 
     // The recent conversations, newest first.
-    QList<realtime::ConversationPtr> recentConversations() const { return recent_; }
+    QList<realtime::ConversationPtr> recentConversations() const;
     void insertRecentConversation(const realtime::ConversationPtr& conversation);
     void removeRecentConversation(const QString& conversationId);
     int unreadCountForConversationId(const QString& conversationId) const;
@@ -161,6 +162,9 @@ private:
     void waitForProfileWorker();
     void askSenderProfile(const QString& clientId);
     void moveToTop(const realtime::ConversationPtr& conversation);
+    // Replaces the recent list (newest first) / empties it.
+    void setRecentList(const QList<realtime::ConversationPtr>& list);
+    void clearRecentList();
     // Newest change first; the service's time stamps tie within a millisecond.
     static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
     void unreadChanged();
@@ -191,7 +195,14 @@ private:
     std::shared_ptr<bool> alive_;
 
     QList<InputPlugin> plugins_;
-    QList<realtime::ConversationPtr> recent_;
+    // The recent list without searching it: each conversation's place is the
+    // stamp of its last move to the top, so a delivery far down the list moves
+    // its conversation with two look-ups, whatever the list's length. The
+    // list in order is made when asked for after a change (once per burst).
+    std::map<quint64, realtime::ConversationPtr> recentByStamp_;
+    QHash<QString, quint64> recentStamps_;
+    quint64 lastStamp_ = 0;
+    mutable std::optional<QList<realtime::ConversationPtr>> recentInOrder_;
     QHash<QString, int> unread_;
     // When each conversation last moved to the top (a count of moves): the
     // ones that moved while the list was being read keep their place above it.

@@ -1,0 +1,188 @@
+// Deliveries into the conversation list: a message for a conversation far
+// down the list brings that row to the top with its news, and coming back to
+// many offline messages leaves every badge at the service's count.
+#include "ChatKitFixture.h"
+#include "chatkit/ConversationListCell.h"
+#include "chatkit/ConversationListController.h"
+
+#include <QLabel>
+
+#include "realtime/Store.h"
+
+namespace chatkittest {
+namespace {
+
+class ConversationListDeliveryTest : public ChatKitFixture {
+protected:
+    void SetUp() override {
+        ChatKitFixture::SetUp();
+        realtime::Error error;
+        store_ = realtime::Store::open(dataDir(), &error);
+        ASSERT_TRUE(store_) << error.localizedDescription.toStdString();
+    }
+    void TearDown() override {
+        host_.reset();
+        store_.reset();
+        ChatKitFixture::TearDown();
+    }
+
+    // The list screen in a window (a few rows on show, the rest below).
+    chatkit::ConversationListController* showList() {
+        host_ = std::make_unique<QWidget>();
+        auto* list = new chatkit::ConversationListController(host_.get());
+        list->view()->setParent(host_.get());
+        list->view()->setGeometry(0, 0, 375, 600);
+        list->beginAppearanceTransition(true, false);
+        host_->show();
+        list->endAppearanceTransition();
+        return list;
+    }
+
+    // Conversations "c0", "c1", ... of "me" with the peers "p0", "p1", ...,
+    // made by the service as another process would.
+    QStringList makeConversations(int count) {
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            realtime::ConversationData made;
+            const QString peer = QStringLiteral("p%1").arg(i);
+            EXPECT_FALSE(store_->createConversation(peer, QStringLiteral("c%1").arg(i), {peer, "me"}, {}, false, &made)
+                             .isError());
+            ids << made.conversationId;
+        }
+        return ids;
+    }
+
+    void say(const QString& conversationId, const QString& sender, const QString& text) {
+        realtime::Message message = realtime::Message::textMessage(text);
+        const realtime::Error error = store_->sendMessage(conversationId, sender, 0, &message);
+        EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
+    }
+
+    // What the service counts unread for "me", by conversation id.
+    QHash<QString, int> serviceUnread() {
+        realtime::ConversationFilter filter;
+        filter.memberId = QStringLiteral("me");
+        filter.limit = realtime::kMaxQueryLimit;
+        QList<realtime::ConversationData> found;
+        EXPECT_FALSE(store_->queryConversations(filter, QStringLiteral("me"), {}, &found).isError());
+        QHash<QString, int> counts;
+        for (const auto& c : found) counts.insert(c.conversationId, c.unreadMessagesCount);
+        return counts;
+    }
+
+    static chatkit::ConversationListCell* cellAt(chatkit::ConversationListController* list, int row) {
+        return static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, row}));
+    }
+
+    std::unique_ptr<realtime::Store> store_;
+    std::unique_ptr<QWidget> host_;
+};
+
+TEST_F(ConversationListDeliveryTest, AMessageForAConversationFarDownMovesItsRowToTheTopWithItsNews) {
+    constexpr int kCount = 40;
+    const QStringList ids = makeConversations(kCount);
+    // c0 spoke first, c39 last: c0 is the bottom row.
+    for (int i = 0; i < kCount; ++i) say(ids[i], QStringLiteral("p%1").arg(i), QStringLiteral("hello %1").arg(i));
+    chatkit::ConversationListController* list = showList();
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return list->conversations().size() == kCount && kit().totalUnreadCount() == kCount;
+    }));
+    ASSERT_EQ(list->conversations().last()->conversationId(), ids[0]);
+    ASSERT_EQ(cellAt(list, kCount - 1), nullptr) << "the bottom row is off screen";
+    ASSERT_EQ(list->conversations().first()->conversationId(), ids[kCount - 1]);
+
+    say(ids[0], "p0", "second word");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* top = cellAt(list, 0);
+        return top && top->nameLabel()->text() == "c0" && top->messageLabel()->text() == "second word" &&
+               top->badgeLabel()->text() == "2";
+    }));
+    const QList<ConversationPtr> rows = list->conversations();
+    ASSERT_EQ(rows.size(), kCount);
+    EXPECT_EQ(rows[1]->conversationId(), ids[kCount - 1]);
+    EXPECT_EQ(rows.last()->conversationId(), ids[1]);
+    EXPECT_EQ(cellAt(list, 1)->nameLabel()->text(), QStringLiteral("c%1").arg(kCount - 1));
+    EXPECT_EQ(kit().unreadCountForConversationId(ids[0]), serviceUnread().value(ids[0]));
+    EXPECT_EQ(kit().totalUnreadCount(), kCount + 1);
+
+    // Deleted from the list, it is gone from the list only; its next message brings it back on top.
+    kit().removeRecentConversation(ids[5]);
+    ASSERT_EQ(kit().recentConversations().size(), kCount - 1);
+    say(ids[5], "p5", "back again");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* top = cellAt(list, 0);
+        return top && top->nameLabel()->text() == "c5" && list->conversations().size() == kCount;
+    }));
+    EXPECT_EQ(list->conversations()[1]->conversationId(), ids[0]);
+}
+
+// Away while a burst arrives in every conversation (one of them read before
+// leaving, some lines written by the same person on another device): back
+// again, each row's badge is the service's unread count.
+TEST_F(ConversationListDeliveryTest, AfterCatchingUpEveryBadgeIsTheServicesUnreadCount) {
+    constexpr int kCount = 12;
+    const QStringList ids = makeConversations(kCount);
+    const auto sender = [](int message, int conversation) {
+        return message % 5 == 4 ? QStringLiteral("me") : QStringLiteral("p%1").arg(conversation);
+    };
+    for (int i = 0; i < 2 * kCount; ++i) say(ids[i % kCount], sender(i, i % kCount), QStringLiteral("early %1").arg(i));
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == kCount; }));
+    ASSERT_TRUE(waitUntil([&] { return kit().totalUnreadCount() > 0; }));
+    // One conversation read, then signed out.
+    ConversationPtr read;
+    for (const auto& c : kit().recentConversations())
+        if (c->conversationId() == ids[3]) read = c;
+    ASSERT_TRUE(read);
+    kit().markConversationAsRead(read);
+    ASSERT_TRUE(waitUntil([&] { return serviceUnread().value(ids[3]) == 0; }));
+    std::optional<bool> closed;
+    kit().closeWithCallback([&](bool ok, const realtime::Error&) { closed = ok; });
+    ASSERT_TRUE(waitUntil([&] { return closed.has_value(); }));
+
+    constexpr int kAway = 150;
+    for (int i = 0; i < kAway; ++i) say(ids[i % kCount], sender(i, i % kCount), QStringLiteral("away %1").arg(i));
+    const QHash<QString, int> expected = serviceUnread();
+    ASSERT_EQ(expected.size(), kCount);
+
+    chatkit::ConversationListController* list = showList();
+    int delivered = 0;
+    QObject::connect(&kit(), &ChatKit::messageReceived, [&] { ++delivered; });
+    ASSERT_EQ(openKit("me").code, 0);
+    const auto badgesMatch = [&] {
+        const QList<ConversationPtr> rows = list->conversations();
+        if (rows.size() != kCount) return false;
+        for (const auto& c : rows)
+            if (kit().unreadCountForConversationId(c->conversationId()) != expected.value(c->conversationId()))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return delivered == kAway && badgesMatch(); }));
+    // No delivery comes twice.
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(delivered, kAway);
+
+    const QList<ConversationPtr> rows = list->conversations();
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c->name().toStdString());
+        EXPECT_EQ(kit().unreadCountForConversationId(c->conversationId()), expected.value(c->conversationId()));
+    }
+    int total = 0;
+    for (int n : expected) total += n;
+    EXPECT_EQ(kit().totalUnreadCount(), total);
+    // The rows on show say so too.
+    int shown = 0;
+    for (int row = 0; row < rows.size(); ++row) {
+        auto* cell = cellAt(list, row);
+        if (!cell) continue;
+        ++shown;
+        EXPECT_EQ(cell->nameLabel()->text(), rows[row]->name());
+        EXPECT_EQ(cell->badgeLabel()->text(),
+                  chatkit::ConversationListCell::badgeText(expected.value(rows[row]->conversationId())));
+    }
+    EXPECT_GT(shown, 3);
+}
+
+}  // namespace
+}  // namespace chatkittest
