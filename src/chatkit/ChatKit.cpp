@@ -55,6 +55,7 @@ void ChatKit::destroySharedInstance() { instance().reset(); }
 
 ChatKit::ChatKit()
     : service_(std::make_unique<ConversationService>(*this)),
+      requests_(std::make_shared<ProfileRequests>()),
       profileWorker_(std::make_unique<QThreadPool>()),
       alive_(std::make_shared<bool>(true)) {
     // Lookups of one batch wait on each other in the program; batches go one at a time too.
@@ -80,6 +81,11 @@ void ChatKit::waitForProfileWorker() {
 
 void ChatKit::stopProfileLookups() {
     profileLookupsStopped_ = true;
+    {
+        // The running ask starts no further batch.
+        std::lock_guard lock(requests_->mutex);
+        requests_->stopped = true;
+    }
     profileWorker_->clear();
     waitForProfileWorker();
 }
@@ -231,16 +237,24 @@ void ChatKit::cacheProfiles(const QList<ParticipantPtr>& participants) {
         profiles_.insert(participant->clientId(), participant);
         ids.append(participant->clientId());
     }
-    if (!ids.isEmpty()) emit profilesUpdated(ids);
+    if (ids.isEmpty()) return;
+    {
+        // A cached profile is not asked for (and replaced by the program's answer) later.
+        std::lock_guard lock(requests_->mutex);
+        for (const QString& id : ids) requests_->requested.insert(id);
+    }
+    emit profilesUpdated(ids);
 }
 
 void ChatKit::removeAllCachedProfiles() {
     profiles_.clear();
-    asking_.clear();
     sendersToAsk_.clear();
-    failed_.clear();
-    // Answers still on their way belong to the dropped cache.
-    ++profileGeneration_;
+    {
+        std::lock_guard lock(requests_->mutex);
+        requests_->requested.clear();
+        // Answers still on their way belong to the dropped cache.
+        ++requests_->generation;
+    }
     emit profilesUpdated({});
 }
 
@@ -249,55 +263,73 @@ void ChatKit::setFetchProfilesHook(FetchProfilesHook hook) {
 }
 
 void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
-    if (!fetchProfiles_ || profileLookupsStopped_) return;
-    QStringList ids;
-    for (const QString& id : clientIds) {
-        // Marked as asked at once, so a repeated id is skipped too.
-        if (id.isEmpty() || profiles_.contains(id) || asking_.contains(id) || failed_.contains(id)) continue;
-        asking_.insert(id);
-        ids.append(id);
-    }
-    if (ids.isEmpty()) return;
+    if (!fetchProfiles_ || profileLookupsStopped_ || clientIds.isEmpty()) return;
     std::shared_ptr<FetchProfilesHook> hook = fetchProfiles_;
     std::shared_ptr<bool> alive = alive_;
-    const quint64 generation = profileGeneration_;
+    std::shared_ptr<ProfileRequests> requests = requests_;
     ChatKit* kit = this;
+    quint64 generation = 0;
+    {
+        std::lock_guard lock(requests_->mutex);
+        generation = requests_->generation;
+    }
     // The program's lookups wait for answers delivered on the GUI thread, so
-    // they must never run there.
-    profileWorker_->start([hook, ids, alive, generation, kit] {
-        auto answered = std::make_shared<std::atomic_bool>(false);
-        (*hook)(ids, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
-            if (answered->exchange(true)) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [=] {
-                    if (!*alive || generation != kit->profileGeneration_) return;
-                    kit->receiveProfiles(ids, error.isError() ? QList<ParticipantPtr>() : participants,
-                                         error.isError());
-                },
-                Qt::QueuedConnection);
-        });
+    // they must never run there; sorting out what to ask does not either.
+    profileWorker_->start([hook, clientIds, alive, requests, generation, kit] {
+        QStringList ids;
+        {
+            std::lock_guard lock(requests->mutex);
+            // Asked for a cache that has been dropped since.
+            if (generation != requests->generation) return;
+            for (const QString& id : clientIds) {
+                // Marked as asked at once, so a repeated id is skipped too.
+                if (id.isEmpty() || requests->requested.contains(id)) continue;
+                requests->requested.insert(id);
+                ids.append(id);
+            }
+        }
+        // Batch after batch: the first rows' names come before the last batch is looked up.
+        for (qsizetype from = 0; from < ids.size(); from += kProfileBatchSize) {
+            {
+                std::lock_guard lock(requests->mutex);
+                if (requests->stopped) return;
+            }
+            const QStringList batch = ids.mid(from, kProfileBatchSize);
+            auto answered = std::make_shared<std::atomic_bool>(false);
+            (*hook)(batch, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
+                if (answered->exchange(true)) return;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [=] {
+                        if (!*alive) return;
+                        {
+                            std::lock_guard lock(requests->mutex);
+                            if (generation != requests->generation) return;
+                        }
+                        kit->receiveProfiles(batch, error.isError() ? QList<ParticipantPtr>() : participants,
+                                             error.isError());
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
     });
 }
 
 void ChatKit::receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed) {
+    // A failed batch leaves its ids shown by their client id, and not asked for again.
+    if (failed) return;
     const QSet<QString> askedIds(asked.begin(), asked.end());
-    for (const QString& id : asked) asking_.remove(id);
     QList<ParticipantPtr> known;
+    known.reserve(asked.size());
     QSet<QString> answered;
     for (const ParticipantPtr& participant : participants) {
         if (!participant || !askedIds.contains(participant->clientId())) continue;
         known.append(participant);
         answered.insert(participant->clientId());
     }
-    // Ids the program left out are shown by their client id, and not asked for again.
-    for (const QString& id : asked) {
-        if (answered.contains(id)) continue;
-        if (failed)
-            failed_.insert(id);
-        else
-            known.append(BasicParticipant::make(id));
-    }
+    // Ids the program left out are shown by their client id.
+    for (const QString& id : asked)
+        if (!answered.contains(id)) known.append(BasicParticipant::make(id));
     cacheProfiles(known);
 }
 

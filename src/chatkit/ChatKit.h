@@ -66,8 +66,12 @@ public:
     std::optional<QList<ParticipantPtr>> cachedProfilesForClientIds(const QStringList& clientIds) const;
     void cacheProfiles(const QList<ParticipantPtr>& participants);
     void removeAllCachedProfiles();
-    // Asks the profile hook, on a worker thread, for the ids neither cached nor asked for already.
+    // Asks the profile hook, on a worker thread, for the ids not asked for
+    // since the cache was last dropped, a batch of at most kProfileBatchSize
+    // at a time. The GUI thread does nothing per id: a sign-in's ten thousand
+    // peers cost it no more than one.
     void fetchProfilesForClientIds(const QStringList& clientIds);
+    static constexpr int kProfileBatchSize = 1000;
     // As the app quits: no lookup starts any more, the queued ones are
     // dropped, and the running one is waited for (the hook must give up).
     void stopProfileLookups();
@@ -184,11 +188,19 @@ private:
     std::unique_ptr<ConversationService> service_;
 
     QHash<QString, ParticipantPtr> profiles_;
-    QSet<QString> asking_;
-    QSet<QString> failed_;
+    // What the worker has been asked for since the cache was last dropped
+    // (answered, under way or failed: none is asked again), shared with it.
+    struct ProfileRequests {
+        std::mutex mutex;
+        QSet<QString> requested;
+        // Moves on when the cache is dropped: answers to earlier asks are not taken.
+        quint64 generation = 0;
+        // The app is quitting: no further batch starts.
+        bool stopped = false;
+    };
+    std::shared_ptr<ProfileRequests> requests_;
     // Senders of the deliveries since the last ask.
     QSet<QString> sendersToAsk_;
-    quint64 profileGeneration_ = 0;
     std::unique_ptr<QThreadPool> profileWorker_;
     bool profileLookupsStopped_ = false;
     std::shared_ptr<FetchProfilesHook> fetchProfiles_;

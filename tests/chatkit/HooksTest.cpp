@@ -1,6 +1,7 @@
 // The hooks a program installs: called on the GUI thread (profiles on a
 // worker), with the arguments of the case at hand.
 #include <QMouseEvent>
+#include <QMutex>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,10 +39,49 @@ TEST_F(HooksTest, ProfilesAreAskedOnAWorkerOnceAndAProgramThatWaitsForTheGuiThre
     QTest::qWait(50);
     EXPECT_EQ(threads.size(), 1) << "cached ids are not asked for again";
 
+    // Nor are profiles the component was handed directly: the program's answer would replace them.
+    kit().cacheProfiles({std::make_shared<TestParticipant>("p3", "Cai")});
+    kit().fetchProfilesForClientIds({"p3"});
+    QTest::qWait(50);
+    EXPECT_EQ(threads.size(), 1);
+    EXPECT_EQ(kit().cachedProfileForClientId("p3")->name(), "Cai");
+
     auto all = kit().cachedProfilesForClientIds({"p1", "p2"});
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 2);
     EXPECT_FALSE(kit().cachedProfilesForClientIds({"p1", "nobody"})) << "all or nothing";
+}
+
+// A sign-in asks for every peer of a long list at once: the program gets
+// them in batches, each id once however often it was asked.
+TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
+    QMutex mutex;
+    QList<int> sizes;
+    QSet<QString> seen;
+    int repeats = 0;
+    kit().setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
+        QList<chatkit::ParticipantPtr> found;
+        for (const QString& id : ids) found.append(std::make_shared<TestParticipant>(id, "Dr " + id));
+        {
+            QMutexLocker lock(&mutex);
+            sizes << int(ids.size());
+            for (const QString& id : ids) {
+                if (seen.contains(id)) ++repeats;
+                seen.insert(id);
+            }
+        }
+        done(found, realtime::Error::none());
+    });
+    constexpr int kBatch = ChatKit::kProfileBatchSize;
+    QStringList ids;
+    for (int i = 0; i < 2 * kBatch + 5; ++i) ids << QStringLiteral("p%1").arg(i);
+    kit().fetchProfilesForClientIds(ids + ids.mid(0, 10));
+    kit().fetchProfilesForClientIds(ids.mid(100, 50));
+    ASSERT_TRUE(waitUntil([&] { return kit().cachedProfilesForClientIds(ids).has_value(); }));
+    EXPECT_EQ(kit().cachedProfileForClientId(ids.last())->name(), "Dr " + ids.last());
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(sizes, (QList<int>{kBatch, kBatch, 5}));
+    EXPECT_EQ(repeats, 0);
 }
 
 TEST_F(HooksTest, IdsLeftOutOfTheAnswerShowAsTheirClientIdAndAFailureIsNotRetried) {
