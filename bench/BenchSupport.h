@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
 
@@ -86,6 +88,36 @@ inline void signInDoctor(int ms = 120000) {
     context.setCurrentUser(user);
     context.setCurrentUserInformation(doctor);
 }
+// The longest the GUI thread went without turning its event loop while the
+// probe ran: a 1 ms timer on the GUI thread notes the gaps between its ticks.
+// What keeps the window responsive is what it measures, whatever the work was.
+class StallProbe {
+public:
+    StallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        worstMs_ = 0;
+        sinceTick_.start();
+        timer_.start();
+    }
+    void stop() {
+        tick();
+        timer_.stop();
+    }
+    double worstMs() const { return worstMs_; }
+
+private:
+    void tick() {
+        worstMs_ = std::max(worstMs_, double(sinceTick_.nsecsElapsed()) / 1e6);
+        sinceTick_.restart();
+    }
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    double worstMs_ = 0;
+};
 
 // Runs the benchmarks named on the command line under an (offscreen unless
 // told otherwise) application. beforeExit runs while the application still

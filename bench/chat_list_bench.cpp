@@ -1,11 +1,12 @@
 // The conversation list with 500 one-to-one conversations (--people=N for
 // another size) whose peers are half doctors and half patients of the
-// embedded service. Each iteration opens
-// the list screen with an empty profile cache and asks the program's profile
-// provider for every peer, as a chat sign-in does:
-//   first paint  opening the screen until its first frame (rows by client id)
-//   names_ms     from the same moment until every row shows its peer's name
-//                (one provider batch: doctor query, then patient query, per id)
+// embedded service. Each iteration opens the list screen with empty profile
+// caches (the chat component's and the program's) and asks the program's
+// profile provider for every peer, as a chat sign-in does:
+//   first_paint_ms      opening the screen until its first frame (rows by client id)
+//   names_ms            from the same moment until every row has its peer's name
+//   names_gui_stall_ms  the longest the GUI thread went without turning its
+//                       event loop while the names came (worst iteration)
 #include <QApplication>
 #include <algorithm>
 #include <QBuffer>
@@ -13,7 +14,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QPixmap>
+#include <QLabel>
 #include <QTemporaryDir>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +28,12 @@
 #include "backend/ServiceEngine.h"
 #include "chat/ParticipantProfiles.h"
 #include "chatkit/ChatKit.h"
+#include "chatkit/ConversationService.h"
+#include "chatkit/ConversationListCell.h"
 #include "chatkit/ConversationListController.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "realtime/Store.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
 
@@ -60,8 +67,8 @@ QByteArray avatarPng(int i) {
 
 struct World {
     QTemporaryDir root;
-    std::unique_ptr<realtime::Client> seeder;
     QStringList peers;
+    QStringList peersNewestFirst;
 
     World() {
         const QString dataDir = root.filePath("service");
@@ -69,6 +76,7 @@ struct World {
         QDir().mkpath(dataDir);
         QDir().mkpath(deviceDir);
         seedProfiles(dataDir);
+        seedConversations(dataDir);
         mirvale::RecordAccessRules::install();
         if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
             qFatal("the backend client did not open");
@@ -84,26 +92,6 @@ struct World {
         realtime::ClientConfiguration configuration;
         configuration.dataDir = dataDir;
         configuration.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
-        seeder = std::make_unique<realtime::Client>(configuration);
-        seeder->setCommandTimeout(std::chrono::minutes(10));
-        bool opened = false;
-        seeder->open(kMe, false, [&](bool, const realtime::Error&) { opened = true; });
-        spinUntil([&] { return opened; });
-        int sent = 0;
-        for (int i = 0; i < kPeople; ++i) {
-            peers << peerId(i);
-            seeder->createConversation({}, {kMe, peerId(i)}, {}, realtime::ConversationOptions{true},
-                                       [&, i](realtime::ConversationPtr c, const realtime::Error& error) {
-                                           if (!c) qFatal("create: %s", qPrintable(error.localizedDescription));
-                                           c->sendMessage(realtime::Message::textMessage(
-                                                              QStringLiteral("第 %1 位的复诊安排").arg(i)),
-                                                          [&](bool, const realtime::Error&, const realtime::Message&) {
-                                                              ++sent;
-                                                          });
-                                       });
-        }
-        if (!spinUntil([&] { return sent == kPeople; })) qFatal("seeding the conversations timed out");
-
         chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
         kit.setAppId(kAppId, kClientKey);
         kit.setRealtimeConfiguration(configuration);
@@ -112,12 +100,35 @@ struct World {
         bool kitOpened = false;
         kit.openWithClientId(kMe, true, [&](bool, const realtime::Error&) { kitOpened = true; });
         spinUntil([&] { return kitOpened; });
-        // The seeder's sends reach the chat session as news from another device.
+        // The messages reach the chat session as news from another device.
         if (!spinUntil([&] { return kit.recentConversations().size() == kPeople; }, 30000))
             qFatal("the recent list has %d conversations", int(kit.recentConversations().size()));
         // The lookups the sign-in started end before the measuring begins.
         if (!spinUntil([&] { return kit.cachedProfilesForClientIds(peers).has_value(); }))
             qFatal("the sign-in's profile lookups did not finish");
+        for (const auto& conversation : kit.recentConversations())
+            peersNewestFirst << kit.conversationService().peerIdOfConversation(conversation);
+    }
+
+    // A one-to-one conversation with each peer and a message in it from the
+    // doctor's other device, written as the service in one transaction.
+    void seedConversations(const QString& dataDir) {
+        SQLite::Database db(realtime::Store::databasePath(dataDir).toStdString(),
+                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.setBusyTimeout(60000);
+        SQLite::Transaction tx(db);
+        realtime::Error error;
+        auto store = realtime::Store::within(db, dataDir, &error);
+        if (!store) qFatal("the realtime store did not open: %s", qPrintable(error.localizedDescription));
+        for (int i = 0; i < kPeople; ++i) {
+            peers << peerId(i);
+            realtime::ConversationData made;
+            realtime::Message message = realtime::Message::textMessage(QStringLiteral("第 %1 位的复诊安排").arg(i));
+            if (store->createConversation(kMe, QString(), {kMe, peerId(i)}, {}, true, &made).isError() ||
+                store->sendMessage(made.conversationId, kMe, 0, &message).isError())
+                qFatal("seeding the conversations failed");
+        }
+        tx.commit();
     }
 
     // Half doctors, half patients, each with a head image, written as the service;
@@ -188,6 +199,11 @@ bool allNamesShown(chatkit::ConversationListController& list) {
     if (rows.size() != kPeople) return false;
     for (const auto& conversation : rows)
         if (list.titleForConversation(conversation).startsWith(QLatin1String("139"))) return false;
+    // And the rows on show draw them.
+    for (const ui::IndexPath& path : list.tableView()->indexPathsForVisibleRows()) {
+        auto* cell = static_cast<chatkit::ConversationListCell*>(list.tableView()->cellForRowAtIndexPath(path));
+        if (!cell || cell->nameLabel()->text().startsWith(QLatin1String("139"))) return false;
+    }
     return true;
 }
 
@@ -196,10 +212,19 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     double namesTotal = 0;
     double paintTotal = 0;
+    double worstStall = 0;
     int rowsOnShow = 0;
     for (auto _ : state) {
         kit.removeAllCachedProfiles();
+        mirvale::forgetParticipantProfiles();
         QCoreApplication::processEvents();
+        // Which peers still want a name: kept up to date from the answers, so
+        // waiting for the last one costs the GUI thread next to nothing.
+        QSet<QString> unnamed(w.peers.begin(), w.peers.end());
+        const auto connection =
+            QObject::connect(&kit, &chatkit::ChatKit::profilesUpdated, [&](const QStringList& ids) {
+                for (const QString& id : ids) unnamed.remove(id);
+            });
 
         QElapsedTimer timer;
         timer.start();
@@ -211,24 +236,36 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         list->beginAppearanceTransition(true, false);
         host.show();
         list->endAppearanceTransition();
-        // What a chat sign-in asks for: every peer of the recent list, in one batch.
-        kit.fetchProfilesForClientIds(w.peers);
+        // What a chat sign-in asks for: every peer of the recent list, newest first.
+        kit.fetchProfilesForClientIds(w.peersNewestFirst);
         QPixmap first = host.grab();
         const double paint = timer.nsecsElapsed() / 1e9;
         benchmark::DoNotOptimize(first);
 
-        if (!spinUntil([&] { return allNamesShown(*list); })) state.SkipWithError("the names never came");
+        benchsupport::StallProbe probe;
+        probe.start();
+        const bool came = spinUntil([&] { return unnamed.isEmpty(); });
+        // The rows on show redraw once the last answer is in.
+        QCoreApplication::processEvents();
+        const double names = timer.nsecsElapsed() / 1e9;
+        probe.stop();
+        QObject::disconnect(connection);
+        if (!came || !allNamesShown(*list)) {
+            state.SkipWithError("the names never came");
+            break;
+        }
         QPixmap named = host.grab();
         benchmark::DoNotOptimize(named);
-        const double names = timer.nsecsElapsed() / 1e9;
 
         state.SetIterationTime(paint);
         paintTotal += paint;
         namesTotal += names;
+        worstStall = std::max(worstStall, probe.worstMs());
         rowsOnShow = list->tableView()->cellCount();
     }
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
     state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
+    state.counters["names_gui_stall_ms"] = worstStall;
     state.counters["rows"] = kPeople;
     state.counters["cells"] = rowsOnShow;
 }
