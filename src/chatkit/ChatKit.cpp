@@ -603,8 +603,12 @@ void ChatKit::receive(const realtime::ConversationPtr& conversation, const realt
     } else {
         unread_.insert(id, unread_.value(id) + 1);
     }
+    // A conversation new to the list shows its peer, who need not be the sender
+    // (a line from this person's other device).
+    const bool listed = recentStamps_.contains(id);
     moveToTop(conversation);
     askSenderProfile(message.clientId());
+    if (!listed) askSenderProfile(service_->peerIdOfConversation(conversation));
     emit messageReceived(conversation, message);
 }
 

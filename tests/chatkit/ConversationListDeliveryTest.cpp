@@ -117,6 +117,21 @@ TEST_F(ConversationListDeliveryTest, AMessageForAConversationFarDownMovesItsRowT
     EXPECT_EQ(list->conversations()[1]->conversationId(), ids[0]);
 }
 
+// A line written on this person's other device starts a one-to-one
+// conversation here: its row is named after the peer, not left as a number.
+TEST_F(ConversationListDeliveryTest, AConversationNewToTheListShowsItsPeersNameWhoeverWroteTheLine) {
+    installProfiles({{"p9", "Dr Nine"}});
+    chatkit::ConversationListController* list = showList();
+    ASSERT_EQ(openKit("me").code, 0);
+    realtime::ConversationData made;
+    ASSERT_FALSE(store_->createConversation("me", QString(), {"me", "p9"}, {}, true, &made).isError());
+    say(made.conversationId, "me", "from my other device");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* top = cellAt(list, 0);
+        return top && top->nameLabel()->text() == "Dr Nine";
+    }));
+}
+
 // Away while a burst arrives in every conversation (one of them read before
 // leaving, some lines written by the same person on another device): back
 // again, each row's badge is the service's unread count.
