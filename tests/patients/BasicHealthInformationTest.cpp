@@ -50,7 +50,7 @@ protected:
 TEST_F(BasicHealthInformationTest, WithoutTheFourFieldsItInvitesAndAddOpensEditing) {
     // A medical history alone does not count.
     update(keys::doctor::kClass, me.recordId, {{keys::patient::kMedicalRecord, "高血压"}}, {keys::doctor::kName});
-    signInAs(me);
+    signInWithRecord(me);
     auto* screen = new VARQNBasicHealthInformationViewController;
     show(screen);
     ASSERT_TRUE(screen->emptyView()->isVisibleTo(screen->view()));
@@ -76,7 +76,7 @@ TEST_F(BasicHealthInformationTest, EachRowIsEditedAndSubmitWritesOnlyWhatHasAVal
     const QDateTime birthday(QDate(1985, 3, 15), QTime(8, 0));
     update(keys::doctor::kClass, me.recordId, {{keys::patient::kBirthday, mirvale::ServiceRecordWriter::date(birthday)}},
            {keys::doctor::kName});
-    signInAs(me);
+    signInWithRecord(me);
     auto* screen = new VARQNBasicHealthInformationViewController;
     auto* stack = show(screen);
     // Only a birthday: view mode, the birthday as a day, the rest not filled in.

@@ -81,16 +81,6 @@ protected:
         return record.data.value(keys::doctor::kInChatGroup).toObject().value("objectId").toString();
     }
 
-    void becomeSignedIn(const Doctor& d) {
-        signIn(d);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
-    }
-
     // The list on a stack of its own, loaded.
     RArchiveAddController* openList(mirvale::VARQNavigationController& stack) {
         auto* list = new RArchiveAddController;
@@ -116,7 +106,7 @@ protected:
 }  // namespace
 
 TEST_F(GroupPatientListTest, ListsTheGroupsPatientsInTheGroupsOrder) {
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     mirvale::VARQNavigationController stack(new mirvale::VARQBaseViewController);
     RArchiveAddController* list = openList(stack);
     QStringList names;
@@ -138,7 +128,7 @@ TEST_F(GroupPatientListTest, ListsTheGroupsPatientsInTheGroupsOrder) {
 
 TEST_F(GroupPatientListTest, ADoctorWithoutAGroupAsksNothingAndGetsNoList) {
     const Doctor groupless = addDoctor("13800000072", keys::doctor::kApproved, true, false);
-    becomeSignedIn(groupless);
+    signInWithRecord(groupless);
     mirvale::VARQNavigationController stack(new mirvale::VARQBaseViewController);
     auto* list = new RArchiveAddController;
     QSignalSpy loaded(list, &RArchiveAddController::patientsLoaded);
@@ -151,7 +141,7 @@ TEST_F(GroupPatientListTest, ADoctorWithoutAGroupAsksNothingAndGetsNoList) {
 }
 
 TEST_F(GroupPatientListTest, ARowOpensThePatientsOwnArchiveOrSaysThereIsNone) {
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     mirvale::VARQNavigationController stack(new mirvale::VARQBaseViewController);
     RArchiveAddController* list = openList(stack);
     ui::TableView* table = list->tableView();

@@ -67,13 +67,7 @@ protected:
                                         {keys::document::kPatient, pointer(keys::member::kClass, otherMember)},
                                         {keys::document::kDoctor, pointer(keys::doctor::kClass, doctor.recordId)}});
 
-        signIn(doctor);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
+        signInWithRecord(doctor);
     }
 
     void TearDown() override {

@@ -52,13 +52,7 @@ protected:
         memberId = create(keys::member::kClass, {{keys::member::kUserObject, pointer(keys::kUserClass, user.objectId)},
                                                  {keys::member::kPatientName, "家属甲"}});
 
-        signIn(doctor);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
+        signInWithRecord(doctor);
         patient = fetchFirst(backend::Query(keys::patient::kClass).whereKeyEqualTo("objectId", patientId));
         member = fetchFirst(backend::Query(keys::member::kClass).whereKeyEqualTo("objectId", memberId));
         department = fetchFirst(backend::Query(keys::department::kClass));

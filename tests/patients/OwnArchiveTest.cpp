@@ -63,16 +63,6 @@ protected:
         ShellFixture::TearDown();
     }
 
-    void becomeSignedIn(const Doctor& d) {
-        signIn(d);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
-    }
-
     // A record of `owner`'s own archive with a stored photo.
     QString addRecord(const Doctor& owner, const QJsonObject& fields) {
         backend::StoredFile photo;
@@ -180,7 +170,7 @@ TEST_F(OwnArchiveTest, ListsTheUsersOwnRecordsAsCards) {
     // A record the card cannot read (a type that is no text) is no row.
     const QString odd = addRecord(doctor, {{keys::document::kType, 7}});
     addRecord(colleague, {{keys::document::kType, "其他"}});
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     EXPECT_FALSE(archive->isShowingEmptyPage());
     EXPECT_EQ(rowIds(), (QStringList{checkup, untyped}));
@@ -211,7 +201,7 @@ TEST_F(OwnArchiveTest, ListsTheUsersOwnRecordsAsCards) {
 
 TEST_F(OwnArchiveTest, SignedInWithoutRecordsShowsTheEmptyPageWithItsButton) {
     addRecord(colleague, {{keys::document::kType, "其他"}});
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     EXPECT_TRUE(archive->isShowingEmptyPage());
     EXPECT_TRUE(archive->cameraButton()->isVisible());
@@ -250,7 +240,7 @@ TEST_F(OwnArchiveTest, DeletingThroughTheViewerRemovesExactlyThoseRecordsAndAFai
     const QString a = addRecord(doctor, {{keys::document::kType, "病例"}});
     const QString b = addRecord(doctor, {{keys::document::kType, "体检报告"}});
     const QString c = addRecord(doctor, {{keys::document::kType, "其他"}});
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     ASSERT_EQ(rowIds(), (QStringList{a, b, c}));
 
@@ -283,7 +273,7 @@ TEST_F(OwnArchiveTest, DeletingThroughTheViewerRemovesExactlyThoseRecordsAndAFai
 
 TEST_F(OwnArchiveTest, TheViewerShowsTheFullPhotoAndGivesTheViewBack) {
     addRecord(doctor, {{keys::document::kType, "病例"}});
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     stack->view()->resize(window->size());
     QCoreApplication::processEvents();
@@ -310,7 +300,7 @@ TEST_F(OwnArchiveTest, TheViewerShowsTheFullPhotoAndGivesTheViewBack) {
 }
 
 TEST_F(OwnArchiveTest, TheFormAsksForATypeThenSavesTheRecordAndTheListReloadsOnce) {
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     QImage photo(800, 600, QImage::Format_RGB32);
     photo.fill(Qt::magenta);
@@ -382,7 +372,7 @@ TEST_F(OwnArchiveTest, TheFormAsksForATypeThenSavesTheRecordAndTheListReloadsOnc
 }
 
 TEST_F(OwnArchiveTest, FailedUploadOrSaveSaysWhyAndKeepsTheForm) {
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     openArchive();
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::yellow);

@@ -20,17 +20,6 @@ namespace {
 
 class PatientListTest : public shelltest::ShellFixture {
 protected:
-    // The doctor signed in, with the record as start-up's refresh leaves it.
-    void becomeSignedIn(const Doctor& doctor) {
-        signIn(doctor);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(shelltest::waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
-    }
-
     QString groupIdOf(const Doctor& doctor) {
         backend::StoredRecord record;
         EXPECT_FALSE(service().get(backend::Actor::service(), keys::doctor::kClass, doctor.recordId, &record));
@@ -91,7 +80,7 @@ TEST_F(PatientListTest, LoadsTheDoctorsChatGroup) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto doctor = addDoctor(c.phone, keys::doctor::kApproved, true, c.group);
-        becomeSignedIn(doctor);
+        signInWithRecord(doctor);
         const QString groupId = groupIdOf(doctor);
         if (c.groupRemoved) ASSERT_FALSE(service().remove(backend::Actor::service(), keys::chatgroup::kClass, groupId));
 
@@ -124,7 +113,7 @@ TEST_F(PatientListTest, ARecordRestoredAtStartStillShowsTheWholeGroup) {
            {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, ann), pointer(keys::patient::kClass, bo)}}});
     // A later launch: the record comes from the local store, which keeps the
     // group's id but not its patients.
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
     resetContext();
     auto& context = mirvale::VARQAPPContext::sharedAppContext();
     context.currentUser();
@@ -195,7 +184,7 @@ TEST_F(PatientListTest, OpensFamiliesAndClearsTheFlagsTheDoctorLooksAt) {
            {{keys::chatgroup::kHasUsers, QJsonArray{pointer(keys::patient::kClass, ann),
                                                     pointer(keys::patient::kClass, bo),
                                                     pointer(keys::patient::kClass, cy)}}});
-    becomeSignedIn(doctor);
+    signInWithRecord(doctor);
 
     auto* screen = new mirvale::RPatientListController;
     mirvale::VARQNavigationController stack(screen);

@@ -35,7 +35,7 @@ protected:
         window->show();
         mirvale::HudHelper::getInstance().setWindow(window.get());
         me = addDoctor("13800000091", mirvale::keys::doctor::kApproved);
-        signInAs(me);
+        signInWithRecord(me);
     }
 
     void TearDown() override {
@@ -45,17 +45,6 @@ protected:
         QCoreApplication::processEvents();
         app.reset();
         ShellFixture::TearDown();
-    }
-
-    // Signs `d` in and gives the context its record, as start-up does.
-    void signInAs(const Doctor& d) {
-        signIn(d);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
     }
 
     static backend::ObjectPtr myRecord() { return mirvale::VARQAPPContext::sharedAppContext().currentUserInformation(); }

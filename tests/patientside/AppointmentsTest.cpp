@@ -26,7 +26,7 @@ protected:
         update(keys::doctor::kClass, me.recordId,
                {{keys::patient::kPatientName, "张三"}, {keys::patient::kPatientPhoneNumber, "13800000091"},
                 {keys::patient::kPatientIDNumber, "11010119900101123X"}});
-        signInAs(me);
+        signInWithRecord(me);
     }
 
     QString addOrder(const QString& ownerRecord, QDate day, qint64 number, const char* status, const char* doctor = "王医生") {

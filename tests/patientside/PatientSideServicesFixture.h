@@ -58,13 +58,7 @@ protected:
         window->show();
         mirvale::HudHelper::getInstance().setWindow(window.get());
         doctor = addDoctor("13800000071", keys::doctor::kApproved);
-        signIn(doctor);
-        auto& context = mirvale::VARQAPPContext::sharedAppContext();
-        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
-        bool done = false;
-        context.syncUserInformationFromNetwork([&](bool) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-        ASSERT_NE(context.currentUserInformation(), nullptr);
+        signInWithRecord(doctor);
         opener = new mirvale::VARQBaseViewController;
         stack = new mirvale::VARQNavigationController(opener);
         window->setRootViewController(stack);

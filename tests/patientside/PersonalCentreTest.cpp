@@ -45,7 +45,7 @@ TEST_F(PersonalCentreTest, MembershipTextsByType) {
 
 TEST_F(PersonalCentreTest, TheRowsOpenTheirScreens) {
     update(keys::doctor::kClass, me.recordId, {{keys::patient::kType, "VIP2"}});
-    signInAs(me);
+    signInWithRecord(me);
     auto* centre = new VARQPersonalCenterViewController;
     auto* stack = show(centre);
     ui::TableView* table = centre->tableView();

@@ -99,7 +99,7 @@ TEST_F(VisitInformationTest, EmptyThenAddedAFailedCheckKeepsEditingAndTheSaveSto
 
 TEST_F(VisitInformationTest, OnePhoneNumberOpensViewingAndARefusedSaveRestoresTheRecord) {
     update(keys::doctor::kClass, me.recordId, {{keys::patient::kPatientPhoneNumber, "13800000001"}});
-    signInAs(me);
+    signInWithRecord(me);
     auto* screen = new VARQPainterMessageViewController;
     show(screen);
     EXPECT_FALSE(screen->emptyView() && screen->emptyView()->isVisibleTo(screen->view()));

@@ -137,6 +137,19 @@ protected:
         ASSERT_TRUE(user);
     }
 
+    // Signs the doctor in and gives the context the doctor's record, as
+    // start-up's refresh leaves it.
+    void signInWithRecord(const Doctor& d) {
+        signIn(d);
+        if (::testing::Test::HasFatalFailure()) return;
+        auto& context = mirvale::VARQAPPContext::sharedAppContext();
+        context.setCurrentUser(backend::Client::defaultClient()->currentUser());
+        bool done = false;
+        context.syncUserInformationFromNetwork([&](bool) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        ASSERT_NE(context.currentUserInformation(), nullptr);
+    }
+
     std::unique_ptr<backend::ServiceEngine> engine_;
 };
 
