@@ -9,21 +9,8 @@
 namespace mirvale {
 
 RDoctorSelectCell::RDoctorSelectCell(QWidget* parent)
-    : ui::TableViewCell(Style::Default, QString::fromUtf8(consulttexts::kDoctorCellIdentifier), parent) {
-    portraitImageView_ = new ui::ImageView(contentView());
-    portraitImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
-    portraitImageView_->setCornerRadius(kPortraitSize / 2.0);
-    const auto label = [this](int size, const QColor& colour) {
-        auto* l = new ui::Label(contentView());
-        l->setFontSize(size);
-        l->setTextColor(colour);
-        return l;
-    };
-    nameLabel_ = label(16, palette::kTextDark);
-    departmentLabel_ = label(13, palette::kTextGrey);
-    positionLabel_ = label(13, palette::kTextGrey);
-    locationLabel_ = label(13, palette::kTextGrey);
-    describeLabel_ = label(kDescribeFontSize, palette::kTextGrey);
+    : DoctorSummaryCell(QString::fromUtf8(consulttexts::kDoctorCellIdentifier), kPortraitSize, 16, parent) {
+    describeLabel_ = addLabel(kDescribeFontSize, palette::kTextGrey);
     describeLabel_->setNumberOfLines(0);
     describeLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     awakeFromNib();
@@ -53,15 +40,15 @@ void RDoctorSelectCell::resizeEvent(QResizeEvent* event) {
     ui::TableViewCell::resizeEvent(event);
     const int w = contentView()->width();
     const int textWidth = describeWidth(w);
-    portraitImageView_->setGeometry(15, 15, kPortraitSize, kPortraitSize);
+    portraitImageView()->setGeometry(15, 15, kPortraitSize, kPortraitSize);
     // Name, department and title share the first line, each as wide as its text.
     int x = kTextLeft;
-    for (ui::Label* l : {nameLabel_.data(), departmentLabel_.data(), positionLabel_.data()}) {
+    for (ui::Label* l : {nameLabel(), departmentLabel(), positionLabel()}) {
         const int width = std::min(l->sizeHint().width(), std::max(0, w - kRightMargin - x));
         l->setGeometry(x, 15, width, 20);
         x += width + 10;
     }
-    locationLabel_->setGeometry(kTextLeft, 39, textWidth, 18);
+    locationLabel()->setGeometry(kTextLeft, 39, textWidth, 18);
     const int text = ui::Label::textHeight(describeLabel_->text(), describeFont(), textWidth);
     describeLabel_->setGeometry(kTextLeft, kDescribeTop, textWidth, text);
 }

@@ -2,15 +2,13 @@
 
 #include <QPointer>
 
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/TableViewCell.h"
+#include "chat/DoctorSummaryCell.h"
 
 namespace mirvale {
 
 // A doctor of a department: picture, name, department, title, hospital and
 // the one-line introduction, which wraps.
-class RDoctorSelectCell : public ui::TableViewCell {
+class RDoctorSelectCell : public DoctorSummaryCell {
     Q_OBJECT
 public:
     static constexpr int kPortraitSize = 60;
@@ -22,11 +20,6 @@ public:
     explicit RDoctorSelectCell(QWidget* parent = nullptr);
     ~RDoctorSelectCell() override;
 
-    ui::ImageView* portraitImageView() const { return portraitImageView_; }
-    ui::Label* nameLabel() const { return nameLabel_; }
-    ui::Label* departmentLabel() const { return departmentLabel_; }
-    ui::Label* positionLabel() const { return positionLabel_; }
-    ui::Label* locationLabel() const { return locationLabel_; }
     ui::Label* describeLabel() const { return describeLabel_; }
 
     // The description's wrapping width: W − 85 − 15.
@@ -41,11 +34,6 @@ private:
     void awakeFromNib();
     static QFont describeFont();
 
-    QPointer<ui::ImageView> portraitImageView_;
-    QPointer<ui::Label> nameLabel_;
-    QPointer<ui::Label> departmentLabel_;
-    QPointer<ui::Label> positionLabel_;
-    QPointer<ui::Label> locationLabel_;
     QPointer<ui::Label> describeLabel_;
 };
 
