@@ -248,10 +248,7 @@ bool VARQConsultDetailViewController::textFieldShouldReturn() {
 
 void VARQConsultDetailViewController::cameraButtonClick() {
     inputView()->textField()->resignFirstResponder();
-    QPointer<VARQConsultDetailViewController> self(this);
-    VARQConsultPhotoAttachment::cameraButtonClick(this, [self](const QImage& image) {
-        if (self) self->didPickImage(image);
-    });
+    VARQConsultPhotoAttachment::cameraButtonClick(this, [this](const QImage& image) { didPickImage(image); });
 }
 
 void VARQConsultDetailViewController::didPickImage(const QImage& image) {

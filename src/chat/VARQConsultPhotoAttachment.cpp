@@ -51,8 +51,10 @@ void VARQConsultPhotoAttachment::pick(ui::ViewController* screen, Source source,
         return;
     }
     auto* picker = new Picker(source == Source::Camera ? Picker::SourceType::Camera : Picker::SourceType::PhotoLibrary);
-    picker->setDidFinishPickingHandler([picked](const ui::PickedImage& image) {
-        if (picked && !image.image.isNull()) picked(image.image);
+    // The picker outlives a screen closed while it is open.
+    QPointer<ui::ViewController> owner(screen);
+    picker->setDidFinishPickingHandler([owner, picked](const ui::PickedImage& image) {
+        if (owner && picked && !image.image.isNull()) picked(image.image);
     });
     // Camera access refused: said, and the picker opens all the same.
     const auto status = Picker::cameraAuthorizationStatus();

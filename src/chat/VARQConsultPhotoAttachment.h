@@ -17,7 +17,8 @@ class VARQConsultPhotoAttachment {
 public:
     using Picked = std::function<void(const QImage& image)>;
 
-    // Shows the sheet over the window; `picked` gets the photo once its picker has gone.
+    // Shows the sheet over the window; `picked` gets the photo once its picker
+    // has gone, and only while `screen` is still there.
     static void cameraButtonClick(ui::ViewController* screen, Picked picked);
     // The device's Documents folder joined with "%.0f.png" of `milliseconds`.
     static QString photoPath(double milliseconds);

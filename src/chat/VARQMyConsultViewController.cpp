@@ -199,10 +199,7 @@ bool VARQMyConsultViewController::textFieldShouldReturn() {
 
 void VARQMyConsultViewController::cameraButtonClick() {
     inputView()->textField()->resignFirstResponder();
-    QPointer<VARQMyConsultViewController> self(this);
-    VARQConsultPhotoAttachment::cameraButtonClick(this, [self](const QImage& image) {
-        if (self) self->didPickImage(image);
-    });
+    VARQConsultPhotoAttachment::cameraButtonClick(this, [this](const QImage& image) { didPickImage(image); });
 }
 
 void VARQMyConsultViewController::didPickImage(const QImage& image) {

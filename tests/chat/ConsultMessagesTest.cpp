@@ -3,6 +3,9 @@
 // checks and its send sequence, and the detail, against the embedded engine.
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "chat/VARQConsultTimeText.h"
 #include "chat/VARQMyConsultCell.h"
 #include "chat/VARQMyConsultViewController.h"
+#include "ui/AlertController.h"
 #include "ui/KeyboardService.h"
 #include "ui/ProgressHud.h"
 
@@ -326,6 +330,55 @@ TEST_F(ConsultMessages, LeavingMidSubmitStillFillsTheConsultation) {
     const QList<realtime::Message> messages = messagesOf(consultations().first()->conversationId());
     ASSERT_EQ(messages.size(), 4);
     EXPECT_EQ(messages[3].text(), u("四"));
+}
+
+// The bar's camera button: the sheet's album choice lists the photo; a photo
+// picked after the screen has gone is dropped with the picker.
+TEST_F(ConsultMessages, AnAlbumPhotoIsListedOnlyWhileItsScreenIsThere) {
+    QTemporaryDir photos;
+    ASSERT_TRUE(photos.isValid());
+    const QString file = photos.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo(120, 80).save(file));
+    const auto openDialog = [&]() -> QFileDialog* {
+        for (auto* found : window->findChildren<QFileDialog*>())
+            if (found->isVisible()) return found;
+        return nullptr;
+    };
+    // Taps 拍照 on the bar, then 从相册选区; a no-camera alert is answered.
+    const auto openAlbum = [&](VARQMyConsultViewController* screen) -> QFileDialog* {
+        screen->inputView()->cameraButton()->click();
+        EXPECT_TRUE(waitUntil([] {
+            for (auto* alert : ui::AlertController::presentedAlerts())
+                if (!alert->isDismissing() && alert->tapAction(u("从相册选区"))) return true;
+            return false;
+        }));
+        EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
+        for (auto* alert : ui::AlertController::presentedAlerts())
+            if (!alert->isDismissing() && alert->title() == u("无法使用相机")) alert->tapAction(0);
+        return openDialog();
+    };
+
+    auto* screen = newConsultation();
+    QFileDialog* dialog = openAlbum(screen);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(file);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitUntil([&] { return screen->dataArray().size() == 1; }));
+    EXPECT_TRUE(screen->dataArray()[0]->isImage);
+    EXPECT_EQ(QImage(screen->dataArray()[0]->imagePath).size(), QSize(120, 80));
+
+    dialog = openAlbum(screen);
+    ASSERT_NE(dialog, nullptr);
+    QPointer<VARQMyConsultViewController> gone(screen);
+    screen->navigationController()->popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(gone.isNull());
+    QPointer<QFileDialog> shown(dialog);
+    dialog->selectFile(file);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitUntil([&] { return shown.isNull() || !shown->isVisible(); }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class ConsultDetail : public ConsultMessages {
