@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include "ui/BackgroundTasks.h"
+#include "ui/FirstFrame.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/InstanceChannel.h"
 #include "ui/Window.h"
@@ -122,12 +123,12 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
     InstanceChannel channel;
+    QString channelName;
     if (!instanceFolder.isEmpty()) {
         // The folder exists from here on, so every launch names it the same way.
         QDir().mkpath(instanceFolder);
-        const QString name = InstanceChannel::serverNameFor(instanceFolder);
-        if (InstanceChannel::forward(name, Application::linksIn(arguments))) return 0;
-        channel.listen(name);
+        channelName = InstanceChannel::serverNameFor(instanceFolder);
+        if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }
     Application app(makeDelegate ? makeDelegate() : nullptr, arguments);
     QObject::connect(&channel, &InstanceChannel::linksReceived, &app, [&app](const QStringList& links) {
@@ -138,6 +139,10 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
         }
         for (const QString& link : links) app.openURLText(link);
     });
+    // Later launches find this one once its first frame is up; opening the
+    // socket needs libraries that frame does not.
+    if (!channelName.isEmpty())
+        FirstFrame::after(&channel, [&channel, channelName] { channel.listen(channelName); });
     FirstPaintProbe::installIfRequested();
     if (!app.finishLaunching()) return 1;
     app.openURLsFromArguments(arguments);

@@ -104,7 +104,7 @@ private:
 // words left after the settings were taken out; links among them are opened
 // once launched. With an `instanceFolder` (the device folder) only one
 // instance runs per folder: a second launch hands its links to the first and
-// returns 0 without launching.
+// returns 0 without launching. The first listens once its first frame is up.
 int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
                     const QStringList& arguments = {}, const QString& instanceFolder = {});
 

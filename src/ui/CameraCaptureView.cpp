@@ -2,6 +2,7 @@
 
 #include <QCamera>
 #include <QImageCapture>
+#include <QMediaDevices>
 #include <QMediaCaptureSession>
 #include <QPushButton>
 #include <QVideoWidget>
@@ -36,11 +37,11 @@ CameraCaptureView::CameraCaptureView(QWidget* window) : QWidget(window) {
     connect(shutter_, &QPushButton::clicked, this, &CameraCaptureView::capture);
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         camera_->stop();
-        if (cancel_) cancel_();
+        Q_EMIT cancelled();
     });
     connect(imageCapture_, &QImageCapture::imageCaptured, this, [this](int, const QImage& image) {
         camera_->stop();
-        if (captured_) captured_(image);
+        Q_EMIT captured(image);
     });
     connect(imageCapture_, &QImageCapture::errorOccurred, this,
             [](int, QImageCapture::Error, const QString& message) {
@@ -50,6 +51,8 @@ CameraCaptureView::CameraCaptureView(QWidget* window) : QWidget(window) {
 }
 
 CameraCaptureView::~CameraCaptureView() = default;
+
+bool CameraCaptureView::available() { return !QMediaDevices::videoInputs().isEmpty(); }
 
 void CameraCaptureView::resizeEvent(QResizeEvent*) {
     preview_->setGeometry(0, 0, width(), height() - 110);
@@ -68,3 +71,10 @@ void CameraCaptureView::capture() {
 }
 
 }  // namespace ui
+
+// The module's entry points.
+extern "C" Q_DECL_EXPORT bool mirvale_camera_available() { return ui::CameraCaptureView::available(); }
+
+extern "C" Q_DECL_EXPORT QWidget* mirvale_create_camera_view(QWidget* window) {
+    return new ui::CameraCaptureView(window);
+}

@@ -3,8 +3,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
-
 class QCamera;
 class QImageCapture;
 class QMediaCaptureSession;
@@ -13,20 +11,27 @@ class QPushButton;
 
 namespace ui {
 
-// A full-window camera preview with a shutter and a cancel button.
+// A full-window camera preview with a shutter and a cancel button. It lives
+// in the camera module, which the image picker loads the first time a camera
+// is asked for, and speaks to the picker through its slots and signals only.
 class CameraCaptureView : public QWidget {
     Q_OBJECT
 public:
     explicit CameraCaptureView(QWidget* window);
     ~CameraCaptureView() override;
 
-    void start();
-    void capture();
-    void setCapturedHandler(std::function<void(const QImage&)> handler) { captured_ = std::move(handler); }
-    void setCancelHandler(std::function<void()> handler) { cancel_ = std::move(handler); }
+    // Whether the system has a camera at all.
+    static bool available();
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void capture();
 
     QPushButton* shutterButton() const { return shutter_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+
+Q_SIGNALS:
+    void captured(const QImage& image);
+    void cancelled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,8 +43,6 @@ private:
     QVideoWidget* preview_ = nullptr;
     QPushButton* shutter_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    std::function<void(const QImage&)> captured_;
-    std::function<void()> cancel_;
 };
 
 }  // namespace ui

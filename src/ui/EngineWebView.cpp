@@ -1,11 +1,6 @@
 #include "ui/EngineWebView.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-
-#include <spdlog/spdlog.h>
+#include "ui/LazyModule.h"
 
 namespace ui {
 
@@ -13,29 +8,9 @@ namespace {
 
 using CreateFn = QWidget* (*)(QWidget*);
 
-// The module is looked for beside the program, in ../lib, and where the build put it.
 CreateFn loadModule() {
-#if defined(MIRVALE_WEBENGINE_MODULE)
-    static CreateFn create = [] () -> CreateFn {
-        QStringList candidates;
-        const QString fromEnv = qEnvironmentVariable("MIRVALE_WEBENGINE_MODULE");
-        if (!fromEnv.isEmpty()) candidates << fromEnv;
-        const QString appDir = QCoreApplication::applicationDirPath();
-        const QString name = QStringLiteral(MIRVALE_WEBENGINE_MODULE_NAME);
-        candidates << QDir(appDir).filePath(name) << QDir(appDir).filePath(QStringLiteral("../lib/") + name)
-                   << QStringLiteral(MIRVALE_WEBENGINE_MODULE);
-        for (const QString& path : candidates) {
-            if (!QFileInfo::exists(path)) continue;
-            // Kept loaded for the life of the process: the engine cannot be unloaded.
-            auto* library = new QLibrary(path);
-            auto fn = reinterpret_cast<CreateFn>(library->resolve("mirvale_create_web_engine_view"));
-            if (fn) return fn;
-            spdlog::warn("web view: cannot load {}: {}", path.toStdString(), library->errorString().toStdString());
-            delete library;
-        }
-        return nullptr;
-    }();
-    return create;
+#if defined(MIRVALE_HAVE_WEBENGINE)
+    return LazyModule::webEngine().entry<CreateFn>("mirvale_create_web_engine_view");
 #else
     return nullptr;
 #endif

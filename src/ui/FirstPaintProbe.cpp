@@ -32,8 +32,13 @@ bool FirstPaintProbe::eventFilter(QObject* watched, QEvent* event) {
                             std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             // Whether the web engine came in on the way (it should not).
             QFile maps(QStringLiteral("/proc/self/maps"));
-            const bool webEngine = maps.open(QIODevice::ReadOnly) && maps.readAll().contains("WebEngine");
-            std::printf("webengine-loaded %d\n", webEngine ? 1 : 0);
+            const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+            std::printf("webengine-loaded %d\n", mapped.contains("WebEngine") ? 1 : 0);
+            // Which of the libraries that only later work needs came in anyway.
+            QByteArrayList early;
+            for (const char* library : {"libQt6WebEngineCore", "libQt6Multimedia", "libQt6Network"})
+                if (mapped.contains(library)) early << library;
+            std::printf("deferred-libraries-mapped %s\n", early.isEmpty() ? "none" : early.join(',').constData());
             // Peak resident memory of this program image so far (a spawning
             // parent's pages do not count here, unlike ru_maxrss).
             QFile status(QStringLiteral("/proc/self/status"));

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
 
 #include <memory>
+
+#include "ui/LazyModule.h"
 
 namespace ui {
 
@@ -140,21 +140,26 @@ void ImageLoader::loadImage(const QUrl& url, Completion completion) {
 
 void ImageLoader::fetch(const QUrl& url) {
     ++counters_.fetches;
-    if (!network_) network_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            finish(url, {}, reply->errorString());
-            return;
-        }
-        QByteArray data = reply->readAll();
-        pool_.start([this, url, path = diskPath(url), data = std::move(data)]() mutable {
-            decodeAndFinish(url, std::move(data), path, {});
-        });
-    });
+    if (!network_) {
+        auto create = LazyModule::network().entry<CreateFetcherFn>("mirvale_create_image_fetcher");
+        network_ = create ? create(this) : nullptr;
+        if (network_)
+            connect(network_, SIGNAL(fetched(QUrl, QByteArray, QString)), this,
+                    SLOT(fetched(QUrl, QByteArray, QString)));
+    }
+    if (!network_) {
+        finish(url, {}, QStringLiteral("cannot download %1: no network module").arg(url.toString()));
+        return;
+    }
+    QMetaObject::invokeMethod(network_, "get", Q_ARG(QUrl, url));
+}
+
+void ImageLoader::fetched(const QUrl& url, const QByteArray& data, const QString& error) {
+    if (!error.isEmpty()) {
+        finish(url, {}, error);
+        return;
+    }
+    pool_.start([this, url, path = diskPath(url), data]() mutable { decodeAndFinish(url, std::move(data), path, {}); });
 }
 
 // Runs on a worker: decodes, writes the disk cache, posts the result back.

@@ -11,8 +11,6 @@
 #include <functional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace ui {
 
 // Loads images from file:// and http(s):// addresses with a memory cache and
@@ -53,7 +51,11 @@ public:
     };
     Counters counters() const { return counters_; }
 
+private Q_SLOTS:
+    void fetched(const QUrl& url, const QByteArray& data, const QString& error);
+
 private:
+    using CreateFetcherFn = QObject* (*)(QObject*);
     static void stopSharedWork();
     QString diskPath(const QUrl& url) const;
     void fetch(const QUrl& url);
@@ -65,7 +67,8 @@ private:
     QCache<QString, QImage> memory_;
     QHash<QString, std::vector<Completion>> pending_;
     QThreadPool pool_;
-    QNetworkAccessManager* network_ = nullptr;
+    // The network module's downloader, made with the first remote image.
+    QObject* network_ = nullptr;
     Counters counters_;
 };
 

@@ -2,15 +2,13 @@
 
 #include <QFileDialog>
 #include <QImageReader>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
 
-#include "ui/CameraCaptureView.h"
 #include "ui/Image.h"
+#include "ui/LazyModule.h"
 
 namespace ui {
 
@@ -30,12 +28,13 @@ ImagePickerController::~ImagePickerController() {
     if (camera_) camera_->deleteLater();
 }
 
-CameraCaptureView* ImagePickerController::cameraView() const { return camera_; }
+QWidget* ImagePickerController::cameraView() const { return camera_; }
 QFileDialog* ImagePickerController::fileDialog() const { return dialog_; }
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType source) {
     if (source == SourceType::PhotoLibrary) return true;
-    return !QMediaDevices::videoInputs().isEmpty();
+    auto available = LazyModule::camera().entry<CameraAvailableFn>("mirvale_camera_available");
+    return available && available();
 }
 
 ImagePickerController::AuthorizationStatus ImagePickerController::cameraAuthorizationStatus() {
@@ -50,10 +49,15 @@ void ImagePickerController::presentOver(QWidget* parent) {
             QTimer::singleShot(0, this, [this] { cancelled(); });
             return;
         }
-        camera_ = new CameraCaptureView(window);
-        camera_->setCapturedHandler([this](const QImage& image) { finishWith({image, QString()}); });
-        camera_->setCancelHandler([this] { cancelled(); });
-        camera_->start();
+        auto create = LazyModule::camera().entry<CreateCameraViewFn>("mirvale_create_camera_view");
+        camera_ = create ? create(window) : nullptr;
+        if (!camera_) {
+            QTimer::singleShot(0, this, [this] { cancelled(); });
+            return;
+        }
+        connect(camera_, SIGNAL(captured(QImage)), this, SLOT(cameraCaptured(QImage)));
+        connect(camera_, SIGNAL(cancelled()), this, SLOT(cameraCancelled()));
+        QMetaObject::invokeMethod(camera_, "start");
         return;
     }
     dialog_ = new QFileDialog(window);
@@ -88,6 +92,10 @@ void ImagePickerController::picked(const QString& path) {
     }
     finishWith({image, path, orientation});
 }
+
+void ImagePickerController::cameraCaptured(const QImage& image) { finishWith({image, QString()}); }
+
+void ImagePickerController::cameraCancelled() { cancelled(); }
 
 void ImagePickerController::finishWith(const PickedImage& image) {
     if (reported_) return;

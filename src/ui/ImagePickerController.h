@@ -8,11 +8,11 @@
 #include "ui/PickedImage.h"
 
 class QFileDialog;
+class QImage;
 class QWidget;
 
 namespace ui {
 
-class CameraCaptureView;
 
 // Picks one image: from the photo library (a file dialog showing images) or
 // from the camera (a full-window capture view). Results and cancellation come
@@ -27,6 +27,9 @@ public:
     explicit ImagePickerController(SourceType source = SourceType::PhotoLibrary);
     ~ImagePickerController() override;
 
+    // The camera's code, and the media libraries under it, come from a module
+    // loaded by the first call that asks about a camera; without the module
+    // the system has no camera.
     static bool isSourceTypeAvailable(SourceType source);
     // Linux grants the camera through device permissions: a present camera is
     // authorised, no camera is restricted.
@@ -48,9 +51,16 @@ public:
 
     // What is on screen, for tests and automation.
     QFileDialog* fileDialog() const;
-    CameraCaptureView* cameraView() const;
+    QWidget* cameraView() const;
+
+private Q_SLOTS:
+    void cameraCaptured(const QImage& image);
+    void cameraCancelled();
 
 private:
+    using CameraAvailableFn = bool (*)();
+    using CreateCameraViewFn = QWidget* (*)(QWidget*);
+
     void picked(const QString& path);
     void finishWith(const PickedImage& image);
     void cancelled();
@@ -60,7 +70,7 @@ private:
     std::function<void(const PickedImage&)> finish_;
     std::function<void()> cancel_;
     QPointer<QFileDialog> dialog_;
-    QPointer<CameraCaptureView> camera_;
+    QPointer<QWidget> camera_;
     bool reported_ = false;
     bool loadsPickedFile_ = true;
 };

@@ -87,6 +87,8 @@ TEST_F(AppExit, QuitsWhileStartRequestsAreQueued) {
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
         const QString err = QString::fromUtf8(app.readAllStandardError());
         EXPECT_TRUE(out.contains("first-paint-ns")) << out.toStdString();
+        // The main state's first frame needs neither the web engine, the camera nor the network.
+        EXPECT_TRUE(out.contains("deferred-libraries-mapped none")) << out.toStdString();
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
         // Timers and threads are stopped by their own thread while the application exists.

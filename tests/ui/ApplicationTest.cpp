@@ -1,13 +1,19 @@
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <future>
 
 #include <gtest/gtest.h>
 
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 #include "ui/Application.h"
+#include "ui/FirstFrame.h"
 #include "ui/InstanceChannel.h"
 #include "ui/TimeSource.h"
 #include "ui/Window.h"
@@ -122,6 +128,81 @@ TEST_F(InstanceChannelTest, SecondLaunchHandsItsLinksToTheRunningInstance) {
     EXPECT_TRUE(second.get());
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], (QStringList{"mirvale://webView?x&y", "mirvale://previous"}));
+}
+
+TEST_F(InstanceChannelTest, ALaterListenLeavesALiveInstanceItsSocketAndReplacesADeadOnes) {
+    const QString name = ui::InstanceChannel::serverNameFor(deviceDir());
+    {
+        ui::InstanceChannel running;
+        ASSERT_TRUE(running.listen(name));
+        QStringList received;
+        QObject::connect(&running, &ui::InstanceChannel::linksReceived,
+                         [&](const QStringList& links) { received += links; });
+        ui::InstanceChannel late;
+        EXPECT_FALSE(late.listen(name));
+        auto second = std::async(std::launch::async,
+                                 [name] { return ui::InstanceChannel::forward(name, {"mirvale://previous"}); });
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(second.get());
+        EXPECT_EQ(received, QStringList{"mirvale://previous"});
+    }
+    // What an instance that died leaves behind: a file nobody answers on.
+    QFile left(name);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    EXPECT_FALSE(ui::InstanceChannel::forward(name, {}, 200));
+    ui::InstanceChannel next;
+    EXPECT_TRUE(next.listen(name));
+}
+
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter(this).fillRect(rect(), Qt::white);
+    }
+};
+
+TEST(FirstFrame, WorkWaitsForTheFirstPaintOrTheFallbackAndDiesWithItsContext) {
+    {
+        PaintCounter window;
+        window.resize(100, 100);
+        int paintsBeforeWork = -1;
+        ui::FirstFrame::after(&window, [&] { paintsBeforeWork = window.paints; }, 60000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paintsBeforeWork, -1);  // nothing painted yet
+        window.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return paintsBeforeWork != -1; }));
+        EXPECT_EQ(paintsBeforeWork, 1);
+    }
+    {
+        // No window paints: the fallback runs the work, once.
+        QObject context;
+        int runs = 0;
+        ui::FirstFrame::after(&context, [&] { ++runs; }, 10);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }));
+        PaintCounter window;
+        window.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.paints > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+    }
+    {
+        int runs = 0;
+        auto* context = new QObject;
+        ui::FirstFrame::after(context, [&] { ++runs; }, 60000);
+        delete context;
+        PaintCounter window;
+        window.show();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.paints > 0; }));
+        QCoreApplication::processEvents();  // where the work would have been queued
+        EXPECT_EQ(runs, 0);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <QBuffer>
-#include <QCameraDevice>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#if defined(MIRVALE_TEST_HAS_MULTIMEDIA)
+#include <QCameraDevice>
 #include <QMediaDevices>
+#endif
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,7 +16,6 @@
 
 #include "support/Screenshot.h"
 #include "support/Wait.h"
-#include "ui/CameraCaptureView.h"
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
 #include "ui/ImagePickerController.h"
@@ -102,8 +104,18 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
 }
 
 TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
+#if defined(MIRVALE_TEST_HAS_MULTIMEDIA)
     const bool hasCamera = !QMediaDevices::videoInputs().isEmpty();
+#else
+    const bool hasCamera = false;  // no camera module is built
+#endif
     EXPECT_EQ(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::Camera), hasCamera);
+#if defined(MIRVALE_TEST_HAS_MULTIMEDIA)
+    // The answer came from the camera module, not from its absence.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("libmirvale_camera"));
+#endif
     EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::PhotoLibrary));
     EXPECT_EQ(ImagePickerController::cameraAuthorizationStatus(),
               hasCamera ? ImagePickerController::AuthorizationStatus::Authorized
@@ -118,7 +130,8 @@ TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
     EXPECT_EQ(cancelled, 0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return cancelled == 1; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
-    EXPECT_TRUE(window_.findChildren<ui::CameraCaptureView*>().isEmpty());
+    for (QWidget* child : window_.findChildren<QWidget*>())
+        EXPECT_FALSE(child->inherits("ui::CameraCaptureView"));
 }
 
 TEST_F(PickersTest, MultiPickerStopsAtTheMaximumAndKeepsTheOrderOfChoice) {
