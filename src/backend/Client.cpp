@@ -125,12 +125,13 @@ Client::~Client() {
 std::unique_ptr<Client> Client::create(const Configuration& configuration, Error* error) {
     std::unique_ptr<Client> client(new Client(configuration));
     Error result;
-    client->worker_->runAndWait([&] {
-        // The service is opened on the worker: its connection stays on that thread.
-        client->engine_ = ServiceEngine::open(configuration.dataDir, configuration.engineOptions, &result);
-        if (client->engine_)
-            result = client->engine_->checkCredentials(configuration.applicationId, configuration.clientKey);
-    });
+    // Opened here, before any request reaches the worker, which uses the
+    // connection alone from its first request on. Handing the open to the
+    // worker made the caller wait for a thread just started to be scheduled,
+    // which on a busy machine took longer than the open.
+    client->engine_ = ServiceEngine::open(configuration.dataDir, configuration.engineOptions, &result);
+    if (client->engine_)
+        result = client->engine_->checkCredentials(configuration.applicationId, configuration.clientKey);
     if (error) *error = result;
     if (result) return nullptr;
     client->loadDeviceState();

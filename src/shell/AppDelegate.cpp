@@ -67,15 +67,25 @@ void AppDelegate::setUpServices() {
     if (!backend::Client::defaultClient()) {
         // The service answers this client under the records' rules.
         RecordAccessRules::install();
-        // A fresh machine: the embedded service is made on the first start.
-        if (const auto e = ServiceFolderSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
-                                                                        settings.clientKey)) {
-            logging::logger()->error("service set-up failed: {}", e.localizedDescription.toStdString());
+        // The service is opened once: the client's open also moves lists
+        // apart in a folder made before they were kept so.
+        backend::Client::Configuration configuration{settings.applicationId, settings.clientKey, settings.dataDir,
+                                                     settings.deviceDir, {}};
+        configuration.engineOptions.listsApart = ServiceFolderSetup::listsKeptApart();
+        backend::Error error;
+        auto client = backend::Client::create(configuration, &error);
+        if (!client && error.code == backend::Error::NotInitialised) {
+            // A fresh machine: the embedded service is made on the first start.
+            if (const auto e = ServiceFolderSetup::initialiseFolderIfNeeded(settings.dataDir, settings.applicationId,
+                                                                            settings.clientKey)) {
+                logging::logger()->error("service set-up failed: {}", e.localizedDescription.toStdString());
+            }
+            client = backend::Client::create(configuration, &error);
         }
-        if (const auto e = backend::Client::setApplicationId(settings.applicationId, settings.clientKey,
-                                                             settings.dataDir, settings.deviceDir)) {
-            logging::logger()->error("backend client set-up failed: {}", e.localizedDescription.toStdString());
-        }
+        if (client)
+            backend::Client::setDefaultClient(std::move(client));
+        else
+            logging::logger()->error("backend client set-up failed: {}", error.localizedDescription.toStdString());
     }
     ChatServiceSetup::sharedInstance().setUpAtLaunch();
 

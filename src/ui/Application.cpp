@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QThreadPool>
 
 #include "ui/BackgroundTasks.h"
 #include "ui/FirstFrame.h"
@@ -122,6 +124,11 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
                     const QStringList& arguments, const QString& instanceFolder) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
+    // The font database is filled on a pool thread while the launch opens its
+    // services: the first text laid out would otherwise wait for the whole of
+    // it (every font configuration file read) on this thread. Its functions
+    // may be called from any thread.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
     InstanceChannel channel;
     QString channelName;
     if (!instanceFolder.isEmpty()) {
