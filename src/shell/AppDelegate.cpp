@@ -20,6 +20,7 @@
 #include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
+#include "ui/FirstFrame.h"
 #include "ui/ImageLoader.h"
 #include "ui/KeyValueCache.h"
 #include "ui/NavigationController.h"
@@ -98,12 +99,17 @@ void AppDelegate::routeAtLaunch() {
     auto& context = VARQAPPContext::sharedAppContext();
     if (context.currentUser()) {
         context.syncUserInformationFromDB();
-        // Its completion always comes later, so the stored route goes first.
-        context.syncUserInformationFromNetwork([this](bool succeeded) { onRefreshed(succeeded); });
         ApprovalRouting::routeByApprovalStatus(context.currentUserInformation());
         context.saveInstallationInfo();
         // The root screen arrived after the overlay: keep the overlay on top.
         if (startHud_) startHud_->raise();
+        // The refresh starts once the stored route is on screen: its answer,
+        // taken in and routed on the GUI thread (a large group's record is
+        // not small), would otherwise come before the first frame.
+        ui::FirstFrame::after(window_.get(), [this] {
+            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork(
+                [this](bool succeeded) { onRefreshed(succeeded); });
+        });
         return;
     }
     auto& navigator = VARQAppNavigator::sharedInstance();
