@@ -13,7 +13,8 @@
 // Each main-state run also times the exit: the app quits at its first frame,
 // while the start's requests are still queued, and must be gone within 2 s.
 // Last, the signed-in app is left idle for a while: its share of a core and
-// how often its threads wake (voluntary context switches of all its threads).
+// how often each of its threads wakes (its context switches), by name, with
+// the sum of the threads of our own code.
 //
 //   startup_probe [--patients=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
 //   (EXIT_RUNS: extra main-state launches; IDLE_SECONDS 0 skips the idle run)
@@ -42,6 +43,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <chrono>
@@ -254,11 +257,16 @@ void reportExits(const std::vector<Run>& runs) {
                 runs.size(), times[times.size() / 2], times.back(), slow, failed);
 }
 
-// CPU ticks (user + system) and voluntary context switches of all of a
-// process's threads so far.
+// CPU ticks (user + system) of a process so far, and the context switches
+// (voluntary and not) of each of its threads, by thread id.
+struct ThreadUsage {
+    std::string name;
+    long long switches = 0;
+};
+
 struct Usage {
     long long ticks = 0;
-    long long wakeUps = 0;
+    std::map<long, ThreadUsage> threads;
 };
 
 Usage usageOf(pid_t pid) {
@@ -278,14 +286,51 @@ Usage usageOf(pid_t pid) {
     if (DIR* tasks = opendir((base + "/task").c_str())) {
         while (dirent* entry = readdir(tasks)) {
             if (entry->d_name[0] == '.') continue;
-            std::ifstream status(base + "/task/" + entry->d_name + "/status");
-            while (std::getline(status, line))
-                if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                    u.wakeUps += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+            const std::string task = base + "/task/" + entry->d_name;
+            ThreadUsage thread;
+            std::ifstream comm(task + "/comm");
+            std::getline(comm, thread.name);
+            std::ifstream status(task + "/status");
+            while (std::getline(status, line)) {
+                for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
+                    if (line.rfind(key, 0) == 0) thread.switches += std::atoll(line.c_str() + std::strlen(key));
+            }
+            u.threads[std::atol(entry->d_name)] = thread;
         }
         closedir(tasks);
     }
     return u;
+}
+
+// Each thread's wake-ups a second between two looks, by thread name (a
+// thread that came in between counts from zero); the GUI thread and the
+// threads this program names are ours, the others Qt's or the system's.
+void reportWakeUps(pid_t pid, const Usage& before, const Usage& after, double elapsed) {
+    static const std::set<std::string> ourNames = {"backend-worker", "realtime-client"};
+    std::map<std::string, std::pair<double, int>> byName;  // rate, threads
+    double ours = 0, all = 0;
+    for (const auto& [tid, thread] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        const long long switches =
+            thread.switches - (earlier == before.threads.end() ? 0 : earlier->second.switches);
+        const double rate = double(switches) / elapsed;
+        const bool main = tid == long(pid);
+        const std::string name = main ? "GUI thread" : thread.name;
+        byName[name].first += rate;
+        byName[name].second += 1;
+        all += rate;
+        if (main || ourNames.count(thread.name)) ours += rate;
+    }
+    std::printf("  wake-ups a second by thread: ");
+    const char* separator = "";
+    for (const auto& [name, rate] : byName) {
+        std::printf("%s%s%s %.2f", separator, name.c_str(),
+                    rate.second > 1 ? (" (x" + std::to_string(rate.second) + ")").c_str() : "", rate.first);
+        separator = ", ";
+    }
+    std::printf("\n  from our code (the GUI thread, backend-worker, realtime-client): %.2f a second; "
+                "all threads: %.2f (bar: < 2 from our code)\n",
+                ours, all);
 }
 
 void reportIdle(const std::string& data, const std::string& device, int seconds) {
@@ -316,9 +361,9 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
     int status = 0;
     waitpid(pid, &status, 0);
     const double cpu = double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
-    std::printf("idle signed-in app over %.1f s: %.3f%% of a core, %.1f thread wake-ups a second "
-                "(all threads, Qt's included; bar: < 0.1%% and < 2 from our code)\n",
-                elapsed, 100.0 * cpu / elapsed, double(after.wakeUps - before.wakeUps) / elapsed);
+    std::printf("idle signed-in app over %.1f s: %.3f%% of a core (bar: < 0.1%%)\n", elapsed,
+                100.0 * cpu / elapsed);
+    reportWakeUps(pid, before, after, elapsed);
 }
 
 }  // namespace

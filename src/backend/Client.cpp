@@ -112,12 +112,22 @@ Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
 
 Client::Client(const Configuration& configuration)
     : configuration_(configuration), worker_(std::make_unique<SerialWorker>()) {
-    pushTimer_.setInterval(1000);
-    connect(&pushTimer_, &QTimer::timeout, this, &Client::pollPushes);
+    pushWatch_ = new servicewatch::ServiceFolderWatch(
+        ServiceEngine::databasePath(configuration.dataDir), {kWatchedPushPollIntervalMs, kPushPollIntervalMs},
+        [this](servicewatch::ServiceFolderWatch::Wake wake) {
+            // The fallback's tick is no burst: it looks at once.
+            if (wake == servicewatch::ServiceFolderWatch::Wake::Change) pushesMayHaveCome();
+            else pollPushes();
+        },
+        this);
+    pushWake_.setSingleShot(true);
+    pushWake_.setInterval(kPushWakeDelayMs);
+    connect(&pushWake_, &QTimer::timeout, this, &Client::pollPushes);
 }
 
 Client::~Client() {
-    pushTimer_.stop();
+    pushWatch_->stop();
+    pushWake_.stop();
     worker_.reset();  // finishes queued requests while the engine still exists
     engine_.reset();
 }
@@ -599,7 +609,11 @@ void Client::registerForRemoteNotifications(std::function<void(const QByteArray&
     }
     QPointer<Client> self(this);
     deliver([self, token, didRegister] {
-        if (self && !self->pushTimer_.isActive()) self->pushTimer_.start();
+        if (self && !self->pushWatch_->isActive()) {
+            self->pushWatch_->start();
+            // What was queued while the app was away.
+            self->pushesMayHaveCome();
+        }
         if (didRegister) didRegister(token);
     });
 }
@@ -622,39 +636,59 @@ void Client::handOverDeviceToken(const QByteArray& deviceToken) {
 }
 
 void Client::setRemoteNotificationHandler(std::function<void(const QVariantMap&)> handler) {
-    std::lock_guard lock(mutex_);
-    pushHandler_ = std::move(handler);
+    {
+        std::lock_guard lock(mutex_);
+        pushHandler_ = std::move(handler);
+    }
+    // Pushes queued before there was a handler wait for no commit.
+    QPointer<Client> self(this);
+    deliver([self] {
+        if (self && self->pushWatch_->isActive()) self->pushesMayHaveCome();
+    });
 }
 
-void Client::setPushPollInterval(int milliseconds) { pushTimer_.setInterval(milliseconds); }
+void Client::setPushPollInterval(int milliseconds) { pushWatch_->setFallbackInterval(milliseconds); }
+
+void Client::pushesMayHaveCome() {
+    // Later changes of the same burst join this one's look.
+    if (!pushWake_.isActive()) pushWake_.start();
+}
 
 void Client::pollPushes() {
     ObjectPtr installation;
     {
         std::lock_guard lock(mutex_);
-        if (pollInFlight_ || !pushHandler_) return;
+        if (!pushHandler_) return;
         installation = installation_;
     }
     if (!installation || installation->objectId().isEmpty()) return;
-    pollInFlight_ = true;
+    // One look at a time: a change that comes while it runs makes it look
+    // again, since it may have read before that change.
+    if (pushLooksAsked_.fetch_add(1) > 0) return;
     const QString id = installation->objectId();
     QPointer<Client> self(this);
     run([=, this](ServiceEngine& engine) {
-        QList<PushMessage> messages;
-        // On failure the pushes stay queued and the next poll takes them.
-        if (const Error e = engine.takePushes(id, &messages))
-            spdlog::debug("backend client: push poll failed: {}", e.localizedDescription.toStdString());
-        deliver([=] {
-            if (!self) return;
-            self->pollInFlight_ = false;
-            std::function<void(const QVariantMap&)> handler;
-            {
-                std::lock_guard lock(self->mutex_);
-                handler = self->pushHandler_;
+        for (;;) {
+            int asked = pushLooksAsked_.load();
+            QList<PushMessage> messages;
+            // On failure the pushes stay queued and the next look takes them.
+            if (const Error e = engine.takePushes(id, &messages))
+                spdlog::debug("backend client: push poll failed: {}", e.localizedDescription.toStdString());
+            // The GUI thread hears of pushes only: a look that finds none costs it nothing.
+            if (!messages.isEmpty()) {
+                deliver([self, messages] {
+                    if (!self) return;
+                    std::function<void(const QVariantMap&)> handler;
+                    {
+                        std::lock_guard lock(self->mutex_);
+                        handler = self->pushHandler_;
+                    }
+                    for (const PushMessage& m : messages)
+                        if (handler) handler(m.payload);
+                });
             }
-            for (const PushMessage& m : messages)
-                if (handler) handler(m.payload);
-        });
+            if (pushLooksAsked_.compare_exchange_strong(asked, 0)) return;
+        }
     });
 }
 

@@ -21,8 +21,9 @@
 //   installations currentInstallation, setDeviceTokenFromData,
 //                 registerForRemoteNotifications, handOverDeviceToken,
 //                 setRemoteNotificationHandler
-//                 (the installation's push queue is polled every second once
-//                 registered, and each payload handed to the handler)
+//                 (once registered, the installation's push queue is read
+//                 whenever the service folder's database changes, and each
+//                 payload handed to the handler)
 //
 // The signed-in user (id, user name, mobile number, session token; never the
 // password), the current installation and the device's own credential (which
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,7 @@
 #include "backend/Object.h"
 #include "backend/Query.h"
 #include "backend/ServiceEngine.h"
+#include "servicewatch/ServiceFolderWatch.h"
 
 namespace backend {
 
@@ -52,6 +55,17 @@ class SerialWorker;
 
 class Client : public QObject {
 public:
+    // Pushes arrive with a commit to the service folder's database, which its
+    // watch reports; the queue is read this long after a change, so a burst
+    // of commits (a catch-up, a big save) makes one look, not one per commit.
+    static constexpr int kPushWakeDelayMs = 10;
+    // The poll behind the watch: while the watch is in place it has only a
+    // lost event to catch, and an idle app should hardly wake (each look
+    // wakes the GUI thread and the worker): every 10 s. While it cannot be,
+    // the poll is what delivers: every second.
+    static constexpr int kWatchedPushPollIntervalMs = 10000;
+    static constexpr int kPushPollIntervalMs = 1000;
+
     struct Configuration {
         QString applicationId;
         QString clientKey;
@@ -112,13 +126,14 @@ public:
     ObjectPtr currentInstallation();
     static void setDeviceTokenFromData(const ObjectPtr& installation, const QByteArray& deviceToken);
     // Hands this device's push token over through `didRegister` (on the GUI
-    // thread) and starts polling the installation's push queue.
+    // thread) and starts watching for the installation's pushes.
     void registerForRemoteNotifications(std::function<void(const QByteArray& deviceToken)> didRegister);
     // The token the app was handed becomes this device's token: later
     // registrations hand it over again, and the current installation takes
     // it (saved in the background) unless it already holds it.
     void handOverDeviceToken(const QByteArray& deviceToken);
     void setRemoteNotificationHandler(std::function<void(const QVariantMap& payload)> handler);
+    // The poll behind the watch, whether or not the watch is in place.
     void setPushPollInterval(int milliseconds);
 
     // Waits until every request queued so far has run (tests, shutdown).
@@ -135,6 +150,7 @@ private:
     void persistSession();
     void persistInstallation();
     void loadDeviceState();
+    void pushesMayHaveCome();
     void pollPushes();
     QString deviceFile(const QString& name) const;
     // Who this client is to the service: its session's user and this device.
@@ -151,8 +167,10 @@ private:
     QByteArray deviceToken_;
     QString deviceKey_;  // set when the client is made, then only read
     std::function<void(const QVariantMap&)> pushHandler_;
-    QTimer pushTimer_;
-    bool pollInFlight_ = false;
+    servicewatch::ServiceFolderWatch* pushWatch_ = nullptr;  // a child; GUI thread
+    QTimer pushWake_;
+    // Looks at the push queue asked for since the one on the worker began.
+    std::atomic<int> pushLooksAsked_{0};
 };
 
 }  // namespace backend

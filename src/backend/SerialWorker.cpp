@@ -1,5 +1,7 @@
 #include "backend/SerialWorker.h"
 
+#include <pthread.h>
+
 #include <future>
 
 namespace backend {
@@ -42,6 +44,8 @@ int SerialWorker::unfinished() {
 }
 
 void SerialWorker::loop() {
+    // Named, so a look at the process's threads tells its wake-ups from Qt's.
+    pthread_setname_np(pthread_self(), "backend-worker");
     for (;;) {
         std::function<void()> task;
         {

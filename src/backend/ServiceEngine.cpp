@@ -51,13 +51,15 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, Error*
     return open(folder, Options{}, error);
 }
 
+QString ServiceEngine::databasePath(const QString& folder) { return QDir(folder).filePath("service.db"); }
+
 std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const Options& options,
                                                    Error* error) {
     if (sodium_init() < 0) {
         if (error) *error = Error::make(Error::ServiceError);
         return nullptr;
     }
-    const QString path = QDir(folder).filePath("service.db");
+    const QString path = databasePath(folder);
     if (options.readOnly && !QFileInfo::exists(path)) {
         if (error) {
             *error = Error::make(Error::NotInitialised);

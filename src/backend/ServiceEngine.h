@@ -89,6 +89,7 @@ public:
     static std::unique_ptr<ServiceEngine> open(const QString& folder, const Options& options,
                                                Error* error);
     static std::unique_ptr<ServiceEngine> open(const QString& folder, Error* error);
+    static QString databasePath(const QString& folder);
     ~ServiceEngine();
 
     QString folder() const { return folder_; }

@@ -1,9 +1,10 @@
 #include "realtime/ClientWorker.h"
 
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QThread>
 #include <QTimer>
+
+#include "servicewatch/ServiceFolderWatch.h"
 
 namespace realtime {
 
@@ -56,12 +57,6 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     reply->key = key;
     dataVersion_ = -1;
     paused_ = false;
-    if (!timer_) {
-        timer_ = new QTimer(this);
-        timer_->setInterval(kFallbackPollIntervalMs);
-        connect(timer_, &QTimer::timeout, this, [this] { poll(); });
-    }
-    timer_->start();
     watchService();
     // Offline messages go out right after the open's answer, before the first tick.
     QTimer::singleShot(0, this, [this, session] {
@@ -81,53 +76,55 @@ Error ClientWorker::closeSession() {
 void ClientWorker::shutdown(QThread* home) {
     shutDown_ = true;
     closeSession();
-    delete timer_;
-    timer_ = nullptr;
-    delete watcher_;
-    watcher_ = nullptr;
+    delete watch_;
+    watch_ = nullptr;
     delete recheck_;
     recheck_ = nullptr;
+    delete lateRecheck_;
+    lateRecheck_ = nullptr;
     store_.reset();
     moveToThread(home);
 }
 
 void ClientWorker::stopWatching() {
-    if (timer_) timer_->stop();
-    if (!watcher_) return;
+    if (!watch_) return;
+    watch_->stop();
     recheck_->stop();
-    const QStringList watched = watcher_->files() + watcher_->directories();
-    if (!watched.isEmpty()) watcher_->removePaths(watched);
+    lateRecheck_->stop();
+}
+
+QTimer* ClientWorker::makeRecheck(int delayMs) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(delayMs);
+    connect(timer, &QTimer::timeout, this, [this] { poll(); });
+    return timer;
 }
 
 void ClientWorker::watchService() {
-    if (!watcher_) {
-        watcher_ = new QFileSystemWatcher(this);
-        connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { changed(); });
-        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { changed(); });
-        // A writer updates the log's shared index only after writing the
-        // log: a look right at the event can come too early, a second one
-        // shortly after does not.
-        recheck_ = new QTimer(this);
-        recheck_->setSingleShot(true);
-        recheck_->setInterval(kRecheckDelayMs);
-        connect(recheck_, &QTimer::timeout, this, [this] { poll(); });
+    if (!watch_) {
+        watch_ = new servicewatch::ServiceFolderWatch(
+            Store::databasePath(dataDir_), {kWatchedFallbackPollIntervalMs, kFallbackPollIntervalMs},
+            [this](servicewatch::ServiceFolderWatch::Wake wake) {
+                if (wake == servicewatch::ServiceFolderWatch::Wake::Change) changed();
+                else poll();
+            },
+            this);
+        recheck_ = makeRecheck(kRecheckDelayMs);
+        lateRecheck_ = makeRecheck(kLateRecheckDelayMs);
     }
-    // Every commit writes the log. It goes when the last connection closes and
-    // comes back with the next one: the folder's watch sees that, and the
-    // log's watch is taken again here.
-    const QString log = Store::databasePath(dataDir_) + QStringLiteral("-wal");
-    if (!watcher_->files().contains(log) && QFileInfo::exists(log)) watcher_->addPath(log);
-    if (watcher_->directories().isEmpty()) watcher_->addPath(dataDir_);
+    watch_->start();
 }
 
 void ClientWorker::changed() {
     poll();
-    if (sessionId_ != 0) recheck_->start();
+    if (sessionId_ == 0) return;
+    recheck_->start();
+    lateRecheck_->start();
 }
 
 void ClientWorker::poll() {
     if (sessionId_ == 0 || !store_) return;
-    watchService();
     // A service folder whose database went away counts as a dropped service.
     Error error;
     if (!QFileInfo::exists(Store::databasePath(dataDir_)))

@@ -13,8 +13,11 @@
 #include "realtime/Error.h"
 #include "realtime/Store.h"
 
-class QFileSystemWatcher;
 class QTimer;
+
+namespace servicewatch {
+class ServiceFolderWatch;
+}
 
 namespace realtime {
 
@@ -51,10 +54,18 @@ struct WorkerEvents {
 class ClientWorker : public QObject {
 public:
     // Commits of other connections wake the worker through a watch on the
-    // service's write-ahead log and folder; this slow poll only backs the
-    // watch up (a file system without change events, a missed event).
+    // service's write-ahead log and folder; a poll only backs the watch up.
+    // While the watch is in place, the poll has only an event that came too
+    // early for both rechecks to catch, and an idle app should hardly wake:
+    // every 10 s. While it cannot be (a file system without change events,
+    // no watches left), the poll is what delivers: every 2 s.
+    static constexpr int kWatchedFallbackPollIntervalMs = 10000;
     static constexpr int kFallbackPollIntervalMs = 2000;
+    // A writer updates the log's shared index only after writing the log: a
+    // look right at the event can come too early, one shortly after does not,
+    // and a later one covers a writer held up in between (a busy machine).
     static constexpr int kRecheckDelayMs = 5;
+    static constexpr int kLateRecheckDelayMs = 100;
 
     ClientWorker(const ClientConfiguration& configuration, WorkerEvents events);
     ~ClientWorker() override;
@@ -75,6 +86,7 @@ private:
     void watchService();
     void changed();
     void stopWatching();
+    QTimer* makeRecheck(int delayMs);
     void deliverPending();
 
     QString dataDir_;
@@ -85,9 +97,9 @@ private:
     std::unique_ptr<Store> store_;
     std::shared_ptr<DeliveryLog> log_;
     DeliveryLog::Key key_;
-    QTimer* timer_ = nullptr;
-    QFileSystemWatcher* watcher_ = nullptr;
+    servicewatch::ServiceFolderWatch* watch_ = nullptr;
     QTimer* recheck_ = nullptr;
+    QTimer* lateRecheck_ = nullptr;
     QString clientId_;
     qint64 sessionId_ = 0;
     qint64 cursor_ = 0;

@@ -167,7 +167,8 @@ TEST_F(AdminToolTest, StatusChangesAndPushesReachTheClient) {
     client->saveObject(installation, [&](bool ok, const Error&) { saved = ok; });
     ASSERT_TRUE(waitUntil([&] { return saved; }));
     QList<QVariantMap> pushes;
-    client->setPushPollInterval(20);
+    // Another process's push wakes the app by itself: the poll behind the watch waits an hour.
+    client->setPushPollInterval(3600 * 1000);
     client->setRemoteNotificationHandler([&](const QVariantMap& p) { pushes << p; });
     const ToolRun push = admin({"push", "13800000003", "--href", "http://host/apply.html", "--title", "申请会员"});
     ASSERT_EQ(push.exitCode, 0) << push.err.toStdString();

@@ -264,15 +264,23 @@ TEST_F(ClientTest, InstallationKeepsItsTokenAndReceivesItsPushes) {
     installation->setObject("doctorProd", "deviceProfile");
     ASSERT_TRUE(save(installation).ok);
 
+    // Only the watch on the service's database can bring pushes here: the
+    // poll behind it waits an hour.
+    client->setPushPollInterval(3600 * 1000);
     QList<QVariantMap> received;
-    client->setPushPollInterval(20);
-    client->setRemoteNotificationHandler([&](const QVariantMap& p) { received << p; });
+    // A push queued while there is no handler yet (its commit's wake finds
+    // none) comes when one is set, without another commit.
     ASSERT_FALSE(service().enqueuePush(installation->objectId(),
                                        {{"href", "http://example.invalid/a"}, {"title", "T"}}));
+    QTest::qWait(200);
+    client->setRemoteNotificationHandler([&](const QVariantMap& p) { received << p; });
     ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received[0].value("href").toString(), "http://example.invalid/a");
+    ASSERT_FALSE(service().enqueuePush(installation->objectId(), {{"href", "http://example.invalid/b"}}));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received[1].value("href").toString(), "http://example.invalid/b");
     QTest::qWait(100);
-    EXPECT_EQ(received.size(), 1) << "a push is delivered once";
+    EXPECT_EQ(received.size(), 2) << "a push is delivered once";
 
     // The next launch on this device finds the same installation and token.
     client.reset();
