@@ -91,6 +91,8 @@ Client::~Client() {
 void Client::stopWorker() {
     if (workerStopped_) return;
     workerStopped_ = true;
+    // Reads still queued need not hold the quit up: only writes run from now on.
+    worker_->stop();
     if (!pending_.isEmpty())
         qInfo("realtime client %s: stopping with %d commands unfinished", qPrintable(configuration_.tag),
               int(pending_.size()));
@@ -158,11 +160,11 @@ quint64 Client::beginCommand(Done done) {
     return command;
 }
 
-void Client::dispatch(quint64 command, Work work) {
+void Client::dispatch(quint64 command, Work work, Access access) {
     if (workerStopped_) {
         later([this, command] {
             Reply reply;
-            reply.error = Error::make(kErrorServiceUnavailable, QStringLiteral("the realtime client has stopped"));
+            reply.error = ClientWorker::stopped();
             finish(command, reply);
         });
         return;
@@ -170,8 +172,8 @@ void Client::dispatch(quint64 command, Work work) {
     ClientWorker* worker = worker_.get();
     QMetaObject::invokeMethod(
         worker,
-        [this, worker, command, work = std::move(work)] {
-            const Reply reply = work(*worker);
+        [this, worker, command, access, work = std::move(work)] {
+            const Reply reply = access == Access::Read ? worker->read(work) : work(*worker);
             QMetaObject::invokeMethod(
                 this, [this, command, reply] { finish(command, reply); }, Qt::QueuedConnection);
         },
@@ -379,10 +381,10 @@ void Client::fetchConversation(const QString& conversationId, ConversationCallba
             return worker.store(nullptr)->fetchConversation(conversationId, worker.clientId(),
                                                             worker.opened(), out);
         },
-        std::move(callback));
+        std::move(callback), Access::Read);
 }
 
-void Client::runConversationCommand(ConversationWork work, ConversationCallback done) {
+void Client::runConversationCommand(ConversationWork work, ConversationCallback done, Access access) {
     run(
         [work = std::move(work)](ClientWorker& worker) {
             Reply reply;
@@ -395,7 +397,8 @@ void Client::runConversationCommand(ConversationWork work, ConversationCallback 
             ConversationPtr conversation =
                 reply.error.isError() ? nullptr : conversationFor(reply.conversations.first());
             if (done) done(conversation, reply.error);
-        });
+        },
+        access);
 }
 
 ConversationQuery Client::conversationQuery() { return ConversationQuery(this); }

@@ -117,17 +117,24 @@ private:
 
     using Work = std::function<Reply(ClientWorker&)>;
     using Done = std::function<void(const Reply&)>;
+    // What a command does to the service. A stopping client answers the reads
+    // still queued (and the one running) with an error; every write runs.
+    enum class Access { Read, Write };
 
     quint64 beginCommand(Done done);
-    void dispatch(quint64 command, Work work);
-    // Ends the worker's thread once what is queued has run; later commands fail.
+    void dispatch(quint64 command, Work work, Access access = Access::Write);
+    // Ends the worker's thread once the writes queued have run, the reads
+    // answered as stopped; later commands fail.
     void stopWorker();
     void finish(quint64 command, const Reply& reply);
-    void run(Work work, Done done) { dispatch(beginCommand(std::move(done)), std::move(work)); }
+    void run(Work work, Done done, Access access = Access::Write) {
+        dispatch(beginCommand(std::move(done)), std::move(work), access);
+    }
     // A command whose store call answers one conversation: the answer
     // refreshes this client's object of it before `done` gets it (null on an error).
     using ConversationWork = std::function<Error(ClientWorker& worker, ConversationData* out)>;
-    void runConversationCommand(ConversationWork work, ConversationCallback done);
+    void runConversationCommand(ConversationWork work, ConversationCallback done,
+                                Access access = Access::Write);
     void later(std::function<void()> call);
     bool requireOpened(const std::function<void(const Error&)>& fail);
     void setStatus(ClientStatus status);

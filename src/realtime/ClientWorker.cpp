@@ -17,13 +17,42 @@ ClientWorker::ClientWorker(const ClientConfiguration& configuration, WorkerEvent
 
 ClientWorker::~ClientWorker() = default;
 
+Error ClientWorker::stopped() {
+    return Error::make(kErrorServiceUnavailable, QStringLiteral("the realtime client has stopped"));
+}
+
 Store* ClientWorker::store(Error* error) {
     if (shutDown_) {
-        if (error) *error = Error::make(kErrorServiceUnavailable, QStringLiteral("the realtime client has stopped"));
+        if (error) *error = stopped();
         return nullptr;
     }
-    if (!store_) store_ = Store::open(dataDir_, error);
+    if (!store_) {
+        store_ = Store::open(dataDir_, error);
+        if (store_)
+            store_->setInterruptCheck([this] {
+                if (!readRunning_ || !stopping_) return false;
+                interrupted_ = true;
+                return true;
+            });
+    }
     return store_.get();
+}
+
+Reply ClientWorker::read(const std::function<Reply(ClientWorker&)>& work) {
+    Reply reply;
+    if (stopping_) {
+        reply.error = stopped();
+        return reply;
+    }
+    readRunning_ = true;
+    interrupted_ = false;
+    reply = work(*this);
+    readRunning_ = false;
+    if (interrupted_) {
+        reply = Reply();
+        reply.error = stopped();
+    }
+    return reply;
 }
 
 QStringList ClientWorker::opened() const {
@@ -124,7 +153,7 @@ void ClientWorker::changed() {
 }
 
 void ClientWorker::poll() {
-    if (sessionId_ == 0 || !store_) return;
+    if (sessionId_ == 0 || !store_ || stopping_) return;
     // A service folder whose database went away counts as a dropped service.
     Error error;
     if (!QFileInfo::exists(Store::databasePath(dataDir_)))
@@ -156,10 +185,12 @@ void ClientWorker::poll() {
 
 void ClientWorker::deliverPending() {
     // A batch already asked for the next one: that one reads on from the cursor.
-    if (nextBatchQueued_) return;
+    if (nextBatchQueued_ || stopping_) return;
     const qint64 before = cursor_;
     DeliveryBatch batch;
+    readRunning_ = true;
     const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
+    readRunning_ = false;
     if (error.isError()) return;  // the next tick tries again
     if (cursor_ == before) return;
     // The client saves the position once the app has been handed these.
@@ -173,7 +204,7 @@ void ClientWorker::deliverPending() {
         this,
         [this] {
             nextBatchQueued_ = false;
-            if (!shutDown_ && sessionId_ != 0 && store_) deliverPending();
+            if (!shutDown_ && !stopping_ && sessionId_ != 0 && store_) deliverPending();
         },
         Qt::QueuedConnection);
 }

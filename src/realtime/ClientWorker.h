@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -81,6 +82,16 @@ public:
     // Stops the poll and lets go of the connection; ends on `home`.
     void shutdown(QThread* home);
 
+    // Callable from any thread, as the client stops: a read not begun yet is
+    // answered with stopped() without running, a read running gives up, and
+    // no more deliveries are read. Sends and other writes still run: what
+    // the user sent is never dropped.
+    void stop() { stopping_ = true; }
+    bool stopping() const { return stopping_; }
+    // Runs a command that only reads the service.
+    Reply read(const std::function<Reply(ClientWorker&)>& work);
+    static Error stopped();
+
 private:
     void poll();
     void watchService();
@@ -107,6 +118,10 @@ private:
     bool paused_ = false;
     bool shutDown_ = false;
     bool nextBatchQueued_ = false;
+    std::atomic_bool stopping_ = false;
+    // Only a read may be interrupted: a write gives up nothing half-way.
+    bool readRunning_ = false;
+    bool interrupted_ = false;
 };
 
 }  // namespace realtime

@@ -85,7 +85,8 @@ void Conversation::queryMessagesBeforeId(const QString& messageId, qint64 timest
         },
         [callback](const Reply& reply) {
             if (callback) callback(reply.messages, reply.error);
-        });
+        },
+        Client::Access::Read);
 }
 
 void Conversation::markAsRead(BooleanCallback callback) {

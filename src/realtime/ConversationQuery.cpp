@@ -76,7 +76,8 @@ void ConversationQuery::findConversations(ConversationsCallback callback) const 
                 callback({}, reply.error);
             else
                 callback(client->conversationsFor(reply.conversations), {});
-        });
+        },
+        Client::Access::Read);
 }
 
 }  // namespace realtime

@@ -281,6 +281,17 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
     return store;
 }
 
+void Store::setInterruptCheck(std::function<bool()> stop) {
+    if (!ownDb_) return;  // a caller's connection is the caller's to stop
+    interruptCheck_ = std::move(stop);
+    sqlite3_progress_handler(ownDb_->getHandle(), interruptCheck_ ? kInterruptCheckSteps : 0,
+                             interruptCheck_ ? &Store::checkInterrupt : nullptr, this);
+}
+
+int Store::checkInterrupt(void* store) {
+    return static_cast<Store*>(store)->interruptCheck_() ? 1 : 0;
+}
+
 bool Store::isValidKey(const QString& key) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return pattern.match(key).hasMatch();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "realtime/ConversationData.h"
@@ -123,7 +124,15 @@ public:
 
     static bool isValidKey(const QString& key);
 
+    // While `stop` answers true, a statement of this store's own connection
+    // gives up with an error instead of running on; asked every thousand
+    // steps of a statement, on the thread running it. Without it, nothing stops.
+    void setInterruptCheck(std::function<bool()> stop);
+
 private:
+    static constexpr int kInterruptCheckSteps = 1000;
+    static int checkInterrupt(void* store);
+
     // BEGIN ... COMMIT on an own connection, a savepoint within the caller's transaction.
     class Transaction;
 
@@ -137,6 +146,8 @@ private:
     qint64 maxSequence();
 
     QString dataDir_;
+    // Outlives the connection that calls it.
+    std::function<bool()> interruptCheck_;
     std::unique_ptr<SQLite::Database> ownDb_;
     SQLite::Database* db_ = nullptr;
     bool withinCaller_ = false;

@@ -1,8 +1,15 @@
 // Opening and closing sessions: the identity seam, status, completions, kicks,
 // time-outs and a dropped service.
 #include <QFile>
+#include <QSemaphore>
+#include <QTimer>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
 
 #include "RealtimeFixture.h"
 #include "realtime/Store.h"
@@ -179,6 +186,100 @@ TEST_F(ClientSessionTest, DroppedServicePausesAndResumes) {
     ASSERT_TRUE(waitUntil([&] { return inbox(alice).resumed == 1; }));
     EXPECT_EQ(alice->status(), ClientStatus::Opened);
     EXPECT_EQ(inbox(alice).paused.size(), 1);
+}
+
+// The application quits while the client has commands queued behind a read
+// that is running: the running read gives up, the queued reads are answered as
+// stopped without running (the quit waits for none of them), and every write
+// queued runs: a message the user sent is stored.
+class QuitWhileBusyTest : public RealtimeFixture {
+protected:
+    // Lets the blocked read go on once the client tells that it is stopping,
+    // so the stop has come before the read reaches the store.
+    static void releaseOnStop(QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("stopping with"))) gate_->release();
+    }
+    static inline QSemaphore* gate_ = nullptr;
+};
+
+TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
+    ConversationPtr seeded = create(openClient("alice"), "c", {"bob"});
+    ASSERT_TRUE(seeded);
+    const QString id = seeded->conversationId();
+    {
+        // Enough messages that reading a page of them takes many steps of the store.
+        SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        Error error;
+        auto store = Store::within(db, dataDir(), &error);
+        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+        SQLite::Transaction tx(db);
+        for (int i = 0; i < 3000; ++i) {
+            Message m = Message::textMessage(QString::number(i));
+            ASSERT_FALSE(store->sendMessage(id, "alice", 0, &m).isError());
+        }
+        tx.commit();
+    }
+
+    // The worker asks which conversations are opened to the client for the
+    // reads and the join; the first ask waits at the gate.
+    QSemaphore gate, blocked;
+    gate_ = &gate;
+    std::atomic_bool armed = false;
+    std::atomic_int asked = 0;
+    ClientConfiguration config = configuration();
+    config.openedConversations = [&](const QString&) {
+        if (armed && ++asked == 1) {
+            blocked.release();
+            gate.tryAcquire(1, 30000);
+        }
+        return QStringList();
+    };
+    Client client(config);
+    ASSERT_EQ(openSync(&client, "alice").code, kErrorNone);
+    auto [conversation, fetched] = fetch(&client, id);
+    ASSERT_TRUE(conversation) << fetched.localizedDescription.toStdString();
+    armed = true;
+
+    struct Answer {
+        const char* command;
+        bool write;
+        std::optional<Error> error;
+    };
+    std::vector<Answer> answers = {{"read messages", false, {}}, {"send", true, {}},
+                                   {"fetch", false, {}},         {"join", true, {}},
+                                   {"find", false, {}},          {"mark as read", true, {}}};
+    conversation->queryMessagesWithLimit(1000, [&](QList<Message>, const Error& e) { answers[0].error = e; });
+    ASSERT_TRUE(blocked.tryAcquire(1, 30000));
+    conversation->sendMessage(Message::textMessage("sent before the quit"),
+                              [&](bool, const Error& e, const Message&) { answers[1].error = e; });
+    client.fetchConversation(id, [&](ConversationPtr, const Error& e) { answers[2].error = e; });
+    conversation->join([&](bool, const Error& e) { answers[3].error = e; });
+    client.conversationQuery().whereMembersContain("alice").findConversations(
+        [&](QList<ConversationPtr>, const Error& e) { answers[4].error = e; });
+    conversation->markAsRead([&](bool, const Error& e) { answers[5].error = e; });
+
+    const QtMessageHandler previous = qInstallMessageHandler(&QuitWhileBusyTest::releaseOnStop);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();  // the client stops as the application is about to quit
+    qInstallMessageHandler(previous);
+    gate_ = nullptr;
+
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(answers.begin(), answers.end(), [](const Answer& a) { return a.error.has_value(); });
+    }));
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.command);
+        if (answer.write) {
+            EXPECT_FALSE(answer.error->isError()) << answer.error->localizedDescription.toStdString();
+        } else {
+            EXPECT_EQ(answer.error->code, kErrorServiceUnavailable);
+            EXPECT_EQ(answer.error->localizedDescription, QStringLiteral("the realtime client has stopped"));
+        }
+    }
+    // Only the read already running and the join asked: the other reads never ran.
+    EXPECT_EQ(asked.load(), 2);
+    SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("SELECT COUNT(*) FROM rt_messages WHERE content LIKE '%sent before the quit%'").getInt(), 1);
 }
 
 TEST_F(ClientSessionTest, DefaultClientIsOneAndUsesTheDefaultConfiguration) {
