@@ -128,7 +128,8 @@ Client::Client(const Configuration& configuration)
 Client::~Client() {
     pushWatch_->stop();
     pushWake_.stop();
-    worker_.reset();  // finishes queued requests while the engine still exists
+    stopping_ = true;
+    worker_.reset();  // finishes the queued writes while the engine still exists
     engine_.reset();
 }
 
@@ -140,8 +141,15 @@ std::unique_ptr<Client> Client::create(const Configuration& configuration, Error
     // worker made the caller wait for a thread just started to be scheduled,
     // which on a busy machine took longer than the open.
     client->engine_ = ServiceEngine::open(configuration.dataDir, configuration.engineOptions, &result);
-    if (client->engine_)
+    if (client->engine_) {
         result = client->engine_->checkCredentials(configuration.applicationId, configuration.clientKey);
+        Client* self = client.get();
+        client->engine_->setInterruptCheck([self] {
+            if (!self->readRunning_ || !self->stopping_) return false;
+            self->interrupted_ = true;
+            return true;
+        });
+    }
     if (error) *error = result;
     if (result) return nullptr;
     client->loadDeviceState();
@@ -164,6 +172,7 @@ void Client::setDefaultClient(std::unique_ptr<Client> client) {
     // and other statics are gone, and could wait for ever.
     if (client && QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, client.get(), [] {
+            defaultSlot()->stopping_ = true;
             if (const int unfinished = defaultSlot()->worker_->unfinished())
                 spdlog::info("backend client: quitting with {} requests unfinished", unfinished);
             defaultSlot().reset();
@@ -173,6 +182,27 @@ void Client::setDefaultClient(std::unique_ptr<Client> client) {
 
 void Client::run(std::function<void(ServiceEngine&)> task) {
     worker_->post([this, task = std::move(task)] { task(*engine_); });
+}
+
+void Client::read(std::function<Error(ServiceEngine&)> work, std::function<void(const Error&)> answer) {
+    worker_->post([this, work = std::move(work), answer = std::move(answer)] {
+        if (stopping_) {
+            answer(stopped());
+            return;
+        }
+        readRunning_ = true;
+        interrupted_ = false;
+        const Error e = work(*engine_);
+        readRunning_ = false;
+        // Finished as the stop came: nobody is left to hand it to.
+        answer(interrupted_ || stopping_ ? stopped() : e);
+    });
+}
+
+Error Client::stopped() {
+    Error e = Error::make(Error::NetworkError);
+    e.cause = QStringLiteral("the backend client has stopped");
+    return e;
 }
 
 void Client::deliver(std::function<void()> completion) { postToGui(std::move(completion)); }
@@ -243,19 +273,23 @@ void Client::deleteObject(const ObjectPtr& object, BoolCallback callback) {
 void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
     const QString cls = object->className(), id = object->objectId();
     const QString token = sessionToken();
-    run([=, this](ServiceEngine& engine) {
-        StoredRecord record;
-        Actor actor;
-        Error e = actorFor(engine, token, &actor);
-        if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(actor, cls, id, &record);
-        deliver([=] {
-            if (!e) {
-                QHash<QString, StoredRecord> none;
-                Materializer(none).fill(object, record);
-            }
-            if (callback) callback(e ? nullptr : object, e);
+    auto record = std::make_shared<StoredRecord>();
+    read(
+        [=, this](ServiceEngine& engine) {
+            Actor actor;
+            Error e = actorFor(engine, token, &actor);
+            if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(actor, cls, id, record.get());
+            return e;
+        },
+        [=](const Error& e) {
+            deliver([=] {
+                if (!e) {
+                    QHash<QString, StoredRecord> none;
+                    Materializer(none).fill(object, *record);
+                }
+                if (callback) callback(e ? nullptr : object, e);
+            });
         });
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -269,18 +303,22 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
         return;
     }
     const QString token = sessionToken();
-    run([=, this](ServiceEngine& engine) {
-        QueryResult result;
-        Actor actor;
-        Error e = actorFor(engine, token, &actor);
-        if (!e) e = engine.find(actor, stored, &result);
-        QList<ObjectPtr> objects;
-        if (!e) {
-            Materializer m(result.included);
-            for (const StoredRecord& r : result.rows) objects << m.make(r);
-        }
-        deliver([=] { if (callback) callback(objects, e); });
-    });
+    auto result = std::make_shared<QueryResult>();
+    read(
+        [=, this](ServiceEngine& engine) {
+            Actor actor;
+            Error e = actorFor(engine, token, &actor);
+            if (!e) e = engine.find(actor, stored, result.get());
+            return e;
+        },
+        [=](const Error& e) {
+            QList<ObjectPtr> objects;
+            if (!e) {
+                Materializer m(result->included);
+                for (const StoredRecord& r : result->rows) objects << m.make(r);
+            }
+            deliver([=] { if (callback) callback(objects, e); });
+        });
 }
 
 void Client::getFirstObject(const Query& query, ObjectCallback callback) {
@@ -401,13 +439,13 @@ void Client::confirmedUsernameInBackground(std::function<void(const QString&)> c
         deliver([callback] { if (callback) callback(QString()); });
         return;
     }
-    run([=, this](ServiceEngine& engine) {
-        Actor actor;
-        const Error e = engine.actorForSession(token, &actor);
-        const bool confirmed = !e && actor.kind == Actor::Kind::User && actor.userId == user->objectId();
-        const QString username = confirmed ? user->objectForKey("username").toString() : QString();
-        deliver([callback, username] { if (callback) callback(username); });
-    });
+    auto actor = std::make_shared<Actor>();
+    read([=](ServiceEngine& engine) { return engine.actorForSession(token, actor.get()); },
+         [=](const Error& e) {
+             const bool confirmed = !e && actor->kind == Actor::Kind::User && actor->userId == user->objectId();
+             const QString username = confirmed ? user->objectForKey("username").toString() : QString();
+             deliver([callback, username] { if (callback) callback(username); });
+         });
 }
 
 void Client::logOut() { setSession(nullptr, QString()); }
@@ -670,6 +708,9 @@ void Client::pollPushes() {
     run([=, this](ServiceEngine& engine) {
         for (;;) {
             int asked = pushLooksAsked_.load();
+            // Taken only while someone can still be handed them: at a quit
+            // they stay queued for the next start.
+            if (stopping_) return;
             QList<PushMessage> messages;
             // On failure the pushes stay queued and the next look takes them.
             if (const Error e = engine.takePushes(id, &messages))

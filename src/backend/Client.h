@@ -145,6 +145,11 @@ public:
 private:
     explicit Client(const Configuration& configuration);
     void run(std::function<void(ServiceEngine&)> task);
+    // A request that only reads: `answer` (called on the worker) gets what
+    // `work` returned; once the client is stopping, it gets stopped() instead,
+    // and `work` does not run, or is interrupted. Writes (run) always run.
+    void read(std::function<Error(ServiceEngine&)> work, std::function<void(const Error&)> answer);
+    static Error stopped();
     void deliver(std::function<void()> completion);
     void setSession(const ObjectPtr& user, const QString& token);
     void persistSession();
@@ -171,6 +176,11 @@ private:
     QTimer pushWake_;
     // Looks at the push queue asked for since the one on the worker began.
     std::atomic<int> pushLooksAsked_{0};
+    // Set as the client goes; the reads still queued need not hold the quit up.
+    std::atomic_bool stopping_ = false;
+    // Used on the worker only: whether a read runs, and whether the stop interrupted it.
+    bool readRunning_ = false;
+    bool interrupted_ = false;
 };
 
 }  // namespace backend

@@ -38,6 +38,16 @@ ServiceEngine::~ServiceEngine() = default;
 
 SQLite::Database& ServiceEngine::database() { return d->storage.db(); }
 
+void ServiceEngine::setInterruptCheck(std::function<bool()> stop) {
+    interruptCheck_ = std::move(stop);
+    sqlite3_progress_handler(database().getHandle(), interruptCheck_ ? kInterruptCheckSteps : 0,
+                             interruptCheck_ ? &ServiceEngine::checkInterrupt : nullptr, this);
+}
+
+int ServiceEngine::checkInterrupt(void* engine) {
+    return static_cast<ServiceEngine*>(engine)->interruptCheck_() ? 1 : 0;
+}
+
 qint64 ServiceEngine::now() const { return d->storage.now(); }
 
 bool ServiceEngine::isValidName(const QString& name) {

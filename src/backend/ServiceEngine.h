@@ -156,6 +156,12 @@ public:
 
     SQLite::Database& database();
 
+    // While `stop` answers true, a statement gives up with an error instead of
+    // running on; asked every thousand steps of a statement, on the thread
+    // running it. The caller decides which work may be given up: a write
+    // stopped half-way rolls back whole.
+    void setInterruptCheck(std::function<bool()> stop);
+
     static bool isValidName(const QString& name);
     static QString newObjectId();
 
@@ -164,6 +170,10 @@ private:
     static std::unique_ptr<SQLite::Database> openForReading(const QString& folder, const QString& path);
     static bool makePrivateFolder(const QString& path);
     static bool makePrivateFile(const QString& path);
+    static constexpr int kInterruptCheckSteps = 1000;
+    static int checkInterrupt(void* engine);
+    // Outlives the connection that calls it.
+    std::function<bool()> interruptCheck_;
     struct Impl;
     std::unique_ptr<Impl> d;
     QString folder_;
