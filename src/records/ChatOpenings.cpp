@@ -50,12 +50,14 @@ QStringList ChatOpenings::conversationsOpenedTo(backend::ServiceEngine& engine, 
             const QString gid = department.data.value(QString::fromUtf8(keys::department::kGid)).toString();
             if (!gid.isEmpty()) opened.append(gid);
         }
-        backend::StoredRecord group;
+        // Only the group's conversation: not its patients, who may be thousands.
+        QJsonValue conversation;
         const QString groupId = pointed(doctor, keys::doctor::kInChatGroup);
         if (!groupId.isEmpty() &&
-            !engine.get(backend::Actor::service(), keys::chatgroup::kClass, groupId, &group)) {
-            const QString conversation = pointed(group, keys::chatgroup::kConversation);
-            if (!conversation.isEmpty()) opened.append(conversation);
+            !engine.fieldAsService(QString::fromUtf8(keys::chatgroup::kClass), groupId,
+                                  QString::fromUtf8(keys::chatgroup::kConversation), &conversation)) {
+            const QString id = conversation.toObject().value("objectId").toString();
+            if (!id.isEmpty()) opened.append(id);
         }
     }
     opened.removeDuplicates();
