@@ -257,11 +257,12 @@ void reportExits(const std::vector<Run>& runs) {
                 runs.size(), times[times.size() / 2], times.back(), slow, failed);
 }
 
-// CPU ticks (user + system) of a process so far, and the context switches
-// (voluntary and not) of each of its threads, by thread id.
+// CPU ticks (user + system) of a process so far, and each of its threads'
+// context switches (voluntary and not) and time on a core, by thread id.
 struct ThreadUsage {
     std::string name;
     long long switches = 0;
+    long long cpuNs = 0;  // time on a core, from the scheduler (finer than ticks)
 };
 
 struct Usage {
@@ -290,6 +291,8 @@ Usage usageOf(pid_t pid) {
             ThreadUsage thread;
             std::ifstream comm(task + "/comm");
             std::getline(comm, thread.name);
+            std::ifstream schedstat(task + "/schedstat");
+            schedstat >> thread.cpuNs;
             std::ifstream status(task + "/status");
             while (std::getline(status, line)) {
                 for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"})
@@ -360,7 +363,15 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    const double cpu = double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
+    // Nanoseconds on a core of the threads seen both times where the
+    // scheduler keeps them; the ticks (10 ms each) otherwise.
+    long long cpuNs = 0;
+    for (const auto& [tid, thread] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        cpuNs += thread.cpuNs - (earlier == before.threads.end() ? 0 : earlier->second.cpuNs);
+    }
+    const double cpu = cpuNs > 0 ? double(cpuNs) / 1e9
+                                 : double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
     std::printf("idle signed-in app over %.1f s: %.3f%% of a core (bar: < 0.1%%)\n", elapsed,
                 100.0 * cpu / elapsed);
     reportWakeUps(pid, before, after, elapsed);
