@@ -24,7 +24,10 @@
 // launch quits a varied while after its first frame (0 to 1280 ms), so most
 // quit while the start's queries run. The app's log says how many requests
 // each client still had when it quit; each launch must be gone within 2 s of
-// its quit.
+// its quit. A launch still running 2 s after its quit has its threads'
+// stacks saved beside the folders (with gdb, where installed), which are then
+// kept. The exit is timed to the process's own end: a process it started that
+// keeps its output open is noted, not waited for.
 //
 //   startup_probe --large-exit [LAUNCHES] [--patients=N] [--conversations=N] [--messages=N]
 //   (defaults: 100 launches, 20000 patients, 10000 conversations, 50000 messages)
@@ -33,6 +36,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +83,8 @@ struct Run {
     bool webEngine = false;
     int backendUnfinished = 0;   // requests the backend client still had at the quit
     int realtimeUnfinished = 0;  // commands the realtime clients still had
+    bool stacksTaken = false;     // still running 2 s after its quit: its stacks were saved
+    bool outputHeldOpen = false;  // ended, but a process it started kept its output open
 };
 
 // The number after `marker` in every line that holds it, added up.
@@ -89,17 +95,62 @@ int sumAfter(const std::string& out, const char* marker) {
     return sum;
 }
 
+// What a launch left behind it, for a closer look at a slow one.
+struct SpawnWatch {
+    // Marks the program's quit in its output; from then on it has 2 s to end.
+    const char* quitMarker = nullptr;
+    // Where the threads' states and stacks of a program still running 2 s
+    // after its quit go.
+    std::string stacksFile;
+    bool stacksTaken = false;
+    // The program ended, but something it started kept its output open.
+    bool outputHeldOpen = false;
+};
+
+std::string firstLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Each thread's state and where it waits in the kernel (a process that has
+// begun to exit has no user stacks left to show), then the user stacks.
+void saveStacks(pid_t pid, const std::string& file) {
+    {
+        std::ofstream out(file);
+        const std::string base = "/proc/" + std::to_string(pid) + "/task";
+        if (DIR* tasks = opendir(base.c_str())) {
+            while (dirent* entry = readdir(tasks)) {
+                if (entry->d_name[0] == '.') continue;
+                const std::string task = base + "/" + entry->d_name;
+                const std::string stat = firstLine(task + "/stat");
+                const auto close = stat.rfind(')');
+                out << "thread " << entry->d_name << " " << firstLine(task + "/comm") << ", state "
+                    << (close == std::string::npos ? std::string("?") : stat.substr(close + 2, 1)) << ", waits in "
+                    << firstLine(task + "/wchan") << "\n";
+                std::ifstream kernel(task + "/stack");
+                for (std::string line; std::getline(kernel, line);) out << "    " << line << "\n";
+            }
+            closedir(tasks);
+        }
+    }
+    const std::string gdb =
+        "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' >> '" + file + "' 2>&1";
+    std::system(gdb.c_str());
+}
+
 // Runs a program to its end; returns its standard output and fills `usage`.
 // A program still running `deadlineMs` after it started is killed (and fails).
+// `ended` is when the process itself ended, whoever else still holds its output.
 bool spawn(const std::vector<std::string>& args, std::string* out, long long* started, rusage* usage,
-           long long* ended = nullptr, int deadlineMs = 120000) {
+           long long* ended = nullptr, int deadlineMs = 120000, SpawnWatch* watch = nullptr) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return false;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);  // the app's log too
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
@@ -114,21 +165,60 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
         close(pipeFds[0]);
         return false;
     }
+    // The process's end, told by the kernel the moment it comes.
+    const int processFd = int(syscall(SYS_pidfd_open, pid, 0));
     const long long deadline = begin + (long long)deadlineMs * 1000000;
     auto remainingMs = [&] { return int(std::max(0LL, (deadline - nowNs()) / 1000000)); };
-    char buffer[256];
-    for (;;) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, remainingMs()) <= 0) break;  // the deadline passed
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        out->append(buffer, size_t(n));
+    char buffer[4096];
+    bool outputOpen = true, running = true;
+    long long endedAt = 0, quitSeen = 0;
+    while ((outputOpen || running) && remainingMs() > 0) {
+        pollfd p[2] = {{outputOpen ? pipeFds[0] : -1, POLLIN, 0}, {running ? processFd : -1, POLLIN, 0}};
+        // Short turns while the quit's 2 s are counted, and without a process descriptor.
+        const int turn = (watch && quitSeen) || processFd < 0 ? 50 : remainingMs();
+        if (poll(p, 2, std::min(turn, remainingMs())) < 0) break;
+        if (p[1].revents) {
+            running = false;
+            endedAt = nowNs();
+        }
+        siginfo_t info{};
+        if (processFd < 0 && running && waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            running = false;
+            endedAt = nowNs();
+        }
+        if (p[0].revents) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                outputOpen = false;
+            else
+                out->append(buffer, size_t(n));
+        }
+        if (!running && outputOpen) {
+            // What the process wrote is in the pipe already: take it, and do
+            // not wait for whoever else keeps the pipe open.
+            pollfd rest{pipeFds[0], POLLIN, 0};
+            while (poll(&rest, 1, 0) > 0 && (rest.revents & POLLIN)) {
+                const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+                if (n <= 0) break;
+                out->append(buffer, size_t(n));
+            }
+            if (watch && poll(&rest, 1, 0) == 0) watch->outputHeldOpen = true;
+            outputOpen = false;
+        }
+        if (watch && watch->quitMarker && !quitSeen && out->find(watch->quitMarker) != std::string::npos)
+            quitSeen = nowNs();
+        if (watch && running && quitSeen && !watch->stacksTaken && !watch->stacksFile.empty() &&
+            nowNs() - quitSeen > 2000000000LL) {
+            watch->stacksTaken = true;
+            saveStacks(pid, watch->stacksFile);
+        }
     }
     close(pipeFds[0]);
+    if (processFd >= 0) close(processFd);
     int status = 0;
     rusage local{};
     bool killed = false;
-    // The output can close before the process ends: wait for the end itself.
     while (wait4(pid, &status, WNOHANG, usage ? usage : &local) == 0) {
         if (nowNs() >= deadline && !killed) {
             kill(pid, SIGKILL);
@@ -136,17 +226,22 @@ bool spawn(const std::vector<std::string>& args, std::string* out, long long* st
         }
         usleep(1000);
     }
-    if (ended) *ended = nowNs();
+    if (ended) *ended = endedAt ? endedAt : nowNs();
     return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Run launchProgram(const std::vector<std::string>& args) {
+Run launchProgram(const std::vector<std::string>& args, const std::string& stacksFile = {}) {
     Run run;
     std::string out;
     long long start = 0;
     rusage usage{};
     long long ended = 0;
-    const bool exited = spawn(args, &out, &start, &usage, &ended, 30000);
+    SpawnWatch watch;
+    watch.quitMarker = "quit-ns ";
+    watch.stacksFile = stacksFile;
+    const bool exited = spawn(args, &out, &start, &usage, &ended, 30000, &watch);
+    run.stacksTaken = watch.stacksTaken;
+    run.outputHeldOpen = watch.outputHeldOpen;
     const auto at = out.find("first-paint-ns ");
     if (at == std::string::npos) return run;
     const long long painted = std::atoll(out.c_str() + at + std::strlen("first-paint-ns "));
@@ -165,8 +260,8 @@ Run launchProgram(const std::vector<std::string>& args) {
     return run;
 }
 
-Run launchOnce(const std::string& data, const std::string& device) {
-    return launchProgram({MIRVALE_APP_PATH, "--data", data, "--device", device});
+Run launchOnce(const std::string& data, const std::string& device, const std::string& stacksFile = {}) {
+    return launchProgram({MIRVALE_APP_PATH, "--data", data, "--device", device}, stacksFile);
 }
 
 Run launchBareWindow() { return launchProgram({MIRVALE_BARE_WINDOW_PATH}); }
@@ -418,12 +513,15 @@ int largeExit(int argc, char** argv) {
     for (int i = 0; i < launches; ++i) {
         const int delay = delays[i % std::size(delays)];
         setenv("MIRVALE_PROBE_QUIT_AFTER_MS", std::to_string(delay).c_str(), 1);
-        all.push_back(launchOnce(data, device));
+        const std::string stacks = root + "/stacks-launch-" + std::to_string(i + 1) + ".txt";
+        all.push_back(launchOnce(data, device, stacks));
         const Run& r = all.back();
         std::printf("launch %3d: quit %4d ms after the first frame; unfinished at the quit: backend %d, realtime %d; "
-                    "exit %.1f ms%s\n",
+                    "exit %.1f ms%s%s%s\n",
                     i + 1, delay, r.backendUnfinished, r.realtimeUnfinished, r.quitMs,
-                    r.quitMs < 0 ? " (hung, killed, or failed)" : "");
+                    r.quitMs < 0 ? " (hung, killed, or failed)" : "",
+                    r.stacksTaken ? (" (its stacks 2 s after the quit: " + stacks + ")").c_str() : "",
+                    r.outputHeldOpen ? " (a process it started kept its output open)" : "");
     }
     unsetenv("MIRVALE_PROBE_QUIT_AFTER_MS");
     std::vector<double> times;
@@ -439,7 +537,8 @@ int largeExit(int argc, char** argv) {
                 "%d quit with a request unfinished; exit median %.1f ms, slowest %.1f ms\n",
                 withinBar, launches, midQuery, times.empty() ? -1.0 : times[times.size() / 2],
                 times.empty() ? -1.0 : times.back());
-    if (getenv("MIRVALE_PROBE_KEEP")) {
+    const bool stacksTaken = std::any_of(all.begin(), all.end(), [](const Run& r) { return r.stacksTaken; });
+    if (getenv("MIRVALE_PROBE_KEEP") || stacksTaken) {
         std::printf("folders kept in %s\n", root.c_str());
         return 0;
     }
