@@ -1,14 +1,12 @@
 #include "account/HeadImageUpload.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <cmath>
 
 #include "account/AccountTexts.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
+#include "shell/BackgroundWork.h"
 #include "shell/HudHelper.h"
 #include "shell/ImageAdditional.h"
 #include "shell/Logging.h"
@@ -51,17 +49,14 @@ QImage HeadImageUpload::fittedToWidth(const QImage& upright) {
 
 void HeadImageUpload::upload(const ui::PickedImage& picked, Shape shape, const backend::ObjectPtr& record,
                              std::function<void(const Result&)> done) {
-    auto* watcher = new QFutureWatcher<Prepared>;
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, record, done] {
-        const Prepared prepared = watcher->result();
-        watcher->deleteLater();
-        if (prepared.png.isEmpty()) {
-            done({});
-            return;
-        }
-        saveRecord(record, prepared, done);
-    });
-    watcher->setFuture(QtConcurrent::run(&HeadImageUpload::prepare, picked, shape));
+    BackgroundWork::run([picked, shape] { return prepare(picked, shape); },
+                        [record, done](const Prepared& prepared) {
+                            if (prepared.png.isEmpty()) {
+                                done({});
+                                return;
+                            }
+                            saveRecord(record, prepared, done);
+                        });
 }
 
 void HeadImageUpload::saveRecord(const backend::ObjectPtr& record, const Prepared& prepared,

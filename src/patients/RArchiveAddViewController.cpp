@@ -3,15 +3,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QCoreApplication>
-#include <QFuture>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
 #include "records/RecordKeys.h"
+#include "shell/BackgroundWork.h"
 #include "shell/HudHelper.h"
 #include "shell/ImageAdditional.h"
 #include "shell/Palette.h"
@@ -178,22 +176,20 @@ RArchiveAddViewController::Encoded RArchiveAddViewController::encode(const ui::P
 void RArchiveAddViewController::storeImage(const ui::PickedImage& picked, Stored done) {
     const int thumbnailPixels = static_cast<int>(kPhotoSize * (view() ? view()->devicePixelRatioF() : 2.0));
     // Redrawing and encoding a full-size photo takes long: never on the GUI
-    // thread. The continuation runs on it, and not at all once the form is gone.
-    // Its context is the application, not the form: the pool thread that ends
-    // the encoding looks at the context and posts to it, and the form may be
-    // destroyed on the GUI thread at that very moment. Whether the form is
-    // still there is asked on the GUI thread instead.
+    // thread. What follows runs on it, and not at all once the form is gone;
+    // whether the form is still there is asked on the GUI thread, where it is
+    // destroyed.
     QPointer<RArchiveAddViewController> self(this);
-    QtConcurrent::run(&RArchiveAddViewController::encode, picked, thumbnailPixels)
-        .then(qApp, [self, done = std::move(done)](const Encoded& encoded) {
-            if (!self) return;
-            if (encoded.png.isEmpty()) return done(false, encoded, nullptr);
-            const backend::FilePtr file =
-                backend::File::fileWithName(QString::fromUtf8(patients::kPhotoFileName), encoded.png);
-            file->saveInBackground([done, encoded, file](bool succeeded, const backend::Error&) {
-                done(succeeded, encoded, file);
-            });
-        });
+    BackgroundWork::run([picked, thumbnailPixels] { return encode(picked, thumbnailPixels); },
+                        [self, done = std::move(done)](const Encoded& encoded) {
+                            if (!self) return;
+                            if (encoded.png.isEmpty()) return done(false, encoded, nullptr);
+                            const backend::FilePtr file = backend::File::fileWithName(
+                                QString::fromUtf8(patients::kPhotoFileName), encoded.png);
+                            file->saveInBackground([done, encoded, file](bool succeeded, const backend::Error&) {
+                                done(succeeded, encoded, file);
+                            });
+                        });
 }
 
 void RArchiveAddViewController::holdPhoto(const Encoded& encoded, const backend::FilePtr& file) {

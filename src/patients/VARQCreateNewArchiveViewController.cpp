@@ -1,16 +1,15 @@
 #include "patients/VARQCreateNewArchiveViewController.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
 #include "records/RecordKeys.h"
+#include "shell/BackgroundWork.h"
 #include "shell/HudHelper.h"
 #include "shell/PlaceholderTextView.h"
 #include "shell/VARQAPPContext.h"
@@ -300,28 +299,30 @@ void VARQCreateNewArchiveViewController::navigationRightButtonAction(QObject*) {
     running_ = submission;
     // The photo at full size as PNG; a large photo takes a while to encode,
     // so that runs off the GUI thread.
-    QtConcurrent::run([photo = submission->photo] {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "PNG");
-        return png;
-    }).then(qApp, [submission](const QByteArray& png) {
-        submission->file = backend::File::fileWithData(png);
-        submission->file->saveInBackground([submission](bool succeeded, const backend::Error& error) {
-            if (succeeded) {
-                saveRecord(submission);
-                return;
-            }
-            VARQCreateNewArchiveViewController* form = submission->form;
-            if (!form) return;
-            form->running_.reset();
-            form->endRequest();
-            HudHelper::getInstance().showHudOnView(form->view(), error.localizedDescription, kNoticeSeconds);
-            form->setSubmitEnabled(true);
-            emit form->submissionFinished(false);
+    BackgroundWork::run(
+        [photo = submission->photo] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            photo.save(&buffer, "PNG");
+            return png;
+        },
+        [submission](const QByteArray& png) {
+            submission->file = backend::File::fileWithData(png);
+            submission->file->saveInBackground([submission](bool succeeded, const backend::Error& error) {
+                if (succeeded) {
+                    saveRecord(submission);
+                    return;
+                }
+                VARQCreateNewArchiveViewController* form = submission->form;
+                if (!form) return;
+                form->running_.reset();
+                form->endRequest();
+                HudHelper::getInstance().showHudOnView(form->view(), error.localizedDescription, kNoticeSeconds);
+                form->setSubmitEnabled(true);
+                emit form->submissionFinished(false);
+            });
         });
-    });
 }
 
 void VARQCreateNewArchiveViewController::saveRecord(const std::shared_ptr<Submission>& submission) {
