@@ -46,7 +46,8 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
     // The worker calls these on its own thread; each hops to this client's thread.
     events.delivered = [this](DeliveryBatch batch) {
         QMetaObject::invokeMethod(
-            this, [this, batch] { handleDeliveries(batch); }, Qt::QueuedConnection);
+            this, [this, batch = std::move(batch)]() mutable { queueDeliveries(std::move(batch)); },
+            Qt::QueuedConnection);
     };
     events.kicked = [this] {
         QMetaObject::invokeMethod(this, [this] { handleKicked(); }, Qt::QueuedConnection);
@@ -276,6 +277,7 @@ void Client::openSession(const QString& clientId, bool force, BooleanCallback ca
             return;
         }
         clientId_ = clientId;
+        ++sessions_;
         log_ = reply.log;
         deliveryKey_ = reply.key;
         setStatus(ClientStatus::Opened);
@@ -334,26 +336,69 @@ QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& d
     return result;
 }
 
-void Client::handleDeliveries(const DeliveryBatch& batch) {
-    // What a closed session (or another id's) read is left for the next one.
-    const auto current = [this, &batch] {
-        return status_ != ClientStatus::Closed && status_ != ClientStatus::Initial && log_ &&
-               batch.key.clientId == clientId_;
-    };
-    for (const Delivery& delivery : batch.deliveries) {
-        if (!current()) return;
-        ConversationPtr conversation = conversationFor(delivery.conversation);
-        // Remembered right before it is handed: a message may miss an app that
-        // dies in between, but no app of this device ever gets it twice.
-        if (!log_->remember(batch.key, delivery.message.messageId(), delivery.message.sequence()))
-            continue;
-        if (delivery.message.isTyped())
-            emit didReceiveTypedMessage(conversation, delivery.message);
-        else
-            emit didReceiveCommonMessage(conversation, delivery.message);
+bool Client::isCurrent(const QueuedBatch& queued) const {
+    // What a closed session (or an earlier one, or another id's) read is left for the next one.
+    return status_ != ClientStatus::Closed && status_ != ClientStatus::Initial && log_ &&
+           queued.session == sessions_ && queued.batch.key.clientId == clientId_;
+}
+
+void Client::queueDeliveries(DeliveryBatch batch) {
+    // The worker answers an open before it reads for the new session: what
+    // comes now was read for the session open now.
+    queued_.push_back(QueuedBatch{std::move(batch), sessions_});
+    if (sliceScheduled_) return;
+    sliceScheduled_ = true;
+    QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
+}
+
+void Client::handNextSlice() {
+    sliceScheduled_ = false;
+    // A receiver turning the event loop (a modal question) comes back here;
+    // the slice under way schedules the next one when it ends.
+    if (handing_ || queued_.empty()) return;
+    handing_ = true;
+    bool batchDone = !isCurrent(queued_.front());
+    if (!batchDone) {
+        const DeliveryBatch& batch = queued_.front().batch;
+        const std::shared_ptr<DeliveryLog> log = log_;
+        const DeliveryLog::Key key = batch.key;
+        const qint64 upTo = batch.upTo;
+        const qsizetype size = batch.deliveries.size();
+        const qsizetype end = std::min<qsizetype>(size, handed_ + kDeliverySliceSize);
+        qsizetype i = handed_;
+        for (; i < end; ++i) {
+            // A receiver closed the session meanwhile: the rest is for a later one.
+            if (!isCurrent(queued_.front())) break;
+            const Delivery& delivery = batch.deliveries[i];
+            ConversationPtr conversation = conversationFor(delivery.conversation);
+            // Remembered right before it is handed: a message may miss an app that
+            // dies in between, but no app of this device ever gets it twice.
+            if (!log->remember(key, delivery.message.messageId(), delivery.message.sequence())) continue;
+            if (delivery.message.isTyped())
+                emit didReceiveTypedMessage(conversation, delivery.message);
+            else
+                emit didReceiveCommonMessage(conversation, delivery.message);
+        }
+        handed_ = i;
+        // Off this thread and off the worker's, which reads the next batches meanwhile.
+        if (log->checkpointDue()) QThreadPool::globalInstance()->start([log] { log->checkpointIfDue(); });
+        if (i < end) {
+            batchDone = true;
+        } else if (handed_ >= size) {
+            // Only now the service need not deliver these again.
+            log->savePosition(key, upTo);
+            batchDone = true;
+        }
     }
-    // Only now the service need not deliver these again.
-    if (current()) log_->savePosition(batch.key, batch.upTo);
+    if (batchDone) {
+        queued_.pop_front();
+        handed_ = 0;
+    }
+    handing_ = false;
+    if (queued_.empty() || sliceScheduled_) return;
+    // The next slice after whatever else waits (input, timers, a redraw).
+    sliceScheduled_ = true;
+    QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
 }
 
 void Client::createConversation(const QString& name, const QStringList& clientIds,

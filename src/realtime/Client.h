@@ -7,12 +7,14 @@
 #include <QStringList>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
+#include "realtime/DeliveryBatch.h"
 #include "realtime/DeliveryLog.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
@@ -26,7 +28,6 @@ class ClientWorker;
 class Conversation;
 class ConversationQuery;
 class Store;
-struct DeliveryBatch;
 struct Reply;
 
 using ConversationPtr = std::shared_ptr<Conversation>;
@@ -79,6 +80,8 @@ public:
     static constexpr double kDefaultTimeoutSeconds = 20.0;
     static void setTimeoutIntervalInSeconds(double seconds);
     static double timeoutIntervalInSeconds();
+    // How many delivered messages one turn of the event loop hands at most.
+    static constexpr int kDeliverySliceSize = 50;
 
     QString clientId() const { return clientId_; }
     ClientStatus status() const { return status_; }
@@ -142,7 +145,17 @@ private:
     void openSession(const QString& clientId, bool force, BooleanCallback callback);
     ConversationPtr conversationFor(const ConversationData& data);
     QList<ConversationPtr> conversationsFor(const QList<ConversationData>& data);
-    void handleDeliveries(const DeliveryBatch& batch);
+    // Deliveries wait in a queue and are handed a slice per turn of the
+    // event loop: a catch-up of thousands never holds the window up, and
+    // what the app does per message stays between redraws.
+    void queueDeliveries(DeliveryBatch batch);
+    void handNextSlice();
+    struct QueuedBatch {
+        DeliveryBatch batch;
+        // The session it was read for (a count of opens).
+        quint64 session = 0;
+    };
+    bool isCurrent(const QueuedBatch& queued) const;
     void handleKicked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
@@ -165,6 +178,13 @@ private:
     QHash<quint64, Pending> pending_;
     quint64 nextCommand_ = 0;
     QHash<QString, ConversationPtr> conversations_;
+    // Batches read but not yet handed in full, oldest first; `handed_`: how
+    // much of the first one is.
+    std::deque<QueuedBatch> queued_;
+    qsizetype handed_ = 0;
+    quint64 sessions_ = 0;
+    bool sliceScheduled_ = false;
+    bool handing_ = false;
     // Set by a successful open.
     std::shared_ptr<DeliveryLog> log_;
     DeliveryLog::Key deliveryKey_;

@@ -154,6 +154,8 @@ void ClientWorker::changed() {
 
 void ClientWorker::poll() {
     if (sessionId_ == 0 || !store_ || stopping_) return;
+    // The device's log takes in what the client wrote to it meanwhile.
+    if (log_) log_->checkpointIfDue();
     // A service folder whose database went away counts as a dropped service.
     Error error;
     if (!QFileInfo::exists(Store::databasePath(dataDir_)))

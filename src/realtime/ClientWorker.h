@@ -10,6 +10,7 @@
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
+#include "realtime/DeliveryBatch.h"
 #include "realtime/DeliveryLog.h"
 #include "realtime/Error.h"
 #include "realtime/Store.h"
@@ -30,14 +31,6 @@ struct Reply {
     // An open's answer: where the client remembers what it hands.
     std::shared_ptr<DeliveryLog> log;
     DeliveryLog::Key key;
-};
-
-// Messages for the app, and the position the device stands at once they are
-// handed (also when none is left to hand, as all were the client's own).
-struct DeliveryBatch {
-    DeliveryLog::Key key;
-    QList<Delivery> deliveries;
-    qint64 upTo = 0;
 };
 
 // Events the worker reports to its client, called on the worker thread.

@@ -85,7 +85,7 @@ std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir)
     // A commit survives the process being killed; only a power cut may lose the last ones.
     db->exec("PRAGMA synchronous=NORMAL");
     // Never inside remember(), between a message's line and its handing: the
-    // log is checkpointed after a batch instead.
+    // log is checkpointed on a connection of its own instead (checkpointIfDue).
     db->exec("PRAGMA wal_autocheckpoint=0");
     return db;
 }
@@ -113,6 +113,7 @@ std::shared_ptr<DeliveryLog> DeliveryLog::open(const QString& deviceDir, Error* 
     std::shared_ptr<DeliveryLog> log(new DeliveryLog());
     try {
         log->db_ = openDeliveryDatabase(deviceDir);
+        if (!deviceDir.isEmpty()) log->path_ = filePath(deviceDir);
         // Immediate: clients of one device open their logs at once, and a
         // reader turning writer would fail at once instead of waiting its turn.
         SQLite::Transaction tx(*log->db_, SQLite::TransactionBehavior::IMMEDIATE);
@@ -150,10 +151,7 @@ Error DeliveryLog::savePosition(const Key& key, qint64 sequence) {
         bindDeliveryKey(st, 1, key);
         st.bind(4, static_cast<int64_t>(sequence));
         st.exec();
-        if (++savesSinceCheckpoint_ >= kSavesBetweenCheckpoints) {
-            savesSinceCheckpoint_ = 0;
-            db_->exec("PRAGMA wal_checkpoint(PASSIVE)");
-        }
+        ++writesSinceCheckpoint_;
         return {};
     } catch (const std::exception& e) {
         return deliveryLogError(e);
@@ -163,16 +161,24 @@ Error DeliveryLog::savePosition(const Key& key, qint64 sequence) {
 bool DeliveryLog::remember(const Key& key, const QString& messageId, qint64 sequence) {
     std::lock_guard lock(mutex_);
     try {
-        SQLite::Statement st(*db_,
-                             "INSERT OR IGNORE INTO handed(service, client_id, tag, message_id, seq, at) "
-                             "VALUES(?, ?, ?, ?, ?, ?)");
+        // Prepared once: a catch-up remembers tens of thousands, one at a time.
+        if (!remember_)
+            remember_ = std::make_unique<SQLite::Statement>(
+                *db_, "INSERT OR IGNORE INTO handed(service, client_id, tag, message_id, seq, at) "
+                      "VALUES(?, ?, ?, ?, ?, ?)");
+        SQLite::Statement& st = *remember_;
+        st.reset();
         bindDeliveryKey(st, 1, key);
         st.bind(4, messageId.toStdString());
         st.bind(5, static_cast<int64_t>(sequence));
         st.bind(6, static_cast<int64_t>(QDateTime::currentMSecsSinceEpoch()));
-        return st.exec() == 1;
+        ++writesSinceCheckpoint_;
+        const bool recorded = st.exec() == 1;
+        st.reset();
+        return recorded;
     } catch (const std::exception&) {
         // Unrecorded means unhandled: the service delivers it again later.
+        if (remember_) remember_->tryReset();
         return false;
     }
 }
@@ -221,6 +227,20 @@ QStringList DeliveryLog::rememberedIds(const Key& key) {
         return {};
     }
     return ids;
+}
+
+void DeliveryLog::checkpointIfDue() {
+    if (!checkpointDue()) return;
+    std::lock_guard lock(checkpointMutex_);
+    writesSinceCheckpoint_ = 0;
+    try {
+        if (!checkpointDb_)
+            checkpointDb_ = std::make_unique<SQLite::Database>(path_.toUtf8().toStdString(), SQLite::OPEN_READWRITE);
+        // Passive: copies what no reader still needs and never waits for the writers.
+        checkpointDb_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const std::exception&) {
+        // The next one copies it.
+    }
 }
 
 }  // namespace realtime

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace realtime {
@@ -53,15 +55,28 @@ public:
     // sequence for a day (their sends failed and were not retried).
     Error forgetPassed(const Key& key);
     QStringList rememberedIds(const Key& key);
+    // Moves what the write-ahead log holds into the database once enough was
+    // written since the last time, on a connection of its own: whoever
+    // remembers and hands messages never waits for it. The client calls it
+    // on a pool thread, its worker as it polls.
+    void checkpointIfDue();
+    bool checkpointDue() const {
+        return !path_.isEmpty() && writesSinceCheckpoint_.load() >= kWritesBetweenCheckpoints;
+    }
 
 private:
     DeliveryLog() = default;
 
-    static constexpr int kSavesBetweenCheckpoints = 32;
+    static constexpr int kWritesBetweenCheckpoints = 1000;
 
     std::mutex mutex_;
     std::unique_ptr<SQLite::Database> db_;
-    int savesSinceCheckpoint_ = 0;
+    std::unique_ptr<SQLite::Statement> remember_;
+    // Empty for a log in memory (nothing to checkpoint).
+    QString path_;
+    std::atomic_int writesSinceCheckpoint_ = 0;
+    std::mutex checkpointMutex_;
+    std::unique_ptr<SQLite::Database> checkpointDb_;
 };
 
 }  // namespace realtime

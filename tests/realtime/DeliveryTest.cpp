@@ -338,6 +338,86 @@ TEST_F(DeliveryTest, StoppingDuringALongCatchUpWaitsForOneBatchNotTheBacklog) {
     EXPECT_EQ(messages.load(), kBatch);
 }
 
+// Seeds `count` messages from alice to bob, round-robin over `conversations`,
+// as another process's burst would (one transaction); their texts in order.
+QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conversations, int count) {
+    SQLite::Database db((dataDir + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+    Error error;
+    auto store = Store::within(db, dataDir, &error);
+    EXPECT_TRUE(store) << error.localizedDescription.toStdString();
+    if (!store) return {};
+    QStringList texts;
+    SQLite::Transaction tx(db);
+    for (int i = 0; i < count; ++i) {
+        Message m = Message::textMessage(QString::number(i));
+        EXPECT_FALSE(store->sendMessage(conversations[i % conversations.size()]->conversationId(), "alice", 0, &m)
+                         .isError());
+        texts << m.text();
+    }
+    tx.commit();
+    return texts;
+}
+
+// A catch-up longer than a read and than a turn's share: handed a slice a
+// turn (other events get in between), in the service's order, each message
+// once, with the conversation it belongs to; a later open on the device
+// brings none of it again.
+TEST_F(DeliveryTest, ALongCatchUpIsHandedInOrderOnceASliceATurn) {
+    Client* alice = openClient("alice");
+    const QList<ConversationPtr> conversations{create(alice, "a", {"bob"}), create(alice, "b", {"bob"}),
+                                               create(alice, "c", {"bob"})};
+    // Two reads of 500, one more, and a last slice that is not full.
+    const QStringList expected = seedBurst(dataDir(), conversations, 1000 + 3 * Client::kDeliverySliceSize + 7);
+    const QString device = newDeviceDir();
+    Client* bob = newClient(QString::fromUtf8(kDefaultClientTag), device);
+    std::optional<qsizetype> handedBeforeOtherEvents;
+    QObject::connect(bob, &Client::didReceiveTypedMessage, bob, [&] {
+        if (inbox(bob).typed.size() != 1) return;
+        QMetaObject::invokeMethod(
+            bob, [&] { handedBeforeOtherEvents = inbox(bob).typed.size(); }, Qt::QueuedConnection);
+    });
+    ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= expected.size(); }));
+    ASSERT_TRUE(handedBeforeOtherEvents.has_value());
+    EXPECT_LE(*handedBeforeOtherEvents, Client::kDeliverySliceSize);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(inbox(bob).texts(), expected);
+    for (qsizetype i = 0; i < inbox(bob).typed.size(); ++i)
+        ASSERT_EQ(inbox(bob).conversations[i]->conversationId(), inbox(bob).typed[i].conversationId()) << i;
+
+    ASSERT_EQ(closeSync(bob).code, kErrorNone);
+    ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+    send(conversations[0], Message::textMessage("after"));
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() > expected.size(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(inbox(bob).texts(), expected + QStringList{"after"});
+}
+
+// A receiver that closes the session in the middle of a slice (waiting for
+// the close, as a question to the person would) leaves the rest of the slice
+// to the next session: nothing is lost, nothing comes twice.
+TEST_F(DeliveryTest, AReceiverClosingMidSliceLeavesTheRestToTheNextSession) {
+    Client* alice = openClient("alice");
+    const QList<ConversationPtr> conversations{create(alice, "a", {"bob"})};
+    const QStringList expected = seedBurst(dataDir(), conversations, 3 * Client::kDeliverySliceSize);
+    Client* bob = newClient(QString::fromUtf8(kDefaultClientTag), newDeviceDir());
+    const qsizetype closeAt = Client::kDeliverySliceSize + Client::kDeliverySliceSize / 2;
+    bool closed = false;
+    QObject::connect(bob, &Client::didReceiveTypedMessage, bob, [&] {
+        if (inbox(bob).typed.size() != closeAt) return;
+        closed = closeSync(bob).code == kErrorNone;
+    });
+    ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    waitUntil([] { return false; }, 200);
+    ASSERT_EQ(inbox(bob).typed.size(), closeAt) << "a closed session hands nothing more";
+
+    ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= expected.size(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(inbox(bob).texts(), expected);
+}
+
 // The clients of one device (the chat's and the consultations') open the
 // device's log at the same moment on a first start: each gets it, and all
 // of them share what one remembers.

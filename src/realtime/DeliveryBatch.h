@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+
+#include "realtime/ConversationData.h"
+#include "realtime/DeliveryLog.h"
+
+namespace realtime {
+
+// Messages for the app, and the position the device stands at once they are
+// handed (also when none is left to hand, as all were the client's own).
+struct DeliveryBatch {
+    DeliveryLog::Key key;
+    QList<Delivery> deliveries;
+    qint64 upTo = 0;
+};
+
+}  // namespace realtime
