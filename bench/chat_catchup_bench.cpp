@@ -11,7 +11,8 @@
 //   gui_stall_ms  the longest the GUI thread went without turning its event
 //                 loop meanwhile (worst iteration)
 // Then every conversation's badge is checked against the service's unread
-// count for the doctor, and the rows on show against the badges they draw.
+// count for the doctor, the total against their sum, and the rows on show
+// against the badges they draw.
 // A badge that differs fails the benchmark (named on stderr, exit status 1).
 #include <QApplication>
 #include <QDir>
@@ -160,10 +161,15 @@ int wrongBadges(chatkit::ConversationListController& list, const QHash<QString, 
             std::fprintf(stderr, "conversation %s: %s %s, the service counts %s\n", qPrintable(id), qPrintable(what),
                          qPrintable(shown), qPrintable(counted));
     };
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    int total = 0;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        total += it.value();
         if (kit.unreadCountForConversationId(it.key()) != it.value())
             report(it.key(), "badge", QString::number(kit.unreadCountForConversationId(it.key())),
                    QString::number(it.value()));
+    }
+    if (kit.totalUnreadCount() != total)
+        report(QStringLiteral("(all)"), "total", QString::number(kit.totalUnreadCount()), QString::number(total));
     const QList<realtime::ConversationPtr> rows = list.conversations();
     for (const ui::IndexPath& path : list.tableView()->indexPathsForVisibleRows()) {
         auto* cell = static_cast<chatkit::ConversationListCell*>(list.tableView()->cellForRowAtIndexPath(path));

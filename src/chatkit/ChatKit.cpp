@@ -57,15 +57,31 @@ ChatKit::ChatKit()
     : service_(std::make_unique<ConversationService>(*this)),
       requests_(std::make_shared<ProfileRequests>()),
       profileWorker_(std::make_unique<QThreadPool>()),
-      alive_(std::make_shared<bool>(true)) {
+      alive_(std::make_shared<bool>(true)),
+      recentChangeTimer_(new QTimer(this)),
+      recentListSaveTimer_(new QTimer(this)),
+      recentListWriter_(std::make_unique<QThreadPool>()) {
     // Lookups of one batch wait on each other in the program; batches go one at a time too.
     profileWorker_->setMaxThreadCount(1);
+    // One writer: the writes of the recent list happen in the order they were queued.
+    recentListWriter_->setMaxThreadCount(1);
+    recentChangeTimer_->setSingleShot(true);
+    recentChangeTimer_->setInterval(kRecentChangeDelayMs);
+    connect(recentChangeTimer_, &QTimer::timeout, this, &ChatKit::flushRecentChange);
+    recentListSaveTimer_->setSingleShot(true);
+    connect(recentListSaveTimer_, &QTimer::timeout, this, [this] {
+        if (recentListWrites_ == 0 && recentListDirty_) queueRecentListWrite();
+    });
+    // The last list reaches its file before the program ends.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                &ChatKit::finishRecentListWrites);
 }
 
 ChatKit::~ChatKit() {
     *alive_ = false;
     // A change still waiting for its save is not lost.
-    if (recentChangePending_) saveRecentList();
+    finishRecentListWrites();
     waitForProfileWorker();
     if (client_) delete client_.data();
 }
@@ -140,8 +156,10 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
     // A fresh session each time: the previous client may be closed, kicked or another id's.
     if (client_) retireClient(client_);
     if (clientId != clientId_) {
+        // The list of the id before is written as it stands.
+        if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
         clearRecentList();
-        unread_.clear();
+        clearUnread();
         movedAt_.clear();
         emit recentConversationsChanged();
     }
@@ -181,9 +199,10 @@ void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
     QPointer<realtime::Client> closing = client_;
     client_->close([this, closing, callback](bool succeeded, const realtime::Error& error) {
         if (closing == client_ && succeeded) {
+            if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
             clientId_.clear();
             clearRecentList();
-            unread_.clear();
+            clearUnread();
             movedAt_.clear();
             emit recentConversationsChanged();
             unreadChanged();
@@ -348,22 +367,90 @@ QString ChatKit::recentListPath() const {
     return QDir(deviceFolder_).filePath(QStringLiteral("chatkit/recent-%1.json").arg(QString::fromLatin1(hash.left(32))));
 }
 
-void ChatKit::saveRecentList() const {
-    const QString path = recentListPath();
-    if (path.isEmpty()) return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QJsonArray ids;
-    for (const auto& conversation : recentConversations()) ids.append(conversation->conversationId());
-    QSaveFile file(path);
+ChatKit::RecentListSnapshot ChatKit::recentListSnapshot() const {
+    RecentListSnapshot snapshot;
+    snapshot.path = recentListPath();
+    if (snapshot.path.isEmpty()) return snapshot;
+    const QList<realtime::ConversationPtr> list = recentConversations();
+    snapshot.ids.reserve(list.size());
+    for (const auto& conversation : list) snapshot.ids.append(conversation->conversationId());
+    return snapshot;
+}
+
+void ChatKit::writeRecentList(const RecentListSnapshot& snapshot) {
+    QDir().mkpath(QFileInfo(snapshot.path).absolutePath());
+    QSaveFile file(snapshot.path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"), ids}}).toJson(QJsonDocument::Compact));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"), QJsonArray::fromStringList(snapshot.ids)}})
+                   .toJson(QJsonDocument::Compact));
     file.commit();
+}
+
+void ChatKit::saveRecentList() {
+    recentListDirty_ = true;
+    if (recentListWrites_ == 0) writeRecentListSoon();
+}
+
+void ChatKit::writeRecentListSoon() {
+    // A change on its own is written at once; a burst's list at most a few
+    // times a second (each write copies every id on this thread).
+    if (recentListSaveTimer_->isActive()) return;
+    const qint64 since = lastRecentListWrite_.isValid() ? lastRecentListWrite_.elapsed() : kRecentListWriteIntervalMs;
+    if (since >= kRecentListWriteIntervalMs)
+        queueRecentListWrite();
+    else
+        recentListSaveTimer_->start(int(kRecentListWriteIntervalMs - since));
+}
+
+void ChatKit::queueRecentListWrite() {
+    recentListDirty_ = false;
+    recentListSaveTimer_->stop();
+    lastRecentListWrite_.start();
+    RecentListSnapshot snapshot = recentListSnapshot();
+    if (snapshot.path.isEmpty()) return;
+    lastQueuedRecentList_ = snapshot;
+    ++recentListWrites_;
+    std::shared_ptr<bool> alive = alive_;
+    ChatKit* kit = this;
+    recentListWriter_->start([snapshot = std::move(snapshot), alive, kit] {
+        writeRecentList(snapshot);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, kit] {
+                if (*alive) kit->recentListWritten();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChatKit::recentListWritten() {
+    if (recentListWrites_ > 0) --recentListWrites_;
+    // What changed while it was written goes next, as it is then.
+    if (recentListWrites_ == 0 && recentListDirty_) writeRecentListSoon();
+}
+
+void ChatKit::finishRecentListWrites() {
+    if (recentChangePending_) {
+        recentChangePending_ = false;
+        recentChangeTimer_->stop();
+        recentListDirty_ = true;
+    }
+    if (recentListDirty_) queueRecentListWrite();
+    recentListWriter_->waitForDone();
+    recentListWrites_ = 0;
 }
 
 void ChatKit::loadRecentList() {
     QStringList saved;
-    QFile file(recentListPath());
-    if (file.open(QIODevice::ReadOnly)) {
+    const QString path = recentListPath();
+    QFile file(path);
+    // A change not written yet (a sign-in again right after a burst) is the
+    // list kept now; a write may still be under way: the list queued last is
+    // what the file will say.
+    if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
+    if (!path.isEmpty() && path == lastQueuedRecentList_.path) {
+        saved = lastQueuedRecentList_.ids;
+    } else if (file.open(QIODevice::ReadOnly)) {
         const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
         for (const QJsonValue& id : ids) saved.append(id.toString());
     }
@@ -435,12 +522,12 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
             for (const auto& conversation : list) {
                 const QString id = conversation->conversationId();
                 if (id == activeConversationId_)
-                    unread_.insert(id, 0);
+                    setUnread(id, 0);
                 else if (serviceCountsUnread())
                     // The service's count covers what earlier sessions received and never read.
-                    unread_.insert(id, conversation->unreadMessagesCount());
+                    setUnread(id, conversation->unreadMessagesCount());
                 else
-                    unread_.insert(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
+                    setUnread(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
             }
             QStringList people;
             for (const auto& conversation : list) {
@@ -478,7 +565,9 @@ void ChatKit::setRecentList(const QList<realtime::ConversationPtr>& list) {
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         const quint64 stamp = ++lastStamp_;
         recentByStamp_.emplace(stamp, *it);
-        recentStamps_.insert((*it)->conversationId(), stamp);
+        const QString id = (*it)->conversationId();
+        if (!recentStamps_.contains(id)) unreadTotal_ += unread_.value(id);
+        recentStamps_.insert(id, stamp);
     }
     recentInOrder_ = list;
 }
@@ -487,6 +576,7 @@ void ChatKit::clearRecentList() {
     recentByStamp_.clear();
     recentStamps_.clear();
     recentInOrder_.reset();
+    unreadTotal_ = 0;
 }
 
 void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
@@ -502,6 +592,9 @@ void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
             return;
         }
         recentByStamp_.erase(*found);
+    } else {
+        // Newly listed: its count joins the total.
+        unreadTotal_ += unread_.value(id);
     }
     const quint64 stamp = ++lastStamp_;
     recentByStamp_.emplace(stamp, conversation);
@@ -511,15 +604,19 @@ void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
 }
 
 void ChatKit::recentChanged() {
-    // A burst of deliveries (a session's offline messages) saves and redraws once.
+    // A burst of deliveries (a session's offline messages) saves and redraws once a frame.
     if (recentChangePending_) return;
     recentChangePending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        recentChangePending_ = false;
-        saveRecentList();
-        emit recentConversationsChanged();
-        unreadChanged();
-    });
+    recentChangeTimer_->start();
+}
+
+void ChatKit::flushRecentChange() {
+    if (!recentChangePending_) return;
+    recentChangePending_ = false;
+    recentChangeTimer_->stop();
+    saveRecentList();
+    emit recentConversationsChanged();
+    unreadChanged();
 }
 
 void ChatKit::insertRecentConversation(const realtime::ConversationPtr& conversation) {
@@ -532,6 +629,7 @@ void ChatKit::insertRecentConversation(const realtime::ConversationPtr& conversa
 void ChatKit::removeRecentConversation(const QString& conversationId) {
     const auto found = recentStamps_.find(conversationId);
     if (found == recentStamps_.end()) return;
+    unreadTotal_ -= unread_.value(conversationId);
     recentByStamp_.erase(*found);
     recentStamps_.erase(found);
     recentInOrder_.reset();
@@ -546,10 +644,18 @@ int ChatKit::unreadCountForConversationId(const QString& conversationId) const {
     return unread_.value(conversationId);
 }
 
-int ChatKit::totalUnreadCount() const {
-    int total = 0;
-    for (const auto& [stamp, conversation] : recentByStamp_) total += unread_.value(conversation->conversationId());
-    return total;
+int ChatKit::totalUnreadCount() const { return unreadTotal_; }
+
+void ChatKit::setUnread(const QString& conversationId, int count) {
+    int& stored = unread_[conversationId];
+    // Only the listed conversations count in the total.
+    if (recentStamps_.contains(conversationId)) unreadTotal_ += count - stored;
+    stored = count;
+}
+
+void ChatKit::clearUnread() {
+    unread_.clear();
+    unreadTotal_ = 0;
 }
 
 bool ChatKit::serviceCountsUnread() { return realtime::Client::userOptions().unreadCountsEnabled; }
@@ -569,7 +675,7 @@ void ChatKit::setActiveConversationController(ConversationViewController* contro
 void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversation) {
     if (!conversation) return;
     const bool had = unread_.value(conversation->conversationId()) > 0;
-    unread_.insert(conversation->conversationId(), 0);
+    setUnread(conversation->conversationId(), 0);
     if (isOpened()) conversation->markAsRead({});
     if (had) {
         emit recentConversationsChanged();
@@ -579,7 +685,7 @@ void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversati
 
 void ChatKit::increaseUnreadCount(const realtime::ConversationPtr& conversation) {
     if (!conversation) return;
-    unread_.insert(conversation->conversationId(), unread_.value(conversation->conversationId()) + 1);
+    setUnread(conversation->conversationId(), unread_.value(conversation->conversationId()) + 1);
     emit recentConversationsChanged();
     unreadChanged();
 }
@@ -595,13 +701,13 @@ void ChatKit::syncBadge(ui::ViewController* controller) {
 void ChatKit::receive(const realtime::ConversationPtr& conversation, const realtime::Message& message) {
     const QString id = conversation->conversationId();
     if (id == activeConversationId_) {
-        unread_.insert(id, 0);
+        setUnread(id, 0);
         conversation->markAsRead({});
     } else if (serviceCountsUnread()) {
         // A delivery carries the service's count as of its delivery, this message included.
-        unread_.insert(id, conversation->unreadMessagesCount());
+        setUnread(id, conversation->unreadMessagesCount());
     } else {
-        unread_.insert(id, unread_.value(id) + 1);
+        setUnread(id, unread_.value(id) + 1);
     }
     // A conversation new to the list shows its peer, who need not be the sender
     // (a line from this person's other device).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include "realtime/Client.h"
 
 class QThreadPool;
+class QTimer;
 
 namespace chatkit {
 
@@ -159,7 +161,25 @@ private:
     // `movesBefore`: the move count when the first page was asked for.
     void loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                         QList<realtime::ConversationPtr> found);
-    void saveRecentList() const;
+    // The recent list goes to its file on a thread of its own, off the GUI
+    // thread: the GUI thread only copies the ids. One write is under way at
+    // a time and the newest list is written last.
+    struct RecentListSnapshot {
+        QString path;
+        QStringList ids;
+    };
+    RecentListSnapshot recentListSnapshot() const;
+    static void writeRecentList(const RecentListSnapshot& snapshot);
+    // The list changed: written once the write under way has ended.
+    void saveRecentList();
+    void writeRecentListSoon();
+    // Takes the list as it is now and queues its write behind the others.
+    void queueRecentListWrite();
+    void recentListWritten();
+    // Queues what is not written yet and waits for every write (at quit).
+    void finishRecentListWrites();
+    // Saves and tells the screens of the changes since the last time.
+    void flushRecentChange();
     QString recentListPath() const;
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
@@ -172,6 +192,10 @@ private:
     // Newest change first; the service's time stamps tie within a millisecond.
     static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
     void unreadChanged();
+    // Every change of a count goes through here, so the total stays the sum
+    // of the listed conversations' counts without adding them up each time.
+    void setUnread(const QString& conversationId, int count);
+    void clearUnread();
     // With the realtime unread option on (opening a session turns it on), the
     // service keeps each conversation's count, read marks included, and the
     // component shows it; should someone turn it off, the component counts
@@ -216,6 +240,7 @@ private:
     quint64 lastStamp_ = 0;
     mutable std::optional<QList<realtime::ConversationPtr>> recentInOrder_;
     QHash<QString, int> unread_;
+    int unreadTotal_ = 0;
     // When each conversation last moved to the top (a count of moves): the
     // ones that moved while the list was being read keep their place above it.
     QHash<QString, quint64> movedAt_;
@@ -226,6 +251,17 @@ private:
     QList<realtime::BooleanCallback> openWaiters_;
     bool askingToReconnect_ = false;
     bool recentChangePending_ = false;
+    // A burst of deliveries saves and redraws once a frame.
+    static constexpr int kRecentChangeDelayMs = 16;
+    QTimer* recentChangeTimer_ = nullptr;
+    static constexpr int kRecentListWriteIntervalMs = 250;
+    QTimer* recentListSaveTimer_ = nullptr;
+    QElapsedTimer lastRecentListWrite_;
+    std::unique_ptr<QThreadPool> recentListWriter_;
+    bool recentListDirty_ = false;
+    int recentListWrites_ = 0;
+    // The last list queued for writing: what its file holds once the writes end.
+    RecentListSnapshot lastQueuedRecentList_;
 
     ConversationSelectedHook selected_;
     ConversationDeletedHook deleted_;

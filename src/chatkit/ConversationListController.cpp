@@ -18,9 +18,9 @@ void ConversationListController::viewDidLoad() {
     table_->setDataSource(this);
     table_->setDelegate(this);
     ChatKit& kit = ChatKit::sharedInstance();
+    // Every change of the unread counts comes with this signal: one reload for both.
     connect(&kit, &ChatKit::recentConversationsChanged, this, &ConversationListController::refresh);
     connect(&kit, &ChatKit::profilesUpdated, this, &ConversationListController::profilesUpdated);
-    connect(&kit, &ChatKit::totalUnreadCountChanged, this, &ConversationListController::refresh);
     viewWillLayoutSubviews();
     refresh();
 }

@@ -5,6 +5,12 @@
 #include "chatkit/ConversationListCell.h"
 #include "chatkit/ConversationListController.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 
 #include "realtime/Store.h"
@@ -70,6 +76,24 @@ protected:
         return counts;
     }
 
+    // The ids the device keeps as "me"'s recent list, as read from its file.
+    QStringList keptIds() const {
+        const QByteArray hash = QCryptographicHash::hash("me", QCryptographicHash::Sha256).toHex();
+        QFile file(QDir(deviceDir()).filePath(
+            QStringLiteral("chatkit/recent-%1.json").arg(QString::fromLatin1(hash.left(32)))));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList ids;
+        for (const QJsonValue& id : QJsonDocument::fromJson(file.readAll()).object().value("conversations").toArray())
+            ids << id.toString();
+        return ids;
+    }
+
+    static QStringList idsOf(const QList<ConversationPtr>& list) {
+        QStringList ids;
+        for (const auto& c : list) ids << c->conversationId();
+        return ids;
+    }
+
     static chatkit::ConversationListCell* cellAt(chatkit::ConversationListController* list, int row) {
         return static_cast<chatkit::ConversationListCell*>(list->tableView()->cellForRowAtIndexPath({0, row}));
     }
@@ -130,6 +154,44 @@ TEST_F(ConversationListDeliveryTest, AConversationNewToTheListShowsItsPeersNameW
         auto* top = cellAt(list, 0);
         return top && top->nameLabel()->text() == "Dr Nine";
     }));
+}
+
+// The device keeps the list as shown: after a burst, once its writes are
+// done, and when the program ends right after a burst, before the list's
+// next redraw (the last write is finished, not lost behind an older one).
+TEST_F(ConversationListDeliveryTest, TheKeptListIsTheShownOneAfterABurstAndWhenQuittingRightAfterOne) {
+    constexpr int kCount = 30;
+    const QStringList ids = makeConversations(kCount);
+    chatkit::ConversationListController* list = showList();
+    ASSERT_EQ(openKit("me").code, 0);
+    int delivered = 0;
+    QObject::connect(&kit(), &ChatKit::messageReceived, [&] { ++delivered; });
+    const auto burst = [&](int count, int step, const QString& text) {
+        // Each burst visits the conversations in an order of its own.
+        for (int i = 0; i < count; ++i) {
+            const int c = (i * step) % kCount;
+            say(ids[c], QStringLiteral("p%1").arg(c), text.arg(i));
+        }
+        return ids[((count - 1) * step) % kCount];
+    };
+
+    const QString lastOfFirst = burst(240, 7, QStringLiteral("first %1"));
+    ASSERT_TRUE(waitUntil([&] {
+        return delivered == 240 && idsOf(list->conversations()) == idsOf(kit().recentConversations());
+    }));
+    const QStringList shown = idsOf(list->conversations());
+    ASSERT_EQ(shown.size(), kCount);
+    EXPECT_EQ(shown.first(), lastOfFirst);
+    ASSERT_TRUE(waitUntil([&] { return keptIds() == shown; }));
+
+    const QString lastOfSecond = burst(120, 11, QStringLiteral("second %1"));
+    ASSERT_TRUE(waitUntil([&] { return delivered == 360; }));
+    const QStringList atQuit = idsOf(kit().recentConversations());
+    ASSERT_EQ(atQuit.first(), lastOfSecond);
+    ASSERT_NE(atQuit, shown);
+    host_.reset();
+    ChatKit::destroySharedInstance();
+    EXPECT_EQ(keptIds(), atQuit);
 }
 
 // Away while a burst arrives in every conversation (one of them read before
