@@ -7,6 +7,10 @@
 //   names_ms            from the same moment until every row has its peer's name
 //   names_gui_stall_ms  the longest the GUI thread went without turning its
 //                       event loop while the names came (worst iteration)
+//   cold_paint_ms       the first frame of the process's first window, an
+//                       open before the iterations: it pays once for what any
+//                       first frame pays (fonts, text shaping, style), which in
+//                       the app the window's bars have paid before the list opens
 #include <QApplication>
 #include <algorithm>
 #include <QBuffer>
@@ -194,6 +198,18 @@ World& world() {
     return *worldSlot();
 }
 
+// The list screen in a phone-sized window, on show as a tab shows it.
+chatkit::ConversationListController* openList(QWidget& host) {
+    host.resize(375, 667);
+    auto* list = new chatkit::ConversationListController(&host);
+    list->view()->setParent(&host);
+    list->view()->setGeometry(0, 0, 375, 667);
+    list->beginAppearanceTransition(true, false);
+    host.show();
+    list->endAppearanceTransition();
+    return list;
+}
+
 bool allNamesShown(chatkit::ConversationListController& list) {
     const QList<realtime::ConversationPtr> rows = list.conversations();
     if (rows.size() != kPeople) return false;
@@ -214,6 +230,17 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     double paintTotal = 0;
     double worstStall = 0;
     int rowsOnShow = 0;
+    // Not one of the iterations: their mean would depend on their number.
+    double coldPaint = 0;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QWidget host;
+        openList(host);
+        QPixmap first = host.grab();
+        coldPaint = timer.nsecsElapsed() / 1e6;
+        benchmark::DoNotOptimize(first);
+    }
     for (auto _ : state) {
         kit.removeAllCachedProfiles();
         mirvale::forgetParticipantProfiles();
@@ -229,13 +256,7 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         QWidget host;
-        host.resize(375, 667);
-        auto* list = new chatkit::ConversationListController(&host);
-        list->view()->setParent(&host);
-        list->view()->setGeometry(0, 0, 375, 667);
-        list->beginAppearanceTransition(true, false);
-        host.show();
-        list->endAppearanceTransition();
+        chatkit::ConversationListController* list = openList(host);
         // What a chat sign-in asks for: every peer of the recent list, newest first.
         kit.fetchProfilesForClientIds(w.peersNewestFirst);
         QPixmap first = host.grab();
@@ -266,6 +287,7 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
     state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
     state.counters["names_gui_stall_ms"] = worstStall;
+    state.counters["cold_paint_ms"] = coldPaint;
     state.counters["rows"] = kPeople;
     state.counters["cells"] = rowsOnShow;
 }
