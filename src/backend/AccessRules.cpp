@@ -53,7 +53,10 @@ ReadAccess AccessRules::readAccess(const StoredRecord& record) const {
 }
 
 std::optional<StoredRecord> AccessRules::visible(const StoredRecord& record) const {
-    const ReadAccess access = readAccess(record);
+    return visibleAs(record, readAccess(record));
+}
+
+std::optional<StoredRecord> AccessRules::visibleAs(const StoredRecord& record, const ReadAccess& access) {
     if (!access.any()) return std::nullopt;
     StoredRecord shown = record;
     if (access.level == ReadAccess::Level::Fields) {

@@ -80,6 +80,8 @@ public:
     ReadAccess readAccess(const StoredRecord& record) const;
     // The record as the caller may see it, or nothing.
     std::optional<StoredRecord> visible(const StoredRecord& record) const;
+    // The same, for a caller whose access to the record is already known.
+    static std::optional<StoredRecord> visibleAs(const StoredRecord& record, const ReadAccess& access);
 
     Error checkSave(const SaveOp& op, const std::optional<StoredRecord>& existing, const QString& creator) const;
     Error checkDelete(const StoredRecord& existing, const QString& creator) const;

@@ -80,10 +80,29 @@ Error RecordStore::checkFileSave(const Actor& actor, qint64 bytes) {
     return AccessRules(table(), context).checkFileSave(bytes);
 }
 
-RuleContext RecordStore::contextFor(const Actor& actor) {
+RuleContext RecordStore::contextFor(const Actor& actor, std::shared_ptr<RuleContext::Memo> memo) {
     return RuleContext(
         actor, [this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); },
-        [this](const QString& c, const QString& k, const QJsonValue& v) { return findEqual(c, k, v); });
+        [this](const QString& c, const QString& k, const QJsonValue& v) { return findEqual(c, k, v); },
+        std::move(memo));
+}
+
+RuleContext RecordStore::readingContextFor(const Actor& actor, bool ownSnapshot) {
+    // Inside another's transaction the data may be changing under the read.
+    if (!ownSnapshot || actor.kind != Actor::Kind::User) return contextFor(actor);
+    // Read inside the snapshot, so it names the state the rules will see.
+    qint64 dataVersion = 0;
+    {
+        S::Use q(storage_, "PRAGMA data_version");
+        if (q->executeStep()) dataVersion = q->getColumn(0).getInt64();
+    }
+    const qint64 changes = storage_.db().getTotalChanges();
+    ReadMemo& kept = readMemo_;
+    const bool same = kept.memo && kept.dataVersion == dataVersion && kept.changes == changes &&
+                      kept.actor.kind == actor.kind && kept.actor.userId == actor.userId &&
+                      kept.actor.deviceKey == actor.deviceKey;
+    if (!same) kept = ReadMemo{actor, dataVersion, changes, std::make_shared<RuleContext::Memo>()};
+    return contextFor(actor, kept.memo);
 }
 
 Error RecordStore::checkDevice(const Actor& actor, const SaveOp& op, bool exists) {
@@ -207,7 +226,7 @@ Error RecordStore::get(const Actor& actor, const QString& className, const QStri
     if (!ServiceEngine::isValidName(className)) return Error::make(Error::InvalidName);
     try {
         S::Transaction tx(storage_, false);
-        const RuleContext context = contextFor(actor);
+        const RuleContext context = readingContextFor(actor, tx.ownsSnapshot());
         const AccessRules rules(table(), context);
         const auto found = storage_.loadRecord(className, objectId);
         // What the caller may not read is, to the caller, not there.
@@ -271,7 +290,7 @@ Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, 
             ++skipped;
             continue;
         }
-        *rows << *rules.visible(row);
+        *rows << *AccessRules::visibleAs(row, access);
     }
     return {};
 }
@@ -290,7 +309,7 @@ Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResul
         // a lone statement is one already.
         std::optional<S::Transaction> tx;
         if (filtered || !query.includes.isEmpty()) tx.emplace(storage_, false);
-        const RuleContext context = contextFor(actor);
+        const RuleContext context = readingContextFor(actor, tx && tx->ownsSnapshot());
         const AccessRules rules(table(), context);
         if (Error e = runQuery(query, rules, filtered, limit, skip, &result->rows)) return e;
         // Includes: walk each dotted path level by level; one statement per class and level.

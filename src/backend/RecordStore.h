@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "backend/Error.h"
+#include "backend/RuleContext.h"
 #include "backend/ServiceTypes.h"
 #include "backend/StoredQuery.h"
 
@@ -44,7 +45,10 @@ public:
 private:
     static bool namesValid(const SaveOp& op);
     std::shared_ptr<const AccessRuleTable> table() const;
-    RuleContext contextFor(const Actor& actor);
+    RuleContext contextFor(const Actor& actor, std::shared_ptr<RuleContext::Memo> memo = nullptr);
+    // For a read in a snapshot of its own: what the rules remembered for the
+    // same caller's last read, while the data is as it was then.
+    RuleContext readingContextFor(const Actor& actor, bool ownSnapshot);
     QList<StoredRecord> findEqual(const QString& className, const QString& key, const QJsonValue& value);
     // Rows of `query` as `rules` let its caller see them; `filtered` is false
     // for the service's own side, which sees everything. A negative limit
@@ -56,6 +60,18 @@ private:
 
     ServiceStorage& storage_;
     std::shared_ptr<const AccessRuleTable> rules_;
+
+    // A caller's rule work is the same for every request until something is
+    // written: a sign-in's lookups (a thousand ids a query, a dozen queries)
+    // would otherwise read the caller's whole chat group once per query.
+    struct ReadMemo {
+        Actor actor;
+        // The data's state: other connections' commits, and this one's changes.
+        qint64 dataVersion = -1;
+        qint64 changes = -1;
+        std::shared_ptr<RuleContext::Memo> memo;
+    };
+    ReadMemo readMemo_;
 };
 
 }  // namespace backend

@@ -3,7 +3,10 @@
 // What an access rule sees of one request: who asks, and the stored records
 // as they are (not filtered by any rule). One context lives for one request,
 // so what a rule works out about the caller (its profile, its groups) can be
-// remembered and reused for every row the request touches.
+// remembered and reused for every row the request touches. A read may be
+// handed what an earlier read of the same caller remembered, when nothing has
+// been written since: what is remembered depends on the caller and the
+// stored data only.
 
 #include <QHash>
 #include <QJsonValue>
@@ -13,6 +16,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "backend/ServiceTypes.h"
@@ -26,8 +30,14 @@ public:
     using FindEqual =
         std::function<QList<StoredRecord>(const QString& className, const QString& key, const QJsonValue& value)>;
 
-    RuleContext(const Actor& actor, Lookup lookup, FindEqual findEqual)
-        : actor_(actor), lookup_(std::move(lookup)), findEqual_(std::move(findEqual)) {}
+    // What the rules worked out, by key.
+    using Memo = std::map<QString, std::any>;
+
+    RuleContext(const Actor& actor, Lookup lookup, FindEqual findEqual, std::shared_ptr<Memo> memo = nullptr)
+        : actor_(actor),
+          lookup_(std::move(lookup)),
+          findEqual_(std::move(findEqual)),
+          memo_(memo ? std::move(memo) : std::make_shared<Memo>()) {}
 
     const Actor& actor() const { return actor_; }
     bool isService() const { return actor_.kind == Actor::Kind::Service; }
@@ -42,8 +52,8 @@ public:
     // Works `make` out once per request under `key`.
     template <typename T, typename Make>
     const T& remember(const QString& key, Make make) const {
-        auto it = memo_.find(key);
-        if (it == memo_.end()) it = memo_.emplace(key, std::any(T(make()))).first;
+        auto it = memo_->find(key);
+        if (it == memo_->end()) it = memo_->emplace(key, std::any(T(make()))).first;
         return *std::any_cast<T>(&it->second);
     }
 
@@ -57,7 +67,7 @@ private:
     Lookup lookup_;
     FindEqual findEqual_;
     // Node-based: what `remember` hands out stays put while more is added.
-    mutable std::map<QString, std::any> memo_;
+    std::shared_ptr<Memo> memo_;
 };
 
 }  // namespace backend

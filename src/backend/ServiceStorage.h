@@ -70,6 +70,8 @@ public:
     public:
         Transaction(ServiceStorage& storage, bool write);
         ~Transaction();
+        // Whether this one began the transaction (and its snapshot).
+        bool ownsSnapshot() const { return owner_; }
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         void commit();

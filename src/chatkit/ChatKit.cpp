@@ -57,12 +57,16 @@ ChatKit::ChatKit()
     : service_(std::make_unique<ConversationService>(*this)),
       requests_(std::make_shared<ProfileRequests>()),
       profileWorker_(std::make_unique<QThreadPool>()),
+      profileBatchWorkers_(std::make_unique<QThreadPool>()),
       alive_(std::make_shared<bool>(true)),
       recentChangeTimer_(new QTimer(this)),
       recentListSaveTimer_(new QTimer(this)),
       recentListWriter_(std::make_unique<QThreadPool>()) {
-    // Lookups of one batch wait on each other in the program; batches go one at a time too.
+    // Asks are sorted into batches one after the other, in the order they came;
+    // lookups of one batch wait on each other in the program, and a few
+    // batches go at once.
     profileWorker_->setMaxThreadCount(1);
+    profileBatchWorkers_->setMaxThreadCount(kProfileBatchesAtOnce);
     // One writer: the writes of the recent list happen in the order they were queued.
     recentListWriter_->setMaxThreadCount(1);
     recentChangeTimer_->setSingleShot(true);
@@ -89,9 +93,12 @@ ChatKit::~ChatKit() {
 void ChatKit::waitForProfileWorker() {
     // A lookup in flight waits for an answer posted to the GUI thread (this
     // one): hand those over while waiting, or neither side would go on.
-    while (!profileWorker_->waitForDone(5)) {
-        if (QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    // The sorting worker first: it may still queue batches.
+    for (QThreadPool* pool : {profileWorker_.get(), profileBatchWorkers_.get()}) {
+        while (!pool->waitForDone(5)) {
+            if (QCoreApplication::instance())
+                QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        }
     }
 }
 
@@ -103,6 +110,7 @@ void ChatKit::stopProfileLookups() {
         requests_->stopped = true;
     }
     profileWorker_->clear();
+    profileBatchWorkers_->clear();
     waitForProfileWorker();
 }
 
@@ -287,6 +295,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<ProfileRequests> requests = requests_;
     ChatKit* kit = this;
+    QThreadPool* workers = profileBatchWorkers_.get();
     quint64 generation = 0;
     {
         std::lock_guard lock(requests_->mutex);
@@ -294,7 +303,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     }
     // The program's lookups wait for answers delivered on the GUI thread, so
     // they must never run there; sorting out what to ask does not either.
-    profileWorker_->start([hook, clientIds, alive, requests, generation, kit] {
+    profileWorker_->start([hook, clientIds, alive, requests, generation, kit, workers] {
         QStringList ids;
         {
             std::lock_guard lock(requests->mutex);
@@ -307,28 +316,36 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
                 ids.append(id);
             }
         }
-        // Batch after batch: the first rows' names come before the last batch is looked up.
+        // Batches are queued in order, so the first rows' names come first;
+        // a few run at once, so the program's queries follow each other
+        // without waiting for the previous batch's answer to be handled.
         for (qsizetype from = 0; from < ids.size(); from += kProfileBatchSize) {
             {
                 std::lock_guard lock(requests->mutex);
                 if (requests->stopped) return;
             }
             const QStringList batch = ids.mid(from, kProfileBatchSize);
-            auto answered = std::make_shared<std::atomic_bool>(false);
-            (*hook)(batch, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
-                if (answered->exchange(true)) return;
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [=] {
-                        if (!*alive) return;
-                        {
-                            std::lock_guard lock(requests->mutex);
-                            if (generation != requests->generation) return;
-                        }
-                        kit->receiveProfiles(batch, error.isError() ? QList<ParticipantPtr>() : participants,
-                                             error.isError());
-                    },
-                    Qt::QueuedConnection);
+            workers->start([hook, batch, alive, requests, generation, kit] {
+                {
+                    std::lock_guard lock(requests->mutex);
+                    if (requests->stopped) return;
+                }
+                auto answered = std::make_shared<std::atomic_bool>(false);
+                (*hook)(batch, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
+                    if (answered->exchange(true)) return;
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [=] {
+                            if (!*alive) return;
+                            {
+                                std::lock_guard lock(requests->mutex);
+                                if (generation != requests->generation) return;
+                            }
+                            kit->receiveProfiles(batch, error.isError() ? QList<ParticipantPtr>() : participants,
+                                                 error.isError());
+                        },
+                        Qt::QueuedConnection);
+                });
             });
         }
     });

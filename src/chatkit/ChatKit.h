@@ -68,14 +68,17 @@ public:
     std::optional<QList<ParticipantPtr>> cachedProfilesForClientIds(const QStringList& clientIds) const;
     void cacheProfiles(const QList<ParticipantPtr>& participants);
     void removeAllCachedProfiles();
-    // Asks the profile hook, on a worker thread, for the ids not asked for
-    // since the cache was last dropped, a batch of at most kProfileBatchSize
-    // at a time. The GUI thread does nothing per id: a sign-in's ten thousand
-    // peers cost it no more than one.
+    // Asks the profile hook, on worker threads, for the ids not asked for
+    // since the cache was last dropped, in batches of at most
+    // kProfileBatchSize, started in order, up to kProfileBatchesAtOnce at a
+    // time (the hook must take calls from several threads). The GUI thread
+    // does nothing per id: a sign-in's ten thousand peers cost it no more
+    // than one.
     void fetchProfilesForClientIds(const QStringList& clientIds);
     static constexpr int kProfileBatchSize = 1000;
+    static constexpr int kProfileBatchesAtOnce = 3;
     // As the app quits: no lookup starts any more, the queued ones are
-    // dropped, and the running one is waited for (the hook must give up).
+    // dropped, and the running ones are waited for (the hook must give up).
     void stopProfileLookups();
 
     // Input plug-ins of the more panel, in registration order.
@@ -225,7 +228,10 @@ private:
     std::shared_ptr<ProfileRequests> requests_;
     // Senders of the deliveries since the last ask.
     QSet<QString> sendersToAsk_;
+    // Sorts each ask into batches, one ask at a time.
     std::unique_ptr<QThreadPool> profileWorker_;
+    // Runs the batches.
+    std::unique_ptr<QThreadPool> profileBatchWorkers_;
     bool profileLookupsStopped_ = false;
     std::shared_ptr<FetchProfilesHook> fetchProfiles_;
     std::shared_ptr<bool> alive_;

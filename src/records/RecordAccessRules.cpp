@@ -160,16 +160,21 @@ ClassRules catalogue() {
 
 ClassRules doctorRules() {
     ClassRules rules;
-    rules.read = [](const RuleContext& c, const StoredRecord& r) {
-        if (isMine(c, r)) return ReadAccess::whole();
+    // Made once: a lookup of a thousand doctors asks for them a thousand times.
+    static const QStringList publicKeys = [] {
         QStringList shown;
         for (const char* key : {keys::doctor::kName, keys::doctor::kHeadImage, keys::doctor::kAvatar,
                                 keys::doctor::kLevel, keys::doctor::kDescription, keys::doctor::kSpecialize,
                                 keys::doctor::kEducation, keys::doctor::kAchievement, keys::doctor::kInDepartment,
                                 keys::doctor::kInHospital})
             shown << str(key);
-        if (c.isSignedIn()) shown << str(keys::doctor::kUserObject) << str(keys::doctor::kPhoneNumber);
-        return ReadAccess::only(shown);
+        return shown;
+    }();
+    static const QStringList signedInKeys =
+        publicKeys + QStringList{str(keys::doctor::kUserObject), str(keys::doctor::kPhoneNumber)};
+    rules.read = [](const RuleContext& c, const StoredRecord& r) {
+        if (isMine(c, r)) return ReadAccess::whole();
+        return ReadAccess::only(c.isSignedIn() ? signedInKeys : publicKeys);
     };
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                     const QString&) {

@@ -1,6 +1,8 @@
 // The chat participant and the profile provider: lookups among doctors, then
 // patients, a query per class for a whole batch, one query at a time, and
 // never a waiting GUI thread.
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QJsonArray>
@@ -497,12 +499,14 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
             done(list, e);
         });
     });
-    // Three thousand ids: the first thousand's patient query never answers.
+    // Three thousand ids: the first batch's patient query never answers, nor
+    // does the first query of the batches running beside it.
     QStringList ids;
     for (int i = 0; i < 3000; ++i)
         ids << QStringLiteral("1350000%1").arg(i, 4, 10, QChar('0'));
     kit.fetchProfilesForClientIds(ids);
-    ASSERT_TRUE(waitUntil([&] { return asked.load() >= 2; }));
+    const int waiting = 1 + std::min(3, chatkit::ChatKit::kProfileBatchesAtOnce);
+    ASSERT_TRUE(waitUntil([&] { return asked.load() >= waiting; }));
     {
         GuiWatchdog watchdog("the terminate step");
         ui::Application app{nullptr};
@@ -510,7 +514,7 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
     }
     EXPECT_TRUE(completed.load()) << "the batch was still running";
     EXPECT_TRUE(cancelled.load());
-    EXPECT_EQ(asked.load(), 2) << "a query after the quit";
+    EXPECT_EQ(asked.load(), waiting) << "a query after the quit";
     chatkit::ChatKit::destroySharedInstance();
 }
 

@@ -80,7 +80,9 @@ TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
     ASSERT_TRUE(waitUntil([&] { return kit().cachedProfilesForClientIds(ids).has_value(); }));
     EXPECT_EQ(kit().cachedProfileForClientId(ids.last())->name(), "Dr " + ids.last());
     QMutexLocker lock(&mutex);
-    EXPECT_EQ(sizes, (QList<int>{kBatch, kBatch, 5}));
+    // A few batches run at once, so they may reach the program in any order.
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{5, kBatch, kBatch}));
     EXPECT_EQ(repeats, 0);
 }
 
