@@ -4,7 +4,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QThreadPool>
+
+#include <future>
 
 #include "ui/BackgroundTasks.h"
 #include "ui/FirstFrame.h"
@@ -124,11 +125,6 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
                     const QStringList& arguments, const QString& instanceFolder) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvale"));
-    // The font database is filled on a pool thread while the launch opens its
-    // services: the first text laid out would otherwise wait for the whole of
-    // it (every font configuration file read) on this thread. Its functions
-    // may be called from any thread.
-    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
     InstanceChannel channel;
     QString channelName;
     if (!instanceFolder.isEmpty()) {
@@ -137,6 +133,12 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
         channelName = InstanceChannel::serverNameFor(instanceFolder);
         if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }
+    // The font database is filled on a thread of its own while the launch
+    // opens its services: the first text laid out would otherwise wait for the
+    // whole of it (every font configuration file read) on this thread. Its
+    // functions may be called from any thread, but only while the application
+    // exists: every way out of here waits for it first.
+    const std::future<void> fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
     Application app(makeDelegate ? makeDelegate() : nullptr, arguments);
     QObject::connect(&channel, &InstanceChannel::linksReceived, &app, [&app](const QStringList& links) {
         if (Window* w = Application::mainWindow()) {
