@@ -491,7 +491,7 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                 loadRecentPage(client, saved, movesBefore, std::move(found));
                 return;
             }
-            // Two conversations changed in one millisecond: the later message is the newer news.
+            // Newest activity first, messages included (see isNewer).
             std::stable_sort(found.begin(), found.end(), &ChatKit::isNewer);
             QHash<QString, realtime::ConversationPtr> byId;
             for (const auto& conversation : found) byId.insert(conversation->conversationId(), conversation);
@@ -559,8 +559,16 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
         });
 }
 
+qint64 ChatKit::lastActivityAt(const realtime::ConversationPtr& conversation) {
+    const auto last = conversation->lastMessage();
+    return std::max(conversation->updateAt(), last ? last->sendTimestamp() : qint64(0));
+}
+
 bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b) {
-    if (a->updateAt() != b->updateAt()) return a->updateAt() > b->updateAt();
+    const qint64 aAt = lastActivityAt(a);
+    const qint64 bAt = lastActivityAt(b);
+    if (aAt != bAt) return aAt > bAt;
+    // Message sequences run across conversations: the later message is the newer news.
     const qint64 aLast = a->lastMessage() ? a->lastMessage()->sequence() : 0;
     const qint64 bLast = b->lastMessage() ? b->lastMessage()->sequence() : 0;
     return aLast > bLast;

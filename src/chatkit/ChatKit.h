@@ -192,7 +192,10 @@ private:
     // Replaces the recent list (newest first) / empties it.
     void setRecentList(const QList<realtime::ConversationPtr>& list);
     void clearRecentList();
-    // Newest change first; the service's time stamps tie within a millisecond.
+    // The later of the record's last change and its last message: the
+    // service's own time of a conversation does not move on messages.
+    static qint64 lastActivityAt(const realtime::ConversationPtr& conversation);
+    // Newest activity first; the service's time stamps tie within a millisecond.
     static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
     void unreadChanged();
     // Every change of a count goes through here, so the total stays the sum

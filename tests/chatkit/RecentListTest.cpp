@@ -35,11 +35,15 @@ TEST_F(RecentListTest, IncomingMessagesPutTheirConversationOnTopAndCountUntilItI
     ConversationPtr b = create(peer, "B", {"peer", "me"});
     QList<int> totals;
     QObject::connect(&kit(), &ChatKit::totalUnreadCountChanged, [&](int total) { totals << total; });
+    int handed = 0;
+    QObject::connect(&kit(), &ChatKit::messageReceived, [&] { ++handed; });
 
     send(a, Message::textMessage("1"));
     send(b, Message::textMessage("2"));
     send(a, Message::textMessage("3"));
-    ASSERT_TRUE(waitUntil([&] { return !totals.isEmpty() && totals.last() == 3; }));
+    // The list's query can bring the service's counts (3) before every
+    // message is handed; the order is the one after the third delivery.
+    ASSERT_TRUE(waitUntil([&] { return handed == 3 && !totals.isEmpty() && totals.last() == 3; }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
     EXPECT_EQ(kit().totalUnreadCount(), 3);
@@ -184,6 +188,36 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     EXPECT_EQ(shown.last(), (QStringList{"A", "B"}));
     // Offline messages come before the query's answer: only the news, once.
     EXPECT_EQ(handed, QStringList{"while away"});
+}
+
+// Without a kept list (the app's data cleared, the chat session's own data
+// kept: nothing is handed again), conversations with news are ordered by
+// their newest message: the service's time of a conversation moves on
+// changes of its record (B was made after A), not on its messages.
+TEST_F(RecentListTest, WithoutAKeptListTheConversationWithTheNewestMessageComesFirst) {
+    const QString device = newDeviceDir();
+    kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
+    Client* peer = openClient("peer");
+    int handed = 0;
+    QObject::connect(&kit(), &ChatKit::messageReceived, [&] { ++handed; });
+    ASSERT_EQ(openKit("me").code, 0);
+    ConversationPtr a = create(peer, "A", {"peer", "me"});
+    ConversationPtr b = create(peer, "B", {"peer", "me"});
+    send(b, Message::textMessage("older"));
+    send(a, Message::textMessage("newer"));
+    ASSERT_TRUE(waitUntil([&] { return handed == 2; }));
+
+    ChatKit::destroySharedInstance();
+    SetUp();
+    kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
+    kit().setDeviceFolder(QDir(rootDir()).filePath(QStringLiteral("cleared")));
+    QList<QStringList> shown;
+    QObject::connect(&kit(), &ChatKit::recentConversationsChanged,
+                     [&] { shown << names(kit().recentConversations()); });
+    ASSERT_EQ(openKit("me").code, 0);
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && shown.last().size() == 2; }));
+    EXPECT_EQ(shown.last(), (QStringList{"A", "B"}));
+    EXPECT_EQ(kit().totalUnreadCount(), 2);
 }
 
 // The counts are the service's: what was received and never read comes back
