@@ -146,10 +146,10 @@ TEST_F(RecentListTest, SignInsAgainKeepOneSessionAndEachConversationOnce) {
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
 }
 
-// A session's offline messages are handed before the list's query answers:
-// their conversation stays on top, above the order the last launch kept and
-// the order the query answers (the service orders by the conversation's own
-// changes, not by its messages).
+// A session's offline messages put their conversation on top, whether they
+// are handed before or after the list's query answers: above the order the
+// last launch kept and the order the query answers (the service orders by
+// the conversation's own changes, not by its messages).
 TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     const QString device = newDeviceDir();  // one device across the restart
     kit().setRealtimeConfiguration(configuration(ChatKit::kClientTag, device));
@@ -175,18 +175,24 @@ TEST_F(RecentListTest, OfflineMessagesKeepTheirConversationOnTopOfTheKeptList) {
     QObject::connect(&kit(), &ChatKit::recentConversationsChanged,
                      [&] { shown << names(kit().recentConversations()); });
     handed.clear();
-    QObject::connect(&kit(), &ChatKit::messageReceived,
-                     [&](realtime::ConversationPtr, realtime::Message m) { handed << m.text(); });
+    qsizetype shownWhenHanded = -1;
+    QObject::connect(&kit(), &ChatKit::messageReceived, [&](realtime::ConversationPtr, realtime::Message m) {
+        handed << m.text();
+        shownWhenHanded = shown.size();
+    });
     ASSERT_EQ(openKit("me").code, 0);
-    // Both rows once the screens have been told of them.
-    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty() && shown.last().size() == 2; }));
+    // Both rows, once the screens have been told of the list after the news
+    // was handed (the query may answer before or after it).
+    ASSERT_TRUE(waitUntil([&] {
+        return shownWhenHanded >= 0 && shown.size() > shownWhenHanded && shown.last().size() == 2;
+    }));
     EXPECT_EQ(names(kit().recentConversations()), (QStringList{"A", "B"}));
     const auto top = kit().recentConversations().first()->lastMessage();
     ASSERT_TRUE(top);
     EXPECT_EQ(top->text(), "while away");
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 2);
     EXPECT_EQ(shown.last(), (QStringList{"A", "B"}));
-    // Offline messages come before the query's answer: only the news, once.
+    // Only the news, once.
     EXPECT_EQ(handed, QStringList{"while away"});
 }
 
