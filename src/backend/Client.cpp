@@ -110,8 +110,19 @@ Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
 
 }  // namespace
 
+// A reader's engine is opened (read-only) on its own thread at its first query.
+struct Client::Reader {
+    std::unique_ptr<ServiceEngine> engine;  // used on the reader's worker only
+    Error openError;
+    // Used on the reader's worker only, as readRunning_ and interrupted_ on the client's.
+    bool running = false;
+    bool interrupted = false;
+    SerialWorker worker;  // last, so it stops first
+};
+
 Client::Client(const Configuration& configuration)
     : configuration_(configuration), worker_(std::make_unique<SerialWorker>()) {
+    for (int i = 0; i < kReaders; ++i) readers_.push_back(std::make_unique<Reader>());
     pushWatch_ = new servicewatch::ServiceFolderWatch(
         ServiceEngine::databasePath(configuration.dataDir), {kWatchedPushPollIntervalMs, kPushPollIntervalMs},
         [this](servicewatch::ServiceFolderWatch::Wake wake) {
@@ -129,6 +140,7 @@ Client::~Client() {
     pushWatch_->stop();
     pushWake_.stop();
     stopping_ = true;
+    readers_.clear();  // their queued queries are answered as stopped
     worker_.reset();  // finishes the queued writes while the engine still exists
     engine_.reset();
 }
@@ -319,6 +331,50 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
             }
             deliver([=] { if (callback) callback(objects, e); });
         });
+}
+
+void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
+    Error error;
+    const StoredQuery stored = query.toStoredQuery(&error);
+    if (error) {
+        deliver([=] { if (callback) callback({}, error); });
+        return;
+    }
+    const QString token = sessionToken();
+    Reader* reader = readers_[nextReader_++ % readers_.size()].get();
+    reader->worker.post([=, this] {
+        Error e = stopping_ ? stopped() : Error();
+        if (!e && !reader->engine && !reader->openError) {
+            ServiceEngine::Options options = configuration_.engineOptions;
+            options.readOnly = true;
+            reader->engine = ServiceEngine::open(configuration_.dataDir, options, &reader->openError);
+            if (reader->engine)
+                reader->engine->setInterruptCheck([this, reader] {
+                    if (!reader->running || !stopping_) return false;
+                    reader->interrupted = true;
+                    return true;
+                });
+            else if (!reader->openError)
+                reader->openError = Error::make(Error::ServiceError);
+        }
+        if (!e && !reader->engine) e = reader->openError;
+        QueryResult result;
+        if (!e) {
+            reader->running = true;
+            reader->interrupted = false;
+            Actor actor;
+            e = actorFor(*reader->engine, token, &actor);
+            if (!e) e = reader->engine->find(actor, stored, &result);
+            reader->running = false;
+            if (reader->interrupted || stopping_) e = stopped();
+        }
+        QList<ObjectPtr> objects;
+        if (!e) {
+            Materializer m(result.included);
+            for (const StoredRecord& r : result.rows) objects << m.make(r);
+        }
+        deliver([=] { if (callback) callback(objects, e); });
+    });
 }
 
 void Client::getFirstObject(const Query& query, ObjectCallback callback) {

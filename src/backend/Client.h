@@ -40,6 +40,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 #include "backend/Error.h"
@@ -96,6 +97,12 @@ public:
 
     // Queries.
     void findObjects(const Query& query, ArrayCallback callback);
+    // The same query on one of a few readers of its own, each with its own
+    // connection, beside the client's other requests: it keeps no order with
+    // them (a save asked before it may not be seen yet; answers come as they
+    // are ready). For lookups that stand alone, asked many at a time.
+    void findObjectsAlongside(const Query& query, ArrayCallback callback);
+    static constexpr int kReaders = 2;
     void getFirstObject(const Query& query, ObjectCallback callback);
     void getObjectWithId(const QString& className, const QString& objectId, ObjectCallback callback);
 
@@ -181,6 +188,10 @@ private:
     // Used on the worker only: whether a read runs, and whether the stop interrupted it.
     bool readRunning_ = false;
     bool interrupted_ = false;
+    // A worker with an engine of its own, for queries alongside.
+    struct Reader;
+    std::vector<std::unique_ptr<Reader>> readers_;  // made with the client, then only read
+    std::atomic<unsigned> nextReader_{0};
 };
 
 }  // namespace backend

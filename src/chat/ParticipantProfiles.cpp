@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "backend/Client.h"
 #include "backend/File.h"
 #include "backend/StoredQuery.h"
 #include "chat/ChatTexts.h"
@@ -83,8 +84,12 @@ ProfileQueryRunner& runnerSlot() {
 ProfileQueryRunner currentRunner() {
     std::lock_guard lock(runnerMutex());
     if (runnerSlot()) return runnerSlot();
+    // The lookups stand alone: they need no order with the app's other requests.
     return [](const backend::Query& query, backend::ArrayCallback callback) {
-        query.findObjectsInBackground(std::move(callback));
+        if (backend::Client* client = backend::Client::defaultClient())
+            client->findObjectsAlongside(query, std::move(callback));
+        else
+            query.findObjectsInBackground(std::move(callback));
     };
 }
 

@@ -107,6 +107,63 @@ TEST_F(ClientTest, CompletionsRunOnTheGuiThreadOnceAndAfterTheCallReturns) {
     EXPECT_EQ(failed.error.code, Error::ObjectNotFound);
 }
 
+// Queries run beside the worker answer as the worker's would: the caller's own
+// rows under the read rules, anything saved before they were asked, on the
+// GUI thread after the call returns.
+TEST_F(ClientTest, QueriesAlongsideAnswerAsTheCallerWithWhatWasSaved) {
+    auto table = std::make_shared<AccessRuleTable>(*backendtest::openRules());
+    ClassRules members = table->otherClasses;
+    members.read = [](const RuleContext& c, const StoredRecord&) {
+        return c.isSignedIn() ? ReadAccess::whole() : ReadAccess::none();
+    };
+    table->classes.insert("Note", members);
+    AccessRules::setDefaultTable(table);
+
+    const auto alongside = [&](const Query& query, Error* error = nullptr) {
+        QList<ObjectPtr> rows;
+        int calls = 0;
+        QThread* thread = nullptr;
+        client->findObjectsAlongside(query, [&](const QList<ObjectPtr>& found, const Error& e) {
+            rows = found;
+            if (error) *error = e;
+            thread = QThread::currentThread();
+            ++calls;
+        });
+        EXPECT_EQ(calls, 0) << "a completion must never run inside the call";
+        EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
+        QTest::qWait(10);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+        return rows;
+    };
+
+    signIn("13800000001");
+    QStringList texts;
+    for (int i = 0; i < 5; ++i) {
+        auto note = Object::objectWithClassName("Note");
+        note->setObject(QStringLiteral("note %1").arg(i), "text");
+        ASSERT_TRUE(save(note).ok);
+        texts << QStringLiteral("note %1").arg(i);
+    }
+    Query query("Note");
+    query.whereKeyContainedIn("text", {QStringLiteral("note 1"), QStringLiteral("note 3"), QStringLiteral("other")});
+    query.orderByAscending("text");
+    QStringList found;
+    for (int round = 0; round < Client::kReaders + 1; ++round) {
+        found.clear();
+        for (const ObjectPtr& row : alongside(query)) found << row->objectForKey("text").toString();
+        EXPECT_EQ(found, (QStringList{"note 1", "note 3"})) << "round " << round;
+    }
+    EXPECT_EQ(find(query).size(), 2);
+
+    client->logOut();
+    for (int round = 0; round < Client::kReaders; ++round) EXPECT_TRUE(alongside(query).isEmpty());
+
+    Error error;
+    EXPECT_TRUE(alongside(Query("no such class!"), &error).isEmpty());
+    EXPECT_TRUE(error);
+}
+
 TEST_F(ClientTest, RecordsKeepEveryValueTypeAndWriteOnlyChangedKeys) {
     signIn("13800000002");
     auto target = Object::objectWithClassName("Note");
