@@ -333,6 +333,10 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
                 auto answered = std::make_shared<std::atomic_bool>(false);
                 (*hook)(batch, [=](QList<ParticipantPtr> participants, const realtime::Error& error) {
                     if (answered->exchange(true)) return;
+                    // A failed batch leaves its ids shown by their client id, and not asked for again.
+                    if (error.isError()) return;
+                    // Sorted out here, where the answer comes: the GUI thread only takes it in.
+                    const QList<ParticipantPtr> known = answerForBatch(batch, participants);
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [=] {
@@ -341,8 +345,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
                                 std::lock_guard lock(requests->mutex);
                                 if (generation != requests->generation) return;
                             }
-                            kit->receiveProfiles(batch, error.isError() ? QList<ParticipantPtr>() : participants,
-                                                 error.isError());
+                            kit->takeProfiles(known);
                         },
                         Qt::QueuedConnection);
                 });
@@ -351,9 +354,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     });
 }
 
-void ChatKit::receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed) {
-    // A failed batch leaves its ids shown by their client id, and not asked for again.
-    if (failed) return;
+QList<ParticipantPtr> ChatKit::answerForBatch(const QStringList& asked, const QList<ParticipantPtr>& participants) {
     const QSet<QString> askedIds(asked.begin(), asked.end());
     QList<ParticipantPtr> known;
     known.reserve(asked.size());
@@ -366,7 +367,18 @@ void ChatKit::receiveProfiles(const QStringList& asked, const QList<ParticipantP
     // Ids the program left out are shown by their client id.
     for (const QString& id : asked)
         if (!answered.contains(id)) known.append(BasicParticipant::make(id));
-    cacheProfiles(known);
+    return known;
+}
+
+void ChatKit::takeProfiles(const QList<ParticipantPtr>& participants) {
+    // Their ids are marked as asked already.
+    QStringList ids;
+    ids.reserve(participants.size());
+    for (const ParticipantPtr& participant : participants) {
+        profiles_.insert(participant->clientId(), participant);
+        ids.append(participant->clientId());
+    }
+    if (!ids.isEmpty()) emit profilesUpdated(ids);
 }
 
 // --- input plug-ins ---------------------------------------------------------

@@ -185,7 +185,10 @@ private:
     void flushRecentChange();
     QString recentListPath() const;
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
-    void receiveProfiles(const QStringList& asked, const QList<ParticipantPtr>& participants, bool failed);
+    // One participant per asked id: the program's answer for it, else a bare one.
+    static QList<ParticipantPtr> answerForBatch(const QStringList& asked, const QList<ParticipantPtr>& participants);
+    // A batch's answer, on the GUI thread.
+    void takeProfiles(const QList<ParticipantPtr>& participants);
     void waitForProfileWorker();
     void askSenderProfile(const QString& clientId);
     void moveToTop(const realtime::ConversationPtr& conversation);
