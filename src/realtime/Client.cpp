@@ -339,7 +339,22 @@ QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& d
 bool Client::isCurrent(const QueuedBatch& queued) const {
     // What a closed session (or an earlier one, or another id's) read is left for the next one.
     return status_ != ClientStatus::Closed && status_ != ClientStatus::Initial && log_ &&
-           queued.session == sessions_ && queued.batch.key.clientId == clientId_;
+           queued.session == sessions_ && queued.batch.key.clientId == clientId_ &&
+           queued.batch.readEpoch == readEpoch_;
+}
+
+void Client::rereadFromFront() {
+    const DeliveryBatch& failed = queued_.front().batch;
+    const qint64 sessionId = failed.sessionId;
+    const qint64 from = failed.from;
+    queued_.clear();
+    handed_ = 0;
+    ++readEpoch_;
+    if (workerStopped_) return;
+    ClientWorker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker, [worker, epoch = readEpoch_, sessionId, from] { worker->rereadDeliveries(epoch, sessionId, from); },
+        Qt::QueuedConnection);
 }
 
 void Client::queueDeliveries(DeliveryBatch batch) {
@@ -366,6 +381,7 @@ void Client::handNextSlice() {
         const qsizetype size = batch.deliveries.size();
         const qsizetype end = std::min<qsizetype>(size, handed_ + kDeliverySliceSize);
         qsizetype i = handed_;
+        bool unrecorded = false;
         for (; i < end; ++i) {
             // A receiver closed the session meanwhile: the rest is for a later one.
             if (!isCurrent(queued_.front())) break;
@@ -373,7 +389,14 @@ void Client::handNextSlice() {
             ConversationPtr conversation = conversationFor(delivery.conversation);
             // Remembered right before it is handed: a message may miss an app that
             // dies in between, but no app of this device ever gets it twice.
-            if (!log->remember(key, delivery.message.messageId(), delivery.message.sequence())) continue;
+            const DeliveryLog::Remembered remembered =
+                log->remember(key, delivery.message.messageId(), delivery.message.sequence());
+            if (remembered == DeliveryLog::Remembered::AlreadyRecorded) continue;
+            if (remembered == DeliveryLog::Remembered::Failed) {
+                // Handing on would pass it for good: the position must stay before it.
+                unrecorded = true;
+                break;
+            }
             if (delivery.message.isTyped())
                 emit didReceiveTypedMessage(conversation, delivery.message);
             else
@@ -382,6 +405,11 @@ void Client::handNextSlice() {
         handed_ = i;
         // Off this thread and off the worker's, which reads the next batches meanwhile.
         if (log->checkpointDue()) QThreadPool::globalInstance()->start([log] { log->checkpointIfDue(); });
+        if (unrecorded) {
+            handing_ = false;
+            rereadFromFront();
+            return;
+        }
         if (i < end) {
             batchDone = true;
         } else if (handed_ >= size) {

@@ -156,6 +156,9 @@ private:
         quint64 session = 0;
     };
     bool isCurrent(const QueuedBatch& queued) const;
+    // The device's log could not record a message of the first batch: drops
+    // it and everything queued after it, and has the worker read them again.
+    void rereadFromFront();
     void handleKicked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
@@ -183,6 +186,8 @@ private:
     std::deque<QueuedBatch> queued_;
     qsizetype handed_ = 0;
     quint64 sessions_ = 0;
+    // Counts re-reads asked of the worker; batches read before the last are dropped.
+    quint64 readEpoch_ = 0;
     bool sliceScheduled_ = false;
     bool handing_ = false;
     // Set by a successful open.

@@ -1,5 +1,7 @@
 #include "realtime/ClientWorker.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +84,7 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     sessionId_ = session;
     key_ = key;
     cursor_ = position;
+    sessionStart_ = position;
     reply->log = log_;
     reply->key = key;
     dataVersion_ = -1;
@@ -198,17 +201,31 @@ void ClientWorker::deliverPending() {
     // The client saves the position once the app has been handed these.
     batch.key = key_;
     batch.upTo = cursor_;
+    batch.from = before;
+    batch.sessionId = sessionId_;
+    batch.readEpoch = readEpoch_;
     if (events_.delivered) events_.delivered(std::move(batch));
     // One batch a turn: a long catch-up (a busy doctor back after days) lets
     // the client's commands and its shutdown in between its batches.
     nextBatchQueued_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, epoch = readEpoch_] {
             nextBatchQueued_ = false;
+            // After a re-read was asked for, the next change or poll reads:
+            // a log that keeps failing is not read for in a tight loop.
+            if (epoch != readEpoch_) return;
             if (!shutDown_ && !stopping_ && sessionId_ != 0 && store_) deliverPending();
         },
         Qt::QueuedConnection);
+}
+
+void ClientWorker::rereadDeliveries(quint64 epoch, qint64 sessionId, qint64 from) {
+    readEpoch_ = epoch;
+    // A session opened since read its dropped batches from its start.
+    cursor_ = sessionId == sessionId_ ? std::min(cursor_, from) : sessionStart_;
+    // The next poll reads even if nothing changed in the service.
+    dataVersion_ = -1;
 }
 
 }  // namespace realtime

@@ -81,6 +81,11 @@ public:
     // the user sent is never dropped.
     void stop() { stopping_ = true; }
     bool stopping() const { return stopping_; }
+    // The client could not hand the batch read from `from` in session
+    // `sessionId` and dropped it with every batch read after it: reads go on
+    // from where the dropped ones began, at the next change or poll, stamped
+    // with `epoch` so that the client tells them from the dropped ones.
+    void rereadDeliveries(quint64 epoch, qint64 sessionId, qint64 from);
     // Runs a command that only reads the service.
     Reply read(const std::function<Reply(ClientWorker&)>& work);
     static Error stopped();
@@ -107,6 +112,9 @@ private:
     QString clientId_;
     qint64 sessionId_ = 0;
     qint64 cursor_ = 0;
+    // The device's position when the session opened.
+    qint64 sessionStart_ = 0;
+    quint64 readEpoch_ = 0;
     qint64 dataVersion_ = -1;
     bool paused_ = false;
     bool shutDown_ = false;

@@ -13,6 +13,11 @@ struct DeliveryBatch {
     DeliveryLog::Key key;
     QList<Delivery> deliveries;
     qint64 upTo = 0;
+    // Where the read began, in which session, and after how many re-reads the
+    // client asked for (a batch read before the last one is dropped).
+    qint64 from = 0;
+    qint64 sessionId = 0;
+    quint64 readEpoch = 0;
 };
 
 }  // namespace realtime

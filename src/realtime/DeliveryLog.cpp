@@ -9,6 +9,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <spdlog/spdlog.h>
+
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -158,9 +160,20 @@ Error DeliveryLog::savePosition(const Key& key, qint64 sequence) {
     }
 }
 
-bool DeliveryLog::remember(const Key& key, const QString& messageId, qint64 sequence) {
+void DeliveryLog::setRememberFault(RememberFault fails) {
+    std::lock_guard lock(rememberFaultMutex_);
+    rememberFault_ = std::move(fails);
+}
+
+bool DeliveryLog::rememberFaultFor(const Key& key, const QString& messageId) {
+    std::lock_guard lock(rememberFaultMutex_);
+    return rememberFault_ && rememberFault_(key, messageId);
+}
+
+DeliveryLog::Remembered DeliveryLog::remember(const Key& key, const QString& messageId, qint64 sequence) {
     std::lock_guard lock(mutex_);
     try {
+        if (rememberFaultFor(key, messageId)) throw std::runtime_error("disk I/O error (injected)");
         // Prepared once: a catch-up remembers tens of thousands, one at a time.
         if (!remember_)
             remember_ = std::make_unique<SQLite::Statement>(
@@ -175,11 +188,13 @@ bool DeliveryLog::remember(const Key& key, const QString& messageId, qint64 sequ
         ++writesSinceCheckpoint_;
         const bool recorded = st.exec() == 1;
         st.reset();
-        return recorded;
-    } catch (const std::exception&) {
-        // Unrecorded means unhandled: the service delivers it again later.
+        return recorded ? Remembered::Recorded : Remembered::AlreadyRecorded;
+    } catch (const std::exception& e) {
+        // No message content here: only where and why.
+        spdlog::warn("realtime: the device's delivery log could not record a message (sequence {}): {}",
+                     sequence, e.what());
         if (remember_) remember_->tryReset();
-        return false;
+        return Remembered::Failed;
     }
 }
 

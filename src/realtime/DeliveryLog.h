@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,9 +47,15 @@ public:
     qint64 position(const Key& key, Error* error = nullptr);
     // Never moves back.
     Error savePosition(const Key& key, qint64 sequence);
-    // Records the id; false when it was already recorded (or could not be),
-    // in which case the message must not be handed.
-    bool remember(const Key& key, const QString& messageId, qint64 sequence);
+    // What remembering a message came to. Only a recorded message may be
+    // handed: an already recorded one was handed before, and one that could
+    // not be recorded must be read again later (the position must not pass it).
+    enum class Remembered { Recorded, AlreadyRecorded, Failed };
+    Remembered remember(const Key& key, const QString& messageId, qint64 sequence);
+    // Makes remember() fail for the messages `fails` picks, as a full disk
+    // would (null: none); for tests, process-wide.
+    using RememberFault = std::function<bool(const Key& key, const QString& messageId)>;
+    static void setRememberFault(RememberFault fails);
     // The sequence a remembered id turned out to have (own messages are remembered before they are stored).
     void setSequence(const Key& key, const QString& messageId, qint64 sequence);
     // Drops what the position has passed, and own messages that never got a
@@ -68,6 +75,10 @@ private:
     DeliveryLog() = default;
 
     static constexpr int kWritesBetweenCheckpoints = 1000;
+    static bool rememberFaultFor(const Key& key, const QString& messageId);
+
+    static inline std::mutex rememberFaultMutex_;
+    static inline RememberFault rememberFault_;
 
     std::mutex mutex_;
     std::unique_ptr<SQLite::Database> db_;

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <atomic>
 #include <iostream>
 #include <latch>
 #include <random>
@@ -339,8 +340,10 @@ TEST_F(DeliveryTest, StoppingDuringALongCatchUpWaitsForOneBatchNotTheBacklog) {
 }
 
 // Seeds `count` messages from alice to bob, round-robin over `conversations`,
-// as another process's burst would (one transaction); their texts in order.
-QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conversations, int count) {
+// as another process's burst would (one transaction); their texts in order
+// (and their ids, when asked).
+QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conversations, int count,
+                      QStringList* ids = nullptr) {
     SQLite::Database db((dataDir + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
     Error error;
     auto store = Store::within(db, dataDir, &error);
@@ -353,6 +356,7 @@ QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conv
         EXPECT_FALSE(store->sendMessage(conversations[i % conversations.size()]->conversationId(), "alice", 0, &m)
                          .isError());
         texts << m.text();
+        if (ids) ids->append(m.messageId());
     }
     tx.commit();
     return texts;
@@ -418,6 +422,50 @@ TEST_F(DeliveryTest, AReceiverClosingMidSliceLeavesTheRestToTheNextSession) {
     EXPECT_EQ(inbox(bob).texts(), expected);
 }
 
+// The device's log fails to record one message (a full disk) in the middle
+// of a slice: that message and what follows it are not handed past it, the
+// position stays before it, and once the log works again it arrives, in order,
+// with nothing handed twice. Within one read, and in a later read of a long
+// catch-up while the next read is already on its way.
+TEST_F(DeliveryTest, AMessageTheLogCouldNotRecordArrivesLaterInOrderOnce) {
+    struct Case {
+        const char* reader;
+        int count;
+        int failAt;
+    };
+    const Case cases[] = {
+        {"bob", 5, 2},
+        {"dan", 1000 + 2 * Client::kDeliverySliceSize + 7, 500 + Client::kDeliverySliceSize + 10},
+    };
+    Client* alice = openClient("alice");
+    struct FaultReset {
+        ~FaultReset() { DeliveryLog::setRememberFault(nullptr); }
+    } faultReset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reader);
+        const QList<ConversationPtr> conversations{create(alice, "a", {c.reader}), create(alice, "b", {c.reader})};
+        QStringList ids;
+        const QStringList expected = seedBurst(dataDir(), conversations, c.count, &ids);
+        ASSERT_EQ(ids.size(), c.count);
+        auto failed = std::make_shared<std::atomic_bool>(false);
+        // Only the reader's: alice's client is handed the burst as well.
+        DeliveryLog::setRememberFault([failed, reader = QString::fromUtf8(c.reader), target = ids[c.failAt]](
+                                          const DeliveryLog::Key& key, const QString& id) {
+            return key.clientId == reader && id == target && !failed->exchange(true);
+        });
+        Client* reader = newClient(QString::fromUtf8(kDefaultClientTag), newDeviceDir());
+        ASSERT_EQ(openSync(reader, c.reader).code, kErrorNone);
+        ASSERT_TRUE(waitUntil([&] { return failed->load() && inbox(reader).typed.size() >= c.failAt; }));
+        DeliveryLog::setRememberFault(nullptr);
+
+        // The next change brings it.
+        send(conversations[0], Message::textMessage("after"));
+        ASSERT_TRUE(waitUntil([&] { return inbox(reader).typed.size() > expected.size(); }));
+        waitUntil([] { return false; }, 200);
+        EXPECT_EQ(inbox(reader).texts(), expected + QStringList{"after"});
+    }
+}
+
 // The clients of one device (the chat's and the consultations') open the
 // device's log at the same moment on a first start: each gets it, and all
 // of them share what one remembers.
@@ -442,8 +490,9 @@ TEST_F(DeliveryTest, ClientsOfOneDeviceOpenItsLogTogetherOnAFirstStart) {
             EXPECT_FALSE(errors[i].isError());
         }
         const QString id = QStringLiteral("m%1").arg(round);
-        EXPECT_TRUE(logs[0]->remember(key, id, 1));
-        for (int i = 1; i < kClients; ++i) EXPECT_FALSE(logs[i]->remember(key, id, 1)) << "client " << i;
+        EXPECT_EQ(logs[0]->remember(key, id, 1), DeliveryLog::Remembered::Recorded);
+        for (int i = 1; i < kClients; ++i)
+            EXPECT_EQ(logs[i]->remember(key, id, 1), DeliveryLog::Remembered::AlreadyRecorded) << "client " << i;
     }
 }
 
