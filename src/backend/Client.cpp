@@ -307,6 +307,14 @@ void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
 // ---------------------------------------------------------------------------
 // Queries
 
+QList<ObjectPtr> Client::objectsOf(const QueryResult& result) {
+    QList<ObjectPtr> objects;
+    objects.reserve(result.rows.size());
+    Materializer m(result.included);
+    for (const StoredRecord& r : result.rows) objects << m.make(r);
+    return objects;
+}
+
 void Client::findObjects(const Query& query, ArrayCallback callback) {
     Error error;
     const StoredQuery stored = query.toStoredQuery(&error);
@@ -324,11 +332,7 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
             return e;
         },
         [=](const Error& e) {
-            QList<ObjectPtr> objects;
-            if (!e) {
-                Materializer m(result->included);
-                for (const StoredRecord& r : result->rows) objects << m.make(r);
-            }
+            const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(*result);
             deliver([=] { if (callback) callback(objects, e); });
         });
 }
@@ -368,11 +372,7 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
             reader->running = false;
             if (reader->interrupted || stopping_) e = stopped();
         }
-        QList<ObjectPtr> objects;
-        if (!e) {
-            Materializer m(result.included);
-            for (const StoredRecord& r : result.rows) objects << m.make(r);
-        }
+        const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(result);
         deliver([=] { if (callback) callback(objects, e); });
     });
 }

@@ -53,6 +53,7 @@
 namespace backend {
 
 class SerialWorker;
+struct QueryResult;
 
 class Client : public QObject {
 public:
@@ -157,6 +158,8 @@ private:
     // and `work` does not run, or is interrupted. Writes (run) always run.
     void read(std::function<Error(ServiceEngine&)> work, std::function<void(const Error&)> answer);
     static Error stopped();
+    // A query's rows as records, with what the query included filled in.
+    static QList<ObjectPtr> objectsOf(const QueryResult& result);
     void deliver(std::function<void()> completion);
     void setSession(const ObjectPtr& user, const QString& token);
     void persistSession();
