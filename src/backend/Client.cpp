@@ -315,22 +315,29 @@ QList<ObjectPtr> Client::objectsOf(const QueryResult& result) {
     return objects;
 }
 
-void Client::findObjects(const Query& query, ArrayCallback callback) {
+std::optional<StoredQuery> Client::storedOrFail(const Query& query, const ArrayCallback& callback) {
     Error error;
-    const StoredQuery stored = query.toStoredQuery(&error);
-    if (error) {
-        deliver([=] { if (callback) callback({}, error); });
-        return;
-    }
+    StoredQuery stored = query.toStoredQuery(&error);
+    if (!error) return stored;
+    deliver([=] { if (callback) callback({}, error); });
+    return std::nullopt;
+}
+
+Error Client::findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored,
+                     QueryResult* result) const {
+    Actor actor;
+    Error e = actorFor(engine, token, &actor);
+    if (!e) e = engine.find(actor, stored, result);
+    return e;
+}
+
+void Client::findObjects(const Query& query, ArrayCallback callback) {
+    const std::optional<StoredQuery> stored = storedOrFail(query, callback);
+    if (!stored) return;
     const QString token = sessionToken();
     auto result = std::make_shared<QueryResult>();
     read(
-        [=, this](ServiceEngine& engine) {
-            Actor actor;
-            Error e = actorFor(engine, token, &actor);
-            if (!e) e = engine.find(actor, stored, result.get());
-            return e;
-        },
+        [=, this](ServiceEngine& engine) { return findAs(engine, token, *stored, result.get()); },
         [=](const Error& e) {
             const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(*result);
             deliver([=] { if (callback) callback(objects, e); });
@@ -338,12 +345,8 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
 }
 
 void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
-    Error error;
-    const StoredQuery stored = query.toStoredQuery(&error);
-    if (error) {
-        deliver([=] { if (callback) callback({}, error); });
-        return;
-    }
+    const std::optional<StoredQuery> stored = storedOrFail(query, callback);
+    if (!stored) return;
     const QString token = sessionToken();
     Reader* reader = readers_[nextReader_++ % readers_.size()].get();
     reader->worker.post([=, this] {
@@ -366,9 +369,7 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
         if (!e) {
             reader->running = true;
             reader->interrupted = false;
-            Actor actor;
-            e = actorFor(*reader->engine, token, &actor);
-            if (!e) e = reader->engine->find(actor, stored, &result);
+            e = findAs(*reader->engine, token, *stored, &result);
             reader->running = false;
             if (reader->interrupted || stopping_) e = stopped();
         }

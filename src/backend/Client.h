@@ -40,6 +40,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <mutex>
 
@@ -53,7 +54,6 @@
 namespace backend {
 
 class SerialWorker;
-struct QueryResult;
 
 class Client : public QObject {
 public:
@@ -160,6 +160,11 @@ private:
     static Error stopped();
     // A query's rows as records, with what the query included filled in.
     static QList<ObjectPtr> objectsOf(const QueryResult& result);
+    // The query as the service takes it; a query that cannot be put so is
+    // answered with its error, and nothing comes back.
+    std::optional<StoredQuery> storedOrFail(const Query& query, const ArrayCallback& callback);
+    // Runs a query on `engine` as the session `token` names.
+    Error findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored, QueryResult* result) const;
     void deliver(std::function<void()> completion);
     void setSession(const ObjectPtr& user, const QString& token);
     void persistSession();
