@@ -99,11 +99,7 @@ struct World {
         admin(dataDir, {"init"});
         admin(dataDir, {"seed-demo"});
 
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir;
-        settings.deviceDir = deviceDir;
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir, deviceDir);
         mirvale::AppSettings::setCurrent(settings);
         mirvale::RecordAccessRules::install();
         if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir))

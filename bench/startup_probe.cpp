@@ -278,11 +278,8 @@ double medianMs(const std::vector<Run>& runs) {
 // Signs the demo's approved doctor in on `device` and stores the record, as
 // the app does after a sign-in.
 bool signInDemoDoctor(const std::string& data, const std::string& device) {
-    mirvale::AppSettings settings;
-    settings.dataDir = QString::fromStdString(data);
-    settings.deviceDir = QString::fromStdString(device);
-    settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-    settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+    mirvale::AppSettings settings =
+        mirvale::AppSettings::forFolders(QString::fromStdString(data), QString::fromStdString(device));
     mirvale::AppSettings::setCurrent(settings);
     mirvale::RecordAccessRules::install();
     if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, settings.dataDir,

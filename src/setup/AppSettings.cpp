@@ -35,6 +35,15 @@ AppSettings& storage() {
 
 }  // namespace
 
+AppSettings AppSettings::forFolders(const QString& dataDir, const QString& deviceDir) {
+    AppSettings s;
+    s.dataDir = dataDir;
+    s.deviceDir = deviceDir;
+    s.applicationId = QString::fromUtf8(kDefaultApplicationId);
+    s.clientKey = QString::fromUtf8(kDefaultClientKey);
+    return s;
+}
+
 AppSettings AppSettings::resolve(const QStringList& arguments,
                                  const QProcessEnvironment& environment,
                                  const QString& appDataRoot) {

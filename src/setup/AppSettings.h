@@ -34,6 +34,9 @@ struct AppSettings {
                                const QProcessEnvironment& environment,
                                const QString& appDataRoot = {});
 
+    // The given folders with the default application id and client key.
+    static AppSettings forFolders(const QString& dataDir, const QString& deviceDir);
+
     // The process-wide settings, set once by the entry point.
     static const AppSettings& current();
     static void setCurrent(const AppSettings& settings);

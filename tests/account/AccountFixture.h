@@ -54,11 +54,7 @@ struct SharedService {
     // Points the process settings, the preferences and a fresh default client
     // at the folders; empty, or what failed.
     QString use() const {
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir;
-        settings.deviceDir = deviceDir;
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir, deviceDir);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
         mirvale::RecordAccessRules::install();

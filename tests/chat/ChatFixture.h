@@ -71,11 +71,7 @@ protected:
         RealtimeFixture::SetUp();
         time.setAnimationsInstant(true);
         ui::ScrollView::setAnimationsEnabled(false);
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir();
-        settings.deviceDir = deviceDir();
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir(), deviceDir());
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(deviceDir());
         kit().setRealtimeConfiguration(configuration());

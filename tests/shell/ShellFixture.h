@@ -41,11 +41,7 @@ protected:
 
     void SetUp() override {
         TempDataFolder::SetUp();
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir();
-        settings.deviceDir = deviceDir();
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir(), deviceDir());
         settings.webHost = "http://localhost/";
         mirvale::AppSettings::setCurrent(settings);
         ASSERT_FALSE(mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir(), settings.applicationId,

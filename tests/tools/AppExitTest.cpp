@@ -30,11 +30,7 @@ protected:
                 return false;
             }
         }
-        mirvale::AppSettings settings;
-        settings.dataDir = dataDir();
-        settings.deviceDir = deviceDir();
-        settings.applicationId = QString::fromUtf8(mirvale::kDefaultApplicationId);
-        settings.clientKey = QString::fromUtf8(mirvale::kDefaultClientKey);
+        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir(), deviceDir());
         mirvale::AppSettings::setCurrent(settings);
         mirvale::RecordAccessRules::install();
         if (const auto e = backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir(),
