@@ -503,87 +503,141 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
                 loadRecentPage(client, saved, movesBefore, std::move(found));
                 return;
             }
-            // Newest activity first, messages included (see isNewer).
-            std::stable_sort(found.begin(), found.end(), &ChatKit::isNewer);
-            QHash<QString, realtime::ConversationPtr> byId;
-            for (const auto& conversation : found) byId.insert(conversation->conversationId(), conversation);
-            // Each conversation once, by id: an earlier session's objects stand
-            // for the same conversations as this query's, which replace them.
-            QList<realtime::ConversationPtr> list;
-            QSet<QString> listed;
-            // What moved to the top while the pages were read (the session's
-            // offline messages are handed before the first page answers) is
-            // newer than the kept order and than the pages: it stays on top,
-            // in the order it moved.
-            QList<realtime::ConversationPtr> movedMeanwhile;
-            const QList<realtime::ConversationPtr> before = recentConversations();
-            for (const auto& conversation : before) {
-                const QString id = conversation->conversationId();
-                if (movedAt_.value(id) > movesBefore && !listed.contains(id)) {
-                    listed.insert(id);
-                    movedMeanwhile.append(byId.value(id, conversation));
-                }
-            }
-            // Conversations with news since the last launch come first, newest first.
-            const QSet<QString> savedIds(saved.begin(), saved.end());
-            for (const auto& conversation : found) {
-                const QString id = conversation->conversationId();
-                if (conversation->unreadMessagesCount() > 0 && !savedIds.contains(id) && !listed.contains(id)) {
-                    listed.insert(id);
-                    list.append(conversation);
-                }
-            }
-            for (const QString& id : saved) {
-                if (byId.contains(id) && !listed.contains(id)) {
-                    listed.insert(id);
-                    list.append(byId.value(id));
-                }
-            }
-            // Conversations the list held that the pages did not place stay above them, in their order.
-            for (auto it = before.crbegin(); it != before.crend(); ++it) {
-                const QString id = (*it)->conversationId();
-                if (listed.contains(id)) continue;
-                listed.insert(id);
-                list.prepend(byId.value(id, *it));
-            }
-            list = movedMeanwhile + list;
+            const QList<realtime::ConversationPtr> list = mergeRecentList(found, saved, movesBefore);
             setRecentList(list);
+            const bool serviceCounts = serviceCountsUnread();
             for (const auto& conversation : list) {
                 const QString id = conversation->conversationId();
                 if (id == activeConversationId_)
                     setUnread(id, 0);
-                else if (serviceCountsUnread())
+                else if (serviceCounts)
                     // The service's count covers what earlier sessions received and never read.
                     setUnread(id, conversation->unreadMessagesCount());
                 else
                     setUnread(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
             }
-            QStringList people;
-            for (const auto& conversation : list) {
-                const QString peer = service_->peerIdOfConversation(conversation);
-                if (!peer.isEmpty()) people.append(peer);
-                if (conversation->lastMessage()) people.append(conversation->lastMessage()->clientId());
-            }
             saveRecentList();
             emit recentConversationsChanged();
             unreadChanged();
-            fetchProfilesForClientIds(people);
+            // The names are asked for in a turn of their own: the list is on
+            // show first, and the window is not held up by both at once.
+            QTimer::singleShot(0, this, [this, client, list] {
+                if (client == client_) askProfilesOfList(list);
+            });
         });
 }
 
-qint64 ChatKit::lastActivityAt(const realtime::ConversationPtr& conversation) {
-    const auto last = conversation->lastMessage();
-    return std::max(conversation->updateAt(), last ? last->sendTimestamp() : qint64(0));
+void ChatKit::askProfilesOfList(const QList<realtime::ConversationPtr>& list) {
+    QStringList people;
+    people.reserve(2 * list.size());
+    for (const auto& conversation : list) {
+        const QString peer = service_->peerIdOfConversation(conversation);
+        if (!peer.isEmpty()) people.append(peer);
+        if (const auto& last = conversation->lastMessage()) people.append(last->clientId());
+    }
+    fetchProfilesForClientIds(people);
 }
 
-bool ChatKit::isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b) {
-    const qint64 aAt = lastActivityAt(a);
-    const qint64 bAt = lastActivityAt(b);
-    if (aAt != bAt) return aAt > bAt;
-    // Message sequences run across conversations: the later message is the newer news.
-    const qint64 aLast = a->lastMessage() ? a->lastMessage()->sequence() : 0;
-    const qint64 bLast = b->lastMessage() ? b->lastMessage()->sequence() : 0;
-    return aLast > bLast;
+ChatKit::Recency ChatKit::recencyOf(const realtime::ConversationPtr& conversation) {
+    const auto& last = conversation->lastMessage();
+    // Message sequences run across conversations: at the same time, the later message is the newer news.
+    return {std::max(conversation->updateAt(), last ? last->sendTimestamp() : qint64(0)), last ? last->sequence() : 0};
+}
+
+QList<realtime::ConversationPtr> ChatKit::mergeRecentList(const QList<realtime::ConversationPtr>& found,
+                                                         const QStringList& saved, quint64 movesBefore) const {
+    // Each id once, whichever list names it: the conversation that stands
+    // for it (the pages' object replaces an earlier session's) and where it
+    // stands. Every list is walked once, with one look-up per entry.
+    struct Slot {
+        realtime::ConversationPtr conversation;
+        bool inPages = false;
+        bool saved = false;
+        bool listed = false;
+    };
+    const QList<realtime::ConversationPtr> before = recentConversations();
+    std::vector<Slot> entries;
+    entries.reserve(size_t(found.size() + before.size()));
+    // One more than the slot's index: a fresh entry reads 0.
+    QHash<QString, size_t> slotOf;
+    slotOf.reserve(found.size() + before.size());
+    const auto slotFor = [&](const realtime::ConversationPtr& conversation) -> size_t {
+        size_t& place = slotOf[conversation->conversationId()];
+        if (place == 0) {
+            entries.push_back(Slot{conversation});
+            place = entries.size();
+        }
+        return place - 1;
+    };
+
+    // Newest activity first, messages included; each key is worked out once, ties keep the pages' order.
+    std::vector<std::pair<Recency, qsizetype>> order;
+    order.reserve(size_t(found.size()));
+    for (qsizetype i = 0; i < found.size(); ++i) order.emplace_back(recencyOf(found[i]), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<size_t> pageSlots;
+    pageSlots.reserve(order.size());
+    for (const auto& [recency, index] : order) {
+        Slot& slot = entries[slotFor(found[index])];
+        // The last of the pages' entries of an id stands for it.
+        slot.conversation = found[index];
+        slot.inPages = true;
+        pageSlots.push_back(size_t(&slot - entries.data()));
+    }
+    std::vector<size_t> beforeSlots;
+    std::vector<bool> movedSince;
+    beforeSlots.reserve(size_t(before.size()));
+    movedSince.reserve(size_t(before.size()));
+    for (const auto& conversation : before) {
+        beforeSlots.push_back(slotFor(conversation));
+        movedSince.push_back(movedAt_.value(conversation->conversationId()) > movesBefore);
+    }
+    std::vector<size_t> savedSlots;
+    savedSlots.reserve(size_t(saved.size()));
+    for (const QString& id : saved) {
+        const auto it = slotOf.constFind(id);
+        if (it == slotOf.constEnd() || !entries[*it - 1].inPages) continue;
+        entries[*it - 1].saved = true;
+        savedSlots.push_back(*it - 1);
+    }
+
+    QList<realtime::ConversationPtr> list;
+    list.reserve(qsizetype(entries.size()));
+    // What moved to the top while the pages were read (the session's offline
+    // messages are handed before the first page answers) is newer than the
+    // kept order and than the pages: it stays on top, in the order it moved.
+    for (size_t j = 0; j < beforeSlots.size(); ++j) {
+        Slot& slot = entries[beforeSlots[j]];
+        if (!movedSince[j] || slot.listed) continue;
+        slot.listed = true;
+        list.append(slot.conversation);
+    }
+    // Conversations the list held that the pages do not place stay next, in their order.
+    QList<realtime::ConversationPtr> placed;
+    placed.reserve(qsizetype(entries.size()));
+    // Conversations with news since the last launch come first among the pages', newest first.
+    for (size_t k = 0; k < order.size(); ++k) {
+        Slot& slot = entries[pageSlots[k]];
+        const realtime::ConversationPtr& conversation = found[order[k].second];
+        if (conversation->unreadMessagesCount() <= 0 || slot.saved || slot.listed) continue;
+        slot.listed = true;
+        placed.append(conversation);
+    }
+    // Then the kept list's order.
+    for (size_t index : savedSlots) {
+        Slot& slot = entries[index];
+        if (slot.listed) continue;
+        slot.listed = true;
+        placed.append(slot.conversation);
+    }
+    for (size_t index : beforeSlots) {
+        Slot& slot = entries[index];
+        if (slot.listed) continue;
+        slot.listed = true;
+        list.append(slot.conversation);
+    }
+    list.append(placed);
+    return list;
 }
 
 QList<realtime::ConversationPtr> ChatKit::recentConversations() const {
@@ -599,12 +653,15 @@ QList<realtime::ConversationPtr> ChatKit::recentConversations() const {
 void ChatKit::setRecentList(const QList<realtime::ConversationPtr>& list) {
     clearRecentList();
     // The first one gets the highest stamp.
+    recentStamps_.reserve(list.size());
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
         const quint64 stamp = ++lastStamp_;
-        recentByStamp_.emplace(stamp, *it);
-        const QString id = (*it)->conversationId();
-        if (!recentStamps_.contains(id)) unreadTotal_ += unread_.value(id);
-        recentStamps_.insert(id, stamp);
+        // Each stamp is the highest yet: it goes at the end, without a search.
+        recentByStamp_.emplace_hint(recentByStamp_.end(), stamp, *it);
+        // Stamps start at 1: a 0 is an id not listed yet.
+        quint64& listedAt = recentStamps_[(*it)->conversationId()];
+        if (listedAt == 0) unreadTotal_ += unread_.value((*it)->conversationId());
+        listedAt = stamp;
     }
     recentInOrder_ = list;
 }

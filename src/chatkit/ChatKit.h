@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "chatkit/ChatKitTypes.h"
 #include "chatkit/Participant.h"
@@ -184,6 +185,8 @@ private:
     // Saves and tells the screens of the changes since the last time.
     void flushRecentChange();
     QString recentListPath() const;
+    // Asks for the profiles of the list's peers and last senders.
+    void askProfilesOfList(const QList<realtime::ConversationPtr>& list);
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     // One participant per asked id: the program's answer for it, else a bare one.
     static QList<ParticipantPtr> answerForBatch(const QStringList& asked, const QList<ParticipantPtr>& participants);
@@ -195,11 +198,20 @@ private:
     // Replaces the recent list (newest first) / empties it.
     void setRecentList(const QList<realtime::ConversationPtr>& list);
     void clearRecentList();
-    // The later of the record's last change and its last message: the
-    // service's own time of a conversation does not move on messages.
-    static qint64 lastActivityAt(const realtime::ConversationPtr& conversation);
-    // Newest activity first; the service's time stamps tie within a millisecond.
-    static bool isNewer(const realtime::ConversationPtr& a, const realtime::ConversationPtr& b);
+    // How new a conversation's news is, the greater the newer: the later of
+    // the record's last change and its last message (the service's own time
+    // of a conversation does not move on messages), then, as the service's
+    // time stamps tie within a millisecond, its last message's sequence.
+    using Recency = std::pair<qint64, qint64>;
+    static Recency recencyOf(const realtime::ConversationPtr& conversation);
+    // The list a sign-in shows, from the pages of the service's conversations
+    // (`found`), the list kept on the device (`saved`) and the list as it is
+    // now: what moved since the first page was asked for on top, then what
+    // the list held that the pages do not place, then the pages'
+    // conversations with news that the kept list lacks (newest first), then
+    // the kept list's order. Each conversation once.
+    QList<realtime::ConversationPtr> mergeRecentList(const QList<realtime::ConversationPtr>& found,
+                                                     const QStringList& saved, quint64 movesBefore) const;
     void unreadChanged();
     // Every change of a count goes through here, so the total stays the sum
     // of the listed conversations' counts without adding them up each time.

@@ -30,7 +30,8 @@ public:
     bool isUnique() const { return data_.unique; }
     // For the client's own id; 0 unless unread counts are on.
     int unreadMessagesCount() const { return data_.unreadMessagesCount; }
-    std::optional<Message> lastMessage() const { return data_.lastMessage; }
+    // The one kept here, not a copy: good until the conversation is next refreshed.
+    const std::optional<Message>& lastMessage() const { return data_.lastMessage; }
     Client* imClient() const { return client_; }
 
     // Adds the client to the members: 4401 for a conversation that does not
