@@ -1,13 +1,16 @@
 #include "shell/VARQNavigationController.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 #include "shell/DragBack.h"
 #include "shell/Palette.h"
 #include "ui/Animation.h"
+#include "ui/FirstFrame.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
@@ -36,15 +39,36 @@ void VARQNavigationController::viewDidLoad() {
 
 void VARQNavigationController::viewDidAppear(bool animated) {
     ui::NavigationController::viewDidAppear(animated);
-    // Taken once the frame that shows the stack is out: rendering the whole
-    // window here would delay the app's first frame for a picture nobody
-    // sees yet.
-    QPointer<VARQNavigationController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->screenShotsList_.isEmpty() || !self->isAppeared()) return;
-        const QImage shot = self->capture();
-        if (!shot.isNull()) self->screenShotsList_.append(shot);
-    });
+    if (!screenShotsList_.isEmpty()) return;
+    // Taken once the frame that shows the stack is out (at launch, once the
+    // first frame has been handled): rendering the whole window here would
+    // delay that frame for a picture nobody sees yet.
+    auto& waiting = waitingForFirstShot();
+    waiting.append(this);
+    if (waiting.size() == 1) ui::FirstFrame::soon(qApp, &VARQNavigationController::takeFirstShots);
+}
+
+QList<QPointer<VARQNavigationController>>& VARQNavigationController::waitingForFirstShot() {
+    static QList<QPointer<VARQNavigationController>> waiting;
+    return waiting;
+}
+
+void VARQNavigationController::takeFirstShots() {
+    const auto stacks = std::exchange(waitingForFirstShot(), {});
+    // Every stack captures its window's root view: stacks that appeared
+    // together share one rendering of it.
+    QImage shot;
+    const QWidget* shotOf = nullptr;
+    for (const auto& stack : stacks) {
+        if (!stack || !stack->screenShotsList_.isEmpty() || !stack->isAppeared()) continue;
+        const QWidget* root = stack->windowRootView();
+        if (!root) continue;
+        if (root != shotOf) {
+            shot = stack->capture();
+            shotOf = root;
+        }
+        if (!shot.isNull()) stack->screenShotsList_.append(shot);
+    }
 }
 
 void VARQNavigationController::setCanDragBack(bool canDragBack) {

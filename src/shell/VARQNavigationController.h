@@ -55,6 +55,10 @@ private:
     // and tiny jitters keep reaching the screens.
     static constexpr double kSlop = 4.0;
 
+    // Stacks that appeared and still want their first screenshot.
+    static QList<QPointer<VARQNavigationController>>& waitingForFirstShot();
+    static void takeFirstShots();
+
     void beginDrag(QPointF point);
     void endDrag(QPointF point, bool cancelled);
     void finishAt(double offset, bool pop);

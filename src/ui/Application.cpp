@@ -153,6 +153,7 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     if (!channelName.isEmpty())
         FirstFrame::after(&channel, [&channel, channelName] { channel.listen(channelName); });
     FirstPaintProbe::installIfRequested();
+    FirstFrame::awaitLaunchFrame();
     if (!app.finishLaunching()) return 1;
     app.openURLsFromArguments(arguments);
     return QApplication::exec();

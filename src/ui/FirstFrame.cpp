@@ -11,6 +11,17 @@ void FirstFrame::after(QObject* context, std::function<void()> work, int fallbac
     new FirstFrame(context, std::move(work), fallbackMs);
 }
 
+void FirstFrame::awaitLaunchFrame() {
+    if (launchFramePending_ || !QCoreApplication::instance()) return;
+    launchFramePending_ = true;
+    after(QCoreApplication::instance(), [] { launchFramePending_ = false; });
+}
+
+void FirstFrame::soon(QObject* context, std::function<void()> work) {
+    if (launchFramePending_) after(context, std::move(work));
+    else QTimer::singleShot(0, context, std::move(work));
+}
+
 FirstFrame::FirstFrame(QObject* context, std::function<void()> work, int fallbackMs)
     : QObject(context), work_(std::move(work)) {
     QCoreApplication::instance()->installEventFilter(this);
@@ -21,8 +32,10 @@ bool FirstFrame::eventFilter(QObject* watched, QEvent* event) {
     if (!done_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window()->isVisible()) {
         QCoreApplication::instance()->removeEventFilter(this);
-        // Queued: this paint, and the rest of the frame, come first.
-        QMetaObject::invokeMethod(this, &FirstFrame::run, Qt::QueuedConnection);
+        // Queued, then behind the timers already due: this paint, the rest of
+        // the frame and whatever was waiting for it (input, timers) come first.
+        QMetaObject::invokeMethod(
+            this, [this] { QTimer::singleShot(0, this, &FirstFrame::run); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -17,6 +17,14 @@ public:
     // is gone.
     static void after(QObject* context, std::function<void()> work, int fallbackMs = 2000);
 
+    // The launch's first frame is still to come from here on, until it has
+    // been handled (set once by the application's main loop set-up).
+    static void awaitLaunchFrame();
+    static bool isLaunchFramePending() { return launchFramePending_; }
+    // Work that must not delay the launch's first frame: after it while it is
+    // still to come, otherwise at the next turn of the event loop.
+    static void soon(QObject* context, std::function<void()> work);
+
 private:
     FirstFrame(QObject* context, std::function<void()> work, int fallbackMs);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -24,6 +32,7 @@ private:
 
     std::function<void()> work_;
     bool done_ = false;
+    static inline bool launchFramePending_ = false;
 };
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -156,15 +157,17 @@ TEST_F(InstanceChannelTest, ALaterListenLeavesALiveInstanceItsSocketAndReplacesA
     EXPECT_TRUE(next.listen(name));
 }
 
-// A window that counts its paints.
+// A window that counts its paints; `duringPaint` runs inside each paint.
 class PaintCounter : public QWidget {
 public:
     int paints = 0;
+    std::function<void()> duringPaint;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
         QPainter(this).fillRect(rect(), Qt::white);
+        if (duringPaint) duringPaint();
     }
 };
 
@@ -173,12 +176,21 @@ TEST(FirstFrame, WorkWaitsForTheFirstPaintOrTheFallbackAndDiesWithItsContext) {
         PaintCounter window;
         window.resize(100, 100);
         int paintsBeforeWork = -1;
-        ui::FirstFrame::after(&window, [&] { paintsBeforeWork = window.paints; }, 60000);
+        QStringList order;
+        // What the frame started (a timer due at once) comes before the work.
+        window.duringPaint = [&] {
+            if (window.paints == 1) QTimer::singleShot(0, &window, [&] { order << "timer of the frame"; });
+        };
+        ui::FirstFrame::after(&window, [&] {
+            paintsBeforeWork = window.paints;
+            order << "work";
+        }, 60000);
         QCoreApplication::processEvents();
         EXPECT_EQ(paintsBeforeWork, -1);  // nothing painted yet
         window.show();
         ASSERT_TRUE(testsupport::waitUntil([&] { return paintsBeforeWork != -1; }));
         EXPECT_EQ(paintsBeforeWork, 1);
+        EXPECT_EQ(order, (QStringList{"timer of the frame", "work"}));
     }
     {
         // No window paints: the fallback runs the work, once.
@@ -203,6 +215,30 @@ TEST(FirstFrame, WorkWaitsForTheFirstPaintOrTheFallbackAndDiesWithItsContext) {
         QCoreApplication::processEvents();  // where the work would have been queued
         EXPECT_EQ(runs, 0);
     }
+}
+
+TEST(FirstFrame, SoonWaitsForTheLaunchFrameOnlyWhileItIsStillToCome) {
+    QObject context;
+    int runs = 0;
+    ASSERT_FALSE(ui::FirstFrame::isLaunchFramePending());
+    ui::FirstFrame::soon(&context, [&] { ++runs; });  // no launch: the next turn
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 1; }));
+
+    ui::FirstFrame::awaitLaunchFrame();
+    EXPECT_TRUE(ui::FirstFrame::isLaunchFramePending());
+    int paintsBeforeWork = -1;
+    PaintCounter window;
+    window.resize(100, 100);
+    ui::FirstFrame::soon(&context, [&] { paintsBeforeWork = window.paints; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paintsBeforeWork, -1);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return paintsBeforeWork != -1; }));
+    EXPECT_EQ(paintsBeforeWork, 1);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !ui::FirstFrame::isLaunchFramePending(); }));
+
+    ui::FirstFrame::soon(&context, [&] { ++runs; });  // the launch frame is past
+    ASSERT_TRUE(testsupport::waitUntil([&] { return runs == 2; }));
 }
 
 }  // namespace
