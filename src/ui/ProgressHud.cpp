@@ -22,10 +22,29 @@ constexpr int kGap = 8;
 constexpr int kMinBoxSide = 80;
 }  // namespace
 
+class ProgressHud::Bezel : public QWidget {
+public:
+    explicit Bezel(ProgressHud* hud) : QWidget(hud), hud_(hud) {
+        // The overlay itself takes the touches.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.translate(-pos());
+        hud_->paintBox(painter);
+    }
+
+private:
+    ProgressHud* hud_;
+};
+
 ProgressHud::ProgressHud(QWidget* view) : QWidget(view) {
     AccessibleRoles::setRole(this, QAccessible::AlertMessage);
-    label_ = new QLabel(this);
-    details_ = new QLabel(this);
+    bezel_ = new Bezel(this);
+    label_ = new QLabel(bezel_);
+    details_ = new QLabel(bezel_);
     for (QLabel* l : {label_, details_}) {
         l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         l->setWordWrap(true);
@@ -97,7 +116,7 @@ void ProgressHud::setMode(Mode mode) {
     if (mode == Mode::Indeterminate && isVisible() && !hiding_) {
         spinTimer_.start(seconds(1.0 / kSpinnerLines), true, [this] {
             spinStep_ = (spinStep_ + 1) % kSpinnerLines;
-            update(spinner_);
+            bezel_->update(spinner_.translated(-box_.topLeft()));
         });
     } else if (mode != Mode::Indeterminate) {
         spinTimer_.stop();
@@ -152,7 +171,7 @@ void ProgressHud::setCustomView(QWidget* view) {
     delete custom_.data();
     custom_ = view;
     if (view) {
-        view->setParent(this);
+        view->setParent(bezel_);
         view->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     setMode(Mode::CustomView);
@@ -168,7 +187,6 @@ void ProgressHud::refreshAccessibility() {
 void ProgressHud::setOffset(const QPoint& offset) {
     offset_ = offset;
     relayout();
-    update();
 }
 
 void ProgressHud::relayout() {
@@ -208,12 +226,14 @@ void ProgressHud::relayout() {
     }
     box_ = QRect(std::clamp((width() - boxW) / 2 + offset_.x(), 0, std::max(0, width() - boxW)),
                  std::clamp((height() - boxH) / 2 + offset_.y(), 0, std::max(0, height() - boxH)), boxW, boxH);
-    int y = box_.top() + (boxH - contentH) / 2;
-    const int cx = box_.center().x() + 1;
+    bezel_->setGeometry(box_);
+    // What the box holds sits in the box's coordinates.
+    int y = (boxH - contentH) / 2;
+    const int cx = (boxW - 1) / 2 + 1;  // box_.center().x() + 1, from the box's left
     spinner_ = QRect();
     if (!indicator.isEmpty()) {
         const QRect r(cx - indicator.width() / 2, y, indicator.width(), indicator.height());
-        if (mode_ == Mode::Indeterminate) spinner_ = r;
+        if (mode_ == Mode::Indeterminate) spinner_ = r.translated(box_.topLeft());
         else if (custom_) custom_->setGeometry(r);
         y += indicator.height() + kGap;
     }
@@ -224,7 +244,7 @@ void ProgressHud::relayout() {
     if (!detailsSize.isEmpty())
         details_->setGeometry(cx - detailsSize.width() / 2, y, detailsSize.width(), detailsSize.height());
     refreshAccessibility();
-    update();
+    bezel_->update();
 }
 
 void ProgressHud::show(bool animated) {
@@ -234,8 +254,8 @@ void ProgressHud::show(bool animated) {
     raise();
     setMode(mode_);
     if (animated) {
-        Animation::setOpacity(this, 0.0);
-        Animation::animateOpacity(this, 1.0, seconds(kFadeSeconds));
+        Animation::setOpacity(bezel_, 0.0);
+        Animation::animateOpacity(bezel_, 1.0, seconds(kFadeSeconds));
     }
 }
 
@@ -246,7 +266,7 @@ void ProgressHud::hide(bool animated) {
     spinTimer_.stop();
     if (animated && isVisible()) {
         QPointer<ProgressHud> guard(this);
-        Animation::animateOpacity(this, 0.0, seconds(kFadeSeconds), AnimationCurve::EaseInOut,
+        Animation::animateOpacity(bezel_, 0.0, seconds(kFadeSeconds), AnimationCurve::EaseInOut,
                                   [guard](bool) {
                                       if (guard) guard->finishHiding();
                                   });
@@ -280,8 +300,7 @@ bool ProgressHud::eventFilter(QObject* watched, QEvent* event) {
 void ProgressHud::mousePressEvent(QMouseEvent* event) { event->accept(); }
 void ProgressHud::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
-void ProgressHud::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ProgressHud::paintBox(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(box_, 10, 10);

@@ -11,6 +11,7 @@
 #include "ui/Timer.h"
 
 class QLabel;
+class QPainter;
 
 namespace ui {
 
@@ -73,16 +74,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The box and what it holds; it alone is drawn (and faded), so a fade
+    // costs the box's area, not the whole view's.
+    class Bezel;
+    void paintBox(QPainter& painter) const;
     void relayout();
     void refreshAccessibility();
     void finishHiding();
 
     Mode mode_ = Mode::Indeterminate;
+    QWidget* bezel_ = nullptr;
     QLabel* label_ = nullptr;
     QLabel* details_ = nullptr;
     QPointer<QWidget> custom_;

@@ -118,6 +118,32 @@ TEST(ProgressHud, WindowOverlayStaysAboveScreensPresentedLater) {
     EXPECT_NE(window.childAt(window.rect().center()), hud);
 }
 
+TEST(ProgressHud, FadesInAndOutAsOneBox) {
+    HudFixture f;
+    auto* hud = ui::ProgressHud::showHudAddedTo(f.view, true);
+    hud->setMode(ui::ProgressHud::Mode::Text);
+    hud->setDetailsLabelText(QString::fromUtf8("正在加载"));
+    const auto boxLightness = [&] {
+        const QImage shot = f.window.grab().toImage();
+        return shot.pixelColor(hud->mapTo(&f.window, hud->boxRect().topLeft() + QPoint(6, 6))).lightness();
+    };
+    const double fade = ui::ProgressHud::kFadeSeconds;
+    const int start = boxLightness();
+    f.time.advanceSeconds(fade / 2);
+    const int fadingIn = boxLightness();
+    f.time.advanceSeconds(fade);
+    const int shown = boxLightness();
+    hud->hide(true);
+    f.time.advanceSeconds(fade / 2);
+    const int fadingOut = boxLightness();
+    EXPECT_GT(start, 200);  // nothing drawn yet
+    EXPECT_LT(shown, 60);
+    for (int midway : {fadingIn, fadingOut}) {
+        EXPECT_LT(midway, start);
+        EXPECT_GT(midway, shown);
+    }
+}
+
 struct KindCase {
     const char* name;
     bool image;
