@@ -399,18 +399,25 @@ QString ChatKit::recentListPath() const {
 ChatKit::RecentListSnapshot ChatKit::recentListSnapshot() const {
     RecentListSnapshot snapshot;
     snapshot.path = recentListPath();
-    if (snapshot.path.isEmpty()) return snapshot;
-    const QList<realtime::ConversationPtr> list = recentConversations();
-    snapshot.ids.reserve(list.size());
-    for (const auto& conversation : list) snapshot.ids.append(conversation->conversationId());
+    // The list in order is shared, not copied: the screens' redraw has made it already.
+    if (!snapshot.path.isEmpty()) snapshot.conversations = recentConversations();
     return snapshot;
+}
+
+QStringList ChatKit::idsOf(const QList<realtime::ConversationPtr>& conversations) {
+    QStringList ids;
+    ids.reserve(conversations.size());
+    for (const auto& conversation : conversations) ids.append(conversation->conversationId());
+    return ids;
 }
 
 void ChatKit::writeRecentList(const RecentListSnapshot& snapshot) {
     QDir().mkpath(QFileInfo(snapshot.path).absolutePath());
     QSaveFile file(snapshot.path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"), QJsonArray::fromStringList(snapshot.ids)}})
+    // A conversation's id never changes: it is read here, off the GUI thread.
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"),
+                                          QJsonArray::fromStringList(idsOf(snapshot.conversations))}})
                    .toJson(QJsonDocument::Compact));
     file.commit();
 }
@@ -422,7 +429,7 @@ void ChatKit::saveRecentList() {
 
 void ChatKit::writeRecentListSoon() {
     // A change on its own is written at once; a burst's list at most a few
-    // times a second (each write copies every id on this thread).
+    // times a second.
     if (recentListSaveTimer_->isActive()) return;
     const qint64 since = lastRecentListWrite_.isValid() ? lastRecentListWrite_.elapsed() : kRecentListWriteIntervalMs;
     if (since >= kRecentListWriteIntervalMs)
@@ -441,11 +448,12 @@ void ChatKit::queueRecentListWrite() {
     ++recentListWrites_;
     std::shared_ptr<bool> alive = alive_;
     ChatKit* kit = this;
-    recentListWriter_->start([snapshot = std::move(snapshot), alive, kit] {
+    recentListWriter_->start([snapshot = std::move(snapshot), alive, kit]() mutable {
         writeRecentList(snapshot);
+        // The conversations are let go on the GUI thread, which owns them.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, kit] {
+            [alive, kit, conversations = std::move(snapshot.conversations)] {
                 if (*alive) kit->recentListWritten();
             },
             Qt::QueuedConnection);
@@ -478,7 +486,7 @@ void ChatKit::loadRecentList() {
     // what the file will say.
     if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
     if (!path.isEmpty() && path == lastQueuedRecentList_.path) {
-        saved = lastQueuedRecentList_.ids;
+        saved = idsOf(lastQueuedRecentList_.conversations);
     } else if (file.open(QIODevice::ReadOnly)) {
         const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
         for (const QJsonValue& id : ids) saved.append(id.toString());
@@ -505,37 +513,30 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
             }
             const QList<realtime::ConversationPtr> list = mergeRecentList(found, saved, movesBefore);
             setRecentList(list);
-            const bool serviceCounts = serviceCountsUnread();
-            for (const auto& conversation : list) {
-                const QString id = conversation->conversationId();
-                if (id == activeConversationId_)
-                    setUnread(id, 0);
-                else if (serviceCounts)
-                    // The service's count covers what earlier sessions received and never read.
-                    setUnread(id, conversation->unreadMessagesCount());
-                else
-                    setUnread(id, std::max(unread_.value(id), conversation->unreadMessagesCount()));
-            }
             saveRecentList();
             emit recentConversationsChanged();
             unreadChanged();
-            // The names are asked for in a turn of their own: the list is on
-            // show first, and the window is not held up by both at once.
-            QTimer::singleShot(0, this, [this, client, list] {
-                if (client == client_) askProfilesOfList(list);
-            });
+            // The names are asked for after the list is on show, in turns of their own.
+            QTimer::singleShot(0, this, [this, client, list] { askProfilesOfList(client, list, 0); });
         });
 }
 
-void ChatKit::askProfilesOfList(const QList<realtime::ConversationPtr>& list) {
+void ChatKit::askProfilesOfList(realtime::Client* client, const QList<realtime::ConversationPtr>& list,
+                                qsizetype from) {
+    // The session changed meanwhile: its own list asks for its people.
+    if (client != client_) return;
+    const qsizetype end = std::min(list.size(), from + kProfileAskRows);
     QStringList people;
-    people.reserve(2 * list.size());
-    for (const auto& conversation : list) {
+    people.reserve(2 * (end - from));
+    for (qsizetype i = from; i < end; ++i) {
+        const realtime::ConversationPtr& conversation = list[i];
         const QString peer = service_->peerIdOfConversation(conversation);
         if (!peer.isEmpty()) people.append(peer);
         if (const auto& last = conversation->lastMessage()) people.append(last->clientId());
     }
     fetchProfilesForClientIds(people);
+    if (end < list.size())
+        QTimer::singleShot(0, this, [this, client, list, end] { askProfilesOfList(client, list, end); });
 }
 
 ChatKit::Recency ChatKit::recencyOf(const realtime::ConversationPtr& conversation) {
@@ -652,16 +653,26 @@ QList<realtime::ConversationPtr> ChatKit::recentConversations() const {
 
 void ChatKit::setRecentList(const QList<realtime::ConversationPtr>& list) {
     clearRecentList();
-    // The first one gets the highest stamp.
+    const bool serviceCounts = serviceCountsUnread();
     recentStamps_.reserve(list.size());
+    // The first one gets the highest stamp.
     for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        const realtime::ConversationPtr& conversation = *it;
+        const QString id = conversation->conversationId();
         const quint64 stamp = ++lastStamp_;
         // Each stamp is the highest yet: it goes at the end, without a search.
-        recentByStamp_.emplace_hint(recentByStamp_.end(), stamp, *it);
-        // Stamps start at 1: a 0 is an id not listed yet.
-        quint64& listedAt = recentStamps_[(*it)->conversationId()];
-        if (listedAt == 0) unreadTotal_ += unread_.value((*it)->conversationId());
-        listedAt = stamp;
+        recentByStamp_.emplace_hint(recentByStamp_.end(), stamp, conversation);
+        recentStamps_.insert(id, stamp);
+        int& count = unread_[id];
+        if (id == activeConversationId_)
+            count = 0;
+        else if (serviceCounts)
+            // The service's count covers what earlier sessions received and never read.
+            count = conversation->unreadMessagesCount();
+        else
+            count = std::max(count, conversation->unreadMessagesCount());
+        // Only the listed conversations count in the total, each once.
+        unreadTotal_ += count;
     }
     recentInOrder_ = list;
 }
@@ -681,7 +692,8 @@ void ChatKit::moveToTop(const realtime::ConversationPtr& conversation) {
         // Deliveries come in runs per conversation: the top one stays where it is.
         if (*found == lastStamp_) {
             recentByStamp_[lastStamp_] = conversation;
-            if (recentInOrder_) recentInOrder_->first() = conversation;
+            // A list shared with a write under way is not copied for the same object.
+            if (recentInOrder_ && recentInOrder_->constFirst() != conversation) recentInOrder_->first() = conversation;
             recentChanged();
             return;
         }

@@ -34,6 +34,8 @@ class ChatKit : public QObject {
 public:
     // The recent list is read in pages of this many conversations (the most one query answers).
     static constexpr int kRecentPageSize = 1000;
+    // A sign-in's list asks for its people this many rows a turn of the event loop.
+    static constexpr qsizetype kProfileAskRows = 1000;
 
     static constexpr char kClientTag[] = "chat";
 
@@ -166,13 +168,15 @@ private:
     void loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                         QList<realtime::ConversationPtr> found);
     // The recent list goes to its file on a thread of its own, off the GUI
-    // thread: the GUI thread only copies the ids. One write is under way at
-    // a time and the newest list is written last.
+    // thread: the GUI thread only shares the list in order, and the writer
+    // reads the ids. One write is under way at a time and the newest list is
+    // written last.
     struct RecentListSnapshot {
         QString path;
-        QStringList ids;
+        QList<realtime::ConversationPtr> conversations;
     };
     RecentListSnapshot recentListSnapshot() const;
+    static QStringList idsOf(const QList<realtime::ConversationPtr>& conversations);
     static void writeRecentList(const RecentListSnapshot& snapshot);
     // The list changed: written once the write under way has ended.
     void saveRecentList();
@@ -185,8 +189,10 @@ private:
     // Saves and tells the screens of the changes since the last time.
     void flushRecentChange();
     QString recentListPath() const;
-    // Asks for the profiles of the list's peers and last senders.
-    void askProfilesOfList(const QList<realtime::ConversationPtr>& list);
+    // Asks for the profiles of the list's peers and last senders, from the
+    // row `from` on, kProfileAskRows rows a turn of the event loop (the top
+    // rows first), while `client` is the session's.
+    void askProfilesOfList(realtime::Client* client, const QList<realtime::ConversationPtr>& list, qsizetype from);
     void receive(const realtime::ConversationPtr& conversation, const realtime::Message& message);
     // One participant per asked id: the program's answer for it, else a bare one.
     static QList<ParticipantPtr> answerForBatch(const QStringList& asked, const QList<ParticipantPtr>& participants);
@@ -195,7 +201,8 @@ private:
     void waitForProfileWorker();
     void askSenderProfile(const QString& clientId);
     void moveToTop(const realtime::ConversationPtr& conversation);
-    // Replaces the recent list (newest first) / empties it.
+    // Replaces the recent list (newest first), with each conversation's
+    // count as the conversation has it (none for the one on screen) / empties it.
     void setRecentList(const QList<realtime::ConversationPtr>& list);
     void clearRecentList();
     // How new a conversation's news is, the greater the newer: the later of

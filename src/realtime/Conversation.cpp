@@ -19,7 +19,7 @@ void clientGone(std::function<void(const Error&)> fail) {
 }  // namespace
 
 Conversation::Conversation(Client* client, const ConversationData& data)
-    : client_(client), data_(data) {}
+    : client_(client), id_(data.conversationId), data_(data) {}
 
 void Conversation::join(BooleanCallback callback) {
     changeOnService(

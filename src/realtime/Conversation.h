@@ -19,7 +19,9 @@ class Conversation {
 public:
     Conversation(Client* client, const ConversationData& data);
 
-    QString conversationId() const { return data_.conversationId; }
+    // Set once, when the object is made: any thread may read it while the
+    // client's thread refreshes the rest.
+    QString conversationId() const { return id_; }
     QString name() const { return data_.name; }
     QStringList members() const { return data_.members; }
     QJsonObject attributes() const { return data_.attributes; }
@@ -61,6 +63,7 @@ private:
     void changeOnService(Client::ConversationWork work, BooleanCallback callback);
 
     QPointer<Client> client_;
+    const QString id_;
     ConversationData data_;
 };
 

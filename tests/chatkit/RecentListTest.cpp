@@ -276,9 +276,10 @@ TEST_F(RecentListTest, UnreadCountsComeBackFromTheServiceAfterARestartAndReadOne
 }
 
 // More conversations than one query answers: after a restart the list
-// holds every one it held, in its order.
+// holds every one it held, in its order, and every row's peer is asked for
+// (the rows far down too).
 TEST_F(RecentListTest, AListLongerThanOneQueryComesBackWholeAfterARestart) {
-    const int total = ChatKit::kRecentPageSize + 5;
+    const int total = std::max<int>(ChatKit::kRecentPageSize, ChatKit::kProfileAskRows) + 5;
     QJsonArray listed;  // what the last launch kept: newest first
     {
         SQLite::Database db((dataDir() + "/service.db").toStdString(),
@@ -289,7 +290,8 @@ TEST_F(RecentListTest, AListLongerThanOneQueryComesBackWholeAfterARestart) {
         SQLite::Transaction tx(db);
         for (int i = 0; i < total; ++i) {
             realtime::ConversationData made;
-            ASSERT_FALSE(store->createConversation("peer", QString::number(i), {"peer", "me"}, {}, false, &made).isError());
+            const QString peer = QStringLiteral("peer%1").arg(i);
+            ASSERT_FALSE(store->createConversation(peer, QString::number(i), {peer, "me"}, {}, true, &made).isError());
             listed.prepend(made.conversationId);
         }
         tx.commit();
@@ -302,6 +304,15 @@ TEST_F(RecentListTest, AListLongerThanOneQueryComesBackWholeAfterARestart) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{"conversations", listed}}).toJson());
     file.close();
+    QMutex mutex;
+    QSet<QString> asked;
+    kit().setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
+        {
+            QMutexLocker lock(&mutex);
+            for (const QString& id : ids) asked.insert(id);
+        }
+        done({}, realtime::Error::none());
+    });
 
     ASSERT_EQ(openKit("me").code, 0);
     ASSERT_TRUE(waitUntil([&] { return !kit().recentConversations().isEmpty(); }));
@@ -309,6 +320,12 @@ TEST_F(RecentListTest, AListLongerThanOneQueryComesBackWholeAfterARestart) {
     for (const auto& c : kit().recentConversations()) shown.append(c->conversationId());
     EXPECT_EQ(shown.size(), total);
     EXPECT_TRUE(shown == listed) << "each one once, in the kept order";
+    EXPECT_TRUE(waitUntil([&] {
+        QMutexLocker lock(&mutex);
+        return asked.size() == total;
+    })) << "peers asked for: " << asked.size();
+    QMutexLocker lock(&mutex);
+    EXPECT_TRUE(asked.contains("peer0") && asked.contains(QStringLiteral("peer%1").arg(total - 1)));
 }
 
 TEST_F(RecentListTest, MarksByHandAndRemoteNotificationsBringTheServiceCountsBack) {
