@@ -6,6 +6,7 @@
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
+#include "chat/ChatTexts.h"
 #include "records/ApprovalRouting.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
@@ -53,6 +54,18 @@ bool AppDelegate::didFinishLaunching(ui::Application&) {
     }
     registerForRemoteNotifications();
     return true;
+}
+
+QStringList AppDelegate::imagesOfFirstFrame() const {
+    using Tab = VARQTabbarController::Tab;
+    return {VARQTabbarController::titleOf(Tab::Consult), VARQTabbarController::titleOf(Tab::Patients),
+            QString::fromUtf8(chattexts::kPersonalCenterImage)};
+}
+
+QString AppDelegate::textOfFirstFrame() const {
+    using Tab = VARQTabbarController::Tab;
+    return QString::fromUtf8(chattexts::kListTitle) + VARQTabbarController::titleOf(Tab::Consult) +
+           VARQTabbarController::titleOf(Tab::Patients);
 }
 
 void AppDelegate::registerForRemoteNotifications() {

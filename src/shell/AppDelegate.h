@@ -41,6 +41,9 @@ public:
     bool openURLText(ui::Application& application, const QString& link) override;
 
     ui::Window* window() const override { return window_.get(); }
+    // The tab bar's images and titles, and the conversation list's button.
+    QStringList imagesOfFirstFrame() const override;
+    QString textOfFirstFrame() const override;
     // The window of the running application's delegate.
     static ui::Window* mainWindow();
 

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <future>
 
 #include "ui/BackgroundTasks.h"
 #include "ui/FirstFrame.h"
 #include "ui/FirstPaintProbe.h"
+#include "ui/Image.h"
 #include "ui/InstanceChannel.h"
 #include "ui/Window.h"
 
@@ -133,13 +136,24 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
         channelName = InstanceChannel::serverNameFor(instanceFolder);
         if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }
+    std::unique_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
     // The font database is filled on a thread of its own while the launch
     // opens its services: the first text laid out would otherwise wait for the
-    // whole of it (every font configuration file read) on this thread. Its
+    // whole of it (every font configuration file read) on this thread. The
+    // stand-in fonts of the first frame's text are looked up there too: that
+    // list is kept for the whole process, whichever thread asks first. Font
     // functions may be called from any thread, but only while the application
-    // exists: every way out of here waits for it first.
-    const std::future<void> fonts = std::async(std::launch::async, [] { QFontDatabase::families(); });
-    Application app(makeDelegate ? makeDelegate() : nullptr, arguments);
+    // exists: every way out of here waits for these threads first.
+    const QString firstText = delegate ? delegate->textOfFirstFrame() : QString();
+    const std::future<void> fonts = std::async(std::launch::async, [firstText] {
+        QFontDatabase::families();
+        if (!firstText.isEmpty()) QFontMetrics(QGuiApplication::font()).boundingRect(firstText);
+    });
+    const QStringList firstImages = delegate ? delegate->imagesOfFirstFrame() : QStringList();
+    const std::future<void> images =
+        firstImages.isEmpty() ? std::future<void>()
+                              : std::async(std::launch::async, [firstImages] { Image::preload(firstImages); });
+    Application app(std::move(delegate), arguments);
     QObject::connect(&channel, &InstanceChannel::linksReceived, &app, [&app](const QStringList& links) {
         if (Window* w = Application::mainWindow()) {
             w->show();

@@ -40,6 +40,11 @@ public:
     }
     // The delegate's window, the application's main window.
     virtual Window* window() const { return nullptr; }
+    // What the launch's first frame shows: the named images are rendered,
+    // and the fonts that stand in for characters the default font lacks in
+    // the sample text are looked up, on threads beside the launch.
+    virtual QStringList imagesOfFirstFrame() const { return {}; }
+    virtual QString textOfFirstFrame() const { return {}; }
 };
 
 using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;

@@ -51,14 +51,31 @@ ImageOrientation fromTransformations(QImageIOHandler::Transformations t) {
 
 }  // namespace
 
-QImage Image::named(const QString& name) {
+QHash<QString, QImage>& Image::namedCache() {
     static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QMutex& Image::namedCacheMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+QImage Image::named(const QString& name) {
     const QString path = assetPath(name);
-    auto found = cache.constFind(path);
-    if (found != cache.constEnd()) return *found;
-    QImage image = renderSvg(path);
-    cache.insert(path, image);
-    return image;
+    {
+        const QMutexLocker locker(&namedCacheMutex());
+        const auto found = namedCache().constFind(path);
+        if (found != namedCache().constEnd()) return *found;
+    }
+    // Rendered unlocked: another thread's render of another name goes on.
+    const QImage image = renderSvg(path);
+    const QMutexLocker locker(&namedCacheMutex());
+    return *namedCache().insert(path, image);
+}
+
+void Image::preload(const QStringList& names) {
+    for (const QString& name : names) named(name);
 }
 
 bool Image::hasAsset(const QString& name) { return !named(name).isNull(); }

@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QHash>
+#include <QMutex>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -28,8 +31,13 @@ public:
     // the toolkit brings none. The name with or without ".png" is one asset.
     // Rendered at twice its point size with a device pixel ratio of 2; a null
     // image for an unknown name.
+    // Any thread may ask.
     static QImage named(const QString& name);
     static bool hasAsset(const QString& name);
+    // Renders the named assets now, on the calling thread, so that the GUI
+    // thread finds them done (a name asked meanwhile is rendered by whoever
+    // asks; the results are the same).
+    static void preload(const QStringList& names);
     // The same from a resource folder of the toolkit's own (the overlay icons).
     static QImage fromResource(const QString& path);
 
@@ -51,6 +59,10 @@ public:
     // bars draw template images in their tint.
     static QImage tinted(const QImage& image, const QColor& color);
     static QByteArray pngData(const QImage& image);
+
+private:
+    static QHash<QString, QImage>& namedCache();
+    static QMutex& namedCacheMutex();
 };
 
 }  // namespace ui

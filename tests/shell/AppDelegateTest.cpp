@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QLabel>
 
+#include <future>
+
 #include "account/RCheckStatusController.h"
 #include "account/VARQEmptyView.h"
 #include "ShellFixture.h"
@@ -16,6 +18,7 @@
 #include "shell/VARQTabbarController.h"
 #include "support/Screenshot.h"
 #include "ui/FakeWebView.h"
+#include "ui/Image.h"
 #include "ui/ProgressHud.h"
 #include "ui/Tint.h"
 #include "ui/TimeSource.h"
@@ -467,4 +470,23 @@ TEST_F(AppDelegateTest, ChatSessionsOpenOnlyForTheUserSignedInOnThisDevice) {
     backend::Client::defaultClient()->logOut();
     settle();
     EXPECT_FALSE(allows(doctor.phone));
+}
+
+TEST(AppDelegateFirstFrame, ItsImagesAreAssetsRenderedAlikeOnAnyThread) {
+    const mirvale::AppDelegate delegate;
+    const QStringList names = delegate.imagesOfFirstFrame();
+    ASSERT_FALSE(names.isEmpty());
+    // The launch renders them beside the GUI thread, which may ask at the same time.
+    auto beside = std::async(std::launch::async, [names] {
+        QList<QImage> images;
+        for (const QString& name : names) images << ui::Image::named(name);
+        return images;
+    });
+    QList<QImage> here;
+    for (const QString& name : names) here << ui::Image::named(name);
+    const QList<QImage> there = beside.get();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(here[i].isNull()) << names[i].toStdString();
+        EXPECT_EQ(here[i], there[i]) << names[i].toStdString();
+    }
 }
