@@ -27,15 +27,19 @@ VARQAppNavigator& VARQAppNavigator::sharedInstance() {
     auto& slot = sharedSlot();
     if (!slot) {
         slot = std::make_unique<VARQAppNavigator>();
-        slot->openMainViewController();
+        // Its first use enters a state, which gives the tabs their screens.
+        slot->buildRoot(false);
     }
     return *slot;
 }
 
 bool VARQAppNavigator::hasSharedInstance() { return sharedSlot() != nullptr; }
 
-void VARQAppNavigator::openMainViewController() {
+void VARQAppNavigator::openMainViewController() { buildRoot(true); }
+
+void VARQAppNavigator::buildRoot(bool withMainTabs) {
     auto* tabs = new VARQTabbarController;
+    if (withMainTabs) tabs->setMainTabs();
     auto* root = new VARQNavigationController(tabs);
     root->setNavigationBarHidden(true);
     tabBarController_ = tabs;
@@ -52,7 +56,7 @@ void VARQAppNavigator::openMainViewController() {
 
 void VARQAppNavigator::ensureBuilt() {
     if (!mainNav_ || !tabBarController_) {
-        openMainViewController();
+        buildRoot(false);
         return;
     }
     // Built before the window existed: it goes in as soon as there is one.

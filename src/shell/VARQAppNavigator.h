@@ -30,14 +30,15 @@ public:
     explicit VARQAppNavigator(WindowProvider window = {}, QObject* parent = nullptr);
     ~VARQAppNavigator() override;
 
-    // The one navigator; its first use builds the structure and makes the
+    // The one navigator; its first use builds the root stack with a tab bar
+    // that has no tabs yet (the state entered next gives them) and makes the
     // root stack the window's root screen.
     static VARQAppNavigator& sharedInstance();
     // Whether the shared navigator exists yet.
     static bool hasSharedInstance();
 
-    // Builds a new tab bar and a new root stack holding it (bar hidden) and
-    // makes that stack the window's root screen.
+    // Builds a new tab bar with the main tabs and a new root stack holding it
+    // (bar hidden) and makes that stack the window's root screen.
     void openMainViewController();
     // Introduction: a fresh conversation tab, the patients tab kept; the
     // introduction screen above the tab bar.
@@ -65,6 +66,12 @@ signals:
 private:
     static std::unique_ptr<VARQAppNavigator>& sharedSlot();
 
+    // A new root stack holding a new tab bar, with the main tabs or without
+    // tabs, made the window's root screen.
+    void buildRoot(bool withMainTabs);
+    // Builds the root without tabs when there is none (the state being
+    // entered sets them), else puts it into the window if it was built
+    // before the window existed.
     void ensureBuilt();
     void enter(State state);
 

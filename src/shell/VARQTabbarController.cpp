@@ -11,7 +11,6 @@
 namespace mirvale {
 
 VARQTabbarController::VARQTabbarController(QObject* parent) : ui::TabBarController(parent) {
-    setMainTabs();
     tabBar()->setTintColor(palette::kBrandBlue);
     tabBar()->setBackgroundImage(ui::Image::imageWithColor(Qt::white));
 }
@@ -44,6 +43,10 @@ void VARQTabbarController::setMainTabs() {
 
 void VARQTabbarController::renewConsultTab() {
     const auto tabs = viewControllers();
+    if (tabs.size() < 2) {
+        setMainTabs();
+        return;
+    }
     setViewControllers({makeTab(Tab::Consult, makeConversationListController().release()), tabs.value(1)});
 }
 

@@ -17,7 +17,9 @@ class VARQTabbarController : public ui::TabBarController {
 public:
     enum class Tab { Consult, Patients };
 
-    // Starts with the main tabs.
+    // Starts without tabs: whoever shows the tab bar gives it its tabs
+    // (setMainTabs, setTabRoots or renewConsultTab), so none are built only
+    // to be replaced.
     explicit VARQTabbarController(QObject* parent = nullptr);
     ~VARQTabbarController() override;
 
@@ -30,7 +32,8 @@ public:
     void setTabRoots(const std::function<ui::ViewController*(Tab)>& makeRoot);
     // The main tabs: a new conversation list and a new patient list.
     void setMainTabs();
-    // A new conversation list in the first tab; the patients tab is kept.
+    // A new conversation list in the first tab; the patients tab is kept, or
+    // made (a new patient list) when the tab bar has none yet.
     void renewConsultTab();
 };
 

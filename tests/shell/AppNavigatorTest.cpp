@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "account/RCheckStatusController.h"
+#include "chat/RConversationListController.h"
 #include "patients/RPatientListController.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQBaseViewController.h"
@@ -175,4 +176,56 @@ TEST_F(NavigatorFixture, ModalSignInOnlyOverAStack) {
     auto* login = qobject_cast<mirvale::VARQBaseViewController*>(presented->topViewController());
     ASSERT_NE(login, nullptr);
     EXPECT_FALSE(login->canNotGoBack());
+}
+
+// A state entered on a navigator that has not built its tab bar yet (the
+// shared one's first use at launch) builds the tabs' screens once: the tab
+// bar is not first filled with screens that the state then replaces.
+TEST(AppNavigatorFirstState, BuildsEachTabScreenOnce) {
+    using mirvale::RCheckStatusController;
+    using mirvale::RConversationListController;
+    using mirvale::RPatientListController;
+    struct Case {
+        const char* name;
+        std::function<void(VARQAppNavigator&)> enter;
+        qsizetype conversationLists, patientLists, statusScreens;
+    } cases[] = {
+        {"introduction", [](VARQAppNavigator& n) { n.openStartupViewController(); }, 1, 1, 0},
+        {"sign-in", [](VARQAppNavigator& n) { n.openLoginViewController(); }, 1, 1, 0},
+        {"main", [](VARQAppNavigator& n) { n.openConversationListViewController(); }, 1, 1, 0},
+        {"approval status", [](VARQAppNavigator& n) { n.openCheckStatusController("待审核"); }, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::resetProcessState();
+        ui::ManualTimeSource time;
+        time.setAnimationsInstant(true);
+        ui::Window window;
+        window.show();
+        VARQAppNavigator navigator{[&window] { return &window; }};
+        c.enter(navigator);
+        auto* tabs = navigator.tabBarController();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(window.rootViewController(), navigator.mainNav());
+        // Replaced screens stay the tab bar's children until the event loop
+        // deletes them, so these count every screen the state built.
+        EXPECT_EQ(tabs->findChildren<RConversationListController*>().size(), c.conversationLists);
+        EXPECT_EQ(tabs->findChildren<RPatientListController*>().size(), c.patientLists);
+        EXPECT_EQ(tabs->findChildren<RCheckStatusController*>().size(), c.statusScreens);
+        // What the state shows: both tabs, titled, with the screens counted above.
+        ASSERT_EQ(tabs->viewControllers().size(), 2);
+        auto root = [&](int index) {
+            return qobject_cast<ui::NavigationController*>(tabs->viewControllers()[index])->viewControllers().value(0);
+        };
+        EXPECT_EQ(tabs->viewControllers()[0]->tabBarItem()->title(), "会诊");
+        EXPECT_EQ(tabs->viewControllers()[1]->tabBarItem()->title(), "患者");
+        if (c.statusScreens) {
+            EXPECT_TRUE(qobject_cast<RCheckStatusController*>(root(0)));
+            EXPECT_TRUE(qobject_cast<RCheckStatusController*>(root(1)));
+        } else {
+            EXPECT_TRUE(qobject_cast<RConversationListController*>(root(0)));
+            EXPECT_TRUE(qobject_cast<RPatientListController*>(root(1)));
+        }
+    }
+    testsupport::resetProcessState();
 }

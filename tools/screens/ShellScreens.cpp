@@ -110,7 +110,9 @@ ui::ViewController* makeDragBackStack() {
 }
 
 ui::ViewController* makeTabBar() {
-    auto* root = new mirvale::VARQNavigationController(new mirvale::VARQTabbarController);
+    auto* tabs = new mirvale::VARQTabbarController;
+    tabs->setMainTabs();
+    auto* root = new mirvale::VARQNavigationController(tabs);
     root->setNavigationBarHidden(true);
     return root;
 }
