@@ -24,14 +24,24 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
     font.setPixelSize(17);
     font.setBold(true);
     title_->setFont(font);
+    applyPalette();
+}
+
+QToolButton* NavigationBar::backButton() {
+    if (back_) return back_;
+    // Made when first asked for: most bars are on a stack's first screen and
+    // never show it, and its style sheet is the dearest part of a new bar.
     back_ = new QToolButton(this);
     back_->setAutoRaise(true);
     back_->setFocusPolicy(Qt::NoFocus);
     back_->setProperty("ui.barButton", true);
-    back_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; font-size: 17px; }"));
+    // As tintButton writes the tint into a bar button's sheet.
+    back_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; color: %1; font-size: 17px; }")
+            .arg(tint_.name()));
     back_->hide();
     connect(back_, &QToolButton::clicked, this, &NavigationBar::backRequested);
-    applyPalette();
+    return back_;
 }
 
 NavigationBar::~NavigationBar() {
@@ -128,10 +138,10 @@ void NavigationBar::refresh() {
     const bool showBack = !left_ && backItem_ && item_ && !item_->hidesBackButton();
     if (showBack) {
         const QString below = backItem_->title();
-        back_->setText(QStringLiteral("‹ ") + below);
+        backButton()->setText(QStringLiteral("‹ ") + below);
         back_->setAccessibleName(below.isEmpty() ? QStringLiteral("Back") : below);
     }
-    back_->setVisible(showBack);
+    if (back_) back_->setVisible(showBack);
     layoutItems();
 }
 
@@ -155,7 +165,7 @@ void NavigationBar::layoutItems() {
         }
     };
     if (left_) place(left_, true);
-    else if (back_->isVisible()) {
+    else if (back_ && back_->isVisible()) {
         back_->resize(std::min(back_->sizeHint().width(), width() / 3), h);
         place(back_, true);
     }

@@ -42,8 +42,9 @@ public:
     NavigationItem* topItem() const;
 
     QLabel* titleLabel() const { return title_; }
-    // The default back button, while it shows.
-    QToolButton* backButton() const { return back_; }
+    // The default back button (shown while there is a screen to go back to
+    // and no left item); made when first needed.
+    QToolButton* backButton();
 
 signals:
     void backRequested();
