@@ -40,8 +40,7 @@ void ConversationListCell::configure(const realtime::ConversationPtr& conversati
                                      const ParticipantPtr& peer, const QString& lastMessageText, int unreadCount) {
     name_->setText(title);
     message_->setToolTip(lastMessageText);
-    message_->setText(message_->fontMetrics().elidedText(lastMessageText, Qt::ElideRight,
-                                                         std::max(40, (contentView()->width() > 0 ? contentView()->width() : 375) - 68 - 45)));
+    lastMessageText_ = lastMessageText;
     const auto last = conversation->lastMessage();
     const qint64 when = last ? last->sendTimestamp() : conversation->updateAt();
     time_->setText(when > 0 ? MessageCell::timeText(when) : QString());
@@ -70,6 +69,10 @@ void ConversationListCell::place() {
     time_->setGeometry(w - 110, 12, 100, 16);
     name_->setGeometry(68, 10, std::max(0, w - 68 - 115), 24);
     message_->setGeometry(68, 38, std::max(0, w - 68 - 45), 20);
+    // Cut to the room the row has now: a row is often filled before the
+    // list lays it out at its full width. Its style sheet sets the font.
+    message_->ensurePolished();
+    message_->setText(message_->fontMetrics().elidedText(lastMessageText_, Qt::ElideRight, message_->width()));
     badge_->adjustSize();
     const int bw = std::max(18, badge_->sizeHint().width());
     badge_->setGeometry(50 - bw / 2 + 6, 4, bw, 18);

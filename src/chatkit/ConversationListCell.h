@@ -45,6 +45,7 @@ private:
     QLabel* message_ = nullptr;
     QLabel* time_ = nullptr;
     QLabel* badge_ = nullptr;
+    QString lastMessageText_;
 };
 
 }  // namespace chatkit
