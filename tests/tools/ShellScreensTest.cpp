@@ -78,14 +78,23 @@ TEST_F(ShellScreens, TheAppSetsUpAFreshServiceFolderOnItsFirstStart) {
 
 namespace {
 
-TEST_F(ShellScreens, EveryListedScreenOpensAndIsDrawn) {
+// The listed screens are shared out among a few tests, each launching every
+// fourth one, so that each keeps well inside a test's time limit in a slow
+// (sanitizer) build and they can run side by side.
+class EveryListedScreen : public ShellScreens, public ::testing::WithParamInterface<int> {
+public:
+    static constexpr int kShares = 4;
+};
+
+TEST_P(EveryListedScreen, OpensAndIsDrawn) {
     QString listing;
     ASSERT_EQ(run("/tools/screens/mirvale-screens", {"--list"}, {}, &listing), 0);
     QStringList names;
     for (const QString& line : listing.split('\n', Qt::SkipEmptyParts))
         names << line.section(' ', 0, 0, QString::SectionSkipEmpty);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) {
+    ASSERT_GT(names.size(), GetParam());
+    for (qsizetype i = GetParam(); i < names.size(); i += EveryListedScreen::kShares) {
+        const QString& name = names[i];
         SCOPED_TRACE(name.toStdString());
         const QString shot = rootDir() + "/every_" + name + ".png";
         ASSERT_EQ(run("/tools/screens/mirvale-screens",
@@ -102,6 +111,8 @@ TEST_F(ShellScreens, EveryListedScreenOpensAndIsDrawn) {
         EXPECT_TRUE(varied);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, EveryListedScreen, ::testing::Range(0, EveryListedScreen::kShares));
 
 }  // namespace
 
