@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -20,6 +19,7 @@
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
+#include "support/DemoService.h"
 #include "support/ProcessReset.h"
 #include "support/RecordingChat.h"
 #include "support/Wait.h"
@@ -33,10 +33,6 @@ namespace accounttest {
 
 using testsupport::RecordingChat;
 using testsupport::waitUntil;
-
-inline QString adminTool() {
-    return QStringLiteral(MIRVALE_BINARY_DIR) + QStringLiteral("/tools/admin/mirvale-admin");
-}
 
 // One service folder seeded with the demo data for the whole program, and
 // one device folder that every test's settings and client point at.
@@ -69,17 +65,8 @@ private:
         deviceDir = QDir(root.path()).filePath(QStringLiteral("device"));
         QDir().mkpath(dataDir);
         QDir().mkpath(deviceDir);
-        for (const QStringList& command : {QStringList{"init"}, QStringList{"seed-demo"}}) {
-            QProcess process;
-            process.start(adminTool(), QStringList{"--data", dataDir} + command);
-            if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-                seedError = QStringLiteral("mirvale-admin %1 failed: %2")
-                                .arg(command.join(' '), QString::fromLocal8Bit(process.readAllStandardError()));
-                return;
-            }
-        }
+        seedError = testsupport::copyDemoService(dataDir);
     }
-
 };
 
 inline constexpr char kDemoPassword[] = "demo1234";

@@ -13,6 +13,7 @@
 #include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 #include "shell/VARQAPPContext.h"
+#include "support/DemoService.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -22,13 +23,9 @@ protected:
     static QString binary(const char* path) { return QStringLiteral(MIRVALE_BINARY_DIR) + "/" + path; }
 
     bool seedAndSignIn() {
-        for (const QStringList& words : {QStringList{"init"}, QStringList{"seed-demo"}}) {
-            QProcess admin;
-            admin.start(binary("tools/admin/mirvale-admin"), QStringList{"--data", dataDir()} + words);
-            if (!admin.waitForFinished(60000) || admin.exitCode() != 0) {
-                ADD_FAILURE() << admin.readAllStandardError().toStdString();
-                return false;
-            }
+        if (const QString failure = testsupport::copyDemoService(dataDir()); !failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            return false;
         }
         mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir(), deviceDir());
         mirvale::AppSettings::setCurrent(settings);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DemoService.h"
 #include "support/Screenshot.h"
 #include "support/TempDataFolder.h"
 
@@ -121,7 +122,7 @@ namespace {
 // With a demo doctor signed in, the patients tab shows the demo group's
 // patients, a red dot on the flagged one; a wrong password opens nothing.
 TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
-    ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", dataDir(), "seed-demo"}), 0);
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", dataDir(), "flag-new", "13900000001"}), 0);
     const QString shot = testsupport::screenshotDir() + "/screens_RPatientListController_signed_in.png";
     ASSERT_EQ(run("/tools/screens/mirvale-screens",
