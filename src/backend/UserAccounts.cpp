@@ -398,12 +398,12 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, con
 }
 
 Error UserAccounts::resetPassword(const QString& code, const QString& newPassword,
-                                   const QString& phoneHint) {
+                                   const QString& phone) {
     if (newPassword.isEmpty()) return Error::make(Error::EmptyPassword);
     if (newPassword.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     // A code alone names no account: checking it against every account's
     // codes would let one guess count against (and try) them all.
-    if (phoneHint.isEmpty()) return Error::make(Error::CodeWrongOrExpired);
+    if (phone.isEmpty()) return Error::make(Error::CodeWrongOrExpired);
     const QString hash = hashPassword(newPassword, fastPasswordHashing_);
     if (hash.isEmpty()) return Error::make(Error::ServiceError);
     auto& db = storage_.db();
@@ -414,7 +414,7 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
             "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
             "AND used = 0 AND created >= ? AND phone = ? ORDER BY id DESC LIMIT 1");
         q.bind(1, int64_t(t - kCodeLifetimeMs));
-        q.bind(2, S::utf8(phoneHint));
+        q.bind(2, S::utf8(phone));
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const CodeRow c{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
                         QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()), q.getColumn(3).getBytes()),

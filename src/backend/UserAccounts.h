@@ -59,7 +59,8 @@ public:
     Error requestSmsCode(const QString& phone, const QString& deviceKey);
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey);
     Error requestPasswordReset(const QString& phone);
-    Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
+    // Checks the code against the latest reset code sent to `phone`.
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
