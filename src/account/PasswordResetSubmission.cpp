@@ -10,8 +10,9 @@
 
 namespace mirvale {
 
-void PasswordResetSubmission::send(VARQBaseViewController* screen, const QString& verifyCode,
-                                   const QString& password, std::function<void()> leave) {
+void PasswordResetSubmission::send(VARQBaseViewController* screen, const QString& phone,
+                                   const QString& verifyCode, const QString& password,
+                                   std::function<void()> leave) {
     auto& hud = HudHelper::getInstance();
     auto* client = backend::Client::defaultClient();
     if (!client) {
@@ -22,7 +23,8 @@ void PasswordResetSubmission::send(VARQBaseViewController* screen, const QString
     screen->beginRequest();
     screen->showHUD();
     QPointer<VARQBaseViewController> self(screen);
-    client->resetPasswordWithSmsCode(verifyCode, password, [self, leave](bool succeeded, const backend::Error& error) {
+    client->resetPasswordWithSmsCode(verifyCode, password, phone,
+                                     [self, leave](bool succeeded, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         auto& hud = HudHelper::getInstance();

@@ -89,7 +89,8 @@ void RRetrievePasswordController::navigationRightButtonAction(QObject*) {
         if (auto* nav = navigationController())
             if (nav->topViewController() == this) nav->popViewController(true);
     };
-    PasswordResetSubmission::send(this, verifyCodeCell_->contentTextField()->text(),
+    PasswordResetSubmission::send(this, phoneNumberCell_->contentTextField()->text(),
+                                  verifyCodeCell_->contentTextField()->text(),
                                   passwordCell_->contentTextField()->text(), leave);
 }
 

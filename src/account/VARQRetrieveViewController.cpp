@@ -267,7 +267,8 @@ void VARQRetrieveViewController::submitButtonAction() {
         showMessage(QString::fromUtf8(failure), account::kMessageSeconds);
         return;
     }
-    PasswordResetSubmission::send(this, verifyCodeTextField()->text(), passwordTextField()->text(), [this] {
+    PasswordResetSubmission::send(this, phoneNumberTextField()->text(), verifyCodeTextField()->text(),
+                                  passwordTextField()->text(), [this] {
         if (auto* stack = navigationController()) stack->dismissViewController(true);
     });
 }

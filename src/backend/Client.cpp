@@ -522,24 +522,16 @@ void Client::verifySmsCode(const QString& code, const QString& phone, BoolCallba
 }
 
 void Client::requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback) {
-    {
-        std::lock_guard lock(mutex_);
-        lastResetPhone_ = phone;
-    }
     run([=, this](ServiceEngine& engine) {
         const Error e = engine.requestPasswordReset(phone);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }
 
-void Client::resetPasswordWithSmsCode(const QString& code, const QString& newPassword, BoolCallback callback) {
-    QString hint;
-    {
-        std::lock_guard lock(mutex_);
-        hint = lastResetPhone_;
-    }
+void Client::resetPasswordWithSmsCode(const QString& code, const QString& newPassword, const QString& phone,
+                                      BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {
-        const Error e = engine.resetPassword(code, newPassword, hint);
+        const Error e = engine.resetPassword(code, newPassword, phone);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }

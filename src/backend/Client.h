@@ -124,7 +124,10 @@ public:
     void requestSmsCodeWithPhoneNumber(const QString& phone, BoolCallback callback);
     void verifySmsCode(const QString& code, const QString& phone, BoolCallback callback);
     void requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback);
-    void resetPasswordWithSmsCode(const QString& code, const QString& newPassword, BoolCallback callback);
+    // `phone` is the number the code was sent to: the service checks the code
+    // against that number's account.
+    void resetPasswordWithSmsCode(const QString& code, const QString& newPassword, const QString& phone,
+                                  BoolCallback callback);
 
     // Files.
     void saveFile(const FilePtr& file, BoolCallback callback = {});
@@ -182,7 +185,6 @@ private:
     mutable std::mutex mutex_;
     ObjectPtr currentUser_;
     QString sessionToken_;
-    QString lastResetPhone_;
     ObjectPtr installation_;
     QByteArray deviceToken_;
     QString deviceKey_;  // set when the client is made, then only read

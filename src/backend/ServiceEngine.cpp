@@ -258,8 +258,8 @@ Error ServiceEngine::requestPasswordReset(const QString& phone) {
 }
 
 Error ServiceEngine::resetPassword(const QString& code, const QString& newPassword,
-                                   const QString& phoneHint) {
-    return d->accounts.resetPassword(code, newPassword, phoneHint);
+                                   const QString& phone) {
+    return d->accounts.resetPassword(code, newPassword, phone);
 }
 
 Error ServiceEngine::createUserAsService(const QString& username, const QString& password,

@@ -120,8 +120,8 @@ public:
     Error requestSmsCode(const QString& phone, const QString& deviceKey = {});
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey = {});
     Error requestPasswordReset(const QString& phone);
-    // `phoneHint` narrows the search to codes sent to that number when given.
-    Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
+    // The code must be the latest reset code sent to `phone`.
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
     // The operator's way to make an account (demo data): no SMS needed.
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);

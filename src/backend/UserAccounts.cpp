@@ -32,8 +32,8 @@ void UserAccounts::createSchema(SQLite::Database& db) {
         CREATE TABLE IF NOT EXISTS verified_phones (phone TEXT PRIMARY KEY, verified INTEGER NOT NULL);
         CREATE TABLE IF NOT EXISTS sign_in_failures (
             user_id TEXT PRIMARY KEY, count INTEGER NOT NULL, last INTEGER NOT NULL);
-        CREATE TABLE IF NOT EXISTS code_guesses (id INTEGER PRIMARY KEY, phone TEXT NOT NULL, at INTEGER NOT NULL);
-        CREATE INDEX IF NOT EXISTS code_guesses_phone ON code_guesses (phone, at);
+        CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, sent);
+        DROP TABLE IF EXISTS code_guesses;
     )sql");
     addColumnIfMissing(db, "sms_codes", "device");
     addColumnIfMissing(db, "verified_phones", "device");
@@ -81,23 +81,12 @@ void UserAccounts::clearFailures(const QString& userId) {
     q.exec();
 }
 
-int UserAccounts::codeGuessesToday(const QString& phone, qint64 t) {
-    SQLite::Statement q(storage_.db(), "SELECT COUNT(*) FROM code_guesses WHERE phone = ? AND at > ?");
+int UserAccounts::codesSentWithin(const QString& phone, qint64 t, qint64 windowMs) {
+    SQLite::Statement q(storage_.db(), "SELECT COUNT(*) FROM sms_outbox WHERE phone = ? AND sent > ?");
     q.bind(1, S::utf8(phone));
-    q.bind(2, int64_t(t - kDayMs));
+    q.bind(2, int64_t(t - windowMs));
     q.executeStep();
     return q.getColumn(0).getInt();
-}
-
-void UserAccounts::countCodeGuess(const QString& phone, qint64 t) {
-    SQLite::Statement old(storage_.db(), "DELETE FROM code_guesses WHERE phone = ? AND at <= ?");
-    old.bind(1, S::utf8(phone));
-    old.bind(2, int64_t(t - kDayMs));
-    old.exec();
-    SQLite::Statement q(storage_.db(), "INSERT INTO code_guesses (phone, at) VALUES (?, ?)");
-    q.bind(1, S::utf8(phone));
-    q.bind(2, int64_t(t));
-    q.exec();
 }
 
 bool UserAccounts::validPhone(const QString& phone) {
@@ -163,11 +152,10 @@ void UserAccounts::insertUser(const QString& id, const QJsonObject& data, qint64
 Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
                              const QString& deviceKey) {
     auto& db = storage_.db();
-    SQLite::Statement gap(db, "SELECT MAX(sent) FROM sms_outbox WHERE phone = ?");
-    gap.bind(1, S::utf8(phone));
-    if (gap.executeStep() && !gap.getColumn(0).isNull() && t - gap.getColumn(0).getInt64() < kResendGapMs)
+    // The outbox is every code the number was sent.
+    if (codesSentWithin(phone, t, kResendGapMs) >= kMaximumCodesPerMinute ||
+        codesSentWithin(phone, t, kDayMs) >= kMaximumCodesPerDay)
         return Error::make(Error::SendTooOften);
-    gap.reset();
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     QByteArray salt(16, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
@@ -379,7 +367,6 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, con
         q.bind(1, S::utf8(phone));
         q.bind(2, int64_t(t - kCodeLifetimeMs));
         q.bind(3, S::utf8(deviceTag(deviceKey)));
-        if (codeGuessesToday(phone, t) >= kMaximumCodeGuessesPerDay) return Error::make(Error::TooManyTries);
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const qint64 id = q.getColumn(0).getInt64();
         const QString hash = S::text(q.getColumn(1));
@@ -391,7 +378,6 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, con
             SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
             u.bind(1, int64_t(id));
             u.exec();
-            countCodeGuess(phone, t);
             tx.commit();
             return Error::make(tries + 1 >= kMaximumCodeTries ? Error::TooManyTries
                                                              : Error::CodeWrongOrExpired);
@@ -412,24 +398,23 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, con
 }
 
 Error UserAccounts::resetPassword(const QString& code, const QString& newPassword,
-                                   const QString& phoneHint) {
+                                   const QString& phone) {
     if (newPassword.isEmpty()) return Error::make(Error::EmptyPassword);
     if (newPassword.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     // A code alone names no account: checking it against every account's
     // codes would let one guess count against (and try) them all.
-    if (phoneHint.isEmpty()) return Error::make(Error::CodeWrongOrExpired);
+    if (phone.isEmpty()) return Error::make(Error::CodeWrongOrExpired);
     const QString hash = hashPassword(newPassword, fastPasswordHashing_);
     if (hash.isEmpty()) return Error::make(Error::ServiceError);
     auto& db = storage_.db();
     try {
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
-        if (codeGuessesToday(phoneHint, t) >= kMaximumCodeGuessesPerDay) return Error::make(Error::TooManyTries);
         SQLite::Statement q(db,
             "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
             "AND used = 0 AND created >= ? AND phone = ? ORDER BY id DESC LIMIT 1");
         q.bind(1, int64_t(t - kCodeLifetimeMs));
-        q.bind(2, S::utf8(phoneHint));
+        q.bind(2, S::utf8(phone));
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const CodeRow c{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
                         QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()), q.getColumn(3).getBytes()),
@@ -437,11 +422,10 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         q.reset();
         if (c.tries >= kMaximumCodeTries) return Error::make(Error::TooManyTries);
         if (S::hashWithSalt(code, c.salt) != c.hash) {
-            // A wrong code counts against the code, the number and the account.
+            // A wrong code counts against the code and, as a wrong password does, the account.
             SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
             u.bind(1, int64_t(c.id));
             u.exec();
-            countCodeGuess(phoneHint, t);
             countFailure(c.userId, t);
             tx.commit();
             return Error::make(c.tries + 1 >= kMaximumCodeTries ? Error::TooManyTries : Error::CodeWrongOrExpired);

@@ -23,7 +23,14 @@ class ServiceStorage;
 class UserAccounts {
 public:
     static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
+    // Codes sent to one number, whatever they are for, in any minute (so a
+    // minute between sends) and in any 24 hours. Guesses at a number's codes
+    // are bounded by these times kMaximumCodeTries, so a wrong guess spends
+    // only the code it was for and never refuses the number's next one.
+    static constexpr int kMaximumCodesPerMinute = 1;
+    static constexpr int kMaximumCodesPerDay = 10;
     static constexpr qint64 kResendGapMs = 60 * 1000;
+    static constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
     static constexpr int kMaximumCodeTries = 5;
     static constexpr qint64 kVerificationWindowMs = 10 * 60 * 1000;
     // The shortest password the service takes: what the app's forms ask for.
@@ -33,9 +40,6 @@ public:
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
-    // Wrong codes one number may send in a day, whichever codes they were for.
-    static constexpr int kMaximumCodeGuessesPerDay = 20;
-    static constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
 
     // How long a sign-in must wait after `failures` wrong attempts in a row:
     // nothing below kFailuresBeforeDelay, then one second doubling each time.
@@ -55,7 +59,8 @@ public:
     Error requestSmsCode(const QString& phone, const QString& deviceKey);
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey);
     Error requestPasswordReset(const QString& phone);
-    Error resetPassword(const QString& code, const QString& newPassword, const QString& phoneHint);
+    // Checks the code against the latest reset code sent to `phone`.
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
@@ -83,9 +88,8 @@ private:
     Failures failuresOf(const QString& userId);
     void countFailure(const QString& userId, qint64 t);
     void clearFailures(const QString& userId);
-    // Wrong codes sent for `phone` in the last day; each one is remembered.
-    int codeGuessesToday(const QString& phone, qint64 t);
-    void countCodeGuess(const QString& phone, qint64 t);
+    // Codes sent to `phone` in the `windowMs` up to `t`.
+    int codesSentWithin(const QString& phone, qint64 t, qint64 windowMs);
     // What a code and a verification keep of the device they belong to.
     static QString deviceTag(const QString& deviceKey);
     static void addColumnIfMissing(SQLite::Database& db, const char* table, const char* column);

@@ -181,3 +181,29 @@ TEST_F(PasswordReset, ResetWithTheTextedCodeReplacesThePasswordAndGoesBack) {
     EXPECT_EQ(signIn(phone, QStringLiteral("oldpass1")).code, backend::Error::WrongPassword);
     EXPECT_FALSE(signIn(phone, QStringLiteral("newpass12")).isError());
 }
+
+TEST_F(PasswordReset, ACodeTextedBeforeARestartResetsWithTheNumberInItsRow) {
+    const QString phone = QStringLiteral("13700000032");
+    {
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(SharedService::instance().dataDir, engineOptions(false), &error);
+        ASSERT_TRUE(engine) << qPrintable(error.localizedDescription);
+        backend::StoredRecord user;
+        ASSERT_FALSE(engine->createUserAsService(phone, QStringLiteral("oldpass1"), phone, &user).isError());
+    }
+    auto* asked = show();
+    asked->phoneNumberCell()->contentTextField()->setText(phone);
+    asked->verifyCodeCell()->verifyButton()->click();
+    ASSERT_TRUE(shows(asked->view(), QStringLiteral("验证码已发送")));
+    const QStringList codes = resetCodes(phone);
+    ASSERT_EQ(codes.size(), 1);
+
+    // The app starts again: a new client, a new reset screen, the code button left alone.
+    ASSERT_EQ(SharedService::instance().use(), QString());
+    auto* screen = show();
+    fill(screen, phone, codes.first(), QStringLiteral("newpass12"));
+    screen->navigationRightButtonAction(nullptr);
+    ASSERT_TRUE(shows(screen->view(), QStringLiteral("重置密码成功")));
+    EXPECT_EQ(signIn(phone, QStringLiteral("oldpass1")).code, backend::Error::WrongPassword);
+    EXPECT_FALSE(signIn(phone, QStringLiteral("newpass12")).isError());
+}

@@ -281,6 +281,8 @@ TEST_F(ResetScreens, CodeBuiltResetCountsDownUntilLeftAndResetsAgainstTheService
 
     const QStringList codes = resetCodes(phone);
     ASSERT_EQ(codes.size(), 1);
+    // A new client, as after a restart: the number in its row names the account.
+    ASSERT_EQ(SharedService::instance().use(), QString());
     screen->verifyCodeTextField()->setText(codes.first());
     screen->passwordTextField()->setText(QStringLiteral("newpass12"));
     screen->submitButton()->click();

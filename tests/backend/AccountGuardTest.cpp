@@ -1,9 +1,12 @@
-// Guessing is throttled per account and per number, resets name their
-// account, passwords have a minimum, a number has one account, and the
-// service's files are its owner's alone. Time moves on the engine's clock.
+// Guessing is throttled per account and per code, codes sent to a number are
+// capped, resets name their account, passwords have a minimum, a number has
+// one account, and the service's files are its owner's alone. Time moves on
+// the engine's clock.
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <functional>
 
 #include "BackendFixture.h"
 
@@ -61,21 +64,57 @@ TEST_F(AccountGuardTest, WrongPasswordsSlowSignInDownAndAHundredLockItUntilARese
     EXPECT_FALSE(logIn("new1234"));
 }
 
-TEST_F(AccountGuardTest, WrongCodesAreLimitedPerNumberPerDayAcrossCodes) {
-    // Four codes, five wrong guesses each would be twenty.
-    for (int code = 0; code < 4; ++code) {
-        newCode(kPhone);
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(service().verifySmsCode(kPhone, wrongCodeFor(kPhone)).isError());
+TEST_F(AccountGuardTest, AStrangersWrongGuessesSpendOnlyTheCodesTheyWereFor) {
+    ASSERT_FALSE(service().createUserAsService(kOther, "right12", kOther, nullptr));
+    const QString stranger = "stranger-device-credential", owner = "owner-device-credential";
+    struct Case {
+        const char* name;
+        QString phone;
+        std::function<Error(const QString& device)> request;
+        std::function<Error(const QString& device, const QString& code)> answer;
+    };
+    const Case cases[] = {
+        {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
+         [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
+        {"reset code", kOther, [&](const QString&) { return service().requestPasswordReset(kOther); },
+         [&](const QString&, const QString& code) { return service().resetPassword(code, "new1234", kOther); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Four codes, each killed by its wrong guesses: twenty in all.
+        for (int code = 0; code < 4; ++code) {
+            nowMs += UserAccounts::kResendGapMs;
+            ASSERT_FALSE(c.request(stranger));
+            for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i)
+                ASSERT_TRUE(c.answer(stranger, wrongCodeFor(c.phone)).isError()) << code << " " << i;
+        }
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(c.request(owner));
+        EXPECT_FALSE(c.answer(owner, lastCode(c.phone))) << "the owner's right answer to a new code is taken";
     }
-    newCode(kPhone);
-    EXPECT_EQ(service().verifySmsCode(kPhone, lastCode(kPhone)).code, Error::TooManyTries)
-        << "the day's guesses are spent, whichever code they were for";
-    newCode(kOther);
-    EXPECT_FALSE(service().verifySmsCode(kOther, lastCode(kOther))) << "another number has its own count";
+    SessionResult session;
+    EXPECT_FALSE(service().logIn(kOther, "new1234", &session)) << "the reset opened the account again";
+}
 
-    nowMs += UserAccounts::kDayMs;
-    newCode(kPhone);
-    EXPECT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone))) << "a day later the number may try again";
+TEST_F(AccountGuardTest, CodesToANumberAreCappedPerMinuteAndPerDayWhateverTheyAreFor) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const qint64 first = nowMs;
+    for (int i = 0; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+        ASSERT_FALSE(i % 2 ? service().requestPasswordReset(kPhone) : service().requestSmsCode(kPhone)) << i;
+        nowMs += UserAccounts::kResendGapMs;
+    }
+    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften);
+    EXPECT_EQ(service().requestPasswordReset(kPhone).code, Error::SendTooOften);
+    EXPECT_EQ(outbox(kPhone).size(), UserAccounts::kMaximumCodesPerDay);
+    EXPECT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone)) << "the codes sent still work";
+    EXPECT_FALSE(service().requestSmsCode(kOther)) << "another number has its own count";
+
+    // Each send counts for 24 hours.
+    nowMs = first + UserAccounts::kDayMs - 1;
+    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften);
+    nowMs = first + UserAccounts::kDayMs;
+    EXPECT_FALSE(service().requestSmsCode(kPhone));
+    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften) << "and a minute between sends";
 }
 
 TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberAndAccountOnly) {

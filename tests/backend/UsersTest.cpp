@@ -216,7 +216,7 @@ TEST_F(UsersTest, TheClientKeepsItsUserInAPrivateFileWithoutThePassword) {
     client->requestPasswordResetWithSmsCode(kPhone, [&](bool ok, const Error&) { done = ok; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     done = false;
-    client->resetPasswordWithSmsCode(lastCode(kPhone), "newpass1", [&](bool ok, const Error&) { done = ok; });
+    client->resetPasswordWithSmsCode(lastCode(kPhone), "newpass1", kPhone, [&](bool ok, const Error&) { done = ok; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     auto mine = Object::objectWithClassName("Note");
     done = false;
