@@ -61,6 +61,7 @@ inline constexpr char kEnterConsultContent[] = "请输入咨询内容";
 inline constexpr char kSendSucceeded[] = "发送成功";
 inline constexpr char kConsultFailed[] = "咨询失败";
 inline constexpr char kPhotoMessageText[] = "图片";
+inline constexpr char kDeleteItem[] = "删除";
 inline constexpr char kContentCellIdentifier[] = "VARQConsultContentCell";
 
 // Input bar and photos.

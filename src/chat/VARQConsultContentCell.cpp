@@ -4,6 +4,7 @@
 
 #include "chat/ConsultTexts.h"
 #include "chat/VARQConsultBubbleGeometry.h"
+#include "chat/VARQMyConsultCell.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -21,6 +22,15 @@ VARQConsultContentCell::VARQConsultContentCell(QWidget* parent)
     contentImageView_ = new ui::ImageView(contentView());
     contentImageView_->setCornerRadius(5);
     contentImageView_->setContentMode(ui::ImageView::ContentMode::ScaleAspectFill);
+    // The same mark as an own message of the detail that was not sent.
+    failureMark_ = new ui::Label(QStringLiteral("!"), contentView());
+    failureMark_->setAlignment(Qt::AlignCenter);
+    failureMark_->setFontSize(14);
+    failureMark_->setTextColor(Qt::white);
+    failureMark_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 10px;").arg(VARQMyConsultCell::kFailureColor.name()));
+    failureMark_->setAccessibleName(QString::fromUtf8(consulttexts::kSendFailed));
+    failureMark_->hide();
 }
 
 VARQConsultContentCell::~VARQConsultContentCell() = default;
@@ -50,6 +60,8 @@ void VARQConsultContentCell::resizeEvent(QResizeEvent* event) {
 void VARQConsultContentCell::layoutSubviews() {
     if (!model_) return;
     const double W = ui::Screen::logicalSize().width();
+    failureMark_->setVisible(model_->sendFailed);
+    failureMark_->setGeometry(QRectF(W - kFailureMarkRight, 10, 20, 20).toAlignedRect());
     contentImageView_->setVisible(model_->isImage);
     contentLabel_->setVisible(!model_->isImage);
     if (model_->isImage) {

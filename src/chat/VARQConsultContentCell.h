@@ -18,6 +18,13 @@ struct VARQConsultContentModel {
     QString imagePath;
     double imageWidth = 0;
     double imageHeight = 0;
+    // Where a submission left the item: in the consultation already, or
+    // refused at its last try (marked, and it may be taken out of the list).
+    bool sent = false;
+    bool sendFailed = false;
+    // The id its message keeps from try to try, so that a send whose answer
+    // was lost is stored once however often it is tried.
+    QString messageId;
 };
 
 // An item of the question being written: its text, or its photo.
@@ -25,6 +32,8 @@ class VARQConsultContentCell : public ui::TableViewCell {
     Q_OBJECT
 public:
     static constexpr QColor kTextColor{56, 58, 69};
+    // The not-sent mark's left edge, from the row's right edge.
+    static constexpr double kFailureMarkRight = 25;
 
     explicit VARQConsultContentCell(QWidget* parent = nullptr);
     ~VARQConsultContentCell() override;
@@ -33,6 +42,7 @@ public:
     void setModel(const std::shared_ptr<VARQConsultContentModel>& model);
     ui::Label* contentLabel() const { return contentLabel_; }
     ui::ImageView* contentImageView() const { return contentImageView_; }
+    ui::Label* failureMark() const { return failureMark_; }
 
     // The text in the 15-point font with a line spacing of 1 within W − 30.
     static QSizeF contentLabelSize(const QString& text);
@@ -48,6 +58,7 @@ private:
     std::shared_ptr<VARQConsultContentModel> model_;
     QPointer<ui::Label> contentLabel_;
     QPointer<ui::ImageView> contentImageView_;
+    QPointer<ui::Label> failureMark_;
     QString shownPath_;
 };
 

@@ -89,7 +89,11 @@ void VARQConsultDetailViewController::loadNetworkData() {
         [self](QList<realtime::Message> messages, const realtime::Error& error) {
             if (!self) return;
             if (error.isError()) {
-                HudHelper::getInstance().showHudOnView(self->view(), error.localizedDescription, kFailureSeconds);
+                // The service's wording is for the log, not for the person.
+                logging::logger()->info("consultation messages not loaded: {}",
+                                        error.localizedDescription.toStdString());
+                HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(consulttexts::kNetworkFailure),
+                                                       kFailureSeconds);
                 emit self->messagesLoaded(false);
                 return;
             }
@@ -217,6 +221,12 @@ void VARQConsultDetailViewController::post(const realtime::Message& message,
                 item->sendFailed = true;
                 const int row = int(self->dataArray_.indexOf(item));
                 if (row >= 0) self->tableView()->reloadRowsAtIndexPaths({ui::IndexPath{0, row}});
+                // What was typed is not lost: it goes back into the field, before anything typed since.
+                if (!image && self->inputView_) {
+                    ui::TextField* field = self->inputView_->textField();
+                    const QString since = field->text();
+                    field->setText(since.isEmpty() ? item->content : item->content + QLatin1Char(' ') + since);
+                }
             }
             emit self->messagePosted(succeeded && !error.isError());
         },

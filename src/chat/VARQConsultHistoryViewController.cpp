@@ -5,6 +5,7 @@
 #include "chat/VARQMessageManager.h"
 #include "realtime/Conversation.h"
 #include "shell/HudHelper.h"
+#include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -37,7 +38,10 @@ void VARQConsultHistoryViewController::loadNetworkData() {
             if (!self) return;
             self->endRequest();
             if (error.isError()) {
-                HudHelper::getInstance().showHudOnView(self->view(), error.localizedDescription, kFailureSeconds);
+                // The service's wording is for the log, not for the person.
+                logging::logger()->info("consultations not loaded: {}", error.localizedDescription.toStdString());
+                HudHelper::getInstance().showHudOnView(self->view(), QString::fromUtf8(consulttexts::kNetworkFailure),
+                                                       kFailureSeconds);
                 emit self->loaded(false);
                 return;
             }

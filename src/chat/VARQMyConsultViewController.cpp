@@ -1,8 +1,10 @@
 #include "chat/VARQMyConsultViewController.h"
 
 #include <QJsonObject>
+#include <QUuid>
 
 #include <cmath>
+#include <utility>
 
 #include "chat/ConsultTexts.h"
 #include "chat/VARQConsultChooseDepartmentViewController.h"
@@ -10,6 +12,7 @@
 #include "chat/VARQConsultTipCell.h"
 #include "chat/VARQMessageManager.h"
 #include "shell/HudHelper.h"
+#include "shell/Logging.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -20,9 +23,9 @@
 
 namespace mirvale {
 
-// Posts the items one after another in the new consultation and reports
-// once. It lives on its own, so a screen left meanwhile still gets its
-// consultation filled rather than left empty.
+// Posts the items one after another in the consultation and reports once,
+// at the first refusal or when all are in. It lives on its own, so a screen
+// left meanwhile still gets its consultation filled rather than left empty.
 class VARQMyConsultViewController::Submission : public std::enable_shared_from_this<Submission> {
 public:
     using Done = std::function<void(bool succeeded)>;
@@ -32,22 +35,35 @@ public:
 
     void postNext() {
         if (next_ >= items_.size()) return done_(true);
-        const VARQConsultContentModel& item = *items_[next_++];
-        const realtime::Message message =
-            item.isImage
-                ? realtime::Message::imageMessage(QString::fromUtf8(consulttexts::kPhotoMessageText), item.imagePath)
-                : realtime::Message::textMessage(item.content);
+        const std::shared_ptr<VARQConsultContentModel> item = items_[next_++];
         auto self = shared_from_this();
         VARQMessageManager::sharedManager()->postMessage(
-            message,
-            [self](bool succeeded, const realtime::Error& error) {
-                if (!succeeded || error.isError()) return self->done_(false);
+            messageFor(*item),
+            [self, item](bool succeeded, const realtime::Error& error) {
+                if (!succeeded || error.isError()) {
+                    // The service's wording is for the log; the screen says 咨询失败.
+                    logging::logger()->info("consultation item not sent: {}",
+                                            error.localizedDescription.toStdString());
+                    item->sendFailed = true;
+                    return self->done_(false);
+                }
+                item->sent = true;
                 self->postNext();
             },
             conversation_);
     }
 
 private:
+    static realtime::Message messageFor(VARQConsultContentModel& item) {
+        realtime::Message message =
+            item.isImage
+                ? realtime::Message::imageMessage(QString::fromUtf8(consulttexts::kPhotoMessageText), item.imagePath)
+                : realtime::Message::textMessage(item.content);
+        if (item.messageId.isEmpty()) item.messageId = QUuid::createUuid().toString(QUuid::Id128);
+        message.setStored(item.messageId, QString(), QString(), 0, 0);
+        return message;
+    }
+
     realtime::ConversationPtr conversation_;
     QList<std::shared_ptr<VARQConsultContentModel>> items_;
     Done done_;
@@ -87,6 +103,7 @@ ui::TableView* VARQMyConsultViewController::tableView() {
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setDataSource(this);
     table->setDelegate(this);
+    table->setDeleteConfirmationTitle(QString::fromUtf8(consulttexts::kDeleteItem));
     tableView_ = table;
     return table;
 }
@@ -276,33 +293,53 @@ void VARQMyConsultViewController::navigationRightButtonAction(QObject*) {
     }
     beginRequest();
     showHUD();
+    // The marks of the last try go while this one runs.
+    bool marked = false;
+    for (const auto& item : std::as_const(dataArray_)) marked = std::exchange(item->sendFailed, false) || marked;
+    if (marked) tableView()->reloadData();
     QPointer<VARQMyConsultViewController> self(this);
     const auto items = dataArray_;
+    if (conversation_) {
+        postUnsent(self, conversation_, items);
+        return;
+    }
     VARQMessageManager::sharedManager()->openConversationWithName(
         QString::fromUtf8(consult::kConversationName), consultationAttributes(),
         [self, items](realtime::ConversationPtr conversation, const realtime::Error& error) {
             if (error.isError() || !conversation) {
-                if (self) self->submissionEnded(false, false, error.localizedDescription);
+                logging::logger()->info("consultation not created: {}", error.localizedDescription.toStdString());
+                if (self) self->submissionEnded(false);
                 return;
             }
-            // The posts go on whether or not the screen is still there.
-            auto submission = std::make_shared<Submission>(conversation, items, [self](bool succeeded) {
-                if (self) self->submissionEnded(succeeded, true, QString());
-            });
-            submission->postNext();
+            if (self) self->conversation_ = conversation;
+            postUnsent(self, conversation, items);
         });
 }
 
-void VARQMyConsultViewController::submissionEnded(bool succeeded, bool created, const QString& failure) {
-    endRequest();
+void VARQMyConsultViewController::postUnsent(const QPointer<VARQMyConsultViewController>& self,
+                                             const realtime::ConversationPtr& conversation,
+                                             const QList<std::shared_ptr<VARQConsultContentModel>>& items) {
+    QList<std::shared_ptr<VARQConsultContentModel>> unsent;
+    for (const auto& item : items)
+        if (!item->sent) unsent.append(item);
+    auto submission = std::make_shared<Submission>(conversation, unsent, [self](bool succeeded) {
+        if (self) self->submissionEnded(succeeded);
+    });
+    submission->postNext();
+}
+
+void VARQMyConsultViewController::submissionEnded(bool succeeded) {
     if (!succeeded) {
-        // What was entered stays, so the user can submit again.
-        const QString text =
-            created || failure.isEmpty() ? QString::fromUtf8(consulttexts::kConsultFailed) : failure;
-        HudHelper::getInstance().showHudOnView(view(), text, kFailureSeconds);
+        endRequest();
+        // What was entered stays, the refused item marked, so the user can submit again.
+        tableView()->reloadData();
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kConsultFailed),
+                                               kFailureSeconds);
         emit submitted(false);
         return;
     }
+    // The request stays running until the screen has gone: a press during
+    // the caption would send the whole consultation again.
     QPointer<VARQMyConsultViewController> self(this);
     HudHelper::getInstance().showHudOnView(
         view(), QString::fromUtf8(consulttexts::kSendSucceeded), QImage(), false,
@@ -311,6 +348,23 @@ void VARQMyConsultViewController::submissionEnded(bool succeeded, bool created, 
         },
         kSucceededSeconds);
     emit submitted(true);
+}
+
+bool VARQMyConsultViewController::canEditRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
+    // Only an item the service refused, and not while a submission holds the list.
+    const auto item = dataArray_.value(indexPath.row);
+    return item && item->sendFailed && !item->sent && !isRequestRunning();
+}
+
+void VARQMyConsultViewController::commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle,
+                                                     ui::IndexPath indexPath) {
+    if (!canEditRowAtIndexPath(table, indexPath)) return;
+    dataArray_.removeAt(indexPath.row);
+    // The last item gives way to the hint row again.
+    if (dataArray_.isEmpty())
+        table.reloadData();
+    else
+        table.deleteRowsAtIndexPaths({indexPath}, ui::TableView::RowAnimation::Fade);
 }
 
 }  // namespace mirvale

@@ -8,6 +8,7 @@
 
 #include "chat/VARQConsultContentCell.h"
 #include "chat/VARQInputView.h"
+#include "realtime/Client.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -17,6 +18,8 @@ namespace mirvale {
 // A new consultation: the department chosen in the list's header, the
 // question as a list of texts and photos entered in the bar at the bottom,
 // and 提交, which creates the consultation and posts every item in order.
+// After a failure the consultation made stays the screen's: 提交 again posts
+// only what is not in it yet, and an item that was refused may be swiped away.
 class VARQMyConsultViewController : public VARQBaseViewController,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate {
@@ -57,6 +60,8 @@ public:
     int heightForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
     int heightForHeaderInSection(ui::TableView&, int) override { return kHeaderHeight; }
     std::unique_ptr<QWidget> viewForHeaderInSection(ui::TableView&, int) override;
+    bool canEditRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) override;
+    void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle, ui::IndexPath indexPath) override;
 
 signals:
     // The submission ended: every message posted, or not.
@@ -71,13 +76,19 @@ protected:
 private:
     class Submission;
     void moveBar(int barTop, const ui::Notification& notification);
-    void submissionEnded(bool succeeded, bool created, const QString& failure);
+    // Posts the items not yet in the consultation; the posts go on when the screen has gone.
+    static void postUnsent(const QPointer<VARQMyConsultViewController>& self,
+                           const realtime::ConversationPtr& conversation,
+                           const QList<std::shared_ptr<VARQConsultContentModel>>& items);
+    void submissionEnded(bool succeeded);
 
     QPointer<ui::TableView> tableView_;
     QPointer<VARQInputView> inputView_;
     QPointer<ui::Label> departmentLabel_;
     QString departmentText_;
     QList<std::shared_ptr<VARQConsultContentModel>> dataArray_;
+    // The consultation the first 提交 made; a later one posts into it.
+    realtime::ConversationPtr conversation_;
 };
 
 }  // namespace mirvale

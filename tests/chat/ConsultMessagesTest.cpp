@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "ConsultFixture.h"
 #include "chat/VARQConsultBubbleGeometry.h"
+#include "chat/VARQConsultContentCell.h"
 #include "chat/VARQConsultDetailViewController.h"
 #include "chat/VARQConsultHistoryViewController.h"
 #include "chat/VARQConsultPhotoAttachment.h"
@@ -21,6 +24,7 @@
 #include "ui/AlertController.h"
 #include "ui/KeyboardService.h"
 #include "ui/ProgressHud.h"
+#include "ui/TableView.h"
 
 using namespace consulttest;
 using mirvale::VARQConsultBubbleGeometry;
@@ -244,12 +248,17 @@ TEST_F(ConsultMessages, TheQuestionIsThePhotoMarkOrTheFirstText) {
 }
 
 TEST_F(ConsultMessages, SubmitPostsEveryItemInOrderThenCloses) {
+    const int before = int(consultations().size());
     auto* screen = newConsultation();
     type(screen, u("最近头晕"));
     screen->didPickImage(photo());
     type(screen, u("早上最明显"));
+    int ends = 0;
     std::optional<bool> done;
-    QObject::connect(screen, &VARQMyConsultViewController::submitted, [&](bool ok) { done = ok; });
+    QObject::connect(screen, &VARQMyConsultViewController::submitted, [&](bool ok) {
+        done = ok;
+        ++ends;
+    });
     QPointer<VARQMyConsultViewController> guard(screen);
     screen->navigationRightButtonAction(nullptr);
     EXPECT_TRUE(screen->isRequestRunning());
@@ -257,11 +266,20 @@ TEST_F(ConsultMessages, SubmitPostsEveryItemInOrderThenCloses) {
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
     ASSERT_TRUE(*done);
     EXPECT_EQ(hudText(screen->view()), u("发送成功"));
-    time.advanceSeconds(1.1);
+    // Presses during the caption (0.3 s and 0.8 s in) send nothing again:
+    // the request runs until the screen has gone.
+    for (double step : {0.3, 0.5}) {
+        time.advanceSeconds(step);
+        ASSERT_TRUE(guard && guard->navigationController());
+        EXPECT_TRUE(screen->isRequestRunning());
+        screen->navigationRightButtonAction(nullptr);
+    }
+    time.advanceSeconds(0.3);
     ASSERT_TRUE(waitUntil([&] { return !guard || !guard->navigationController(); }));
+    EXPECT_EQ(ends, 1);
 
     const auto list = consultations();
-    ASSERT_FALSE(list.isEmpty());
+    ASSERT_EQ(list.size(), before + 1);
     const realtime::ConversationPtr created = list.first();
     EXPECT_EQ(created->name(), u("咨询"));
     EXPECT_EQ(created->members(), (QStringList{u(accounttest::kApprovedPhone), u("doctor001")}));
@@ -277,29 +295,133 @@ TEST_F(ConsultMessages, SubmitPostsEveryItemInOrderThenCloses) {
     EXPECT_EQ(attributes.value("status").toString(), u("待处理"));
 }
 
-TEST_F(ConsultMessages, AFailedSendShowsConsultFailedAndKeepsTheItems) {
+TEST_F(ConsultMessages, AFailedSendIsRetriedIntoTheSameConsultation) {
+    const int before = int(consultations().size());
     auto* screen = newConsultation();
     type(screen, u("第一句"));
     screen->didPickImage(photo());
     type(screen, u("第三句"));
     // The photo's file is gone before it is sent: its upload fails.
     ASSERT_TRUE(QFile::remove(screen->dataArray()[1]->imagePath));
+    QPointer<VARQMyConsultViewController> guard(screen);
     std::optional<bool> done;
     QObject::connect(screen, &VARQMyConsultViewController::submitted, [&](bool ok) { done = ok; });
+    ui::TableView* table = screen->tableView();
+    // Sent in order: nothing after the refused photo goes out, and a second
+    // try neither makes another consultation nor sends the first text again.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        done.reset();
+        screen->navigationRightButtonAction(nullptr);
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+        EXPECT_FALSE(*done);
+        EXPECT_EQ(hudText(screen->view()), u("咨询失败"));
+        EXPECT_EQ(screen->dataArray().size(), 3);
+        EXPECT_FALSE(screen->isRequestRunning());
+        EXPECT_EQ(topOf(screen), screen);
+        const auto list = consultations();
+        ASSERT_EQ(list.size(), before + 1);
+        const QList<realtime::Message> messages = messagesOf(list.first()->conversationId());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].text(), u("第一句"));
+        // Only the refused photo is marked and may be taken out.
+        for (int row = 0; row < 3; ++row) {
+            auto* cell = qobject_cast<mirvale::VARQConsultContentCell*>(table->cellForRowAtIndexPath({0, row}));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(!cell->failureMark()->isHidden(), row == 1) << row;
+            EXPECT_EQ(screen->canEditRowAtIndexPath(*table, {0, row}), row == 1) << row;
+        }
+        time.advanceSeconds(2);
+    }
+    EXPECT_EQ(qobject_cast<mirvale::VARQConsultContentCell*>(table->cellForRowAtIndexPath({0, 1}))
+                  ->failureMark()
+                  ->accessibleName(),
+              u("发送失败"));
+
+    // Swiped away, the rest goes into the consultation already made.
+    table->showDeleteButtonForRow({0, 1});
+    ASSERT_NE(table->deleteButton(), nullptr);
+    EXPECT_EQ(table->deleteButton()->text(), u("删除"));
+    table->deleteButton()->click();
+    ASSERT_EQ(screen->dataArray().size(), 2);
+    EXPECT_EQ(screen->dataArray()[1]->content, u("第三句"));
+    done.reset();
     screen->navigationRightButtonAction(nullptr);
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
-    EXPECT_FALSE(*done);
-    EXPECT_EQ(hudText(screen->view()), u("咨询失败"));
-    EXPECT_EQ(screen->dataArray().size(), 3);
-    EXPECT_FALSE(screen->isRequestRunning());
-    EXPECT_EQ(topOf(screen), screen);
-    // Sent in order, so nothing after the failed photo went out.
-    const QList<realtime::Message> messages = messagesOf(consultations().first()->conversationId());
-    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(hudText(screen->view()), u("发送成功"));
+    time.advanceSeconds(1.1);
+    ASSERT_TRUE(waitUntil([&] { return !guard || !guard->navigationController(); }));
+    const auto list = consultations();
+    ASSERT_EQ(list.size(), before + 1);
+    const QList<realtime::Message> messages = messagesOf(list.first()->conversationId());
+    ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].text(), u("第一句"));
+    EXPECT_EQ(messages[1].text(), u("第三句"));
 }
 
-TEST_F(ConsultMessages, AFailedCreationShowsItsErrorAndPostsNothing) {
+// A busy service refuses one step of a submission; 提交 again, once it is
+// free, completes the same consultation with each item once.
+TEST_F(ConsultMessages, ABusyServiceLeavesOneConsultationToComplete) {
+    struct Case {
+        const char* what;
+        const char* trigger;  // refuses with SQLite's own wording
+    } cases[] = {
+        {"the consultation itself",
+         "BEFORE INSERT ON rt_conversations WHEN NEW.name = '咨询'"},
+        {"the second message",
+         "BEFORE INSERT ON rt_messages WHEN (SELECT COUNT(*) FROM rt_messages m"
+         " WHERE m.conversation_id = NEW.conversation_id) >= 1"},
+        // The message is stored, its note in the attributes is not: the
+        // retry must not store it twice.
+        {"the second message's note in the consultation",
+         "BEFORE UPDATE OF attributes ON rt_conversations WHEN (SELECT COUNT(*) FROM rt_messages m"
+         " WHERE m.conversation_id = NEW.id) >= 2"},
+    };
+    const std::string db = (accounttest::SharedService::instance().dataDir + "/service.db").toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = int(consultations().size());
+        auto* screen = newConsultation();
+        for (const char* text : {"一", "二", "三"}) type(screen, u(text));
+        QPointer<VARQMyConsultViewController> guard(screen);
+        std::optional<bool> done;
+        QObject::connect(screen, &VARQMyConsultViewController::submitted, [&](bool ok) { done = ok; });
+        {
+            SQLite::Database service(db, SQLite::OPEN_READWRITE);
+            service.setBusyTimeout(10000);
+            service.exec(std::string("CREATE TRIGGER busy_service ") + c.trigger +
+                         " BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
+        }
+        screen->navigationRightButtonAction(nullptr);
+        const bool answered = waitUntil([&] { return done.has_value(); });
+        {
+            SQLite::Database service(db, SQLite::OPEN_READWRITE);
+            service.setBusyTimeout(10000);
+            service.exec("DROP TRIGGER busy_service");
+        }
+        ASSERT_TRUE(answered);
+        EXPECT_FALSE(*done);
+        EXPECT_EQ(hudText(screen->view()), u("咨询失败"));
+        EXPECT_FALSE(screen->isRequestRunning());
+        time.advanceSeconds(2);
+
+        done.reset();
+        screen->navigationRightButtonAction(nullptr);
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+        EXPECT_TRUE(*done);
+        time.advanceSeconds(1.1);
+        ASSERT_TRUE(waitUntil([&] { return !guard || !guard->navigationController(); }));
+        const auto list = consultations();
+        ASSERT_EQ(list.size(), before + 1);
+        QStringList texts;
+        for (const realtime::Message& m : messagesOf(list.first()->conversationId())) texts << m.text();
+        EXPECT_EQ(texts, (QStringList{u("一"), u("二"), u("三")}));
+        EXPECT_EQ(list.first()->attributes().value("lastMessageContent").toString(), u("三"));
+    }
+}
+
+TEST_F(ConsultMessages, AFailedCreationShowsConsultFailedAndPostsNothing) {
     auto* screen = newConsultation();
     type(screen, u("还在吗"));
     const int before = int(consultations().size());
@@ -309,8 +431,8 @@ TEST_F(ConsultMessages, AFailedCreationShowsItsErrorAndPostsNothing) {
     screen->navigationRightButtonAction(nullptr);
     ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
     EXPECT_FALSE(*done);
-    EXPECT_FALSE(hudText(screen->view()).isEmpty());
-    EXPECT_NE(hudText(screen->view()), u("发送成功"));
+    // Not the service's wording ("nobody is signed in ...").
+    EXPECT_EQ(hudText(screen->view()), u("咨询失败"));
     EXPECT_EQ(screen->dataArray().size(), 1);
     signIn();
     EXPECT_EQ(consultations().size(), before);
@@ -502,13 +624,18 @@ TEST_F(ConsultDetail, LiveAnswersOfThisConsultationOnlyAndOwnSends) {
     EXPECT_FALSE(screen->dataArray().last()->sendFailed);
     EXPECT_EQ(messagesOf(c->conversationId()).last().text(), u("好的，谢谢"));
 
-    // A send that fails is shown as not sent.
+    // A send that fails is shown as not sent, and its text goes back into
+    // the field before what was typed meanwhile.
     posted.reset();
     client()->logOut();
-    screen->existingInputView()->textField()->setText(u("在吗"));
+    ui::TextField* field = screen->existingInputView()->textField();
+    field->setText(u("在吗"));
     screen->textFieldShouldReturn();
+    EXPECT_TRUE(field->text().isEmpty());
+    field->setText(u("还有"));
     ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }));
     EXPECT_FALSE(*posted);
+    EXPECT_EQ(field->text(), u("在吗 还有"));
     EXPECT_TRUE(screen->dataArray().last()->sendFailed);
     const ui::IndexPath last{0, int(screen->dataArray().size()) - 1};
     ASSERT_TRUE(waitUntil([&] { return screen->existingTableView()->cellForRowAtIndexPath(last) != nullptr; }));
@@ -518,13 +645,34 @@ TEST_F(ConsultDetail, LiveAnswersOfThisConsultationOnlyAndOwnSends) {
     EXPECT_EQ(cell->failureMark()->accessibleName(), u("发送失败"));
 }
 
+// The detail and the history show 网络异常, never the service's wording
+// ("nobody is signed in ...", "the realtime client is not open").
 TEST_F(ConsultDetail, AFailedLoadLeavesNoListAndNoBar) {
     const auto c = consultation(2, "待处理");
-    client()->logOut();
-    auto* screen = open(c);
-    EXPECT_EQ(screen->existingTableView(), nullptr);
-    EXPECT_EQ(screen->existingInputView(), nullptr);
-    EXPECT_FALSE(hudText(screen->view()).isEmpty());
+    struct Case {
+        const char* what;
+        std::function<void()> fail, mend;
+    } cases[] = {
+        {"signed out", [] { client()->logOut(); }, [] { signIn(); }},
+        {"client closed", [] { manager()->closeClient(); },
+         [] { ASSERT_FALSE(openManager(u(accounttest::kApprovedPhone)).isError()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.fail();
+        auto* screen = open(c);
+        EXPECT_EQ(screen->existingTableView(), nullptr);
+        EXPECT_EQ(screen->existingInputView(), nullptr);
+        EXPECT_EQ(hudText(screen->view()), u("网络异常"));
+        auto* history = new mirvale::VARQConsultHistoryViewController;
+        std::optional<bool> loaded;
+        QObject::connect(history, &mirvale::VARQConsultHistoryViewController::loaded, [&](bool ok) { loaded = ok; });
+        show(history);
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+        EXPECT_FALSE(*loaded);
+        EXPECT_EQ(hudText(history->view()), u("网络异常"));
+        k.mend();
+    }
 }
 
 TEST_F(ConsultDetail, TheBarFollowsTheKeyboard) {
