@@ -45,7 +45,11 @@ void LoginContinuation::finish(const QPointer<VARQBaseViewController>& screen, L
 
     const QString username = user->objectForKey(keys::user::kUsername).toString();
     auto remember = [kind, stack, username] {
-        if (kind == LoginContinuation::Kind::Returning && stack) {
+        if (stack && stack->presentingViewController()) {
+            // A sign-in presented over a screen closes once it has said so,
+            // and that screen goes on.
+            stack->dismissViewController(true);
+        } else if (kind == LoginContinuation::Kind::Returning && stack) {
             stack->setNavigationBarHidden(true);
             stack->popToRootViewController(false);
         }

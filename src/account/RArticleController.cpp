@@ -10,6 +10,7 @@
 #include "backend/Client.h"
 #include "backend/File.h"
 #include "backend/Object.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
@@ -72,7 +73,7 @@ void RArticleController::requestData() {
     beginRequest();
     showHUD();
     QPointer<RArticleController> self(this);
-    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();

@@ -3,6 +3,7 @@
 #include "backend/Client.h"
 #include "backend/Query.h"
 #include "chat/ConsultTexts.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 
 namespace mirvale {
@@ -16,10 +17,10 @@ void VARQConsultChooseDepartmentViewController::getDepartmentData() {
     auto* client = backend::Client::defaultClient();
     if (!client) return;
     QPointer<VARQConsultChooseDepartmentViewController> self(this);
-    client->findObjects(backend::Query(QString::fromUtf8(keys::bookable::kClass)),
-                        [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
-                            if (self) self->showDepartments(rows, error);
-                        });
+    AllRowsQuery::findAll(backend::Query(QString::fromUtf8(keys::bookable::kClass)),
+                          [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+                              if (self) self->showDepartments(rows, error);
+                          });
 }
 
 void VARQConsultChooseDepartmentViewController::didChooseSubDepartment(int index) {

@@ -26,6 +26,7 @@ inline constexpr char kRemarkTitle[] = "备注";
 inline constexpr char kConsult[] = "发起会诊";
 inline constexpr char kLoadFailed[] = "加载失败";
 inline constexpr char kConsultFailed[] = "咨询失败";
+inline constexpr char kRecordDeleted[] = "删除成功";
 inline constexpr char kPhoto[] = "照片";
 
 // Chat-group patient list.

@@ -8,6 +8,7 @@
 #include "patients/PatientsTexts.h"
 #include "patients/RHotChatGroupCell.h"
 #include "patients/RPatientListController.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
@@ -81,7 +82,7 @@ void RArchiveAddController::openArchiveOfPatient(int row) {
     beginRequest();
     showHUD();
     QPointer<RArchiveAddController> self(this);
-    client->findObjects(*query, [self, patient](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self, patient](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();

@@ -8,6 +8,7 @@
 #include "patients/RArchiveDetailCell.h"
 #include "patients/RArchiveDocumentDetailController.h"
 #include "patients/RHotChatGroupCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
@@ -73,7 +74,7 @@ void RArchiveDetailController::loadMemberDocument() {
         emit memberDocumentLoaded(false);
         return;
     }
-    query->findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         HudHelper::getInstance().hideHudInView(self->view());
         if (!error.isError() && !rows.isEmpty()) self->memberDocument_.append(rows);
@@ -91,7 +92,7 @@ void RArchiveDetailController::loadDoctorDocument() {
         emit doctorDocumentLoaded(false);
         return;
     }
-    query->findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         HudHelper::getInstance().hideHudInView(self->view());
         // An empty or failed answer keeps what the section had.

@@ -130,6 +130,41 @@ void RArchiveDocumentDetailController::clickConsultButton() {
     });
 }
 
+void RArchiveDocumentDetailController::navigationRightButtonAction(QObject*) {
+    if (isRequestRunning()) return;
+    // A record that was never saved, or is gone, has nothing to delete.
+    if (!document_ || document_->objectId().isEmpty()) {
+        HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(patients::kDeleteFailed),
+                                               patients::kMessageSeconds);
+        emit deleteEnded(false);
+        return;
+    }
+    beginRequest();
+    HudHelper::getInstance().showHudOnView(view(), QString(), QImage(), true, 0);
+    QPointer<RArchiveDocumentDetailController> self(this);
+    document_->deleteInBackground([self](bool succeeded, const backend::Error&) {
+        if (!self) return;
+        self->endRequest();
+        auto& hud = HudHelper::getInstance();
+        hud.hideHudInView(self->view());
+        if (!succeeded) {
+            hud.showHudOnView(self->view(), QString::fromUtf8(patients::kDeleteFailed), patients::kMessageSeconds);
+            emit self->deleteEnded(false);
+            return;
+        }
+        // The screen goes once the message has been read.
+        hud.showHudOnView(
+            self->view(), QString::fromUtf8(patients::kRecordDeleted), QImage(), false,
+            [self] {
+                if (!self) return;
+                if (ui::NavigationController* stack = self->navigationController())
+                    if (stack->topViewController() == self) stack->popViewController(true);
+            },
+            patients::kMessageSeconds);
+        emit self->deleteEnded(true);
+    });
+}
+
 void RArchiveDocumentDetailController::clickImageView(ui::ImageView* view) {
     if (!view) return;
     auto* viewer = new PagedImageViewer;

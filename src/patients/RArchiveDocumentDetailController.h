@@ -58,6 +58,8 @@ public:
     void loadData();
     void clickConsultButton();
     void clickImageView(ui::ImageView* view);
+    // Deletes the record on show; the screen installs no control for it.
+    void navigationRightButtonAction(QObject* sender) override;
 
     // "yyyy-MM-dd hh:mm:ss" with the hour of the 12-hour clock (01 to 12), no marker.
     static QString formattedTime(const QDateTime& time);
@@ -76,6 +78,8 @@ signals:
     void documentLoaded(bool succeeded);
     // The chat peer was found (and its chat opened) or not; for tests.
     void consultEnded(bool opened);
+    // The record's delete has ended; for tests.
+    void deleteEnded(bool succeeded);
 
 protected:
     void viewDidLoad() override;

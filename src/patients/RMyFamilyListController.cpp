@@ -6,6 +6,7 @@
 #include "patients/PatientsTexts.h"
 #include "patients/RMyFamilyAddController.h"
 #include "patients/RMyFamilyListCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
@@ -94,7 +95,7 @@ void RMyFamilyListController::loadData() {
     HudHelper::getInstance().showHudOnView(view(), QString(), QImage(), true, 0);
     const int generation = ++loadGeneration_;
     QPointer<RMyFamilyListController> self(this);
-    client->findObjects(*query, [self, generation](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self, generation](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self || generation != self->loadGeneration_) return;
         HudHelper::getInstance().hideHudInView(self->view());
         if (error.isError()) {

@@ -8,6 +8,7 @@
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
 #include "patients/RHotChatGroupCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/Logging.h"
@@ -123,7 +124,7 @@ void RPatientListController::clickSection(int section) {
     beginRequest();
     showHUD();
     QPointer<RPatientListController> self(this);
-    client->findObjects(*query, [self, section, patient](const QList<backend::ObjectPtr>& rows,
+    AllRowsQuery::findAll(*query, [self, section, patient](const QList<backend::ObjectPtr>& rows,
                                                           const backend::Error& error) {
         if (!self) return;
         self->endRequest();

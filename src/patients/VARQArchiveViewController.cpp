@@ -11,6 +11,7 @@
 #include "patients/VARQArchiveModel.h"
 #include "patients/VARQArchiveTableViewCell.h"
 #include "patients/VARQCreateNewArchiveViewController.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
@@ -95,7 +96,7 @@ void VARQArchiveViewController::loadDocumentData() {
     }
     if (auto* pull = archivesTableView()->pullToRefreshView()) pull->startAnimating();
     QPointer<VARQArchiveViewController> self(this);
-    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         if (auto* pull = self->archivesTableView()->pullToRefreshView()) pull->stopAnimating();
         if (error.isError()) {

@@ -2,6 +2,7 @@
 
 #include "backend/Query.h"
 #include "patientside/PatientSideTexts.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 
 namespace mirvale {
@@ -19,11 +20,11 @@ void VARQChooseMinistrativeOfficeViewController::getDepartmentData() {
         return;
     }
     QPointer<VARQChooseMinistrativeOfficeViewController> self(this);
-    backend::Query(QString::fromUtf8(keys::bookable::kClass))
-        .whereKeyEqualTo(QString::fromUtf8(keys::bookable::kInHospital), backend::Value(hospitalModel_->object()))
-        .findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
-            if (self) self->showDepartments(rows, error);
-        });
+    backend::Query query(QString::fromUtf8(keys::bookable::kClass));
+    query.whereKeyEqualTo(QString::fromUtf8(keys::bookable::kInHospital), backend::Value(hospitalModel_->object()));
+    AllRowsQuery::findAll(query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+        if (self) self->showDepartments(rows, error);
+    });
 }
 
 void VARQChooseMinistrativeOfficeViewController::didChooseSubDepartment(int index) {

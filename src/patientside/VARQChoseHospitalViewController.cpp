@@ -4,6 +4,7 @@
 #include "backend/Query.h"
 #include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChoseHospitalTableViewCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -44,8 +45,9 @@ void VARQChoseHospitalViewController::initTableView() {
 
 void VARQChoseHospitalViewController::getHospitalsData() {
     QPointer<VARQChoseHospitalViewController> self(this);
-    backend::Query(QString::fromUtf8(keys::hospital::kClass))
-        .findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(
+        backend::Query(QString::fromUtf8(keys::hospital::kClass)),
+        [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
             if (!self) return;
             if (error.isError()) {
                 emit self->hospitalsLoaded(false);

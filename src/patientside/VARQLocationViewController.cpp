@@ -4,6 +4,7 @@
 #include "backend/Query.h"
 #include "patientside/PatientSideTexts.h"
 #include "patientside/VARQLocationCollectionViewCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -47,8 +48,9 @@ void VARQLocationViewController::initCollectionView() {
 
 void VARQLocationViewController::getLocationData() {
     QPointer<VARQLocationViewController> self(this);
-    backend::Query(QString::fromUtf8(keys::agency::kClass))
-        .findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(
+        backend::Query(QString::fromUtf8(keys::agency::kClass)),
+        [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
             if (!self) return;
             if (!error.isError()) {
                 for (const backend::ObjectPtr& row : rows) {

@@ -5,6 +5,7 @@
 #include "backend/Query.h"
 #include "patientside/PatientSideTexts.h"
 #include "patientside/VARQNewsItemNewTableViewCell.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "shell/ScreenFactories.h"
 #include "ui/Image.h"
@@ -91,8 +92,9 @@ void VARQNewsCenterViewController::addPullToRefresh() {
 void VARQNewsCenterViewController::requestData() {
     QPointer<VARQNewsCenterViewController> self(this);
     if (auto* pull = tableView()->pullToRefreshView()) pull->startAnimating();
-    backend::Query(QString::fromUtf8(keys::news::kClass))
-        .findObjectsInBackground([self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(
+        backend::Query(QString::fromUtf8(keys::news::kClass)),
+        [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
             if (!self) return;
             if (auto* pull = self->tableView()->pullToRefreshView()) pull->stopAnimating();
             // After a failure the list keeps what it showed.

@@ -5,6 +5,7 @@
 #include "patientside/PatientSideTexts.h"
 #include "patientside/VARQPersonalCenterMySubscribeTableViewCell.h"
 #include "patientside/VARQSubscribeDetailViewController.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/VARQAPPContext.h"
@@ -53,7 +54,7 @@ void VARQPersonalCenterMySubscribeViewController::loadData() {
     }
     showHUD();
     QPointer<VARQPersonalCenterMySubscribeViewController> self(this);
-    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         self->hideHUD();
         if (error.isError()) {

@@ -37,7 +37,6 @@
 #include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/TabBar.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -85,8 +84,9 @@ void VARQSubscribeViewController::initNavagationBar() {
 void VARQSubscribeViewController::initTableView() {
     const QSize screen = ui::Screen::logicalSize();
     auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(),
-                       screen.height() - ui::NavigationBar::kHeight - ui::TabBar::kHeight);
+    // Sized to the view again at each layout: a tab bar below takes its own
+    // room from the view, and without one the rows and the submit button have it.
+    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     table->setBackgroundColor(palette::kFormGrey);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -132,6 +132,11 @@ void VARQSubscribeViewController::initMaskView() {
     mask->setGeometry(QRect(QPoint(0, 0), ui::Screen::logicalSize()));
     mask->hide();
     maskView_ = mask;
+}
+
+void VARQSubscribeViewController::viewDidLayoutSubviews() {
+    VARQBaseViewController::viewDidLayoutSubviews();
+    if (tableView_) tableView_->setGeometry(view()->rect());
 }
 
 void VARQSubscribeViewController::viewDidAppear(bool animated) {
@@ -449,12 +454,13 @@ void VARQSubscribeViewController::openCalendar() {
     ui::NavigationController* stack = navigationController();
     if (!stack) return;
     // A picker that was closed is gone with its stack's screens; a new one
-    // opens on the month the last one showed.
-    if (!chvc_) {
-        auto* picker = new CalendarHomeViewController;
-        picker->setCalendartitle(QString::fromUtf8(patientside::kCalendarTitle));
-        connect(picker, &CalendarViewController::indexChanged, this, [this](int index) { calendarIndex_ = index; });
-        chvc_ = picker;
+    // opens on the month the last one showed. It reports its months only
+    // once it shows that month: its first filling starts on this month and
+    // would otherwise overwrite the one remembered.
+    const bool made = !chvc_;
+    if (made) {
+        chvc_ = new CalendarHomeViewController;
+        chvc_->setCalendartitle(QString::fromUtf8(patientside::kCalendarTitle));
     }
     QPointer<VARQSubscribeViewController> self(this);
     chvc_->setCalendarblock([self](const CalendarDayPtr& day) {
@@ -462,6 +468,10 @@ void VARQSubscribeViewController::openCalendar() {
     });
     chvc_->setAirPlaneToDay(patientside::kBookableDays, std::nullopt);
     chvc_->setIndex(calendarIndex_);
+    if (made) {
+        connect(chvc_.data(), &CalendarViewController::indexChanged, this,
+                [this](int index) { calendarIndex_ = index; });
+    }
     stack->pushViewController(chvc_, true);
 }
 

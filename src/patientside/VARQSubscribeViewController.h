@@ -105,6 +105,7 @@ signals:
 
 protected:
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void keyboardWillShow(const ui::Notification& notification) override;
     void keyboardWillHide(const ui::Notification& notification) override;

@@ -1,7 +1,6 @@
 #include "records/RecordQueries.h"
 
 #include "backend/Object.h"
-#include "backend/StoredQuery.h"
 #include "records/RecordKeys.h"
 
 namespace mirvale {
@@ -51,8 +50,7 @@ std::optional<backend::Query> RecordQueries::membersOfUser(const backend::Value&
     if (!namesRecord(user)) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::member::kClass));
     query.whereKeyEqualTo(QString::fromUtf8(keys::member::kUserObject), user)
-        .orderByDescending(QString::fromUtf8(keys::kUpdatedAt))
-        .setLimit(backend::StoredQuery::kMaximumLimit);
+        .orderByDescending(QString::fromUtf8(keys::kUpdatedAt));
     return query;
 }
 
@@ -75,7 +73,6 @@ std::optional<backend::Query> RecordQueries::recordsOfMember(const backend::Obje
         query.whereKeyEqualTo(doctorKey, doctor);
     else
         query.whereKeyNotEqualTo(doctorKey, doctor);
-    query.setLimit(backend::StoredQuery::kMaximumLimit);
     return query;
 }
 
@@ -109,8 +106,7 @@ std::optional<backend::Query> RecordQueries::userOfPatient(const backend::Object
 std::optional<backend::Query> RecordQueries::recordsOfOwner(const backend::ObjectPtr& owner) {
     if (!namesRecord(backend::Value(owner))) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::document::kClass));
-    query.whereKeyEqualTo(QString::fromUtf8(keys::document::kOwner), owner)
-        .setLimit(backend::StoredQuery::kMaximumLimit);
+    query.whereKeyEqualTo(QString::fromUtf8(keys::document::kOwner), owner);
     return query;
 }
 
@@ -130,8 +126,7 @@ std::optional<backend::Query> RecordQueries::ordersOfOwner(const backend::Object
     backend::Query query(QString::fromUtf8(keys::order::kClass));
     query.whereKeyEqualTo(QString::fromUtf8(keys::order::kOwner), owner)
         .includeKey(QString::fromUtf8(keys::order::kHospital))
-        .orderByAscending(QString::fromUtf8(keys::order::kExpectedTime))
-        .setLimit(backend::StoredQuery::kMaximumLimit);
+        .orderByAscending(QString::fromUtf8(keys::order::kExpectedTime));
     return query;
 }
 
@@ -173,8 +168,7 @@ std::optional<backend::Query> RecordQueries::ordersOfOwnerForDetail(const backen
 std::optional<backend::Query> RecordQueries::articlesOfDoctor(const backend::ObjectPtr& doctor) {
     if (!doctor || doctor->objectId().isEmpty()) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::news::kClass));
-    query.whereKeyEqualTo(QString::fromUtf8(keys::news::kDoctorId), doctor->objectId())
-        .setLimit(backend::StoredQuery::kMaximumLimit);
+    query.whereKeyEqualTo(QString::fromUtf8(keys::news::kDoctorId), doctor->objectId());
     return query;
 }
 

@@ -16,8 +16,8 @@ namespace mirvale {
 // A query whose condition would compare with a missing record or id is not
 // made (std::nullopt): equality with nothing matches every row without the
 // key, which would list other people's records. The caller then asks nothing.
-// Queries that take "all" rows ask for the service's maximum, since its
-// default page would silently drop records beyond the first hundred.
+// Queries that take "all" rows are run through AllRowsQuery::findAll: one
+// call to the service answers a page of them at most.
 class RecordQueries {
 public:
     // The doctor record of `user`, with the department, hospital and chat

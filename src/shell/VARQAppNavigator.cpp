@@ -28,16 +28,17 @@ VARQAppNavigator& VARQAppNavigator::sharedInstance() {
     if (!slot) {
         slot = std::make_unique<VARQAppNavigator>();
         // Its first use enters a state, which gives the tabs their screens.
-        slot->buildRoot(false);
+        slot->buildRoot(false, false);
     }
     return *slot;
 }
 
 bool VARQAppNavigator::hasSharedInstance() { return sharedSlot() != nullptr; }
 
-void VARQAppNavigator::openMainViewController() { buildRoot(true); }
+void VARQAppNavigator::openMainViewController() { buildRoot(true, true); }
 
-void VARQAppNavigator::buildRoot(bool withMainTabs) {
+void VARQAppNavigator::buildRoot(bool withMainTabs, bool replaceAnyScreen) {
+    QPointer<VARQNavigationController> previous = mainNav_;
     auto* tabs = new VARQTabbarController;
     if (withMainTabs) tabs->setMainTabs();
     auto* root = new VARQNavigationController(tabs);
@@ -50,19 +51,32 @@ void VARQAppNavigator::buildRoot(bool withMainTabs) {
         if (mainNav_ && mainNav_->count() == 1 && (state_ == State::Main || state_ == State::CheckStatus))
             mainNav_->setNavigationBarHidden(true);
     });
-    // The window owns the root stack from here on.
-    if (ui::Window* window = window_()) window->setRootViewController(root);
+    // A root stack no window shows goes with the one that replaces it (a
+    // window deletes the one it showed itself).
+    if (previous && !previous->window()) previous->deleteLater();
+    ui::Window* window = window_();
+    if (!window) return;
+    if (replaceAnyScreen || !window->rootViewController() || window->rootViewController() == previous) {
+        // The window owns the root stack from here on.
+        window->setRootViewController(root);
+    } else {
+        // A screen something else put in the window (the screens launcher's)
+        // stays on show: a sign-in presented over it, and the state that
+        // sign-in enters underneath, must not take it away. The root stack
+        // waits beside it and goes with the window.
+        root->setParent(window);
+    }
 }
 
 void VARQAppNavigator::ensureBuilt() {
     if (!mainNav_ || !tabBarController_) {
-        buildRoot(false);
+        buildRoot(false, false);
         return;
     }
-    // Built before the window existed: it goes in as soon as there is one.
+    // Built before the window existed: it goes in as soon as there is one,
+    // unless the window shows a screen of its own (see buildRoot).
     ui::Window* window = window_();
-    if (window && window->rootViewController() != mainNav_ && !mainNav_->window())
-        window->setRootViewController(mainNav_);
+    if (window && !window->rootViewController() && !mainNav_->window()) window->setRootViewController(mainNav_);
 }
 
 void VARQAppNavigator::enter(State state) {

@@ -32,7 +32,9 @@ public:
 
     // The one navigator; its first use builds the root stack with a tab bar
     // that has no tabs yet (the state entered next gives them) and makes the
-    // root stack the window's root screen.
+    // root stack the window's root screen, unless the window already shows a
+    // screen the navigator did not put there (the screens launcher's): that
+    // one stays, and the root stack waits outside the window.
     static VARQAppNavigator& sharedInstance();
     // Whether the shared navigator exists yet.
     static bool hasSharedInstance();
@@ -67,8 +69,9 @@ private:
     static std::unique_ptr<VARQAppNavigator>& sharedSlot();
 
     // A new root stack holding a new tab bar, with the main tabs or without
-    // tabs, made the window's root screen.
-    void buildRoot(bool withMainTabs);
+    // tabs, made the window's root screen: always when `replaceAnyScreen`,
+    // else only in place of nothing or of the navigator's own root stack.
+    void buildRoot(bool withMainTabs, bool replaceAnyScreen);
     // Builds the root without tabs when there is none (the state being
     // entered sets them), else puts it into the window if it was built
     // before the window existed.

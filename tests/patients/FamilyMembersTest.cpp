@@ -5,6 +5,7 @@
 #include "patients/RMyFamilyAddController.h"
 #include "patients/RMyFamilyListCell.h"
 #include "patients/RMyFamilyListController.h"
+#include <QSet>
 #include <QSignalSpy>
 
 #include "ui/Button.h"
@@ -257,4 +258,33 @@ TEST_F(FamilyMembersTest, ADeletedMemberLeavesTheListAndTheService) {
     list->loadData();
     ASSERT_TRUE(waitUntil([&] { return loads.count() >= 2 && list->emptyView()->isVisibleTo(list->view()); }));
     Q_UNUSED(only);
+}
+
+// More members than the service answers in one call are all listed, each once.
+TEST_F(FamilyMembersTest, TwoAndAHalfThousandMembersAreListedWhole) {
+    QSet<QString> added;
+    ASSERT_FALSE(service().runInTransaction([&]() -> backend::Error {
+        for (int i = 0; i < 2500; ++i) {
+            QString id;
+            if (backend::Error e = records().create(
+                    keys::member::kClass,
+                    {{keys::member::kUserObject, pointer(keys::kUserClass, me.userId)},
+                     {keys::member::kPatientName, QStringLiteral("成员%1").arg(i)},
+                     {keys::member::kPatientRelationship, "儿子"}},
+                    &id))
+                return e;
+            added.insert(id);
+        }
+        return backend::Error();
+    }));
+    auto* list = new RMyFamilyListController;
+    QSignalSpy loads(list, &RMyFamilyListController::dataLoaded);
+    show(list);
+    ASSERT_TRUE(waitUntil([&] { return loads.count() >= 1; }));
+    EXPECT_TRUE(loads.first().first().toBool());
+    QSet<QString> listed;
+    for (const backend::ObjectPtr& member : list->dataArray()) listed.insert(member->objectId());
+    EXPECT_EQ(list->dataArray().size(), 2500);
+    EXPECT_EQ(listed, added);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2500);
 }

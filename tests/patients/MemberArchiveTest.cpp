@@ -286,6 +286,47 @@ TEST_F(MemberArchiveTest, ConsultOpensThePatientsChatOrSaysItFailed) {
     }
 }
 
+// The detail's delete (no control of the screen calls it): the doctor's own
+// record goes and the screen leaves once it has said so; a colleague's record
+// is refused by the service, kept, and the screen stays.
+TEST_F(MemberArchiveTest, TheDetailsDeleteRemovesTheRecordAndLeavesOrSaysItFailed) {
+    struct Case {
+        const char* what;
+        QString record;
+        bool deleted;
+        QString caption;
+    } cases[] = {{"the doctor's own record", ownRecord, true, "删除成功"},
+                 {"a colleague's record", colleaguesRecord, false, "删除失败"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mirvale::VARQNavigationController stack(new mirvale::VARQBaseViewController);
+        auto* detail = new RArchiveDocumentDetailController;
+        detail->setDocument(backend::Object::objectWithoutDataWithClassName(keys::document::kClass, c.record));
+        detail->setUserInfo(fetch(keys::patient::kClass, patientId));
+        QSignalSpy loaded(detail, &RArchiveDocumentDetailController::documentLoaded);
+        QSignalSpy ended(detail, &RArchiveDocumentDetailController::deleteEnded);
+        stack.pushViewController(detail, false);
+        stack.view()->resize(375, 667);
+        stack.view()->show();
+        ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+        // A second press while the first is deleting sends nothing more.
+        detail->navigationRightButtonAction(nullptr);
+        detail->navigationRightButtonAction(nullptr);
+        ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }));
+        EXPECT_EQ(ended.first().first().toBool(), c.deleted);
+        EXPECT_EQ(captionOn(detail->view()), c.caption);
+        backend::StoredRecord stored;
+        EXPECT_EQ(bool(service().get(backend::Actor::service(), keys::document::kClass, c.record, &stored)), c.deleted);
+        if (c.deleted) {
+            EXPECT_EQ(stack.topViewController(), detail) << "still there while the message shows";
+            EXPECT_TRUE(waitUntil([&] { return stack.topViewController() != detail; }));
+        } else {
+            EXPECT_EQ(stack.topViewController(), detail);
+        }
+        EXPECT_EQ(ended.count(), 1);
+    }
+}
+
 TEST_F(MemberArchiveTest, AMemberTapOpensItsArchiveAndNothingOpensWithoutAMember) {
     const backend::ObjectPtr patient = fetch(keys::patient::kClass, patientId);
     const backend::ObjectPtr member = fetch(keys::member::kClass, memberId);

@@ -347,3 +347,60 @@ TEST_F(BookingFormTest, TheMaskAndTheSheetGoWithTheForm) {
     EXPECT_FALSE(mask);
     EXPECT_FALSE(sheet);
 }
+
+// The day row opens a new picker each time (a closed one goes with its
+// stack): it opens on the month the last one was left at, however it was left.
+TEST_F(BookingFormTest, TheDayPickerReopensOnTheMonthItWasLeftAt) {
+    auto openPicker = [&] {
+        form->didSelectRowAtIndexPath(*form->tableView(), ui::IndexPath::forRow(3, 0));
+        settle();
+        return qobject_cast<mirvale::CalendarHomeViewController*>(stack->topViewController());
+    };
+    const struct {
+        const char* name;
+        int month;  // months after this one
+        bool pickADay;
+    } cases[] = {{"left by the back button", 2, false}, {"left by a pick", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<mirvale::CalendarHomeViewController> picker = openPicker();
+        ASSERT_TRUE(picker);
+        while (picker->index() < c.month && picker->goNextButton()->isEnabled()) picker->goNextButton()->click();
+        ASSERT_EQ(picker->index(), c.month);
+        if (c.pickADay) {
+            const auto& month = picker->calendarMonth()[c.month];
+            int bookable = 0;
+            while (bookable < month.size() && month[bookable]->style != 2 && month[bookable]->style != 3) ++bookable;
+            ASSERT_LT(bookable, month.size());
+            picker->didSelectItemAtIndexPath(*picker->collectionView(), ui::IndexPath::forItem(bookable, 0));
+            EXPECT_EQ(form->calendarModel(), month[bookable]);
+        } else {
+            picker->barLeftButtonClick();
+        }
+        settle();
+        ASSERT_EQ(stack->topViewController(), form);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(picker);  // gone with the stack's screens
+
+        auto* again = openPicker();
+        ASSERT_TRUE(again);
+        const QDate shown = QDate::currentDate().addMonths(c.month);
+        EXPECT_EQ(again->index(), c.month);
+        EXPECT_EQ(again->titleLabel()->text(), QStringLiteral("%1年%2月").arg(shown.year()).arg(shown.month()));
+        EXPECT_TRUE(again->previousButton()->isEnabled());
+        again->barLeftButtonClick();
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Without a tab bar below it, the form's list reaches the bottom of the
+// screen and the submit button starts on screen.
+TEST_F(BookingFormTest, TheListTakesTheRoomBelowTheBarAndShowsTheSubmitButton) {
+    ui::TableView* table = form->tableView();
+    EXPECT_EQ(table->geometry(), form->view()->rect());
+    QWidget* submit = form->footView()->subcribeButon();
+    const int submitTop = submit->mapTo(table, QPoint(0, 0)).y();
+    EXPECT_GE(submitTop, 0);
+    EXPECT_LT(submitTop, table->height());
+}

@@ -69,6 +69,31 @@ TEST_F(HospitalChooserTest, ListsEveryHospitalInTheServicesOrderAndHandsTheTappe
     EXPECT_EQ(stack->topViewController(), opener);
 }
 
+// More hospitals than the service answers by default are all listed, in its order.
+TEST_F(HospitalChooserTest, TwoHundredAndFiftyHospitalsAreListedWhole) {
+    QList<backend::StoredRecord> catalogue;
+    ASSERT_FALSE(records().findAll(keys::hospital::kClass, &catalogue));
+    QStringList ids;
+    for (const auto& row : catalogue) ids << row.objectId;
+    ASSERT_FALSE(service().runInTransaction([&]() -> backend::Error {
+        while (ids.size() < 250) {
+            QString id;
+            if (backend::Error e = records().create(
+                    keys::hospital::kClass,
+                    {{keys::hospital::kName, QStringLiteral("第%1医院").arg(ids.size())}, {keys::hospital::kLevel, "二甲"}},
+                    &id))
+                return e;
+            ids << id;
+        }
+        return backend::Error();
+    }));
+    auto* chooser = open();
+    QStringList listed;
+    for (const auto& hospital : chooser->hospitals()) listed << hospital->object()->objectId();
+    EXPECT_EQ(listed, ids);
+    EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 250);
+}
+
 TEST_F(HospitalChooserTest, ALongNameWrapsAndItsRowGrows) {
     create(keys::hospital::kClass, {{keys::hospital::kName, "短名医院"}, {keys::hospital::kLevel, "二级"}, {keys::hospital::kArea, "东区"}});
     create(keys::hospital::kClass, {{keys::hospital::kName, "一个名字很长很长很长很长很长很长的中西医结合医院附属分院"},

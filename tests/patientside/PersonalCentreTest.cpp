@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "account/VARQLoginViewController.h"
 #include "account/VARQPersonalCenterCells.h"
 #include "backend/File.h"
 #include "chat/VARQNotificationViewController.h"
@@ -89,6 +90,26 @@ TEST_F(PersonalCentreTest, NobodySignedInSeesNotSignedInAndEveryTapAsksForASignI
     centre->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(0, 2));
     EXPECT_EQ(stack->topViewController(), centre);
     ASSERT_TRUE(waitUntil([&] { return stack->presentedViewController() != nullptr; }));
+
+    // The sign-in shows over the centre, which stays the window's; after it
+    // the centre goes on with the user signed in.
+    EXPECT_EQ(window->rootViewController(), stack);
+    auto* signInStack = qobject_cast<ui::NavigationController*>(stack->presentedViewController());
+    ASSERT_NE(signInStack, nullptr);
+    auto* signIn = qobject_cast<mirvale::VARQLoginViewController*>(signInStack->topViewController());
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->window(), window.get());
+    signIn->userNameTextField()->setText(me.phone);
+    signIn->passwordTextField()->setText(QStringLiteral("secret1"));
+    signIn->loginButton()->click();
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    ASSERT_TRUE(waitUntil([&] { return context.currentUserInformation() != nullptr; }));
+    EXPECT_EQ(window->rootViewController(), stack);
+    time.advanceSeconds(1.5);  // the confirmation is read
+    ASSERT_TRUE(waitUntil([&] { return !stack->presentedViewController(); }));
+    EXPECT_EQ(window->rootViewController(), stack);
+    EXPECT_EQ(stack->topViewController(), centre);
+    EXPECT_EQ(rowText(table, ui::IndexPath::forRow(0, 0)), "王医生 非会员");
 }
 
 TEST_F(PersonalCentreTest, ThePickedAvatarIsUploadedUprightAndARefusedSaveChangesNothing) {

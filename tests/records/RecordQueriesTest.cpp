@@ -5,9 +5,11 @@
 #include <QSet>
 
 #include "RecordRulesFixture.h"
+#include "records/AllRowsQuery.h"
 #include "records/RecordQueries.h"
 
 using namespace backend;
+using mirvale::AllRowsQuery;
 using mirvale::RecordQueries;
 using recordstest::RecordRulesFixture;
 using recordstest::Who;
@@ -53,6 +55,23 @@ protected:
         const Answer a = find(who, *query);
         EXPECT_FALSE(a.error) << a.error.localizedDescription.toStdString();
         return ids(a.rows);
+    }
+
+    // Every row, as the lists that show them all ask for them; the answer counted once.
+    Answer findAll(Who who, const Query& query) {
+        Answer answer;
+        int answers = 0;
+        AllRowsQuery::findAll(
+            query,
+            [&](const QList<ObjectPtr>& rows, const Error& e) {
+                answer = {rows, e};
+                ++answers;
+            },
+            &client(who));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answers > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(answers, 1);
+        return answer;
     }
 
     QString secondMember, pendingsDocument, unsignedDocument, nullAuthorDocument, secondMembersDocument;
@@ -169,14 +188,41 @@ TEST_F(RecordQueriesTest, AnArchiveSplitsAMembersRecordsIntoOtherDoctorsAndOwn) 
     EXPECT_FALSE(RecordQueries::doctorsRecordsOfMember(member, nullptr));
 }
 
-TEST_F(RecordQueriesTest, AnArchiveListsMoreThanTheServicesDefaultPage) {
-    for (int i = 0; i < 120; ++i)
-        put("Document", {{"owner", pointer("UserInformation", patientInfo)},
-                         {"patient", pointer("Members", patientMember)},
-                         {"doctor", pointer("DoctorInformation", groupDoctor)}});
+// Lists that take every row go past the most one call to the service
+// answers: page by page, each row once, in the service's order, and a
+// failure is told as a failure with no rows.
+TEST_F(RecordQueriesTest, AllRowsComeWholeAcrossTheServicesPages) {
+    // The doctor's records of the member come to exactly two pages, so the
+    // last page asked is an empty one; the owner's records come to more.
+    QStringList doctorsRecords{doctorsDocument};
+    ASSERT_FALSE(service().runInTransaction([&]() -> Error {
+        for (int i = 0; i < 2 * AllRowsQuery::kPageSize - 1; ++i) {
+            QString id;
+            if (Error e = mirvale::ServiceRecordWriter(service())
+                              .create("Document",
+                                      {{"owner", pointer("UserInformation", patientInfo)},
+                                       {"patient", pointer("Members", patientMember)},
+                                       {"doctor", pointer("DoctorInformation", groupDoctor)}},
+                                      &id))
+                return e;
+            doctorsRecords << id;
+        }
+        return Error();
+    }));
     const ObjectPtr doctor = doctorRecord(Who::GroupDoctor, groupDoctorUser);
-    EXPECT_EQ(answerIds(Who::GroupDoctor, RecordQueries::doctorsRecordsOfMember(ref("Members", patientMember), doctor)).size(), 121);
-    EXPECT_EQ(answerIds(Who::Patient, RecordQueries::recordsOfOwner(ref("UserInformation", patientInfo))).size(), 126);
+    const Answer mine = findAll(Who::GroupDoctor, *RecordQueries::doctorsRecordsOfMember(ref("Members", patientMember), doctor));
+    EXPECT_FALSE(mine.error);
+    QStringList got;
+    for (const ObjectPtr& row : mine.rows) got << row->objectId();
+    EXPECT_EQ(got, doctorsRecords);
+    EXPECT_EQ(findAll(Who::Patient, *RecordQueries::recordsOfOwner(ref("UserInformation", patientInfo))).rows.size(),
+              2 * AllRowsQuery::kPageSize + 5);
+
+    Query broken("Document");
+    broken.orderByAscending("no such key!");
+    const Answer failed = findAll(Who::Patient, broken);
+    EXPECT_TRUE(failed.error.isError());
+    EXPECT_TRUE(failed.rows.isEmpty());
 }
 
 TEST_F(RecordQueriesTest, RecordDetailGetsTheRecordWithPhotosAndThePatientsChatId) {

@@ -229,3 +229,31 @@ TEST(AppNavigatorFirstState, BuildsEachTabScreenOnce) {
     }
     testsupport::resetProcessState();
 }
+
+// A window that shows a screen the navigator did not put there (the screens
+// launcher's) keeps it: the sign-in shows over it, and the state a sign-in
+// enters underneath builds the root stack beside it. Only the first-run
+// introduction's call replaces whatever shows.
+TEST(AppNavigatorBesideAScreen, LeavesTheScreenOnShowUntilTheMainTabsAreAskedFor) {
+    testsupport::resetProcessState();
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    ui::Window window;
+    window.show();
+    auto* screen = new VARQNavigationController(new mirvale::VARQBaseViewController);
+    window.setRootViewController(screen);
+    VARQAppNavigator navigator{[&window] { return &window; }};
+
+    navigator.presentLoginViewControllerWithCurrentNavigationController(screen);
+    navigator.openConversationListViewController();
+    EXPECT_EQ(window.rootViewController(), screen);
+    ASSERT_NE(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(screen->presentedViewController()->window(), &window);
+    ASSERT_NE(navigator.mainNav(), nullptr);
+    EXPECT_EQ(navigator.mainNav()->window(), nullptr);
+    EXPECT_EQ(navigator.state(), State::Main);
+
+    navigator.openMainViewController();
+    EXPECT_EQ(window.rootViewController(), navigator.mainNav());
+    testsupport::resetProcessState();
+}

@@ -124,11 +124,11 @@ ui::ViewController* makeMyConsult() {
     auto* stack = consultscreens::menuStack();
     auto* screen = new mirvale::VARQMyConsultViewController;
     stack->pushViewController(screen, false);
-    // Entered once the screen is on show, as a user would.
+    // Entered once the screen is on show, as a user would. The department is
+    // left to choose, so that 提交 can still ask for one.
     QPointer<mirvale::VARQMyConsultViewController> shown(screen);
     QTimer::singleShot(0, screen, [shown] {
         if (!shown) return;
-        shown->setDepartmentText(QStringLiteral("心血管内科"));
         shown->inputView()->textField()->setText(QStringLiteral("最近早上起床后头晕，血压偏高，需要调整用药吗？"));
         shown->textFieldShouldReturn();
         shown->didPickImage(consultscreens::samplePhoto());

@@ -158,7 +158,7 @@ const std::vector<ScreenEntry>& catalog() {
          QStringLiteral("\"历史咨询\": the signed-in user's consultations (sign in to see them)"), nullptr,
          makeConsultHistory},
         {QStringLiteral("VARQMyConsultViewController"),
-         QStringLiteral("new consultation \"我要咨询\": department, a text and a photo, 提交"), nullptr, makeMyConsult},
+         QStringLiteral("new consultation \"我要咨询\": a text and a photo entered, the department still to choose, 提交"), nullptr, makeMyConsult},
         {QStringLiteral("VARQConsultDetailViewController"),
          QStringLiteral("\"咨询详情\": the user's latest consultation as a chat with the expert group"), nullptr,
          makeConsultDetail},
