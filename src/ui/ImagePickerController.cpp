@@ -38,7 +38,8 @@ bool ImagePickerController::isSourceTypeAvailable(SourceType source) {
 }
 
 ImagePickerController::AuthorizationStatus ImagePickerController::cameraAuthorizationStatus() {
-    return isSourceTypeAvailable(SourceType::Camera) ? AuthorizationStatus::Authorized : AuthorizationStatus::Restricted;
+    return isSourceTypeAvailable(SourceType::Camera) ? AuthorizationStatus::Authorized
+                                                     : AuthorizationStatus::NotDetermined;
 }
 
 void ImagePickerController::presentOver(QWidget* parent) {

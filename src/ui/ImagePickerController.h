@@ -32,7 +32,9 @@ public:
     // the system has no camera.
     static bool isSourceTypeAvailable(SourceType source);
     // Linux grants the camera through device permissions: a present camera is
-    // authorised, no camera is restricted.
+    // authorised. Without a camera nothing has been asked or refused, so the
+    // status is not determined: callers alert on refusal, and an album pick
+    // on such a machine must not.
     static AuthorizationStatus cameraAuthorizationStatus();
 
     SourceType sourceType() const { return source_; }

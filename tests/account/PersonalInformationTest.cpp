@@ -550,16 +550,26 @@ TEST_F(PersonalInformation, HeadImageSheetOffersCameraAndAlbumWithTheCameraRules
     ASSERT_TRUE(waitUntil([&] { return ui::AlertController::presentedAlerts().isEmpty(); }));
     EXPECT_EQ(openDialog(), nullptr);
 
-    // The album opens its picker; where the camera may not be used, the
-    // alert shows all the same.
+    // The album opens its picker without a word about the camera: a machine
+    // without one has refused nothing. A cancelled pick changes nothing, a
+    // chosen photo is uploaded, and no alert is left over the editor.
     sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->tapAction(editor->photoAlbumButtonIndex());
     ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
-    EXPECT_EQ(cameraAlerts().size(), hasCamera ? 0 : 1);
+    EXPECT_TRUE(cameraAlerts().isEmpty());
     openDialog()->reject();
-    for (auto* alert : cameraAlerts()) alert->tapAction(0);
     ASSERT_TRUE(waitUntil([&] { return ui::AlertController::presentedAlerts().isEmpty() && !openDialog(); }));
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tapAction(editor->photoAlbumButtonIndex());
+    ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
+    openDialog()->selectFile(photo("album.jpg", {300, 300}));
+    static_cast<QDialog*>(openDialog())->accept();
+    ASSERT_TRUE(windowShows(QStringLiteral("头像上传成功")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::AlertController::presentedAlerts().isEmpty());
+    EXPECT_EQ(openDialog(), nullptr);
 
     if (!hasCamera) {
         // No camera at all: choosing it shows the alert and opens nothing.

@@ -344,7 +344,8 @@ TEST_F(ConsultMessages, AnAlbumPhotoIsListedOnlyWhileItsScreenIsThere) {
             if (found->isVisible()) return found;
         return nullptr;
     };
-    // Taps 拍照 on the bar, then 从相册选区; a no-camera alert is answered.
+    // Taps the bar's camera button, then 从相册选区: the album opens, and no
+    // word about the camera, which the album does not need.
     const auto openAlbum = [&](VARQMyConsultViewController* screen) -> QFileDialog* {
         screen->inputView()->cameraButton()->click();
         EXPECT_TRUE(waitUntil([] {
@@ -354,7 +355,7 @@ TEST_F(ConsultMessages, AnAlbumPhotoIsListedOnlyWhileItsScreenIsThere) {
         }));
         EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
         for (auto* alert : ui::AlertController::presentedAlerts())
-            if (!alert->isDismissing() && alert->title() == u("无法使用相机")) alert->tapAction(0);
+            EXPECT_TRUE(alert->isDismissing()) << alert->title().toStdString();
         return openDialog();
     };
 

@@ -117,9 +117,10 @@ TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
     EXPECT_TRUE(maps.readAll().contains("libmirvale_camera"));
 #endif
     EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::PhotoLibrary));
+    // Without a camera nothing was refused: no screen may take it for a denial.
     EXPECT_EQ(ImagePickerController::cameraAuthorizationStatus(),
               hasCamera ? ImagePickerController::AuthorizationStatus::Authorized
-                        : ImagePickerController::AuthorizationStatus::Restricted);
+                        : ImagePickerController::AuthorizationStatus::NotDetermined);
     if (hasCamera) GTEST_SKIP() << "a camera is attached; the no-camera path cannot run here";
     // Presented anyway without a camera: a cancellation, later, once.
     auto* picker = new ImagePickerController(ImagePickerController::SourceType::Camera);
