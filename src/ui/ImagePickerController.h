@@ -45,8 +45,8 @@ public:
     bool loadsPickedFile() const { return loadsPickedFile_; }
     void setLoadsPickedFile(bool loads) { loadsPickedFile_ = loads; }
 
-    // The photo library shows a modal file dialog on the window of `parent`;
-    // the camera covers that window.
+    // The photo library shows a file dialog, in the app's language, that
+    // covers the window of `parent`; so does the camera.
     void presentOver(QWidget* parent);
     // Dismisses whatever is shown and reports a cancellation.
     void cancel();
@@ -63,6 +63,7 @@ private:
     using CameraAvailableFn = bool (*)();
     using CreateCameraViewFn = QWidget* (*)(QWidget*);
 
+    static void fitToWindow(QFileDialog* dialog, QWidget* window);
     void picked(const QString& path);
     void finishWith(const PickedImage& image);
     void cancelled();

@@ -20,6 +20,7 @@
 #include "ui/ImageView.h"
 #include "ui/ImagePickerController.h"
 #include "ui/MultiImagePickerController.h"
+#include "ui/QtTranslations.h"
 #include "ui/ScrollView.h"
 
 namespace {
@@ -101,6 +102,39 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
             }
         }
     }
+}
+
+// The photo library is a page of the phone window in the app's language,
+// not a desktop window wider than the phone.
+TEST_F(PickersTest, LibraryCoversThePhoneWindowInTheAppsLanguage) {
+    EXPECT_EQ(ui::QtTranslations::preferredLanguages().value(0), QStringLiteral("zh_CN"));
+    auto* picker = new ImagePickerController(ImagePickerController::SourceType::PhotoLibrary);
+    QPointer<ImagePickerController> guard(picker);
+    picker->presentOver(&window_);
+    QFileDialog* dialog = picker->fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), &window_);
+    EXPECT_EQ(dialog->geometry(), window_.rect());
+    QCoreApplication::processEvents();
+    for (QWidget* part : dialog->findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
+        const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(dialog->rect().contains(shown))
+            << part->metaObject()->className() << " " << part->objectName().toStdString();
+    }
+    // Qt's own texts, translated.
+    auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("查找范围："));
+    QStringList buttons;
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisibleTo(dialog)) buttons << button->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join('|').toStdString();
+    testsupport::saveScreenshot(&window_, QStringLiteral("photo_library"));
+    dialog->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
 }
 
 TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
