@@ -87,6 +87,8 @@ void ImagePickerController::fitToWindow(QFileDialog* dialog, QWidget* window) {
     // window wider than the phone: laid into the window and covering it.
     dialog->setWindowFlags(Qt::Widget);
     dialog->setGeometry(window->rect());
+    // As a window it had a background of its own; laid in, it must paint it.
+    dialog->setAutoFillBackground(true);
     // What needs a desktop's width goes: the side list of places, the
     // column view (and its switch) and the one-entry type filter, which
     // filters all the same.

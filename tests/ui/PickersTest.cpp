@@ -118,6 +118,17 @@ TEST_F(PickersTest, LibraryCoversThePhoneWindowInTheAppsLanguage) {
     EXPECT_EQ(dialog->window(), &window_);
     EXPECT_EQ(dialog->geometry(), window_.rect());
     QCoreApplication::processEvents();
+    // The screen beneath does not show through.
+    auto* beneath = new QWidget(&window_);
+    beneath->setGeometry(window_.rect());
+    beneath->setAutoFillBackground(true);
+    QPalette red = beneath->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    beneath->setPalette(red);
+    beneath->show();
+    beneath->stackUnder(dialog);
+    EXPECT_NE(window_.grab().toImage().pixelColor(2, 2), QColor(Qt::red));
+    delete beneath;
     for (QWidget* part : dialog->findChildren<QWidget*>()) {
         if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
         const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
