@@ -1,5 +1,7 @@
 #include "account/RLoginCell.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QResizeEvent>
 
@@ -63,10 +65,15 @@ void RLoginCell::awakeFromNib() {
 void RLoginCell::resizeEvent(QResizeEvent* event) {
     ui::TableViewCell::resizeEvent(event);
     const int width = contentView()->width();
-    portraitImageView_->setGeometry((width - kPortraitSize) / 2, kPortraitTop, kPortraitSize, kPortraitSize);
-    userRow_->setGeometry(0, kRowTop, width, kFieldRowHeight);
+    // The rows close the cell, so the password row meets the white footer
+    // below it without a grey strip; the portrait sits in the middle of the
+    // room above them.
+    const int rowTop = contentView()->height() - 2 * kFieldRowHeight - 1;
+    portraitImageView_->setGeometry((width - kPortraitSize) / 2, std::max(0, (rowTop - kPortraitSize) / 2),
+                                    kPortraitSize, kPortraitSize);
+    userRow_->setGeometry(0, rowTop, width, kFieldRowHeight);
     // A one-point gap shows the table's grey as the line between the rows.
-    passwordRow_->setGeometry(0, kRowTop + kFieldRowHeight + 1, width, kFieldRowHeight);
+    passwordRow_->setGeometry(0, rowTop + kFieldRowHeight + 1, width, kFieldRowHeight);
 }
 
 }  // namespace mirvale

@@ -28,8 +28,6 @@ protected:
 
 private:
     static constexpr int kPortraitSize = 86;
-    static constexpr int kPortraitTop = 36;
-    static constexpr int kRowTop = 150;
     static constexpr int kFieldRowHeight = 45;
     // A white strip with a caption and its field.
     static QWidget* fieldRow(QWidget* parent, const QString& caption, ui::TextField* field);

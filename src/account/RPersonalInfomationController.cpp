@@ -22,6 +22,7 @@
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/ProgressHud.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -193,8 +194,11 @@ void RPersonalInfomationController::clickSubmitButton() {
             for (const QString& key : change->allKeys()) record->setObject(change->objectForKey(key), key);
             if (context.currentUserInformation() == record) context.syncUserInformationToDB();
         }
-        HudHelper::getInstance().showHudOnWindow(
+        ui::ProgressHud* message = HudHelper::getInstance().showHudOnWindow(
             QString::fromUtf8(succeeded ? account::kProfileSaved : account::kProfileSaveFailed), kMessageSeconds);
+        // The saved profile leads on to another screen (after registration,
+        // the approval status, whose texts it would cover in the middle).
+        if (succeeded && message) message->setOffset(QPoint(0, HudHelper::kStateMessageOffset));
         if (self) self->finishSubmit(succeeded, change);
     });
 }

@@ -74,6 +74,8 @@ inline constexpr char kConfirm[] = "确定";
 inline constexpr char kCameraLog[] = "相机";
 inline constexpr char kPhotoFileFormat[] = "%1.png";
 inline constexpr char kInputFieldName[] = "输入咨询内容";
+// The bar's camera button, named by what it does: "拍照" is the sheet's first choice.
+inline constexpr char kCameraButtonName[] = "添加图片";
 
 // Consultation detail and bubbles.
 inline constexpr char kDetailTitle[] = "咨询详情";
@@ -83,6 +85,8 @@ inline constexpr char kExpertGroupName[] = "沐澜专家组";
 inline constexpr char kOwnBubble[] = "chatBG3.png";
 inline constexpr char kAnswerBubble[] = "chatBG4.png";
 inline constexpr char kOwnAvatarPlaceholder[] = "icon_defaults_2";
+// The own avatar's accessible name when the user's record has no name.
+inline constexpr char kOwnAvatarName[] = "头像";
 inline constexpr char kImagePlaceholder[] = "image_placeholder";
 inline constexpr char kExpertIcon[] = "icon";
 inline constexpr char kSendLog[] = "发送信息";

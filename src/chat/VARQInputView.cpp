@@ -17,7 +17,7 @@ VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(pare
     cameraButton_ = new ui::Button(ui::Button::Type::Custom, this);
     cameraButton_->setGeometry(0, 0, 45, kHeight);
     cameraButton_->setImage(ui::Image::named(QString::fromUtf8(consulttexts::kCameraImage)));
-    cameraButton_->setAccessibleName(QString::fromUtf8(consulttexts::kTakePhoto));
+    cameraButton_->setAccessibleName(QString::fromUtf8(consulttexts::kCameraButtonName));
 
     textField_ = new ui::TextField(this);
     textField_->setGeometry(45, 5, ui::Screen::logicalSize().width() - 55, 30);

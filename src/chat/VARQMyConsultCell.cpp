@@ -55,7 +55,9 @@ void VARQMyConsultCell::layoutSubviews() {
     const QUrl avatar = head ? QUrl(head->url()) : QUrl();
     if (iconView_->imageURL() != avatar || iconView_->image().isNull())
         iconView_->setImageWithURL(avatar, ui::Image::named(QString::fromUtf8(consulttexts::kOwnAvatarPlaceholder)));
-    iconView_->setAccessibleName(QString::fromUtf8(consulttexts::kOwnAvatarPlaceholder));
+    // Read out as whose it is, as the answers' avatar is, not as its image's name.
+    const QString ownName = record ? record->objectForKey(QString::fromUtf8(keys::doctor::kName)).toString() : QString();
+    iconView_->setAccessibleName(ownName.isEmpty() ? QString::fromUtf8(consulttexts::kOwnAvatarName) : ownName);
 
     failureMark_->setVisible(model_->sendFailed && (image || text));
     failureMark_->setGeometry(frames.failure.toAlignedRect());

@@ -14,6 +14,7 @@
 #include "ui/FirstPaintProbe.h"
 #include "ui/Image.h"
 #include "ui/InstanceChannel.h"
+#include "ui/QtTranslations.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -166,6 +167,8 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     // socket needs libraries that frame does not.
     if (!channelName.isEmpty())
         FirstFrame::after(&channel, [&channel, channelName] { channel.listen(channelName); });
+    // Qt's own texts in the app's language, off the launch's way to its first frame.
+    FirstFrame::after(&app, [] { QtTranslations::install(); });
     FirstPaintProbe::installIfRequested();
     FirstFrame::awaitLaunchFrame();
     if (!app.finishLaunching()) return 1;

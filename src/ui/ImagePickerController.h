@@ -32,7 +32,9 @@ public:
     // the system has no camera.
     static bool isSourceTypeAvailable(SourceType source);
     // Linux grants the camera through device permissions: a present camera is
-    // authorised, no camera is restricted.
+    // authorised. Without a camera nothing has been asked or refused, so the
+    // status is not determined: callers alert on refusal, and an album pick
+    // on such a machine must not.
     static AuthorizationStatus cameraAuthorizationStatus();
 
     SourceType sourceType() const { return source_; }
@@ -43,8 +45,8 @@ public:
     bool loadsPickedFile() const { return loadsPickedFile_; }
     void setLoadsPickedFile(bool loads) { loadsPickedFile_ = loads; }
 
-    // The photo library shows a modal file dialog on the window of `parent`;
-    // the camera covers that window.
+    // The photo library shows a file dialog, in the app's language, that
+    // covers the window of `parent`; so does the camera.
     void presentOver(QWidget* parent);
     // Dismisses whatever is shown and reports a cancellation.
     void cancel();
@@ -61,6 +63,7 @@ private:
     using CameraAvailableFn = bool (*)();
     using CreateCameraViewFn = QWidget* (*)(QWidget*);
 
+    static void fitToWindow(QFileDialog* dialog, QWidget* window);
     void picked(const QString& path);
     void finishWith(const PickedImage& image);
     void cancelled();

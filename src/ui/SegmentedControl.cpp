@@ -32,10 +32,21 @@ void SegmentedControl::setTitle(const QString& title, int index) {
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
+    const int was = selected_;
     selected_ = index >= 0 && index < items_.size() ? index : -1;
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+    if (was == selected_) return;
+    // Each segment is a tab of its own to a screen reader.
+    QAccessible::State changed;
+    changed.selected = true;
+    for (int segment : {was, selected_}) {
+        if (segment < 0) continue;
+        QAccessibleStateChangeEvent selection(this, changed);
+        selection.setChild(segment);
+        QAccessible::updateAccessibility(&selection);
+    }
 }
 
 void SegmentedControl::setTintColor(const QColor& color) {
@@ -53,6 +64,17 @@ QSize SegmentedControl::sizeHint() const {
 int SegmentedControl::segmentAt(QPoint pos) const {
     if (items_.isEmpty() || !rect().contains(pos)) return -1;
     return std::min(int(items_.size()) - 1, pos.x() * int(items_.size()) / std::max(1, width()));
+}
+
+QRect SegmentedControl::segmentRect(int index) const {
+    const int n = int(items_.size());
+    if (index < 0 || index >= n) return {};
+    const int left = width() * index / n;
+    return {left, 0, width() * (index + 1) / n - left, height()};
+}
+
+void SegmentedControl::tapSegment(int index) {
+    if (index < items_.size()) pick(index);
 }
 
 void SegmentedControl::pick(int index) {

@@ -35,6 +35,11 @@ public:
 
     QSize sizeHint() const override;
     int segmentAt(QPoint pos) const;
+    // Where segment `index` lies in the control; empty for no such segment.
+    QRect segmentRect(int index) const;
+    // What a tap on segment `index` does: selects it and, when that is a
+    // change, calls the handler (screen readers press segments this way).
+    void tapSegment(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,6 +21,7 @@
 #include "account/RPersonalCenterController.h"
 #include "account/RPersonalInfomationCell.h"
 #include "account/RPersonalInfomationController.h"
+#include "account/VARQEmptyView.h"
 #include "backend/File.h"
 #include "backend/Query.h"
 #include "records/RecordKeys.h"
@@ -396,6 +397,18 @@ TEST_F(PersonalInformation, CompletionModeHasItsHeaderNoWayBackAndLeadsToTheAppr
     EXPECT_TRUE(status->canNotGoBack());
     EXPECT_EQ(mirvale::RCheckStatusController::textsForStatus(status->status()).headline,
               QStringLiteral("申请提交成功"));
+    // The caption, still showing, leaves the status screen's texts and button readable.
+    auto* hud = hudOn(window.get());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_EQ(hud->detailsLabelText(), QStringLiteral("修改个人资料成功"));
+    const QRect box(hud->mapTo(window.get(), hud->boxRect().topLeft()), hud->boxRect().size());
+    status->view();
+    for (QWidget* part : QList<QWidget*>{status->emptyView()->hintLabel1(), status->emptyView()->hintLabel2(),
+                                         status->emptyView()->hintButton()}) {
+        const QRect shown(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+        EXPECT_FALSE(box.intersects(shown)) << qPrintable(part->accessibleName());
+    }
+    ASSERT_FALSE(testsupport::saveScreenshot(window.get(), "account_profile_saved_over_status").isEmpty());
 }
 
 TEST_F(PersonalInformation, HeadImageIsTurnedUprightFittedToWidth200AndEncodedAsPng) {
@@ -550,16 +563,26 @@ TEST_F(PersonalInformation, HeadImageSheetOffersCameraAndAlbumWithTheCameraRules
     ASSERT_TRUE(waitUntil([&] { return ui::AlertController::presentedAlerts().isEmpty(); }));
     EXPECT_EQ(openDialog(), nullptr);
 
-    // The album opens its picker; where the camera may not be used, the
-    // alert shows all the same.
+    // The album opens its picker without a word about the camera: a machine
+    // without one has refused nothing. A cancelled pick changes nothing, a
+    // chosen photo is uploaded, and no alert is left over the editor.
     sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->tapAction(editor->photoAlbumButtonIndex());
     ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
-    EXPECT_EQ(cameraAlerts().size(), hasCamera ? 0 : 1);
+    EXPECT_TRUE(cameraAlerts().isEmpty());
     openDialog()->reject();
-    for (auto* alert : cameraAlerts()) alert->tapAction(0);
     ASSERT_TRUE(waitUntil([&] { return ui::AlertController::presentedAlerts().isEmpty() && !openDialog(); }));
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tapAction(editor->photoAlbumButtonIndex());
+    ASSERT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
+    openDialog()->selectFile(photo("album.jpg", {300, 300}));
+    static_cast<QDialog*>(openDialog())->accept();
+    ASSERT_TRUE(windowShows(QStringLiteral("头像上传成功")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui::AlertController::presentedAlerts().isEmpty());
+    EXPECT_EQ(openDialog(), nullptr);
 
     if (!hasCamera) {
         // No camera at all: choosing it shows the alert and opens nothing.

@@ -239,6 +239,12 @@ TEST_F(SignInFlow, ReturningScreenShowsWhatWasRemembered) {
     EXPECT_EQ(cell->portraitImageView()->image(), ui::Image::named(QStringLiteral("ren")));
     EXPECT_TRUE(cell->passwordTextField()->isSecureTextEntry());
     EXPECT_EQ(cell->userNameTextField()->keyboardType(), ui::TextField::KeyboardType::NumberPad);
+    // The password row meets the white footer: no strip of the table's grey between them.
+    QWidget* passwordRow = cell->passwordTextField()->parentWidget();
+    QWidget* footer = screen->sectionFooterView();
+    ASSERT_TRUE(footer && footer->isVisible());
+    EXPECT_EQ(passwordRow->mapTo(screen->view(), QPoint(0, passwordRow->height())).y(),
+              footer->mapTo(screen->view(), QPoint(0, 0)).y());
 
     ui::Preferences::standard().setString(QStringLiteral("kAppLoginStatusForStart"), QStringLiteral("13800000002"));
     auto* again = qobject_cast<mirvale::VARQLoginViewController*>(open(Screen::Returning));

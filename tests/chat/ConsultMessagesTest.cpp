@@ -1,6 +1,7 @@
 // The consultation messages: relative times, the time rule between
 // messages and the bubbles' geometry as arithmetic; the new consultation's
 // checks and its send sequence, and the detail, against the embedded engine.
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -466,7 +467,8 @@ TEST_F(ConsultMessages, AnAlbumPhotoIsListedOnlyWhileItsScreenIsThere) {
             if (found->isVisible()) return found;
         return nullptr;
     };
-    // Taps 拍照 on the bar, then 从相册选区; a no-camera alert is answered.
+    // Taps the bar's camera button, then 从相册选区: the album opens, and no
+    // word about the camera, which the album does not need.
     const auto openAlbum = [&](VARQMyConsultViewController* screen) -> QFileDialog* {
         screen->inputView()->cameraButton()->click();
         EXPECT_TRUE(waitUntil([] {
@@ -476,7 +478,7 @@ TEST_F(ConsultMessages, AnAlbumPhotoIsListedOnlyWhileItsScreenIsThere) {
         }));
         EXPECT_TRUE(waitUntil([&] { return openDialog() != nullptr; }));
         for (auto* alert : ui::AlertController::presentedAlerts())
-            if (!alert->isDismissing() && alert->title() == u("无法使用相机")) alert->tapAction(0);
+            EXPECT_TRUE(alert->isDismissing()) << alert->title().toStdString();
         return openDialog();
     };
 
@@ -692,6 +694,39 @@ TEST_F(ConsultDetail, TheBarFollowsTheKeyboard) {
     ui::KeyboardService::shared().injectWillHide(info);
     time.advanceSeconds(1);
     EXPECT_EQ(bar->y(), H - 104);
+}
+
+// What a screen reader hears: the own avatar as whose it is (like the expert
+// group's), and the bar's camera button apart from the sheet's "拍照".
+TEST_F(ConsultDetail, TheOwnAvatarAndTheCameraButtonHaveNamesOfTheirOwn) {
+    const auto c = consultation(2, "待处理");
+    auto* screen = open(c);
+    ASSERT_EQ(screen->dataArray().size(), 2);
+    ASSERT_TRUE(screen->dataArray()[0]->isMe);
+    ASSERT_TRUE(waitUntil([&] { return screen->existingTableView()->cellForRowAtIndexPath({0, 0}) != nullptr; }));
+    auto* own = qobject_cast<mirvale::VARQMyConsultCell*>(screen->existingTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(own, nullptr);
+    const auto record = mirvale::VARQAPPContext::sharedAppContext().currentUserInformation();
+    ASSERT_NE(record, nullptr);
+    const QString name = record->objectForKey(QStringLiteral("name")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(own->iconView())->text(QAccessible::Name), name);
+    // Without a name on the record it is still an avatar, not an image file's name.
+    record->setObject(QString(), QStringLiteral("name"));
+    screen->existingTableView()->reloadData();
+    QCoreApplication::processEvents();
+    own = qobject_cast<mirvale::VARQMyConsultCell*>(screen->existingTableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(own->iconView())->text(QAccessible::Name), u("头像"));
+
+    QAbstractButton* camera = screen->existingInputView()->cameraButton();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(camera)->text(QAccessible::Name), u("添加图片"));
+    camera->click();
+    ASSERT_TRUE(waitUntil([] { return ui::AlertController::topAlert() != nullptr; }));
+    ui::AlertController* sheet = ui::AlertController::topAlert();
+    ASSERT_EQ(sheet->actions().size(), 3);
+    EXPECT_EQ(sheet->actions().first().title, u("拍照"));
+    sheet->tapAction(u("取消"));
 }
 
 }  // namespace consultmessagestest

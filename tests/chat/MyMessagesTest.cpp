@@ -1,4 +1,8 @@
 // "我的信息": the consultations with a new answer, and the client it opens.
+#include <QAccessible>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ConsultFixture.h"
@@ -88,6 +92,33 @@ TEST_F(MyMessages, OpensTheClientForTheSignedInUserOrGoesBack) {
     EXPECT_EQ(stack->topViewController(), failing.data());
     time.advanceSeconds(1.1);
     ASSERT_TRUE(waitUntil([&] { return stack->topViewController() != failing.data(); }));
+}
+
+// A screen reader finds "咨询" by its name while "通知" is selected, and
+// pressing it switches as a tap does.
+TEST_F(MyMessages, EachSegmentIsFoundByNameAndPressed) {
+    signIn();
+    ASSERT_FALSE(openManager(u(accounttest::kApprovedPhone)).isError());
+    auto* screen = open();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isRequestRunning(); }));
+    ASSERT_EQ(screen->type(), 0);
+    const std::function<QAccessibleInterface*(QAccessibleInterface*)> find =
+        [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+        if (!node) return nullptr;
+        if (node->role() == QAccessible::PageTab && node->text(QAccessible::Name) == u("咨询")) return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* found = find(node->child(i))) return found;
+        return nullptr;
+    };
+    QAccessibleInterface* consult = find(QAccessible::queryAccessibleInterface(screen->view()));
+    ASSERT_NE(consult, nullptr);
+    ASSERT_NE(consult->actionInterface(), nullptr);
+    std::optional<bool> loaded;
+    QObject::connect(screen, &VARQNotificationViewController::dataLoaded, [&](bool ok) { loaded = ok; });
+    consult->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    EXPECT_EQ(screen->type(), 1);
+    EXPECT_TRUE(consult->state().selected);
 }
 
 }  // namespace mymessagestest

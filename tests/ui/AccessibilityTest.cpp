@@ -106,4 +106,49 @@ TEST(Accessibility, ControlsAndCellsNameWhatTheyShow) {
     }
 }
 
+// Every segment can be found by its title, not only the selected one, and
+// pressed as a tap would.
+TEST(Accessibility, SegmentsAreTabsOfTheirOwn) {
+    ui::SegmentedControl control({"通知", "咨询"});
+    control.resize(300, 29);
+    control.setSelectedSegmentIndex(0);
+    control.show();
+    int changes = 0;
+    control.setValueChangedHandler([&](ui::SegmentedControl&) { ++changes; });
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 2);
+    const QRect whole(control.mapToGlobal(QPoint(0, 0)), control.size());
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* segment = list->child(i);
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(segment->role(), QAccessible::PageTab);
+        EXPECT_EQ(segment->text(QAccessible::Name), control.titleForSegment(i));
+        EXPECT_EQ(segment->parent(), list);
+        EXPECT_EQ(list->indexOfChild(segment), i);
+        EXPECT_EQ(list->child(i), segment) << "asked again, the same segment";
+        EXPECT_EQ(segment->state().selected, i == 0);
+        EXPECT_TRUE(whole.contains(segment->rect())) << i;
+        EXPECT_EQ(list->childAt(segment->rect().center().x(), segment->rect().center().y()), segment);
+    }
+    EXPECT_FALSE(list->child(0)->rect().intersects(list->child(1)->rect()));
+
+    QAccessibleInterface* consult = list->child(1);
+    ASSERT_NE(consult->actionInterface(), nullptr);
+    consult->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(control.selectedSegmentIndex(), 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(consult->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    EXPECT_EQ(list->text(QAccessible::Name), "咨询");
+    consult->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(changes, 1) << "the selected segment again: no change";
+
+    // Fewer segments: the ones gone are no longer children.
+    control.setItems({"通知"});
+    EXPECT_EQ(list->childCount(), 1);
+    EXPECT_EQ(list->child(1), nullptr);
+    EXPECT_FALSE(consult->isValid());
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/ImageView.h"
 #include "ui/ImagePickerController.h"
 #include "ui/MultiImagePickerController.h"
+#include "ui/QtTranslations.h"
 #include "ui/ScrollView.h"
 
 namespace {
@@ -103,6 +104,50 @@ TEST_F(PickersTest, LibraryPickerReturnsTheChosenImageOrReportsCancelOnce) {
     }
 }
 
+// The photo library is a page of the phone window in the app's language,
+// not a desktop window wider than the phone.
+TEST_F(PickersTest, LibraryCoversThePhoneWindowInTheAppsLanguage) {
+    EXPECT_EQ(ui::QtTranslations::preferredLanguages().value(0), QStringLiteral("zh_CN"));
+    auto* picker = new ImagePickerController(ImagePickerController::SourceType::PhotoLibrary);
+    QPointer<ImagePickerController> guard(picker);
+    picker->presentOver(&window_);
+    QFileDialog* dialog = picker->fileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), &window_);
+    EXPECT_EQ(dialog->geometry(), window_.rect());
+    QCoreApplication::processEvents();
+    // The screen beneath does not show through.
+    auto* beneath = new QWidget(&window_);
+    beneath->setGeometry(window_.rect());
+    beneath->setAutoFillBackground(true);
+    QPalette red = beneath->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    beneath->setPalette(red);
+    beneath->show();
+    beneath->stackUnder(dialog);
+    EXPECT_NE(window_.grab().toImage().pixelColor(2, 2), QColor(Qt::red));
+    delete beneath;
+    for (QWidget* part : dialog->findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
+        const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(dialog->rect().contains(shown))
+            << part->metaObject()->className() << " " << part->objectName().toStdString();
+    }
+    // Qt's own texts, translated.
+    auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QStringLiteral("查找范围："));
+    QStringList buttons;
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->isVisibleTo(dialog)) buttons << button->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join('|').toStdString();
+    testsupport::saveScreenshot(&window_, QStringLiteral("photo_library"));
+    dialog->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
+}
+
 TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
 #if defined(MIRVALE_TEST_HAS_MULTIMEDIA)
     const bool hasCamera = !QMediaDevices::videoInputs().isEmpty();
@@ -117,9 +162,10 @@ TEST_F(PickersTest, CameraAvailabilityFollowsTheDevices) {
     EXPECT_TRUE(maps.readAll().contains("libmirvale_camera"));
 #endif
     EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerController::SourceType::PhotoLibrary));
+    // Without a camera nothing was refused: no screen may take it for a denial.
     EXPECT_EQ(ImagePickerController::cameraAuthorizationStatus(),
               hasCamera ? ImagePickerController::AuthorizationStatus::Authorized
-                        : ImagePickerController::AuthorizationStatus::Restricted);
+                        : ImagePickerController::AuthorizationStatus::NotDetermined);
     if (hasCamera) GTEST_SKIP() << "a camera is attached; the no-camera path cannot run here";
     // Presented anyway without a camera: a cancellation, later, once.
     auto* picker = new ImagePickerController(ImagePickerController::SourceType::Camera);
