@@ -361,6 +361,7 @@ std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
         t->classes.insert(r::str(keys::order::kClass), r::orderRules());
         t->classes.insert(r::str(keys::kInstallationClass), r::installationRules());
         t->otherClasses = r::otherRules();
+        t->reservedUserNames = {r::str(keys::serviceid::kConsultant)};
         // Files (head images, record photos) come from signed-in users only.
         t->saveFile = [](const backend::RuleContext& c, qint64) {
             return c.isSignedIn() ? backend::Error() : r::notSignedIn();

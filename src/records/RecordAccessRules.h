@@ -49,7 +49,9 @@
 //   any other class         signed in                       the creator
 //   files                   signed in                       (files are never changed)
 //
-// "A record of the user" is one whose `userObject` points to the user.
+// "A record of the user" is one whose `userObject` points to the user. A
+// user's user name is the number it signed up with; no sign-up takes the ids
+// the service itself speaks as (the consultation expert's).
 
 #include <memory>
 
