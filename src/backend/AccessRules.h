@@ -70,6 +70,8 @@ struct AccessRuleTable {
     ClassRules otherClasses;
     // Who may store a file (of `bytes` bytes); unset: nobody but the service.
     std::function<Error(const RuleContext&, qint64 bytes)> saveFile;
+    // User names the service itself speaks as: no sign-up takes them.
+    QStringList reservedUserNames;
 };
 
 class AccessRules {

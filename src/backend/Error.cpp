@@ -29,6 +29,7 @@ Error Error::make(Code c) {
     case TooManyTries: text = texts::kTooManyTries; break;
     case SendTooOften: text = texts::kSendTooOften; break;
     case MobileNotVerified: text = texts::kMobileNotVerified; break;
+    case UsernameNotMobile: text = texts::kUsernameNotMobile; break;
     case UnsavedFile: text = texts::kUnsavedFile; break;
     case FileFailed: text = texts::kFileFailed; break;
     case BadCredentials: text = texts::kBadCredentials; break;

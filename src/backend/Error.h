@@ -30,6 +30,7 @@ struct [[nodiscard]] Error {
         TooManyTries = 604,
         SendTooOften = 601,
         MobileNotVerified = 215,
+        UsernameNotMobile = 216,
         UnsavedFile = 151,
         FileFailed = 152,
         BadCredentials = 401,

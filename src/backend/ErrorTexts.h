@@ -12,6 +12,7 @@ inline constexpr char kCodeWrongOrExpired[] = "验证码错误或已过期";
 inline constexpr char kTooManyTries[] = "尝试次数过多，请稍后再试";
 inline constexpr char kSendTooOften[] = "发送过于频繁，请稍后再试";
 inline constexpr char kMobileNotVerified[] = "手机号未验证";
+inline constexpr char kUsernameNotMobile[] = "用户名必须是验证过的手机号";
 inline constexpr char kNetworkError[] = "网络错误";
 inline constexpr char kInvalidMobile[] = "手机号码格式不正确";
 inline constexpr char kEmptyPassword[] = "密码不能为空";

@@ -41,10 +41,11 @@ public:
     Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
     // Whether `actor` may store a file of `bytes` bytes.
     Error checkFileSave(const Actor& actor, qint64 bytes);
+    // The rules in force: the engine's own table, else the process's default.
+    std::shared_ptr<const AccessRuleTable> table() const;
 
 private:
     static bool namesValid(const SaveOp& op);
-    std::shared_ptr<const AccessRuleTable> table() const;
     RuleContext contextFor(const Actor& actor, std::shared_ptr<RuleContext::Memo> memo = nullptr);
     // For a read in a snapshot of its own: what the rules remembered for the
     // same caller's last read, while the data is as it was then.

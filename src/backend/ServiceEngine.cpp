@@ -10,6 +10,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include "backend/AccessRules.h"
 #include "backend/FileStore.h"
 #include "backend/PushQueue.h"
 #include "backend/RecordStore.h"
@@ -236,6 +237,8 @@ Error ServiceEngine::find(const Actor& actor, const StoredQuery& query, QueryRes
 Error ServiceEngine::signUp(const QString& username, const QString& password,
                             const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                             SessionResult* result, const QString& deviceKey) {
+    if (const auto table = d->records.table(); table && table->reservedUserNames.contains(username))
+        return Error::make(Error::UsernameTaken);
     return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result, deviceKey);
 }
 

@@ -111,7 +111,8 @@ public:
     Error find(const Actor& actor, const StoredQuery& query, QueryResult* result);
 
     // Users. A sign-up's code, its verification and the sign-up itself come
-    // from one device: `deviceKey` is that device's own credential.
+    // from one device: `deviceKey` is that device's own credential. The user
+    // name is the verified number, and never one the rules table reserves.
     Error signUp(const QString& username, const QString& password,
                  const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                  SessionResult* result, const QString& deviceKey = {});

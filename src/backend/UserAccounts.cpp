@@ -208,6 +208,9 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
     if (password.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     if (!validPhone(mobilePhoneNumber)) return Error::make(Error::InvalidMobile);
+    // Others know an account by its user name (it is its chat id): it can only
+    // be the number this sign-up verified.
+    if (username != mobilePhoneNumber) return Error::make(Error::UsernameNotMobile);
     for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
         if (!ServiceEngine::isValidName(it.key())) return Error::make(Error::InvalidName);
     // Hash before taking the write lock: it is the slow part.

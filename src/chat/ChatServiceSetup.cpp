@@ -22,6 +22,7 @@
 #include "realtime/ClientConfiguration.h"
 #include "realtime/Conversation.h"
 #include "records/ChatOpenings.h"
+#include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 #include "shell/AppDelegate.h"
 #include "shell/Logging.h"
@@ -256,10 +257,11 @@ void ChatServiceSetup::setUpAtLaunch() {
     // A chat session opens only for the user whose backend session the service
     // confirms. Asked in the background: at a start the service's queue holds
     // the record's refresh, whose time grows with the doctor's group, and the
-    // window's first frame must not wait for it.
+    // window's first frame must not wait for it. The ids the service itself
+    // speaks as open to no user, whatever an older account is called.
     configuration.identityCheckInBackground = [](const QString& clientId, realtime::IdentityAnswer answer) {
         auto* client = backend::Client::defaultClient();
-        if (!client || clientId.isEmpty()) {
+        if (!client || clientId.isEmpty() || RecordAccessRules::table()->reservedUserNames.contains(clientId)) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [answer] { answer(false); }, Qt::QueuedConnection);
             return;
         }

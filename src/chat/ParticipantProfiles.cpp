@@ -51,12 +51,14 @@ struct ProfileKeys {
     const char* userObject;
     const char* name;
     const char* headImage;
+    // The query brings each row's owner, whose user name the row must have.
+    bool ownerIncluded;
 };
 
 constexpr ProfileKeys kDoctorKeys{keys::doctor::kClass, keys::doctor::kPhoneNumber, keys::doctor::kUserObject,
-                                  keys::doctor::kName, keys::doctor::kHeadImage};
+                                  keys::doctor::kName, keys::doctor::kHeadImage, false};
 constexpr ProfileKeys kPatientKeys{keys::patient::kClass, keys::patient::kPatientPhoneNumber,
-                                   keys::patient::kUserObject, keys::patient::kName, keys::patient::kHeadImage};
+                                   keys::patient::kUserObject, keys::patient::kName, keys::patient::kHeadImage, true};
 
 // What the service answered, by client id: a profile, or nobody (no value).
 struct Cache {
@@ -143,6 +145,20 @@ Profile profileFromRow(const backend::ObjectPtr& row, const ProfileKeys& keys) {
     return profile;
 }
 
+// Whether a patient's profile row speaks for `clientId`: its owner's account
+// is the one whose user name the id is (the row comes with its owner). A
+// patient writes its profile's number itself, so the number alone proves
+// nothing; a row without an owner only the service writes. A doctor's number
+// the service shows only when it is its owner's user name.
+bool ownedByIdsAccount(const backend::ObjectPtr& row, const ProfileKeys& profileKeys, const QString& clientId) {
+    if (!profileKeys.ownerIncluded) return true;
+    const backend::Value owner = row->objectForKey(QLatin1String(profileKeys.userObject));
+    if (owner.isUndefined() || owner.isNull()) return true;
+    const backend::ObjectPtr user = owner.toObject();
+    return user && user->isDataAvailable() &&
+           user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString() == clientId;
+}
+
 // Each wanted id's first row in the service's order, page after page until
 // every id has one or a page comes back short. False when a query failed.
 bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, const ProfileKeys& keys,
@@ -156,7 +172,7 @@ bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, c
         if (!rows) return false;
         for (const backend::ObjectPtr& row : *rows) {
             const QString id = row->objectForKey(QLatin1String(keys.phone)).toString();
-            if (!wanted.contains(id) || found->contains(id)) continue;
+            if (!wanted.contains(id) || found->contains(id) || !ownedByIdsAccount(row, keys, id)) continue;
             found->insert(id, profileFromRow(row, keys));
             --left;
         }
@@ -191,7 +207,8 @@ void lookUpChunk(const ProfileQueryRunner& run, const QStringList& ids, QHash<QS
     }
     if (rest.isEmpty()) return;
     QHash<QString, Profile> patients;
-    const std::optional<backend::Query> patientQuery = RecordQueries::patientsWithChatIds(rest);
+    std::optional<backend::Query> patientQuery = RecordQueries::patientsWithChatIds(rest);
+    if (patientQuery) patientQuery->includeKey(QString::fromUtf8(keys::patient::kUserObject));
     const bool patientsAnswered =
         patientQuery && firstRowsById(run, *patientQuery, kPatientKeys, QSet<QString>(rest.begin(), rest.end()),
                                       &patients, asked);

@@ -10,7 +10,10 @@ namespace mirvale {
 
 // The chat component's profile provider: one ChatUser per client id, in id
 // order, looked up among the doctors (DoctorInformation by phoneNumber), else
-// the patients (UserInformation by patientPhoneNumber), else bare. A batch
+// the patients (UserInformation by patientPhoneNumber), else bare. A row
+// counts only when its owner's account has the id as user name (a row without
+// an owner is the service's own): a patient row comes with its owner to check,
+// a doctor's number the service shows only when it is so. A batch
 // asks the doctors for all its ids at once (a page per thousand), then the
 // patients for the ids no doctor has; the queries run one at a time, and the
 // completion is called exactly once. What the service answered is kept until

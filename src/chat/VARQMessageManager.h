@@ -13,6 +13,7 @@
 #include "realtime/Conversation.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
+#include "records/RecordKeys.h"
 
 namespace mirvale {
 
@@ -20,7 +21,7 @@ namespace mirvale {
 // stored conversations, used byte for byte by every consultation screen.
 namespace consult {
 inline constexpr char kConversationName[] = "咨询";
-inline constexpr char kConsultantClientId[] = "doctor001";
+inline constexpr const char* kConsultantClientId = keys::serviceid::kConsultant;
 
 inline constexpr char kStatus[] = "status";
 inline constexpr char kDepartment[] = "department";

@@ -56,6 +56,40 @@ bool pointsToMyRecord(const RuleContext& c, const QJsonValue& pointer) {
     return target && isMine(c, *target);
 }
 
+// The caller's user name: the number its account verified, its chat id.
+const QString& myUsername(const RuleContext& c) {
+    return c.remember<QString>("username", [&] {
+        const auto user = c.isSignedIn() ? c.lookup(str(keys::kUserClass), c.userId()) : std::nullopt;
+        return user ? user->data.value(str(keys::user::kUsername)).toString() : QString();
+    });
+}
+
+// A number field that names a person holds only the writer's own number
+// (clearing it is no claim).
+bool claimsAnotherNumber(const RuleContext& c, const SaveOp& op, const char* key) {
+    if (!op.set.contains(str(key))) return false;
+    const QJsonValue value = op.set.value(str(key));
+    if (value.isNull()) return false;
+    return myUsername(c).isEmpty() || value != QJsonValue(myUsername(c));
+}
+
+// A profile's number is its owner's user name, or the record is the
+// service's own (it has no owner), or it holds no number.
+bool numberIsOwners(const RuleContext& c, const StoredRecord& r, const char* numberKey) {
+    const QJsonValue number = r.data.value(str(numberKey));
+    const QJsonValue owner = r.data.value(str(keys::doctor::kUserObject));
+    if (isAbsent(number) || isAbsent(owner)) return true;
+    const auto user = c.follow(owner);
+    return user && user->className == str(keys::kUserClass) &&
+           user->data.value(str(keys::user::kUsername)) == number;
+}
+
+// An account holds one profile of each kind. Asked afresh, not remembered:
+// an earlier save of the same request may have just made one.
+bool iHaveProfile(const RuleContext& c, const char* className, const char* userKey) {
+    return !c.findEqual(str(className), str(userKey), RuleContext::pointer(str(keys::kUserClass), c.userId())).isEmpty();
+}
+
 // The caller's own doctor record, if any.
 const std::optional<StoredRecord>& myDoctor(const RuleContext& c) {
     return c.remember<std::optional<StoredRecord>>("doctor", [&]() -> std::optional<StoredRecord> {
@@ -172,9 +206,14 @@ ClassRules doctorRules() {
     }();
     static const QStringList signedInKeys =
         publicKeys + QStringList{str(keys::doctor::kUserObject), str(keys::doctor::kPhoneNumber)};
+    static const QStringList signedInKeysButTheNumber = publicKeys + QStringList{str(keys::doctor::kUserObject)};
     rules.read = [](const RuleContext& c, const StoredRecord& r) {
         if (isMine(c, r)) return ReadAccess::whole();
-        return ReadAccess::only(c.isSignedIn() ? signedInKeys : publicKeys);
+        if (!c.isSignedIn()) return ReadAccess::only(publicKeys);
+        // Chats find a doctor by this number: it shows only when it is the
+        // owner's user name, not any number the owner wrote.
+        return ReadAccess::only(numberIsOwners(c, r, keys::doctor::kPhoneNumber) ? signedInKeys
+                                                                                 : signedInKeysButTheNumber);
     };
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                     const QString&) {
@@ -186,6 +225,9 @@ ClassRules doctorRules() {
             return forbidden();
         if (existing && !isMine(c, *existing)) return forbidden();
         if (!pointsToMe(c, valueAfter(op, existing, str(keys::doctor::kUserObject)))) return forbidden();
+        // Others find the doctor by this number (chats, the operator's tool).
+        if (claimsAnotherNumber(c, op, keys::doctor::kPhoneNumber)) return forbidden();
+        if (!existing && iHaveProfile(c, keys::doctor::kClass, keys::doctor::kUserObject)) return forbidden();
         return Error();
     };
     rules.remove = [](const RuleContext& c, const StoredRecord& r, const QString&) {
@@ -250,6 +292,11 @@ ClassRules patientRules(bool isProfile) {
             return ofMyPatient && changed.isEmpty() ? Error() : forbidden();
         }
         if (!pointsToMe(c, valueAfter(op, existing, str(keys::patient::kUserObject)))) return forbidden();
+        if (isProfile) {
+            // The profile's number is the patient's chat id.
+            if (claimsAnotherNumber(c, op, keys::patient::kPatientPhoneNumber)) return forbidden();
+            if (!existing && iHaveProfile(c, keys::patient::kClass, keys::patient::kUserObject)) return forbidden();
+        }
         return Error();
     };
     rules.remove = [](const RuleContext& c, const StoredRecord& r, const QString&) {
@@ -361,6 +408,7 @@ std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
         t->classes.insert(r::str(keys::order::kClass), r::orderRules());
         t->classes.insert(r::str(keys::kInstallationClass), r::installationRules());
         t->otherClasses = r::otherRules();
+        t->reservedUserNames = {r::str(keys::serviceid::kConsultant)};
         // Files (head images, record photos) come from signed-in users only.
         t->saveFile = [](const backend::RuleContext& c, qint64) {
             return c.isSignedIn() ? backend::Error() : r::notSignedIn();

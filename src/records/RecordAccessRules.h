@@ -9,7 +9,8 @@
 //                              (name, photo, title, texts, department,
 //                              hospital), and signed-in users also its user and
 //                              phone number (chat participants are looked up
-//                              by them)
+//                              by them), the number only when it is its
+//                              user's user name
 //   _user                      its user: whole; an approved doctor: the user
 //                              name of a patient in the doctor's chat group
 //                              (the patient's chat id); nobody else
@@ -29,14 +30,17 @@
 //   _user                   only by sign-up                 own row; never password, username,
 //                                                           mobilePhoneNumber, mobilePhoneVerified;
 //                                                           no delete
-//   DoctorInformation       signed in, userObject = self    own row, which stays own; never
-//                                                           approvalStatus, inChatGroup, type
+//   DoctorInformation       signed in, userObject = self,   own row, which stays own; never
+//                           the user's first one            approvalStatus, inChatGroup, type
 //                                                           (the membership it carries as the
-//                                                           user's patient profile)
+//                                                           user's patient profile); phoneNumber
+//                                                           only the user's own user name
 //   UserInformation,        signed in, userObject = self    owner: any key (UserInformation: never
-//   Members                                                 type); a doctor who may read it: only
-//                                                           clearing newDocument; only the service
-//                                                           sets newDocument
+//   Members                 (UserInformation: the user's    type; patientPhoneNumber only the
+//                           first one)                      user's own user name); a doctor who
+//                                                           may read it: only clearing
+//                                                           newDocument; only the service sets
+//                                                           newDocument
 //   Document                an approved doctor of the patient's group, as its author (`doctor`
 //                           = the doctor's record), for a patient of the group; or, without an
 //                           author, the user whose record `owner` (and member `patient`) is; a
@@ -49,7 +53,9 @@
 //   any other class         signed in                       the creator
 //   files                   signed in                       (files are never changed)
 //
-// "A record of the user" is one whose `userObject` points to the user.
+// "A record of the user" is one whose `userObject` points to the user. A
+// user's user name is the number it signed up with; no sign-up takes the ids
+// the service itself speaks as (the consultation expert's).
 
 #include <memory>
 

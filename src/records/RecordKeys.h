@@ -12,6 +12,12 @@ inline constexpr char kObjectId[] = "objectId";
 inline constexpr char kCreatedAt[] = "createdAt";
 inline constexpr char kUpdatedAt[] = "updatedAt";
 
+// Chat ids the service itself speaks as (the consultation expert): no
+// account takes them, and only the operator's tool speaks as them.
+namespace serviceid {
+inline constexpr char kConsultant[] = "doctor001";
+}  // namespace serviceid
+
 namespace user {
 inline constexpr char kUsername[] = "username";
 inline constexpr char kPassword[] = "password";

@@ -104,15 +104,20 @@ backend::Error ServiceFolderSetup::syncGroupOf(ServiceEngine& engine, const QStr
     }
     const QString conversation = ServiceRecordWriter::pointedId(group.data.value(keys::chatgroup::kConversation));
     if (conversation.isEmpty()) return {};
-    // Chat client ids: a doctor's phone number, a patient's patientPhoneNumber.
-    QStringList members{doctor.data.value(keys::doctor::kPhoneNumber).toString()};
+    // Chat client ids are the accounts' user names: the numbers in the records
+    // are their owners' to write.
+    QStringList members;
+    QString chatId;
+    if (backend::Error e = records.chatIdOf(doctor, keys::doctor::kPhoneNumber, &chatId)) return e;
+    members << chatId;
     for (const QJsonValue& user : group.data.value(keys::chatgroup::kHasUsers).toArray()) {
         StoredRecord info;
         if (backend::Error e = records.get(keys::patient::kClass, ServiceRecordWriter::pointedId(user), &info)) {
             if (e.code == backend::Error::ObjectNotFound) continue;
             return e;
         }
-        members << info.data.value(keys::patient::kPatientPhoneNumber).toString();
+        if (backend::Error e = records.chatIdOf(info, keys::patient::kPatientPhoneNumber, &chatId)) return e;
+        members << chatId;
     }
     members.removeAll(QString());
     const QString name = QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString());

@@ -1,5 +1,7 @@
 #include "setup/ServiceRecordWriter.h"
 
+#include "records/RecordKeys.h"
+
 namespace mirvale {
 
 using backend::Actor;
@@ -93,6 +95,45 @@ backend::Error ServiceRecordWriter::findAll(const QString& className, QList<Stor
         if (page.rows.size() < q.limit) return {};
         q.skip += q.limit;
     }
+}
+
+backend::Error ServiceRecordWriter::recordsOfPerson(const QString& className, const QString& numberKey,
+                                                    const QString& number, QList<StoredRecord>* rows) {
+    rows->clear();
+    if (number.isEmpty()) return {};
+    const QString owner = QString::fromUtf8(keys::doctor::kUserObject);
+    std::optional<StoredRecord> user;
+    if (backend::Error e = findOne(QString::fromUtf8(keys::kUserClass), QString::fromUtf8(keys::user::kUsername),
+                                   number, &user))
+        return e;
+    QList<StoredRecord> found;
+    if (user) {
+        if (backend::Error e = findAll(className, &found, owner, pointer(QString::fromUtf8(keys::kUserClass), user->objectId)))
+            return e;
+    }
+    QList<StoredRecord> numbered;
+    if (backend::Error e = findAll(className, &numbered, numberKey, number)) return e;
+    for (const StoredRecord& r : numbered) {
+        const QJsonValue o = r.data.value(owner);
+        if (o.isUndefined() || o.isNull()) found << r;
+    }
+    *rows = found;
+    return {};
+}
+
+backend::Error ServiceRecordWriter::chatIdOf(const StoredRecord& record, const QString& numberKey, QString* chatId) {
+    chatId->clear();
+    const QJsonValue owner = record.data.value(QString::fromUtf8(keys::doctor::kUserObject));
+    if (owner.isUndefined() || owner.isNull()) {
+        *chatId = record.data.value(numberKey).toString();
+        return {};
+    }
+    StoredRecord user;
+    const backend::Error e = get(QString::fromUtf8(keys::kUserClass), pointedId(owner), &user);
+    if (e.code == backend::Error::ObjectNotFound) return {};
+    if (e) return e;
+    *chatId = user.data.value(QString::fromUtf8(keys::user::kUsername)).toString();
+    return {};
 }
 
 }  // namespace mirvale

@@ -52,6 +52,17 @@ public:
     backend::Error findAll(const QString& className, QList<backend::StoredRecord>* rows,
                            const QString& key = {}, const QJsonValue& value = {});
 
+    // The records of `className` of the person whose account has `number` as
+    // its user name: those whose `userObject` is that account, and those of no
+    // account (only the service writes such) whose `numberKey` is `number`.
+    // A number a client wrote into its own record names nobody else.
+    backend::Error recordsOfPerson(const QString& className, const QString& numberKey, const QString& number,
+                                   QList<backend::StoredRecord>* rows);
+    // The chat id of the person a profile record is of: its account's user
+    // name, or for a record of no account its `numberKey`; empty when its
+    // account is gone.
+    backend::Error chatIdOf(const backend::StoredRecord& record, const QString& numberKey, QString* chatId);
+
 private:
     backend::ServiceEngine& engine_;
 };

@@ -1,7 +1,7 @@
 // Guessing is throttled per account and per code, codes sent to a number are
 // capped, resets name their account, passwords have a minimum, a number has
-// one account, and the service's files are its owner's alone. Time moves on
-// the engine's clock.
+// one account whose user name it is, and the service's files are its owner's
+// alone. Time moves on the engine's clock.
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "BackendFixture.h"
+#include "backend/ErrorTexts.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -161,10 +162,45 @@ TEST_F(AccountGuardTest, ANumberHasOneAccount) {
     newCode(kPhone);
     ASSERT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone)));
     SessionResult session;
-    ASSERT_FALSE(service().signUp("alice", "secret1", kPhone, {}, &session));
+    ASSERT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session));
     EXPECT_EQ(service().createUserAsService("bob", "secret1", kPhone, nullptr).code, Error::MobileTaken);
-    EXPECT_EQ(service().createUserAsService("alice", "secret1", kOther, nullptr).code, Error::UsernameTaken);
+    EXPECT_EQ(service().createUserAsService(kPhone, "secret1", kOther, nullptr).code, Error::UsernameTaken);
     EXPECT_FALSE(service().createUserAsService("bob", "secret1", kOther, nullptr));
+}
+
+// Others know an account by its user name (its chat id): a sign-up takes only
+// the number it verified, and never a name the rules keep for the service.
+TEST_F(AccountGuardTest, ASignUpTakesOnlyItsVerifiedNumberAndNoReservedName) {
+    auto rules = std::make_shared<AccessRuleTable>(*backendtest::openRules());
+    rules->reservedUserNames = {kOther};
+    AccessRules::setDefaultTable(rules);
+    for (const char* phone : {kPhone, kOther}) {
+        newCode(phone);
+        ASSERT_FALSE(service().verifySmsCode(phone, lastCode(phone)));
+    }
+    struct Case {
+        const char* what;
+        QString username, mobile;
+        Error::Code code;
+    };
+    const Case cases[] = {
+        {"another number", "13900000003", kPhone, Error::UsernameNotMobile},
+        {"a name no account has (the service's chat id)", "doctor001", kPhone, Error::UsernameNotMobile},
+        {"the number with a blank", QStringLiteral(" ") + kPhone, kPhone, Error::UsernameNotMobile},
+        {"a verified number the rules reserve", kOther, kOther, Error::UsernameTaken},
+    };
+    for (const Case& c : cases) {
+        SessionResult session;
+        const Error e = service().signUp(c.username, "secret1", c.mobile, {}, &session);
+        EXPECT_EQ(e.code, c.code) << c.what;
+        EXPECT_TRUE(session.sessionToken.isEmpty()) << c.what;
+        EXPECT_EQ(service().logIn(c.username, "secret1", &session).code, Error::NoSuchUser) << c.what;
+    }
+    EXPECT_EQ(Error::make(Error::UsernameNotMobile).localizedDescription, texts::kUsernameNotMobile);
+    // The refusals spent no verification: the number signs itself up.
+    SessionResult session;
+    ASSERT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session));
+    EXPECT_EQ(session.user.data.value("username").toString(), kPhone);
 }
 
 TEST_F(AccountGuardTest, TheServiceFolderAndItsFilesAreTheOwnersAlone) {

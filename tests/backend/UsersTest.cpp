@@ -91,7 +91,7 @@ TEST_F(UsersTest, SignUpNeedsARecentVerificationOfItsNumber) {
     EXPECT_EQ(session.user.data.value("mobilePhoneVerified"), true);
     EXPECT_FALSE(session.user.data.contains("password"));
     // One verification, one account: a second sign-up must verify again.
-    EXPECT_EQ(service().signUp("other", "secret1", kPhone, {}, &session).code, Error::MobileNotVerified);
+    EXPECT_EQ(service().signUp(kPhone, "secret1", kPhone, {}, &session).code, Error::MobileNotVerified);
 
     nowMs += ServiceEngine::kResendGapMs;
     ASSERT_FALSE(service().requestSmsCode(kPhone));

@@ -66,4 +66,21 @@ TEST_F(ChatLaunchTest, NobodySignedInOnThisDeviceOpensNoChatSession) {
     EXPECT_FALSE(ChatKit::sharedInstance().isOpened());
 }
 
+// Only the operator's tool speaks as the ids the service itself speaks as:
+// an account that has such a name (made before a sign-up's user name had to be
+// its number) opens no chat session as it.
+TEST_F(ChatLaunchTest, AnAccountNamedAsTheServicesOwnChatIdCannotSpeakAsIt) {
+    const QString expertId = QString::fromUtf8(mirvale::keys::serviceid::kConsultant);
+    const auto account = addDoctor(expertId, QString(), false, false);
+    signIn(account);
+    app = std::make_unique<ui::Application>(std::make_unique<mirvale::AppDelegate>());
+    ASSERT_TRUE(app->finishLaunching());
+    bool succeeded = false, failed = false;
+    mirvale::ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
+        expertId, [&] { succeeded = true; }, [&](const QString&) { failed = true; });
+    ASSERT_TRUE(shelltest::waitUntil([&] { return failed || succeeded; }));
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(ChatKit::sharedInstance().isOpened());
+}
+
 }  // namespace

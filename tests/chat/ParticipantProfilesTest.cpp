@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -167,14 +168,30 @@ protected:
         headImageUrls_.insert(name, file.url);
         return mirvale::ServiceRecordWriter::file(file);
     }
-    void addDoctor(const QString& phone, const QString& name, const QString& userId, bool withHead) {
+    // The account `userId`, whose user name (its chat id) is `username`, unless it is there.
+    void ensureUser(const QString& userId, const QString& username) {
+        if (users_.contains(userId)) return;
+        users_.insert(userId);
+        QList<backend::SaveResult> results;
+        EXPECT_FALSE(engine_
+                         ->save(backend::Actor::service(),
+                                {backend::SaveOp{keys::kUserClass, userId, true, {{keys::user::kUsername, username}}, {}}},
+                                &results)
+                         .isError());
+    }
+    // A profile of the account `userId`, whose own number is `ownNumber` (the
+    // record's number unless given).
+    void addDoctor(const QString& phone, const QString& name, const QString& userId, bool withHead,
+                   const QString& ownNumber = {}) {
+        ensureUser(userId, ownNumber.isEmpty() ? phone : ownNumber);
         QJsonObject fields{{keys::doctor::kUserObject, userPointer(userId)},
                            {keys::doctor::kName, name},
                            {keys::doctor::kPhoneNumber, phone}};
         if (withHead) fields.insert(keys::doctor::kHeadImage, headImage(name));
         addRow(keys::doctor::kClass, fields);
     }
-    void addPatient(const QString& phone, const QString& name, const QString& userId) {
+    void addPatient(const QString& phone, const QString& name, const QString& userId, const QString& ownNumber = {}) {
+        ensureUser(userId, ownNumber.isEmpty() ? phone : ownNumber);
         const QString id = addRow(keys::patient::kClass, {{keys::patient::kUserObject, userPointer(userId)},
                                                           {keys::patient::kName, name},
                                                           {keys::patient::kPatientPhoneNumber, phone},
@@ -229,6 +246,7 @@ protected:
     std::unique_ptr<backend::ServiceEngine> engine_;
     std::unique_ptr<backend::Client> client_;
     QHash<QString, QString> headImageUrls_;
+    QSet<QString> users_;
     std::atomic<const char*> failClass_{nullptr};
     QMutex mutex_;
     QList<QueryCall> calls_;
@@ -269,8 +287,9 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
     addDoctor(kBareDoctor, QStringLiteral("李医生"), QStringLiteral("userD2"), false);
     addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
-    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userD3"), true);
-    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userP3"));
+    // One account with both profiles.
+    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userB"), true);
+    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userB"));
 
     const QStringList ids{kDoctorPhone, kPatientPhone, kNobody, kBareDoctor, kBoth, kPatientPhone};
     const Answer answer = fetchOnWorker(ids);
@@ -287,7 +306,7 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
         {"userP1", "张三", "张三"},
         {{}, {}, {}},  // nobody: only the client id
         {"userD2", "李医生", {}},  // a doctor without a head image has no avatar
-        {"userD3", "赵医生", "赵医生"},  // doctor and patient: the doctor
+        {"userB", "赵医生", "赵医生"},  // doctor and patient: the doctor
         {"userP1", "张三", "张三"},  // the same id again, looked up again
     };
     for (int i = 0; i < ids.size(); ++i) {
@@ -328,6 +347,44 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     EXPECT_EQ(queriedClasses(), (QStringList{d, u, d}));
 }
 
+// A number in a record is its writer's to choose: a record claiming another
+// person's number (kept from before the service refused such writes) shows
+// nobody but its owner. An id resolves to the profile of its own account.
+TEST_F(ParticipantProfilesTest, AnIdResolvesOnlyToTheProfileItsOwnAccountOwns) {
+    struct Case {
+        const char* what;
+        QString victim, victimName;
+        bool impostorIsDoctor;
+    };
+    const QList<Case> cases = {
+        {"a doctor record with the patient's number", kPatientPhone, QStringLiteral("张三"), true},
+        {"a second patient profile, filed first, with another patient's number", QStringLiteral("13900000002"),
+         QStringLiteral("李四"), false},
+    };
+    QStringList ids;
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString impostor = QStringLiteral("impostor%1").arg(i);
+        const QString impostorNumber = QStringLiteral("1350000000%1").arg(i);
+        if (c.impostorIsDoctor) {
+            addDoctor(c.victim, QStringLiteral("冒名者"), impostor, true, impostorNumber);
+        } else {
+            addPatient(impostorNumber, QStringLiteral("甲"), impostor);
+            addPatient(c.victim, QStringLiteral("冒名者"), impostor, impostorNumber);
+        }
+        addPatient(c.victim, c.victimName, "user" + c.victim);
+        ids << c.victim;
+    }
+    const Answer answer = fetchOnWorker(ids);
+    ASSERT_EQ(answer.participants.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        const chatkit::ParticipantPtr& p = answer.participants[i];
+        EXPECT_EQ(p->name(), cases[i].victimName) << cases[i].what;
+        EXPECT_EQ(p->userId(), "user" + cases[i].victim) << cases[i].what;
+        EXPECT_EQ(p->avatarURL(), QUrl(headImageUrls_.value(cases[i].victimName))) << cases[i].what;
+    }
+}
+
 // More ids than one answer holds: a query names at most a thousand ids and an
 // answer holds at most a thousand rows, so a big batch takes a few paged
 // queries, and each id still gets its first row in the service's order.
@@ -338,6 +395,11 @@ TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFi
     QStringList ids;
     ASSERT_FALSE(engine_->runInTransaction([&]() -> backend::Error {
         QList<backend::SaveOp> ops;
+        const auto user = [&](const QString& id, const QString& number) {
+            ops << backend::SaveOp{keys::kUserClass, id, true, {{keys::user::kUsername, number}}, {}};
+        };
+        // Each profile's account has the profile's number as user name.
+        for (int i = 0; i < kDoctors; ++i) user(QStringLiteral("d%1").arg(i), doctorPhone(i));
         const auto doctor = [&](int i, const QString& name) {
             ops << backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
                                    {{keys::doctor::kUserObject, userPointer(QStringLiteral("d%1").arg(i))},
@@ -351,6 +413,7 @@ TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFi
         doctor(0, QStringLiteral("医生0的第二行"));
         for (int i = 1; i < kDoctors; ++i) doctor(i, QStringLiteral("医生%1").arg(i));
         for (int i = 0; i < kPatients; ++i) {
+            user(QStringLiteral("p%1").arg(i), patientPhone(i));
             const QString id = backend::ServiceEngine::newObjectId();
             ops << backend::SaveOp{keys::patient::kClass, id, true,
                                    {{keys::patient::kUserObject, userPointer(QStringLiteral("p%1").arg(i))},
@@ -385,14 +448,14 @@ TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFi
 }
 
 TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFailingPatientQueryGivesABareOne) {
-    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userD3"), true);
-    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userP3"));
+    addDoctor(kBoth, QStringLiteral("赵医生"), QStringLiteral("userB"), true);
+    addPatient(kBoth, QStringLiteral("赵病人"), QStringLiteral("userB"));
 
     failClass_ = keys::doctor::kClass;
     Answer answer = fetchOnWorker({kBoth});
     ASSERT_EQ(answer.participants.size(), 1);
     EXPECT_EQ(answer.participants[0]->name(), QStringLiteral("赵病人"));
-    EXPECT_EQ(answer.participants[0]->userId(), QStringLiteral("userP3"));
+    EXPECT_EQ(answer.participants[0]->userId(), QStringLiteral("userB"));
 
     addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
     failClass_ = keys::patient::kClass;

@@ -127,6 +127,40 @@ TEST_F(RecordReadRulesTest, OthersSeeOnlyTheFieldsTheirScreensUse) {
     for (const char* key : {"password", "sessionToken"}) EXPECT_FALSE(me->containsKey(key)) << key;
 }
 
+// Chats find a doctor by its record's number: the number shows only when it is
+// the user name of the record's own account (a record of no account is the
+// service's own), so a record claiming another's number, kept from before
+// the service refused such writes, is found by nobody.
+TEST_F(RecordReadRulesTest, ADoctorsNumberShowsOnlyWhenItIsItsOwnAccounts) {
+    change("DoctorInformation", otherDoctor, {{"phoneNumber", "13600000001"}});  // the patient's
+    const QString ofNoAccount = put("DoctorInformation", {{"name", "值班医生"}, {"phoneNumber", "13600000008"}});
+    struct Case {
+        const char* what;
+        Who who;
+        QString id;
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"another's number, to the patient's doctor", Who::GroupDoctor, otherDoctor, false},
+        {"another's number, to the patient", Who::Patient, otherDoctor, false},
+        {"another's number, to its own writer", Who::OtherDoctor, otherDoctor, true},
+        {"the account's own number", Who::Patient, groupDoctor, true},
+        {"the number of a record of no account", Who::Patient, ofNoAccount, true},
+    };
+    for (const Case& c : cases) {
+        const ObjectPtr o = get(c.who, "DoctorInformation", c.id);
+        ASSERT_TRUE(o) << c.what;
+        EXPECT_EQ(o->containsKey("phoneNumber"), c.shown) << c.what;
+        StoredRecord stored;
+        ASSERT_FALSE(service().get(Actor::service(), "DoctorInformation", c.id, &stored));
+        const Answer byNumber = find(c.who, Query("DoctorInformation")
+                                                .whereKeyEqualTo("phoneNumber", stored.data.value("phoneNumber").toString()));
+        const bool found = std::any_of(byNumber.rows.begin(), byNumber.rows.end(),
+                                       [&](const ObjectPtr& row) { return row->objectId() == c.id; });
+        EXPECT_EQ(found, c.shown) << c.what << " (by number)";
+    }
+}
+
 // What the personal information editor writes is the public profile: every
 // reader sees it, signed in or not; the phone number stays with the signed-in.
 TEST_F(RecordReadRulesTest, TheEditedProfileFieldsArePublic) {

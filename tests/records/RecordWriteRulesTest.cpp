@@ -155,6 +155,55 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
     }
 }
 
+// Chats and the operator's tool know people by their numbers: a number field
+// that names a person holds only its writer's own, and an account holds one
+// profile of each kind. What the screens write still passes: registration's
+// own number, the visiting person's and family members' numbers as typed.
+TEST_F(RecordWriteRulesTest, NumbersNamingAPersonAreTheWritersOwnAndProfilesAreOneEach) {
+    const Actor patient = actor(Who::Patient), doctor = actor(Who::GroupDoctor), pending = actor(Who::PendingDoctor);
+    const Actor stranger = Actor::user(strangerUser);
+    const auto newDoctor = [&](const QString& user, const QJsonObject& more) {
+        QJsonObject data{{"userObject", pointer("_user", user)}, {"name", "新医生"}};
+        for (auto it = more.begin(); it != more.end(); ++it) data.insert(it.key(), *it);
+        return create("DoctorInformation", data);
+    };
+    struct Case {
+        const char* what;
+        Actor actor;
+        SaveOp op;
+        Error::Code expected;
+    };
+    const QList<Case> cases = {
+        {"another's number on one's doctor record", doctor, changeOp("DoctorInformation", groupDoctor, {{"phoneNumber", "13600000001"}}), Error::Forbidden},
+        {"one's number as a figure", doctor, changeOp("DoctorInformation", groupDoctor, {{"phoneNumber", 13600000003.0}}), Error::Forbidden},
+        {"one's own number again", doctor, changeOp("DoctorInformation", groupDoctor, {{"phoneNumber", "13600000003"}}), Error::None},
+        {"a first doctor record with another's number", stranger, newDoctor(strangerUser, {{"phoneNumber", "13600000003"}}), Error::Forbidden},
+        {"a first doctor record as registration writes it", stranger, newDoctor(strangerUser, {{"phoneNumber", "13600000005"}}), Error::None},
+        {"a second doctor record", stranger, newDoctor(strangerUser, {}), Error::Forbidden},
+        {"a second doctor record for an approved doctor", doctor, newDoctor(groupDoctorUser, {}), Error::Forbidden},
+        {"the visiting person's phone on one's record", doctor, changeOp("DoctorInformation", groupDoctor, {{"patientPhoneNumber", "13911112222"}}), Error::None},
+        {"another's number on one's patient profile", patient, changeOp("UserInformation", patientInfo, {{"patientPhoneNumber", "13600000005"}}), Error::Forbidden},
+        {"one's own number on it", patient, changeOp("UserInformation", patientInfo, {{"patientPhoneNumber", "13600000001"}}), Error::None},
+        {"a second patient profile", patient, create("UserInformation", {{"userObject", pointer("_user", patientUser)}}), Error::Forbidden},
+        {"a second profile with a future patient's number", stranger, create("UserInformation", {{"userObject", pointer("_user", strangerUser)}, {"patientPhoneNumber", "13600000009"}}), Error::Forbidden},
+        {"a first patient profile with one's number", pending, create("UserInformation", {{"userObject", pointer("_user", pendingUser)}, {"patientPhoneNumber", "13600000002"}}), Error::None},
+        {"a family member's number as typed", patient, create("Members", {{"userObject", pointer("_user", patientUser)}, {"patientPhoneNumber", "13911112222"}}), Error::None},
+    };
+    for (const Case& c : cases) {
+        QList<SaveResult> results;
+        EXPECT_EQ(service().save(c.actor, {c.op}, &results).code, c.expected) << c.what;
+    }
+
+    // Two first records in one save are still two: the save is refused whole.
+    const QString fresh = signUpUser("13600000006").user.objectId;
+    QList<SaveResult> results;
+    EXPECT_EQ(service().save(Actor::user(fresh), {newDoctor(fresh, {}), newDoctor(fresh, {})}, &results).code,
+              Error::Forbidden);
+    std::optional<backend::StoredRecord> made;
+    ASSERT_FALSE(mirvale::ServiceRecordWriter(service()).findOne("DoctorInformation", "userObject", pointer("_user", fresh), &made));
+    EXPECT_FALSE(made);
+}
+
 TEST_F(RecordWriteRulesTest, InstallationsBindOnlyTheirOwnDevicesDoctor) {
     Actor device = actor(Who::GroupDoctor);
     device.deviceKey = QString(64, 'a');

@@ -200,3 +200,71 @@ TEST_F(ServiceRecordWriterTest, OneGroupPastTheLimitLeavesTheOtherGroupsSyncing)
     EXPECT_EQ(membersOf("13800000002"), (QStringList{"conv-13800000002", "13800000002", "13900000003"}));
     EXPECT_EQ(membersOf("13800000003"), (QStringList{"conv-13800000003", "13800000003"}));
 }
+
+// The service knows a person by the account whose user name is the number,
+// and that person's records by their owner: a number in a record is its
+// owner's to write. A record of no account (the service's own) goes by its
+// number.
+TEST_F(ServiceRecordWriterTest, PeopleAreTheirAccountsNotTheNumbersTheirRecordsShow) {
+    ServiceRecordWriter records(*engine);
+    const auto owner = [](const backend::StoredRecord& user) { return ServiceRecordWriter::pointer(keys::kUserClass, user.objectId); };
+    backend::StoredRecord doctorUser, patientUser, accompliceUser;
+    QString doctor, patient, accomplice, ofNoAccount;
+    ASSERT_FALSE(engine->runInTransaction([&]() -> backend::Error {
+        for (auto [number, user] : {std::pair{"13800000005", &doctorUser}, std::pair{"13900000005", &patientUser},
+                                    std::pair{"13900000007", &accompliceUser}})
+            if (backend::Error e = records.createUser(number, "secret1", number, user)) return e;
+        // Each record shows someone else's number; the accomplice's claims the patient's.
+        if (backend::Error e = records.create(keys::patient::kClass, {{keys::patient::kUserObject, owner(accompliceUser)},
+                                                                      {keys::patient::kPatientPhoneNumber, "13900000005"}}, &accomplice))
+            return e;
+        if (backend::Error e = records.create(keys::patient::kClass, {{keys::patient::kUserObject, owner(patientUser)},
+                                                                      {keys::patient::kPatientPhoneNumber, "13900000007"}}, &patient))
+            return e;
+        if (backend::Error e = records.create(keys::patient::kClass, {{keys::patient::kPatientPhoneNumber, "17010000000"}}, &ofNoAccount))
+            return e;
+        QString group;
+        if (backend::Error e = records.create(
+                keys::chatgroup::kClass,
+                {{keys::chatgroup::kHasUsers, QJsonArray{ServiceRecordWriter::pointer(keys::patient::kClass, patient),
+                                                         ServiceRecordWriter::pointer(keys::patient::kClass, ofNoAccount)}},
+                 {keys::chatgroup::kConversation, ServiceRecordWriter::pointer("_Conversation", "conv-group")}},
+                &group))
+            return e;
+        return records.create(keys::doctor::kClass, {{keys::doctor::kUserObject, owner(doctorUser)},
+                                                     {keys::doctor::kPhoneNumber, "13800000001"},
+                                                     {keys::doctor::kInChatGroup, ServiceRecordWriter::pointer(keys::chatgroup::kClass, group)}},
+                              &doctor);
+    }));
+
+    struct Case {
+        const char* what;
+        const char* className;
+        const char* numberKey;
+        QString number;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"a patient, not the record claiming the number", keys::patient::kClass, keys::patient::kPatientPhoneNumber, "13900000005", {patient}},
+        {"the accomplice, by its own account", keys::patient::kClass, keys::patient::kPatientPhoneNumber, "13900000007", {accomplice}},
+        {"a record of no account, by its number", keys::patient::kClass, keys::patient::kPatientPhoneNumber, "17010000000", {ofNoAccount}},
+        {"a doctor, by its account", keys::doctor::kClass, keys::doctor::kPhoneNumber, "13800000005", {doctor}},
+        {"a number only a record shows", keys::doctor::kClass, keys::doctor::kPhoneNumber, "13800000001", {}},
+    };
+    for (const Case& c : cases) {
+        QList<backend::StoredRecord> rows;
+        ASSERT_FALSE(records.recordsOfPerson(c.className, c.numberKey, c.number, &rows)) << c.what;
+        QStringList ids;
+        for (const auto& r : rows) ids << r.objectId;
+        EXPECT_EQ(ids, c.expected) << c.what;
+    }
+
+    // The group's conversation takes its members by their accounts too.
+    ASSERT_FALSE(ServiceFolderSetup::syncConversations(*engine, dataDir()));
+    QList<realtime::ConversationData> found;
+    ASSERT_FALSE(realtime::OperatorConversations::conversationsOf(dataDir(), "13800000005", 10, &found).isError());
+    ASSERT_EQ(found.size(), 1);
+    QStringList members = found[0].members;
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"13800000005", "13900000005", "17010000000"}));
+}

@@ -47,7 +47,7 @@ const AdminTool::Command AdminTool::kCommands[] = {
     {"group", "add DOCTOR_PHONE PATIENT_PHONE", "put a patient into the doctor's chat group", Access::Write,
      &AdminTool::group},
     {"flag-new", "MEMBER_OR_PATIENT",
-     "mark a new record for a family member (id or phone) or a patient (phone)", Access::Write,
+     "mark a new record for a family member (record id) or a patient (phone)", Access::Write,
      &AdminTool::flagNew},
     {"push", "PHONE (--href URL [--title T] | --text T)",
      "send a remote notification to the doctor's installations (URL: http or https)", Access::Write,
@@ -194,6 +194,24 @@ Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInfor
     return records_->append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers, member);
 }
 
+int AdminTool::pickRecordOf(const char* className, const char* numberKey, const QString& number, const QString& what,
+                            StoredRecord* picked, const QString& notFound) {
+    QList<StoredRecord> rows;
+    if (Error e = records_->recordsOfPerson(className, numberKey, number, &rows)) return failWith(e);
+    if (rows.isEmpty())
+        return fail(notFound.isEmpty() ? QStringLiteral("no %1 with the phone number %2").arg(what, number) : notFound);
+    if (rows.size() > 1) {
+        QString list = QStringLiteral("%1 %2 records belong to %3; nothing was changed:").arg(rows.size()).arg(what, number);
+        for (const StoredRecord& r : rows)
+            list += QStringLiteral("\n  %1\t%2\t%3")
+                        .arg(r.objectId, r.data.value(keys::doctor::kName).toString(),
+                             QDateTime::fromMSecsSinceEpoch(r.createdMs).toString("yyyy-MM-dd HH:mm:ss"));
+        return fail(list, 2);
+    }
+    *picked = rows.first();
+    return 0;
+}
+
 // A plain picture for demo records: a coloured card with a few shapes.
 QByteArray AdminTool::demoPicture(const QColor& colour, int seed) {
     QImage image(240, 240, QImage::Format_RGB32);
@@ -259,7 +277,7 @@ int AdminTool::init(const QStringList& args) {
 // A consultation of `patient` with the expert group, answered, as the app
 // leaves it once the answer has arrived.
 realtime::Error AdminTool::seedConsultation(const QString& conversationId, const QString& patient) {
-    const QString expert = QStringLiteral("doctor001");
+    const QString expert = QString::fromUtf8(keys::serviceid::kConsultant);
     const QString question = QStringLiteral("最近早上起床后头晕，量血压 150/95，需要调整用药吗？");
     const QString answer = QStringLiteral("建议连续一周早晚各量一次血压并记录，复诊时带上记录，暂不要自行加药。");
     const QJsonObject attributes{{"department", QStringLiteral("心血管内科")},
@@ -627,14 +645,13 @@ int AdminTool::pending(const QStringList& args) { return setStatus(args, QString
 int AdminTool::setStatus(const QStringList& args, const QString& status) {
     if (args.size() != 1) return usageError(QStringLiteral("'%1' takes 1 argument").arg(current_->name));
     if (!openService()) return 1;
-    std::optional<StoredRecord> doctor;
-    if (Error e = records_->findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], &doctor)) return failWith(e);
-    if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[0]));
+    StoredRecord doctor;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor)) return code;
     const Error e = status.isEmpty()
-                        ? records_->update(keys::doctor::kClass, doctor->objectId, {}, {keys::doctor::kApprovalStatus})
-                        : records_->update(keys::doctor::kClass, doctor->objectId, {{keys::doctor::kApprovalStatus, status}});
+                        ? records_->update(keys::doctor::kClass, doctor.objectId, {}, {keys::doctor::kApprovalStatus})
+                        : records_->update(keys::doctor::kClass, doctor.objectId, {{keys::doctor::kApprovalStatus, status}});
     if (e) return failWith(e);
-    out_ << args[0] << "\t" << doctor->data.value(keys::doctor::kName).toString() << "\t"
+    out_ << args[0] << "\t" << doctor.data.value(keys::doctor::kName).toString() << "\t"
          << (status.isEmpty() ? QString::fromUtf8(keys::doctor::kPending) : status) << "\n";
     return 0;
 }
@@ -673,22 +690,20 @@ int AdminTool::patient(const QStringList& args) {
 int AdminTool::group(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
     if (!openService()) return 1;
-    std::optional<StoredRecord> doctor, info;
-    if (Error e = records_->findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1], &doctor)) return failWith(e);
-    if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[1]));
-    if (Error e = records_->findOne(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2], &info))
-        return failWith(e);
-    if (!info) return fail(QStringLiteral("no patient with the phone number %1").arg(args[2]));
+    StoredRecord doctor, info;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1], "doctor", &doctor)) return code;
+    if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2], "patient", &info))
+        return code;
     // The group record and its conversation's members change together or not at all.
     QString conversation;
     const Error e = engine_->runInTransaction([&]() -> Error {
-        if (Error e = addToGroup(*doctor, info->objectId, &conversation)) return e;
+        if (Error e = addToGroup(doctor, info.objectId, &conversation)) return e;
         // Only the newcomer (and the doctor, for a new group) joins the
         // conversation: the group's other patients are not read again.
         const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
             engine_->database(), settings_.dataDir, conversation,
-            QStringLiteral("%1的患者").arg(doctor->data.value(keys::doctor::kName).toString()),
-            {doctor->data.value(keys::doctor::kPhoneNumber).toString(), args[2]});
+            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString()),
+            {args[1], args[2]});
         if (!e.isError()) return Error();
         return Error(Error::ServiceError, QStringLiteral("realtime service: %1").arg(e.localizedDescription));
     });
@@ -708,12 +723,15 @@ int AdminTool::flagNew(const QStringList& args) {
         if (!e) member = r;
         else if (e.code != Error::ObjectNotFound) return failWith(e);
     }
-    if (!member)
-        if (Error e = records_->findOne(keys::member::kClass, keys::member::kPatientPhoneNumber, target, &member))
-            return failWith(e);
-    if (Error e = records_->findOne(keys::patient::kClass, keys::patient::kPatientPhoneNumber, target, &patient))
-        return failWith(e);
-    if (!member && !patient) return fail(QStringLiteral("no family member or patient '%1'").arg(target));
+    // A number names a patient by its account; a family member, whose number
+    // is only what its patient typed, goes by its record id.
+    if (!member) {
+        StoredRecord picked;
+        if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, target, "patient", &picked,
+                                    QStringLiteral("no family member or patient '%1'").arg(target)))
+            return code;
+        patient = picked;
+    }
     const Error e = engine_->runInTransaction([&]() -> Error {
         if (member) {
             if (Error e = records_->update(keys::member::kClass, member->objectId, {{keys::member::kNewDocument, 1}}))
@@ -762,12 +780,11 @@ int AdminTool::push(const QStringList& args) {
         return usageError(QStringLiteral("give either --href URL or --text T"));
     if (payload.contains("title") && !payload.contains("href")) return usageError(QStringLiteral("--title goes with --href"));
     if (!openService()) return 1;
-    std::optional<StoredRecord> doctor;
-    if (Error e = records_->findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], &doctor)) return failWith(e);
-    if (!doctor) return fail(QStringLiteral("no doctor with the phone number %1").arg(args[0]));
+    StoredRecord doctor;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor)) return code;
     QList<StoredRecord> installations;
     if (Error e = records_->findAll(keys::kInstallationClass, &installations, keys::installation::kDoctor,
-                                    ServiceRecordWriter::pointer(keys::doctor::kClass, doctor->objectId)))
+                                    ServiceRecordWriter::pointer(keys::doctor::kClass, doctor.objectId)))
         return failWith(e);
     if (installations.isEmpty())
         return fail(QStringLiteral("the doctor %1 has no installation to notify (not signed in on any device)").arg(args[0]));

@@ -80,6 +80,13 @@ private:
     // characters. Says why not, as refused input.
     bool checkText(const QString& what, const QString& text, int maximum);
     int setStatus(const QStringList& args, const QString& status);
+    // The one record of `className` of the person whose account has `number`
+    // as its user name (ServiceRecordWriter::recordsOfPerson), as `what`
+    // ("doctor", "patient"). 0 when found; else says why and gives the exit
+    // code: 1 when there is none (`notFound` says so, when given), 2 when
+    // there are several (listed), so the command changes nothing.
+    int pickRecordOf(const char* className, const char* numberKey, const QString& number, const QString& what,
+                     backend::StoredRecord* picked, const QString& notFound = {});
 
     static QByteArray demoPicture(const QColor& colour, int seed);
     static QString demoIdNumber(const QString& first17);

@@ -32,11 +32,9 @@ int AdminTool::seedScale(const QStringList& args) {
     const auto [patients, conversations, messages] = counts;
     if (messages > 0 && conversations == 0) return usageError(QStringLiteral("--messages needs --conversations"));
     if (!openService()) return 1;
-    std::optional<StoredRecord> found;
-    if (Error e = records_->findOne(keys::doctor::kClass, keys::doctor::kPhoneNumber, doctorPhone, &found))
-        return failWith(e);
-    if (!found) return fail(QStringLiteral("no doctor with the phone number %1").arg(doctorPhone));
-    StoredRecord doctor = *found;
+    StoredRecord doctor;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, doctorPhone, "doctor", &doctor))
+        return code;
     const QString& dataDir = settings_.dataDir;
 
     // The doctor's group, made empty when missing.
