@@ -171,7 +171,7 @@ public:
 private:
     static constexpr int kSendPauseMs = 5;
     static constexpr int kDeadlineMs = 60000;
-    static constexpr int kCatchUpDeadlineMs = 120000;
+    static constexpr int kCatchUpDeadlineMs = 60000;
     static constexpr int kSettleMs = 500;
 
     static Result failed(Result result, const QString& why) {
