@@ -14,6 +14,7 @@
 #include "ui/FirstPaintProbe.h"
 #include "ui/Image.h"
 #include "ui/InstanceChannel.h"
+#include "ui/TerminationSignals.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -136,6 +137,8 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
         channelName = InstanceChannel::serverNameFor(instanceFolder);
         if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }
+    // Caught from here on: a request to end during the launch waits for the loop.
+    TerminationSignals::install();
     std::unique_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
     // The font database is filled on a thread of its own while the launch
     // opens its services: the first text laid out would otherwise wait for the
@@ -170,6 +173,12 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     FirstFrame::awaitLaunchFrame();
     if (!app.finishLaunching()) return 1;
     app.openURLsFromArguments(arguments);
+    // Asked to end (by the session, a service manager, Ctrl+C): the app quits
+    // as it does when its window is closed, saving and stopping on the way.
+    TerminationSignals termination([](int) {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     return QApplication::exec();
 }
 
