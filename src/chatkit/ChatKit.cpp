@@ -122,6 +122,8 @@ void ChatKit::setAppId(const QString& appId, const QString& clientKey) {
 void ChatKit::setRealtimeConfiguration(const realtime::ClientConfiguration& configuration) {
     configuration_ = configuration;
     configuration_->tag = QString::fromUtf8(kClientTag);
+    // A delivery is taken once the recent list and its counts are written.
+    configuration_->appAcknowledgesDeliveries = true;
 }
 
 void ChatKit::setDeviceFolder(const QString& folder) { deviceFolder_ = folder; }
@@ -163,11 +165,17 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
     }
     // A fresh session each time: the previous client may be closed, kicked or another id's.
     if (client_) retireClient(client_);
-    if (clientId != clientId_) {
-        // The list of the id before is written as it stands.
-        if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
+    const bool anotherId = clientId != clientId_;
+    if (anotherId) {
+        // The list of the id before is written as it stands, and no change of
+        // it is left to write under the next id's name.
+        const bool changePending = std::exchange(recentChangePending_, false);
+        recentChangeTimer_->stop();
+        if (changePending || recentListDirty_) queueRecentListWrite();
+        if (changePending) unreadChanged();
         clearRecentList();
         clearUnread();
+        taken_.clear();
         movedAt_.clear();
         emit recentConversationsChanged();
     }
@@ -179,15 +187,19 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         realtime::Client::setUserOptions(options);
     }
     client_ = new realtime::Client(*configuration_, this);
+    ++session_;
     clientId_ = clientId;
+    if (anotherId) restoreKeptList();
     attachClient();
     QPointer<realtime::Client> opening = client_;
     client_->open(clientId, force, [this, opening, callback](bool succeeded, const realtime::Error& error) {
         QList<realtime::BooleanCallback> waiters;
         if (opening == client_) {
             waiters.swap(openWaiters_);
-            if (succeeded)
+            if (succeeded) {
+                forgetTakenIdsTheLogHas();
                 loadRecentList();
+            }
             emit sessionChanged();
         }
         if (callback) callback(succeeded, error);
@@ -207,10 +219,12 @@ void ChatKit::closeWithCallback(realtime::BooleanCallback callback) {
     QPointer<realtime::Client> closing = client_;
     client_->close([this, closing, callback](bool succeeded, const realtime::Error& error) {
         if (closing == client_ && succeeded) {
-            if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
+            recentChangeTimer_->stop();
+            if (std::exchange(recentChangePending_, false) || recentListDirty_) queueRecentListWrite();
             clientId_.clear();
             clearRecentList();
             clearUnread();
+            taken_.clear();
             movedAt_.clear();
             emit recentConversationsChanged();
             unreadChanged();
@@ -399,8 +413,11 @@ QString ChatKit::recentListPath() const {
 ChatKit::RecentListSnapshot ChatKit::recentListSnapshot() const {
     RecentListSnapshot snapshot;
     snapshot.path = recentListPath();
-    // The list in order is shared, not copied: the screens' redraw has made it already.
-    if (!snapshot.path.isEmpty()) snapshot.conversations = recentConversations();
+    if (snapshot.path.isEmpty()) return snapshot;
+    // Shared, not copied: the screens' redraw has made the list in order already.
+    snapshot.conversations = recentConversations();
+    snapshot.unread = unread_;
+    snapshot.taken = taken_;
     return snapshot;
 }
 
@@ -411,15 +428,69 @@ QStringList ChatKit::idsOf(const QList<realtime::ConversationPtr>& conversations
     return ids;
 }
 
-void ChatKit::writeRecentList(const RecentListSnapshot& snapshot) {
+bool ChatKit::writeRecentList(const RecentListSnapshot& snapshot) {
     QDir().mkpath(QFileInfo(snapshot.path).absolutePath());
     QSaveFile file(snapshot.path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     // A conversation's id never changes: it is read here, off the GUI thread.
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("conversations"),
-                                          QJsonArray::fromStringList(idsOf(snapshot.conversations))}})
+    QJsonObject unread;
+    for (auto it = snapshot.unread.cbegin(); it != snapshot.unread.cend(); ++it)
+        if (it.value() > 0) unread.insert(it.key(), it.value());
+    file.write(QJsonDocument(QJsonObject{{QString::fromUtf8(kKeptConversationsKey),
+                                          QJsonArray::fromStringList(idsOf(snapshot.conversations))},
+                                         {QString::fromUtf8(kKeptUnreadKey), unread},
+                                         {QString::fromUtf8(kKeptTakenKey),
+                                          QJsonArray::fromStringList(snapshot.taken.keys())}})
                    .toJson(QJsonDocument::Compact));
-    file.commit();
+    return file.commit();
+}
+
+ChatKit::KeptList ChatKit::readKeptList(const QString& path) {
+    KeptList kept;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return kept;
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    for (const QJsonValue& id : saved.value(QString::fromUtf8(kKeptConversationsKey)).toArray())
+        kept.conversations.append(id.toString());
+    const QJsonObject unread = saved.value(QString::fromUtf8(kKeptUnreadKey)).toObject();
+    for (auto it = unread.constBegin(); it != unread.constEnd(); ++it)
+        if (const int count = it.value().toInt(); count > 0) kept.unread.insert(it.key(), count);
+    for (const QJsonValue& id : saved.value(QString::fromUtf8(kKeptTakenKey)).toArray())
+        if (!id.toString().isEmpty()) kept.taken.append(id.toString());
+    return kept;
+}
+
+ChatKit::KeptList ChatKit::keptList() {
+    const QString path = recentListPath();
+    // A change not written yet (a sign-in again right after a burst) is the
+    // list kept now; a write may still be under way: the list queued last is
+    // what the file will say.
+    if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
+    if (path.isEmpty() || path != lastQueuedRecentList_.path) return readKeptList(path);
+    KeptList kept;
+    kept.conversations = idsOf(lastQueuedRecentList_.conversations);
+    kept.unread = lastQueuedRecentList_.unread;
+    kept.taken = lastQueuedRecentList_.taken.keys();
+    return kept;
+}
+
+void ChatKit::restoreKeptList() {
+    const KeptList kept = keptList();
+    // Counted here until the service's counts come, and kept when the
+    // service does not count (nothing is listed yet: the total stays).
+    for (auto it = kept.unread.cbegin(); it != kept.unread.cend(); ++it) unread_.insert(it.key(), it.value());
+    for (const QString& id : kept.taken) taken_.insert(id, 0);
+}
+
+void ChatKit::forgetTakenIdsTheLogHas() {
+    // Ids kept by a launch that ended after the log recorded them come no more:
+    // keeping them would only grow the list's file.
+    for (auto it = taken_.begin(); it != taken_.end();) {
+        if (it.value() == 0 && client_->isTaken(it.key()))
+            it = taken_.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ChatKit::saveRecentList() {
@@ -443,13 +514,26 @@ void ChatKit::queueRecentListWrite() {
     recentListSaveTimer_->stop();
     lastRecentListWrite_.start();
     RecentListSnapshot snapshot = recentListSnapshot();
-    if (snapshot.path.isEmpty()) return;
+    // Everything the session handed so far is in this list and its counts.
+    PendingAcknowledgement acknowledgement{std::make_shared<std::atomic_int>(PendingAcknowledgement::Writing),
+                                           client_, session_, client_ ? client_->handedMark() : 0, taken_};
+    if (snapshot.path.isEmpty()) {
+        // No session, or none whose list is kept (nothing is kept on this
+        // device: taken as it stands).
+        if (!deviceFolder_.isEmpty()) return;
+        acknowledgement.state->store(PendingAcknowledgement::Written);
+        acknowledgements_.push_back(std::move(acknowledgement));
+        acknowledgeWritten();
+        return;
+    }
+    std::shared_ptr<std::atomic_int> state = acknowledgement.state;
+    acknowledgements_.push_back(std::move(acknowledgement));
     lastQueuedRecentList_ = snapshot;
     ++recentListWrites_;
     std::shared_ptr<bool> alive = alive_;
     ChatKit* kit = this;
-    recentListWriter_->start([snapshot = std::move(snapshot), alive, kit]() mutable {
-        writeRecentList(snapshot);
+    recentListWriter_->start([snapshot = std::move(snapshot), alive, kit, state]() mutable {
+        state->store(writeRecentList(snapshot) ? PendingAcknowledgement::Written : PendingAcknowledgement::Failed);
         // The conversations are let go on the GUI thread, which owns them.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -462,8 +546,27 @@ void ChatKit::queueRecentListWrite() {
 
 void ChatKit::recentListWritten() {
     if (recentListWrites_ > 0) --recentListWrites_;
+    acknowledgeWritten();
     // What changed while it was written goes next, as it is then.
     if (recentListWrites_ == 0 && recentListDirty_) writeRecentListSoon();
+}
+
+void ChatKit::acknowledgeWritten() {
+    while (!acknowledgements_.empty()) {
+        PendingAcknowledgement& front = acknowledgements_.front();
+        const int state = front.state->load();
+        if (state == PendingAcknowledgement::Writing) return;
+        // A failed write acknowledges nothing: the next one covers its deliveries too.
+        if (state == PendingAcknowledgement::Written && front.client &&
+            front.client->acknowledgeHanded(front.handedMark)) {
+            for (auto it = front.taken.cbegin(); it != front.taken.cend(); ++it) {
+                if (it.value() != front.session) continue;
+                const auto kept = taken_.constFind(it.key());
+                if (kept != taken_.cend() && kept.value() == front.session) taken_.erase(kept);
+            }
+        }
+        acknowledgements_.pop_front();
+    }
 }
 
 void ChatKit::finishRecentListWrites() {
@@ -475,24 +578,11 @@ void ChatKit::finishRecentListWrites() {
     if (recentListDirty_) queueRecentListWrite();
     recentListWriter_->waitForDone();
     recentListWrites_ = 0;
+    // The session's last deliveries are taken now, not at the next launch.
+    acknowledgeWritten();
 }
 
-void ChatKit::loadRecentList() {
-    QStringList saved;
-    const QString path = recentListPath();
-    QFile file(path);
-    // A change not written yet (a sign-in again right after a burst) is the
-    // list kept now; a write may still be under way: the list queued last is
-    // what the file will say.
-    if (recentChangePending_ || recentListDirty_) queueRecentListWrite();
-    if (!path.isEmpty() && path == lastQueuedRecentList_.path) {
-        saved = idsOf(lastQueuedRecentList_.conversations);
-    } else if (file.open(QIODevice::ReadOnly)) {
-        const QJsonArray ids = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("conversations")).toArray();
-        for (const QJsonValue& id : ids) saved.append(id.toString());
-    }
-    loadRecentPage(client_, saved, moves_, {});
-}
+void ChatKit::loadRecentList() { loadRecentPage(client_, keptList().conversations, moves_, {}); }
 
 void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                              QList<realtime::ConversationPtr> found) {
@@ -784,6 +874,7 @@ void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversati
     setUnread(conversation->conversationId(), 0);
     if (isOpened()) conversation->markAsRead({});
     if (had) {
+        saveRecentList();
         emit recentConversationsChanged();
         unreadChanged();
     }
@@ -792,6 +883,7 @@ void ChatKit::markConversationAsRead(const realtime::ConversationPtr& conversati
 void ChatKit::increaseUnreadCount(const realtime::ConversationPtr& conversation) {
     if (!conversation) return;
     setUnread(conversation->conversationId(), unread_.value(conversation->conversationId()) + 1);
+    saveRecentList();
     emit recentConversationsChanged();
     unreadChanged();
 }
@@ -805,6 +897,15 @@ void ChatKit::syncBadge(ui::ViewController* controller) {
 }
 
 void ChatKit::receive(const realtime::ConversationPtr& conversation, const realtime::Message& message) {
+    const auto known = taken_.find(message.messageId());
+    if (known != taken_.end()) {
+        // Taken and written before the log recorded it (a crash, or a session
+        // replaced in between): not again. This session acknowledges it.
+        known.value() = session_;
+        saveRecentList();
+        return;
+    }
+    taken_.insert(message.messageId(), session_);
     const QString id = conversation->conversationId();
     if (id == activeConversationId_) {
         setUnread(id, 0);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -156,6 +158,10 @@ signals:
 private:
     // How long a replaced client outlives its last command's time-out.
     static constexpr int kRetiredClientGraceMs = 1000;
+    // The keys of a list's file.
+    static constexpr char kKeptConversationsKey[] = "conversations";
+    static constexpr char kKeptUnreadKey[] = "unread";
+    static constexpr char kKeptTakenKey[] = "taken";
 
     ChatKit();
     friend struct std::default_delete<ChatKit>;
@@ -168,16 +174,32 @@ private:
     void loadRecentPage(realtime::Client* client, const QStringList& saved, quint64 movesBefore,
                         QList<realtime::ConversationPtr> found);
     // The recent list goes to its file on a thread of its own, off the GUI
-    // thread: the GUI thread only shares the list in order, and the writer
-    // reads the ids. One write is under way at a time and the newest list is
-    // written last.
+    // thread: the GUI thread only shares the list, its counts and the taken
+    // ids, and the writer reads them. One write is under way at a time and
+    // the newest list is written last. The file is also where the session's
+    // deliveries count as taken: each write, once done, acknowledges what the
+    // session had handed when the list was taken.
     struct RecentListSnapshot {
         QString path;
         QList<realtime::ConversationPtr> conversations;
+        QHash<QString, int> unread;
+        QHash<QString, quint64> taken;
     };
     RecentListSnapshot recentListSnapshot() const;
     static QStringList idsOf(const QList<realtime::ConversationPtr>& conversations);
-    static void writeRecentList(const RecentListSnapshot& snapshot);
+    // False when the file could not be written.
+    static bool writeRecentList(const RecentListSnapshot& snapshot);
+    // What a list's file (or the list queued last for it) holds.
+    struct KeptList {
+        QStringList conversations;
+        QHash<QString, int> unread;
+        QStringList taken;
+    };
+    KeptList keptList();
+    static KeptList readKeptList(const QString& path);
+    // A sign-in's first step, before its session hands anything: the counts
+    // and the taken ids the id's list kept.
+    void restoreKeptList();
     // The list changed: written once the write under way has ended.
     void saveRecentList();
     void writeRecentListSoon();
@@ -186,6 +208,20 @@ private:
     void recentListWritten();
     // Queues what is not written yet and waits for every write (at quit).
     void finishRecentListWrites();
+    // A write of the list, and what it acknowledges once it is done.
+    struct PendingAcknowledgement {
+        enum State { Writing, Written, Failed };
+        std::shared_ptr<std::atomic_int> state;
+        QPointer<realtime::Client> client;
+        quint64 session = 0;
+        quint64 handedMark = 0;
+        QHash<QString, quint64> taken;
+    };
+    // Acknowledges the deliveries of the writes done, in the order queued;
+    // the ids the device's log has recorded need no keeping any more.
+    void acknowledgeWritten();
+    // Drops the kept ids of earlier launches that the device's log has.
+    void forgetTakenIdsTheLogHas();
     // Saves and tells the screens of the changes since the last time.
     void flushRecentChange();
     QString recentListPath() const;
@@ -293,6 +329,14 @@ private:
     int recentListWrites_ = 0;
     // The last list queued for writing: what its file holds once the writes end.
     RecentListSnapshot lastQueuedRecentList_;
+    std::deque<PendingAcknowledgement> acknowledgements_;
+    // The messages taken whose taking the device's delivery log has not
+    // recorded yet, with the session (a count of clients made) that handed
+    // them; 0: an earlier launch. Kept with the list, so that a message handed
+    // again after a crash between the list's write and the log's record is
+    // taken once.
+    QHash<QString, quint64> taken_;
+    quint64 session_ = 0;
 
     ConversationSelectedHook selected_;
     ConversationDeletedHook deleted_;

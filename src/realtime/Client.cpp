@@ -380,32 +380,39 @@ void Client::handNextSlice() {
         const qint64 upTo = batch.upTo;
         const qsizetype size = batch.deliveries.size();
         const qsizetype end = std::min<qsizetype>(size, handed_ + kDeliverySliceSize);
+        const bool appAcknowledges = configuration_.appAcknowledgesDeliveries;
         qsizetype i = handed_;
-        bool unrecorded = false;
+        bool unreadable = false;
         for (; i < end; ++i) {
             // A receiver closed the session meanwhile: the rest is for a later one.
             if (!isCurrent(queued_.front())) break;
             const Delivery& delivery = batch.deliveries[i];
+            const QString& messageId = delivery.message.messageId();
             ConversationPtr conversation = conversationFor(delivery.conversation);
-            // Remembered right before it is handed: a message may miss an app that
-            // dies in between, but no app of this device ever gets it twice.
-            const DeliveryLog::Remembered remembered =
-                log->remember(key, delivery.message.messageId(), delivery.message.sequence());
-            if (remembered == DeliveryLog::Remembered::AlreadyRecorded) continue;
-            if (remembered == DeliveryLog::Remembered::Failed) {
-                // Handing on would pass it for good: the position must stay before it.
-                unrecorded = true;
+            // Handed already and not yet taken (read again after a failure): not twice.
+            if (untakenIds_.contains({key.clientId, messageId})) continue;
+            // Taken before (or sent from here): never again.
+            const std::optional<bool> taken = log->remembers(key, messageId);
+            if (!taken) {
+                // Handing on would let the position pass it unread: read it again later.
+                unreadable = true;
                 break;
             }
+            if (*taken) continue;
+            untaken_.push_back(Handed{{key, messageId, delivery.message.sequence()}, ++handedMark_});
+            untakenIds_.insert({key.clientId, messageId});
             if (delivery.message.isTyped())
                 emit didReceiveTypedMessage(conversation, delivery.message);
             else
                 emit didReceiveCommonMessage(conversation, delivery.message);
+            // An app that keeps nothing has taken it once its receivers returned.
+            if (!appAcknowledges) {
+                takenMark_ = handedMark_;
+                recordTaken();
+            }
         }
         handed_ = i;
-        // Off this thread and off the worker's, which reads the next batches meanwhile.
-        if (log->checkpointDue()) QThreadPool::globalInstance()->start([log] { log->checkpointIfDue(); });
-        if (unrecorded) {
+        if (unreadable) {
             handing_ = false;
             rereadFromFront();
             return;
@@ -413,10 +420,13 @@ void Client::handNextSlice() {
         if (i < end) {
             batchDone = true;
         } else if (handed_ >= size) {
-            // Only now the service need not deliver these again.
-            log->savePosition(key, upTo);
+            // The service need not deliver these again once the app has taken them all.
+            untaken_.push_back(Handed{{key, QString(), upTo}, handedMark_});
+            recordTaken();
             batchDone = true;
         }
+        // Off this thread and off the worker's, which reads the next batches meanwhile.
+        if (log->checkpointDue()) QThreadPool::globalInstance()->start([log] { log->checkpointIfDue(); });
     }
     if (batchDone) {
         queued_.pop_front();
@@ -427,6 +437,35 @@ void Client::handNextSlice() {
     // The next slice after whatever else waits (input, timers, a redraw).
     sliceScheduled_ = true;
     QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
+}
+
+bool Client::acknowledgeHanded(quint64 mark) {
+    takenMark_ = std::max(takenMark_, std::min(mark, handedMark_));
+    const bool recorded = recordTaken();
+    if (log_ && log_->checkpointDue())
+        QThreadPool::globalInstance()->start([log = log_] { log->checkpointIfDue(); });
+    return recorded;
+}
+
+bool Client::isTaken(const QString& messageId) const {
+    return log_ && log_->remembers(deliveryKey_, messageId).value_or(false);
+}
+
+bool Client::recordTaken() {
+    std::vector<DeliveryLog::Taken> taken;
+    for (const Handed& handed : untaken_) {
+        if (handed.mark > takenMark_) break;
+        taken.push_back(handed.taken);
+    }
+    if (taken.empty()) return true;
+    // Kept for the next delivery or acknowledgement to try again; the position stays before them.
+    if (!log_ || log_->recordTaken(taken).isError()) return false;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const DeliveryLog::Taken& done = untaken_.front().taken;
+        if (!done.messageId.isEmpty()) untakenIds_.remove({done.key.clientId, done.messageId});
+        untaken_.pop_front();
+    }
+    return true;
 }
 
 void Client::createConversation(const QString& name, const QStringList& clientIds,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -62,8 +63,11 @@ struct ConversationOptions {
 // thread that owns the client (the GUI thread), exactly once, and always
 // after the call that asked for it has returned. Destroying a client drops
 // the completions still pending: owners that go first guard their callbacks.
-// Each message reaches the app of a device once: the client remembers what it
-// hands in the device folder (see DeliveryLog) and never hands back what it sent.
+// Each message reaches the app of a device until the app has taken it, and
+// then never again: the client remembers what the app took in the device
+// folder (see DeliveryLog) and never hands back what it sent. An app that
+// saves what it takes acknowledges it (see acknowledgeHanded); what it was
+// handed and had not saved when it died is handed again to its next session.
 class Client : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +95,19 @@ public:
     // A command unanswered after this long fails with kErrorTimedOut.
     void setCommandTimeout(std::chrono::milliseconds timeout) { commandTimeout_ = timeout; }
     std::chrono::milliseconds commandTimeout() const;
+
+    // How many messages this client has handed so far: the mark of the last one.
+    quint64 handedMark() const { return handedMark_; }
+    // For an app that acknowledges its deliveries: every message this client
+    // handed up to `mark` is taken (what the app keeps of it is saved). The
+    // device's log records them and the position moves past their batches.
+    // True once all of that is recorded; on a failed write it is tried
+    // again at the next delivery or acknowledgement, and until then the
+    // service would hand those messages again after a crash.
+    bool acknowledgeHanded(quint64 mark);
+    // Whether the device's log has the message as taken (or sent from here)
+    // for the open session's client id; false when not, or when it cannot tell.
+    bool isTaken(const QString& messageId) const;
 
     // Opens a session for the client id. With `force`, the other sessions of
     // the same id and tag (in any process) are closed and told so with 4111.
@@ -156,9 +173,12 @@ private:
         quint64 session = 0;
     };
     bool isCurrent(const QueuedBatch& queued) const;
-    // The device's log could not record a message of the first batch: drops
-    // it and everything queued after it, and has the worker read them again.
+    // The device's log could not be read for a message of the first batch:
+    // drops it and everything queued after it, and has the worker read them again.
     void rereadFromFront();
+    // Records in the device's log what the app has taken (up to takenMark_);
+    // true when nothing taken is left unrecorded.
+    bool recordTaken();
     void handleKicked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
@@ -193,6 +213,17 @@ private:
     // Set by a successful open.
     std::shared_ptr<DeliveryLog> log_;
     DeliveryLog::Key deliveryKey_;
+    // Handed and not yet recorded as taken, in the order handed: messages,
+    // and the ends of the batches they came in (no id, the position reached).
+    struct Handed {
+        DeliveryLog::Taken taken;
+        quint64 mark = 0;
+    };
+    std::deque<Handed> untaken_;
+    // Their client ids and message ids: a re-read does not hand them again.
+    QSet<std::pair<QString, QString>> untakenIds_;
+    quint64 handedMark_ = 0;
+    quint64 takenMark_ = 0;
 };
 
 }  // namespace realtime

@@ -51,6 +51,11 @@ struct ClientConfiguration {
     QString deviceDir;
     // Empty: a client reaches only the conversations it is a member of.
     OpenedConversations openedConversations;
+    // Whether the app says when it has taken what it was handed
+    // (Client::acknowledgeHanded), once what it keeps of it is saved. Without
+    // it a message counts as taken once the receivers of its signal returned,
+    // which is all an app that keeps nothing of it can say.
+    bool appAcknowledgesDeliveries = false;
 
     // The usual identity check: the client id must be the user signed in now.
     static IdentityCheck signedInUserOnly(std::function<QString()> signedInUserName) {

@@ -72,7 +72,7 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     DeliveryLog::Key key{QString(), clientId, tag_};
     error = db->serviceId(&key.serviceId);
     if (error.isError()) return error;
-    // Whatever the device handed before is not delivered again.
+    // Whatever the device's app took before is not delivered again.
     const qint64 position = log_->position(key, &error);
     if (error.isError()) return error;
     log_->forgetPassed(key);
@@ -198,7 +198,7 @@ void ClientWorker::deliverPending() {
     readRunning_ = false;
     if (error.isError()) return;  // the next tick tries again
     if (cursor_ == before) return;
-    // The client saves the position once the app has been handed these.
+    // The client saves the position once the app has taken these.
     batch.key = key_;
     batch.upTo = cursor_;
     batch.from = before;

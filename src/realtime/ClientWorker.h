@@ -43,7 +43,7 @@ struct WorkerEvents {
 
 // The client's own thread of work: one database connection, the session and
 // how far it has read (the device's saved position is moved by the client,
-// once the app has the messages), and the watch that notices other
+// once the app has taken the messages), and the watch that notices other
 // connections' commits.
 class ClientWorker : public QObject {
 public:

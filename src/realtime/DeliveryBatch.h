@@ -7,8 +7,8 @@
 
 namespace realtime {
 
-// Messages for the app, and the position the device stands at once they are
-// handed (also when none is left to hand, as all were the client's own).
+// Messages for the app, and the position the device stands at once the app
+// has taken them (also when none is left to hand, as all were the client's own).
 struct DeliveryBatch {
     DeliveryLog::Key key;
     QList<Delivery> deliveries;

@@ -198,6 +198,72 @@ DeliveryLog::Remembered DeliveryLog::remember(const Key& key, const QString& mes
     }
 }
 
+std::optional<bool> DeliveryLog::remembers(const Key& key, const QString& messageId) {
+    std::lock_guard lock(mutex_);
+    try {
+        if (rememberFaultFor(key, messageId)) throw std::runtime_error("disk I/O error (injected)");
+        // Prepared once: a catch-up asks for tens of thousands, one at a time.
+        if (!remembers_)
+            remembers_ = std::make_unique<SQLite::Statement>(
+                *db_, "SELECT 1 FROM handed WHERE service = ? AND client_id = ? AND tag = ? AND message_id = ?");
+        SQLite::Statement& st = *remembers_;
+        st.reset();
+        bindDeliveryKey(st, 1, key);
+        st.bind(4, messageId.toStdString());
+        const bool found = st.executeStep();
+        st.reset();
+        return found;
+    } catch (const std::exception& e) {
+        spdlog::warn("realtime: the device's delivery log could not be read: {}", e.what());
+        if (remembers_) remembers_->tryReset();
+        return std::nullopt;
+    }
+}
+
+Error DeliveryLog::recordTaken(const std::vector<Taken>& taken) {
+    if (taken.empty()) return {};
+    std::lock_guard lock(mutex_);
+    try {
+        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (!remember_)
+            remember_ = std::make_unique<SQLite::Statement>(
+                *db_, "INSERT OR IGNORE INTO handed(service, client_id, tag, message_id, seq, at) "
+                      "VALUES(?, ?, ?, ?, ?, ?)");
+        SQLite::Statement position(*db_,
+                                   "INSERT INTO positions(service, client_id, tag, last_seq) VALUES(?, ?, ?, ?) "
+                                   "ON CONFLICT(service, client_id, tag) DO UPDATE SET "
+                                   "last_seq = MAX(last_seq, excluded.last_seq)");
+        for (const Taken& one : taken) {
+            if (one.messageId.isEmpty()) {
+                position.reset();
+                bindDeliveryKey(position, 1, one.key);
+                position.bind(4, static_cast<int64_t>(one.sequence));
+                position.exec();
+                continue;
+            }
+            if (rememberFaultFor(one.key, one.messageId)) throw std::runtime_error("disk I/O error (injected)");
+            SQLite::Statement& st = *remember_;
+            st.reset();
+            bindDeliveryKey(st, 1, one.key);
+            st.bind(4, one.messageId.toStdString());
+            st.bind(5, static_cast<int64_t>(one.sequence));
+            st.bind(6, static_cast<int64_t>(now));
+            st.exec();
+            st.reset();
+        }
+        tx.commit();
+        writesSinceCheckpoint_ += int(taken.size());
+        return {};
+    } catch (const std::exception& e) {
+        // No message content here: only why.
+        spdlog::warn("realtime: the device's delivery log could not record {} taken messages and positions: {}",
+                     taken.size(), e.what());
+        if (remember_) remember_->tryReset();
+        return deliveryLogError(e);
+    }
+}
+
 void DeliveryLog::setSequence(const Key& key, const QString& messageId, qint64 sequence) {
     std::lock_guard lock(mutex_);
     try {

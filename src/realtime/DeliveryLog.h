@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "realtime/Error.h"
 
@@ -17,12 +19,13 @@ class Statement;
 
 namespace realtime {
 
-// What one device has handed to its app, per service, client id and kind of
-// session: the position up to which every message was handed, and the ids of
-// the messages handed (or sent from here) above it. A message is remembered
-// before it is handed and the position moves only after its batch was handed,
-// so after a crash the service delivers again what may be missing and the
-// remembered ids keep the app from getting any message twice.
+// What one device's app has taken, per service, client id and kind of
+// session: the position up to which every message was taken, and the ids of
+// the messages taken (or sent from here) above it. A message is remembered
+// only once the app has taken it (see Client::acknowledgeHanded) and the
+// position moves only past a batch taken whole, so after a crash the service
+// delivers again whatever the app had not taken, and the remembered ids keep
+// the app from getting a message it took twice.
 //
 // Kept in `<device folder>/Library/realtime/delivered.db` (owner-only); without
 // a device folder the process is the device and the log lives in its memory.
@@ -47,13 +50,23 @@ public:
     qint64 position(const Key& key, Error* error = nullptr);
     // Never moves back.
     Error savePosition(const Key& key, qint64 sequence);
-    // What remembering a message came to. Only a recorded message may be
-    // handed: an already recorded one was handed before, and one that could
-    // not be recorded must be read again later (the position must not pass it).
+    // What remembering a message came to.
     enum class Remembered { Recorded, AlreadyRecorded, Failed };
     Remembered remember(const Key& key, const QString& messageId, qint64 sequence);
-    // Makes remember() fail for the messages `fails` picks, as a full disk
-    // would (null: none); for tests, process-wide.
+    // Whether the message is remembered (taken before, or sent from here);
+    // none when the log cannot be read.
+    std::optional<bool> remembers(const Key& key, const QString& messageId);
+    // What the app has taken, in order: messages (with their id) and the
+    // positions their batches reach (without one). Written in one
+    // transaction: a crash keeps all of it or none.
+    struct Taken {
+        Key key;
+        QString messageId;
+        qint64 sequence = 0;
+    };
+    Error recordTaken(const std::vector<Taken>& taken);
+    // Makes remember(), remembers() and recordTaken() fail for the messages
+    // `fails` picks, as a full disk would (null: none); for tests, process-wide.
     using RememberFault = std::function<bool(const Key& key, const QString& messageId)>;
     static void setRememberFault(RememberFault fails);
     // The sequence a remembered id turned out to have (own messages are remembered before they are stored).
@@ -83,6 +96,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<SQLite::Database> db_;
     std::unique_ptr<SQLite::Statement> remember_;
+    std::unique_ptr<SQLite::Statement> remembers_;
     // Empty for a log in memory (nothing to checkpoint).
     QString path_;
     std::atomic_int writesSinceCheckpoint_ = 0;

@@ -15,6 +15,7 @@
 #include "ui/Image.h"
 #include "ui/InstanceChannel.h"
 #include "ui/QtTranslations.h"
+#include "ui/TerminationSignals.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -137,6 +138,8 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
         channelName = InstanceChannel::serverNameFor(instanceFolder);
         if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }
+    // Caught from here on: a request to end during the launch waits for the loop.
+    TerminationSignals::install();
     std::unique_ptr<ApplicationDelegate> delegate = makeDelegate ? makeDelegate() : nullptr;
     // The font database is filled on a thread of its own while the launch
     // opens its services: the first text laid out would otherwise wait for the
@@ -173,6 +176,12 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     FirstFrame::awaitLaunchFrame();
     if (!app.finishLaunching()) return 1;
     app.openURLsFromArguments(arguments);
+    // Asked to end (by the session, a service manager, Ctrl+C): the app quits
+    // as it does when its window is closed, saving and stopping on the way.
+    TerminationSignals termination([](int) {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     return QApplication::exec();
 }
 

@@ -466,6 +466,55 @@ TEST_F(DeliveryTest, AMessageTheLogCouldNotRecordArrivesLaterInOrderOnce) {
     }
 }
 
+// An app that acknowledges what it takes: what it was handed and did not
+// acknowledge comes again to the next session on the device, what it
+// acknowledged does not, and an acknowledgement the device's log could not
+// record is recorded with the next one.
+TEST_F(DeliveryTest, OnlyWhatTheAppAcknowledgedCountsAsTaken) {
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const QString device = newDeviceDir();
+    ClientConfiguration acknowledging = configuration(QString::fromUtf8(kDefaultClientTag), device);
+    acknowledging.appAcknowledgesDeliveries = true;
+    struct FaultReset {
+        ~FaultReset() { DeliveryLog::setRememberFault(nullptr); }
+    } faultReset;
+
+    Client* first = newClient(acknowledging);
+    ASSERT_EQ(openSync(first, "bob").code, kErrorNone);
+    QStringList ids;
+    for (const char* text : {"m0", "m1", "m2"}) ids << send(c, Message::textMessage(text)).first.messageId();
+    ASSERT_TRUE(waitUntil([&] { return inbox(first).typed.size() == 3; }));
+    EXPECT_EQ(first->handedMark(), 3u);
+    EXPECT_TRUE(first->acknowledgeHanded(1));
+    EXPECT_TRUE(first->isTaken(ids[0]));
+    EXPECT_FALSE(first->isTaken(ids[1]));
+    ASSERT_EQ(closeSync(first).code, kErrorNone);
+    send(c, Message::textMessage("m3"));
+
+    Client* second = newClient(acknowledging);
+    ASSERT_EQ(openSync(second, "bob").code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(second).typed.size() == 3; }));
+    EXPECT_EQ(inbox(second).texts(), (QStringList{"m1", "m2", "m3"}));
+    // Handed once per session, acknowledged or not.
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(inbox(second).typed.size(), 3);
+    DeliveryLog::setRememberFault([id = ids[1]](const DeliveryLog::Key&, const QString& messageId) { return messageId == id; });
+    EXPECT_FALSE(second->acknowledgeHanded(second->handedMark()));
+    EXPECT_FALSE(second->isTaken(ids[2]));
+    DeliveryLog::setRememberFault(nullptr);
+    EXPECT_TRUE(second->acknowledgeHanded(second->handedMark()));
+    EXPECT_TRUE(second->isTaken(ids[1]));
+    ASSERT_EQ(closeSync(second).code, kErrorNone);
+
+    // An app that keeps nothing takes what its receivers were handed.
+    Client* third = openClient("bob", QString::fromUtf8(kDefaultClientTag), false, device);
+    send(c, Message::textMessage("m4"));
+    ASSERT_TRUE(waitUntil([&] { return !inbox(third).typed.isEmpty(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(inbox(third).texts(), QStringList{"m4"});
+}
+
 // The clients of one device (the chat's and the consultations') open the
 // device's log at the same moment on a first start: each gets it, and all
 // of them share what one remembers.
@@ -509,36 +558,35 @@ TEST_F(DeliveryTest, ForcedOpenClosesTheChatSessionOfAnotherProcessWith4111) {
 
 namespace {
 
-// A reader process is killed with SIGKILL again and again while another
-// process sends; then a last reader runs to the end. Counting what the
-// readers printed: nothing is missing and nothing came twice. The only
-// message a reader may not print is one it remembered in the instant it was
-// killed, before its handler ran: at most one per kill, and never lost for
-// good from the service (it is in the history).
-TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
+// A reader process that keeps what it takes (a journal) is killed with
+// SIGKILL again and again while another process sends; then a last reader
+// runs to the end. Every message is in the journal exactly once: one handed
+// to a reader that died before keeping it comes again, and one kept by a
+// reader that died before acknowledging it comes again but is not kept twice.
+TEST_F(DeliveryTest, AReaderKilledDuringSendsKeepsEveryMessageOnce) {
     constexpr int kMessages = 400;
     constexpr int kMinimumKills = 25;
     Client* alice = openClient("alice");
     ConversationPtr c = create(alice, "", {"bob"}, {}, true);
     const QString device = newDeviceDir();
-    DeliveryLog::Key key{QString(), "bob", kDefaultClientTag};
-    {
-        Error error;
-        auto store = Store::open(dataDir(), &error);
-        ASSERT_TRUE(store);
-        ASSERT_FALSE(store->serviceId(&key.serviceId).isError());
-    }
-    // The reader's app spends a while on each message, so a batch takes long
-    // enough for kills to land in the middle of one.
+    const QString journal = QDir(rootDir()).filePath("journal");
+    // The reader's app spends a while on each message before and after keeping
+    // it, so kills land in both windows.
     const QStringList readerArgs{"listen", dataDir(), "bob", kDefaultClientTag, "1000000", "60000",
-                                 "device=" + device, "work=2"};
+                                 "device=" + device, "work=2", "journal=" + journal};
+    const auto journaled = [&] {
+        QFile file(journal);
+        QStringList ids;
+        if (!file.open(QIODevice::ReadOnly)) return ids;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty()) ids << QString::fromUtf8(line.split(' ').first());
+        return ids;
+    };
 
     Peer sender({"send", dataDir(), "alice", c->conversationId(), QString::number(kMessages), "pause=5"});
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> lifetime(5, 80);
     std::uniform_int_distribution<int> afterOpen(0, 40);
-    QStringList printed;
-    QList<QStringList> rememberedAtKill;
     int kills = 0;
     int killsWithMessagesInLife = 0;
     while (kills < kMinimumKills || sender.running()) {
@@ -553,62 +601,39 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsGetsEveryMessageOnce) {
         QStringList lines = reader.lines();
         lines.removeAll("opened");
         killsWithMessagesInLife += lines.isEmpty() ? 0 : 1;
-        printed += lines;
-        std::shared_ptr<DeliveryLog> log = DeliveryLog::open(device, nullptr);
-        rememberedAtKill.append(log ? log->rememberedIds(key) : QStringList());
         ASSERT_LT(kills, 500) << "the sender never finished";
     }
     ASSERT_EQ(sender.exitCode(), 0) << sender.lines().join('\n').toStdString();
 
-    QHash<QString, QString> textOf;  // message id -> text
+    QSet<QString> expected;
     {
         std::optional<QList<Message>> all;
         c->queryMessagesWithLimit(1000, [&](QList<Message> m, const Error&) { all = m; });
         ASSERT_TRUE(waitUntil([&] { return all.has_value(); }));
         ASSERT_EQ(all->size(), kMessages);
-        for (const Message& m : *all) textOf.insert(m.messageId(), QStringLiteral("recv alice %1").arg(m.text()));
+        for (const Message& m : *all) expected.insert(m.messageId());
     }
-    // Remembered but not printed by the time of its kill: handed to a dying app.
-    QSet<QString> inFlight;
-    QStringList printedSoFar;
-    for (int i = 0; i < rememberedAtKill.size(); ++i) {
-        int fresh = 0;
-        for (const QString& id : rememberedAtKill[i]) {
-            const QString line = textOf.value(id);
-            if (!printed.contains(line) && !inFlight.contains(line)) {
-                inFlight.insert(line);
-                ++fresh;
-            }
-        }
-        EXPECT_LE(fresh, 1) << "kill " << i;
-    }
-
     // The last reader takes whatever is left.
-    QSet<QString> expected;
-    for (const QString& line : textOf) expected.insert(line);
     Peer last(readerArgs);
     ASSERT_TRUE(waitUntil(
         [&] {
-            QSet<QString> seen(printed.begin(), printed.end());
-            for (const QString& line : last.lines()) seen.insert(line);
-            return (seen + inFlight).contains(expected);
+            const QStringList ids = journaled();
+            return QSet<QString>(ids.begin(), ids.end()).contains(expected);
         },
         60000));
     QTest::qWait(300);  // room for a message that would come twice
     last.killHard();
-    QStringList lastLines = last.lines();
-    lastLines.removeAll("opened");
-    printed += lastLines;
 
-    const QSet<QString> printedOnce(printed.begin(), printed.end());
-    const int doubled = int(printed.size() - printedOnce.size());
-    const int lost = int((expected - printedOnce - inFlight).size());
+    const QStringList kept = journaled();
+    const QSet<QString> keptOnce(kept.begin(), kept.end());
+    const int doubled = int(kept.size() - keptOnce.size());
+    const int lost = int((expected - keptOnce).size());
     std::cout << "kill loop: " << kills << " kills (" << killsWithMessagesInLife
-              << " after printing messages), " << kMessages << " messages, " << lost << " lost, "
-              << doubled << " doubled, " << inFlight.size() << " remembered by a reader as it was killed\n";
+              << " after being handed messages), " << kMessages << " messages, " << lost << " lost, " << doubled
+              << " doubled\n";
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(doubled, 0);
-    EXPECT_TRUE((printedOnce - expected).isEmpty());
+    EXPECT_TRUE((keptOnce - expected).isEmpty());
 }
 
 }  // namespace

@@ -114,7 +114,11 @@ protected:
 
     Client* newClient(const QString& tag = QString::fromUtf8(kDefaultClientTag),
                       const QString& device = QString()) {
-        clients_.push_back(std::make_unique<Client>(configuration(tag, device)));
+        return newClient(configuration(tag, device));
+    }
+
+    Client* newClient(const ClientConfiguration& configuration) {
+        clients_.push_back(std::make_unique<Client>(configuration));
         inboxes_.push_back(std::make_unique<Inbox>());
         inboxes_.back()->attach(clients_.back().get());
         return clients_.back().get();

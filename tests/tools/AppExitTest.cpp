@@ -1,13 +1,17 @@
 // The app quits cleanly while the requests of its start are still queued:
 // the signed-in doctor's start sends its record refresh and opens chat, and
 // the probe ends the event loop at the first painted frame, before they finish.
+// Asked to end by a signal, it quits as it does when its window is closed.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "backend/Client.h"
 #include "records/RecordAccessRules.h"
@@ -15,6 +19,7 @@
 #include "shell/VARQAPPContext.h"
 #include "support/DemoService.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -87,6 +92,46 @@ TEST_F(AppExit, QuitsWhileStartRequestsAreQueued) {
         // Timers and threads are stopped by their own thread while the application exists.
         EXPECT_FALSE(err.contains("Timers cannot be stopped from another thread")) << err.toStdString();
         EXPECT_FALSE(err.contains("QThread: Destroyed while thread")) << err.toStdString();
+    }
+}
+
+// SIGTERM and SIGINT end the app the way closing its window does: it exits
+// with 0, having done what quitting does, such as stopping its realtime
+// clients (their sessions are closed in the service, not left open by a
+// process that is gone).
+TEST_F(AppExit, TermAndInterruptQuitAsClosingTheWindowDoes) {
+    ASSERT_TRUE(seedAndSignIn());
+    const auto openSessionsOf = [&](qint64 pid) {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(5000);
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM rt_sessions WHERE pid = ? AND state = 'open'");
+        count.bind(1, static_cast<int64_t>(pid));
+        return count.executeStep() ? count.getColumn(0).getInt() : -1;
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const int which : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(which);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(binary("app/mirvale"), {"--data", dataDir(), "--device", deviceDir()});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        const qint64 pid = app.processId();
+        // Signed in to chat: a session of this process is open.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return app.state() == QProcess::NotRunning || openSessionsOf(pid) > 0; }, 60000));
+        ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
+        ASSERT_EQ(::kill(pid_t(pid), which), 0);
+        const bool finished = app.waitForFinished(60000);
+        if (!finished) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        ASSERT_TRUE(finished) << "the app did not exit";
+        const std::string err = app.readAllStandardError().toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(app.exitCode(), 0) << err;
+        EXPECT_EQ(openSessionsOf(pid), 0);
     }
 }
 

@@ -3,16 +3,22 @@
 //   realtime_peer send DATA CLIENT_ID CONVERSATION_ID COUNT [pause=MS]
 //       opens CLIENT_ID and posts the texts "m0".."m<COUNT-1>" one after the
 //       other, waiting MS milliseconds between two
-//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force] [device=DIR] [work=MS]
+//   realtime_peer listen DATA CLIENT_ID TAG COUNT TIMEOUT_MS [force] [device=DIR] [work=MS] [journal=FILE]
 //       opens CLIENT_ID with the tag, prints "opened", then "recv <sender> <text>"
 //       per typed message, after which it works on the message for MS
 //       milliseconds as an app would; ends after COUNT messages, on
 //       "offline <code>", or when the time is up
 // Without device=DIR a peer has no device folder: the process is the device.
+// With journal=FILE the peer is an app that keeps what it takes: it works on a
+// message for MS milliseconds, appends "<id> <sender> <text>" to FILE unless
+// FILE has that id already, works MS milliseconds more and then acknowledges
+// the message to its client.
 //
 // This file is built as its own program (see tests/CMakeLists.txt); its
 // extension keeps it out of the test program's sources.
 #include <QCoreApplication>
+#include <QFile>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -42,16 +48,28 @@ int main(int argc, char** argv) {
     }
     const QString mode = args[0];
     QString deviceDir;
+    QString journalPath;
     int pauseMs = 0;
     unsigned long workMs = 0;
     for (const QString& option : args.mid(5)) {
         if (option.startsWith("device=")) deviceDir = option.mid(7);
         if (option.startsWith("pause=")) pauseMs = option.mid(6).toInt();
         if (option.startsWith("work=")) workMs = option.mid(5).toULong();
+        if (option.startsWith("journal=")) journalPath = option.mid(8);
     }
     ClientConfiguration configuration;
     configuration.dataDir = args[1];
     configuration.deviceDir = deviceDir;
+    configuration.appAcknowledgesDeliveries = !journalPath.isEmpty();
+    // What the app took in earlier lives: a message handed again is not taken twice.
+    QSet<QString> journaled;
+    QFile journal(journalPath);
+    if (!journalPath.isEmpty()) {
+        if (!journal.open(QIODevice::ReadWrite | QIODevice::Append)) return 2;
+        journal.seek(0);
+        for (const QByteArray& line : journal.readAll().split('\n'))
+            if (!line.isEmpty()) journaled.insert(QString::fromUtf8(line.split(' ').first()));
+    }
     configuration.identityCheck = ClientConfiguration::acceptAnyClientId();
     if (mode == "listen") configuration.tag = args[3];
     auto client = std::make_unique<Client>(configuration);
@@ -102,6 +120,18 @@ int main(int argc, char** argv) {
                          [&](ConversationPtr, Message message) {
                              say(QStringLiteral("recv %1 %2").arg(message.clientId(), message.text()));
                              if (workMs > 0) QThread::msleep(workMs);
+                             if (journal.isOpen()) {
+                                 if (!journaled.contains(message.messageId())) {
+                                     journaled.insert(message.messageId());
+                                     // Written through to the system: it outlives a kill of this process.
+                                     journal.write(QStringLiteral("%1 %2 %3\n")
+                                                       .arg(message.messageId(), message.clientId(), message.text())
+                                                       .toUtf8());
+                                     journal.flush();
+                                 }
+                                 if (workMs > 0) QThread::msleep(workMs);
+                                 client->acknowledgeHanded(client->handedMark());
+                             }
                              if (++received == count) app.exit(0);
                          });
         QObject::connect(client.get(), &Client::didOffline, [&](Error error) {
