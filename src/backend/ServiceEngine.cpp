@@ -217,6 +217,9 @@ Error ServiceEngine::actorForSession(const QString& sessionToken, Actor* actor) 
 }
 
 Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results) {
+    if (actor.kind != Actor::Kind::Service)
+        for (const SaveOp& op : ops)
+            if (Error e = d->files.checkFileValues(op.set)) return e;
     return d->records.save(actor, ops, results);
 }
 
@@ -236,6 +239,7 @@ Error ServiceEngine::find(const Actor& actor, const StoredQuery& query, QueryRes
 Error ServiceEngine::signUp(const QString& username, const QString& password,
                             const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                             SessionResult* result, const QString& deviceKey) {
+    if (Error e = d->files.checkFileValues(otherFields)) return e;
     return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result, deviceKey);
 }
 
