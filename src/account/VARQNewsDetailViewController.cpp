@@ -1,6 +1,6 @@
 #include "account/VARQNewsDetailViewController.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "account/AccountTexts.h"
@@ -51,13 +51,14 @@ bool VARQNewsDetailViewController::canOpenAddress(const QString& address, const 
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) return !url.host().isEmpty();
     // The service's pages come from a folder when the stand-in serves them;
-    // the cleaned path must stay inside it ("..", however written, cannot
-    // lead out).
+    // the page's real path must stay inside the folder's real path: neither
+    // "..", however written, nor a link inside the folder may lead out.
     const QUrl host(webHost);
     if (!url.isLocalFile() || !host.isLocalFile() || !url.host().isEmpty()) return false;
-    const QString folder = QDir::cleanPath(host.toLocalFile());
-    const QString path = QDir::cleanPath(url.toLocalFile());
-    return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
+    const QString folder = QFileInfo(host.toLocalFile()).canonicalFilePath();
+    const QString path = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    return !folder.isEmpty() && !path.isEmpty() && QFileInfo(path).isFile() &&
+           path.startsWith(folder + QLatin1Char('/'));
 }
 
 void VARQNewsDetailViewController::webViewDidStartLoad(ui::WebView&) {

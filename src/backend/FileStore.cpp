@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
 
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
@@ -53,6 +56,29 @@ Error FileStore::saveFile(const QByteArray& data, const QString& name, StoredFil
     *file = StoredFile{id, name, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(),
                        mime.name()};
     return {};
+}
+
+bool FileStore::isStoreAddress(const QString& url) const {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty()) return false;
+    const QString folder = QFileInfo(QDir(folder_).filePath("files")).canonicalFilePath();
+    const QFileInfo file(QFileInfo(address.toLocalFile()).canonicalFilePath());
+    return !folder.isEmpty() && file.isFile() && file.filePath().startsWith(folder + QLatin1Char('/'));
+}
+
+bool FileStore::fileValuesValid(const QJsonValue& value) const {
+    if (value.isArray()) {
+        const QJsonArray items = value.toArray();
+        return std::all_of(items.begin(), items.end(), [this](const QJsonValue& v) { return fileValuesValid(v); });
+    }
+    if (!value.isObject()) return true;
+    const QJsonObject object = value.toObject();
+    if (object.value("__type").toString() == "File") return isStoreAddress(object.value("url").toString());
+    return std::all_of(object.begin(), object.end(), [this](const QJsonValue& v) { return fileValuesValid(v); });
+}
+
+Error FileStore::checkFileValues(const QJsonObject& fields) const {
+    return fileValuesValid(fields) ? Error() : Error::make(Error::InvalidValue);
 }
 
 }  // namespace backend

@@ -218,6 +218,9 @@ Error ServiceEngine::actorForSession(const QString& sessionToken, Actor* actor) 
 }
 
 Error ServiceEngine::save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results) {
+    if (actor.kind != Actor::Kind::Service)
+        for (const SaveOp& op : ops)
+            if (Error e = d->files.checkFileValues(op.set)) return e;
     return d->records.save(actor, ops, results);
 }
 
@@ -239,6 +242,7 @@ Error ServiceEngine::signUp(const QString& username, const QString& password,
                             SessionResult* result, const QString& deviceKey) {
     if (const auto table = d->records.table(); table && table->reservedUserNames.contains(username))
         return Error::make(Error::UsernameTaken);
+    if (Error e = d->files.checkFileValues(otherFields)) return e;
     return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result, deviceKey);
 }
 

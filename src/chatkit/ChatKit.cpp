@@ -128,6 +128,10 @@ void ChatKit::setRealtimeConfiguration(const realtime::ClientConfiguration& conf
 
 void ChatKit::setDeviceFolder(const QString& folder) { deviceFolder_ = folder; }
 
+QString ChatKit::outboxFolder(const QString& deviceFolder) {
+    return QDir(deviceFolder).filePath(QStringLiteral("chatkit/outbox"));
+}
+
 bool ChatKit::isOpened() const { return client_ && client_->status() == realtime::ClientStatus::Opened; }
 
 ConversationService& ChatKit::conversationService() { return *service_; }

@@ -56,6 +56,9 @@ public:
     // The app's device folder: the recent-conversation lists are kept there.
     void setDeviceFolder(const QString& folder);
     QString deviceFolder() const { return deviceFolder_; }
+    // Where a picture being sent is kept, and shown from, until the service
+    // has stored it: the image loader has to be let read there.
+    static QString outboxFolder(const QString& deviceFolder);
 
     // Opens the chat session; with force, the other chat sessions of the id are closed (4111).
     void openWithClientId(const QString& clientId, bool force, realtime::BooleanCallback callback);

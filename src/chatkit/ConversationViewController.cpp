@@ -438,7 +438,7 @@ void ConversationViewController::sendImage(const QImage& image) {
     if (image.isNull()) return;
     QString folder = kit().deviceFolder();
     if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    QDir dir(QDir(folder).filePath(QStringLiteral("chatkit/outbox")));
+    QDir dir(ChatKit::outboxFolder(folder));
     dir.mkpath(QStringLiteral("."));
     const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(QDateTime::currentMSecsSinceEpoch()).arg(nextLocal_));
     if (!image.save(path, "PNG")) {

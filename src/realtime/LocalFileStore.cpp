@@ -44,4 +44,12 @@ StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& loc
     return result;
 }
 
+bool LocalFileStore::isStoreAddress(const QString& dataDir, const QString& url) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || !address.isLocalFile() || !address.host().isEmpty()) return false;
+    const QString folder = QFileInfo(QDir(dataDir).filePath(QStringLiteral("files"))).canonicalFilePath();
+    const QFileInfo file(QFileInfo(address.toLocalFile()).canonicalFilePath());
+    return !folder.isEmpty() && file.isFile() && file.filePath().startsWith(folder + QLatin1Char('/'));
+}
+
 }  // namespace realtime

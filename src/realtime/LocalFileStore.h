@@ -21,6 +21,9 @@ class LocalFileStore {
 public:
     // Copies an image into the store; fails for a file that is not a readable image.
     static StoredFile storeImage(const QString& dataDir, const QString& localPath);
+    // Whether `url` names a file of the store: a file:// address whose real
+    // path (links resolved) is a file inside `<dataDir>/files/`.
+    static bool isStoreAddress(const QString& dataDir, const QString& url);
 
 private:
     static constexpr QFileDevice::Permissions kPrivateFolder{QFileDevice::ReadOwner | QFileDevice::WriteOwner |

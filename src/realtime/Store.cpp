@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "realtime/LocalFileStore.h"
+
 namespace realtime {
 
 namespace {
@@ -732,6 +734,10 @@ Error Store::markAsRead(const QString& conversationId, const QString& clientId) 
 
 Error Store::sendMessage(const QString& conversationId, const QString& sender, qint64 sessionId,
                          Message* message) {
+    // Every reader's device opens the picture: it can only be one the service keeps.
+    if (message->mediaType() == kMediaTypeImage && !message->fileUrl().isEmpty() &&
+        !LocalFileStore::isStoreAddress(dataDir_, message->fileUrl()))
+        return Error::make(kErrorInvalidArgument, QStringLiteral("an image message names a file of the service"));
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto member = prepare(*db_,

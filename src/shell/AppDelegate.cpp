@@ -7,6 +7,7 @@
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
 #include "chat/ChatTexts.h"
+#include "chatkit/ChatKit.h"
 #include "records/ApprovalRouting.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
@@ -105,6 +106,10 @@ void AppDelegate::setUpServices() {
 
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);
     ui::ImageLoader::setSharedDiskCacheFolder(QDir(settings.deviceDir).filePath("Library/Caches/images"));
+    // Pictures on file come from the service's file store, and the app's own
+    // from where a sent one waits; any other file:// address shows nothing.
+    ui::ImageLoader::shared().setLocalFolders(
+        {QDir(settings.dataDir).filePath("files"), chatkit::ChatKit::outboxFolder(settings.deviceDir)});
     ui::KeyValueCache::setSharedFolder(QDir(settings.deviceDir).filePath("Library/Caches/keyvalue"));
 }
 

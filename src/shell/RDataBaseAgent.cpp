@@ -1,6 +1,7 @@
 #include "shell/RDataBaseAgent.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,9 +30,14 @@ RDataBaseAgent& RDataBaseAgent::shareInstance() {
 
 SQLite::Database* RDataBaseAgent::createDB() {
     if (database_) return database_.get();
+    // The doctor's own record is its user's alone (SQLite gives its journal
+    // the file's mode); a folder or file left open by an older version is closed too.
     QDir().mkpath(documentsDir_);
+    QFile::setPermissions(documentsDir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = getFilePath(QString::fromUtf8(kFileName))
                              .value_or(documentsDir_ + "/" + QString::fromUtf8(kFileName));
+    if (QFile file(path); !file.exists()) file.open(QIODevice::WriteOnly);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
         auto db = std::make_unique<SQLite::Database>(
             path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -134,7 +135,10 @@ int applicationMain(int argc, char** argv, const DelegateFactory& makeDelegate,
     QString channelName;
     if (!instanceFolder.isEmpty()) {
         // The folder exists from here on, so every launch names it the same way.
+        // It is the app's own, as a sandbox is: only its user enters it.
         QDir().mkpath(instanceFolder);
+        QFile::setPermissions(instanceFolder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         channelName = InstanceChannel::serverNameFor(instanceFolder);
         if (InstanceChannel::forward(channelName, Application::linksIn(arguments))) return 0;
     }

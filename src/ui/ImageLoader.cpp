@@ -5,10 +5,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/LazyModule.h"
@@ -18,16 +20,50 @@ namespace ui {
 namespace {
 QString g_sharedFolder;
 constexpr qsizetype kMemoryLimitBytes = 64 * 1024 * 1024;
+}  // namespace
 
-QImage decode(const QByteArray& data) {
+QImage ImageLoader::decode(const QByteArray& data, QString* error) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    return reader.read();
+    // A few bytes may declare a picture of any size: it is measured before
+    // it is decoded, and the decoder gets no more memory than the bound's.
+    reader.setAllocationLimit(int(kMaxImagePixels * 4 / (1024 * 1024)));
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {
+        *error = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
+        return {};
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) *error = reader.errorString();
+    return image;
 }
-}  // namespace
+
+QString ImageLoader::readBounded(const QString& path, QByteArray* data) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
+    // One byte past the bound tells a file that is too large, whatever its size claims.
+    *data = file.read(kMaxImageBytes + 1);
+    if (data->size() > kMaxImageBytes) {
+        data->clear();
+        return QStringLiteral("larger than %1 bytes").arg(kMaxImageBytes);
+    }
+    return {};
+}
+
+QString ImageLoader::readLocalFile(const QString& path, const QStringList& folders, QByteArray* data) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile()) return QStringLiteral("no such file");
+    const bool inside = std::any_of(folders.begin(), folders.end(), [&real](const QString& folder) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        return !root.isEmpty() && real.startsWith(root + QLatin1Char('/'));
+    });
+    if (!inside) return QStringLiteral("outside the folders images are read from");
+    if (QFileInfo(real).size() > kMaxImageBytes) return QStringLiteral("larger than %1 bytes").arg(kMaxImageBytes);
+    return readBounded(real, data);
+}
 
 ImageLoader::ImageLoader(const QString& diskCacheFolder, QObject* parent)
     : QObject(parent), diskFolder_(diskCacheFolder) {
@@ -68,6 +104,8 @@ void ImageLoader::setSharedDiskCacheFolder(const QString& folder) {
 }
 
 void ImageLoader::setDiskCacheFolder(const QString& folder) { diskFolder_ = folder; }
+
+void ImageLoader::setLocalFolders(const QStringList& folders) { localFolders_ = folders; }
 
 QString ImageLoader::diskPath(const QUrl& url) const {
     if (diskFolder_.isEmpty()) return {};
@@ -114,24 +152,26 @@ void ImageLoader::loadImage(const QUrl& url, Completion completion) {
         return;
     }
     const QString cached = diskPath(url);
-    pool_.start([this, url, cached] {
-        if (!cached.isEmpty()) {
-            QFile file(cached);
-            if (file.open(QIODevice::ReadOnly)) {
-                QByteArray data = file.readAll();
+    pool_.start([this, url, cached, folders = localFolders_] {
+        if (!cached.isEmpty() && QFileInfo::exists(cached)) {
+            QByteArray data;
+            const QString error = readBounded(cached, &data);
+            if (error.isEmpty()) {
                 QMetaObject::invokeMethod(this, [this, url] { ++counters_.diskHits; }, Qt::QueuedConnection);
                 decodeAndFinish(url, std::move(data), QString(), {});
                 return;
             }
         }
         if (url.isLocalFile() || url.scheme() == "qrc") {
-            QFile file(url.isLocalFile() ? url.toLocalFile() : ":" + url.path());
-            if (!file.open(QIODevice::ReadOnly)) {
-                decodeAndFinish(url, {}, QString(), QStringLiteral("cannot read %1").arg(url.toString()));
+            QByteArray data;
+            const QString error = url.isLocalFile() ? readLocalFile(url.toLocalFile(), folders, &data)
+                                                    : readBounded(":" + url.path(), &data);
+            if (!error.isEmpty()) {
+                decodeAndFinish(url, {}, QString(), QStringLiteral("cannot read %1: %2").arg(url.toString(), error));
                 return;
             }
             QMetaObject::invokeMethod(this, [this] { ++counters_.fetches; }, Qt::QueuedConnection);
-            decodeAndFinish(url, file.readAll(), QString(), {});
+            decodeAndFinish(url, std::move(data), QString(), {});
             return;
         }
         QMetaObject::invokeMethod(this, [this, url] { fetch(url); }, Qt::QueuedConnection);
@@ -151,7 +191,8 @@ void ImageLoader::fetch(const QUrl& url) {
         finish(url, {}, QStringLiteral("cannot download %1: no network module").arg(url.toString()));
         return;
     }
-    QMetaObject::invokeMethod(network_, "get", Q_ARG(QUrl, url));
+    QMetaObject::invokeMethod(network_, "get", Q_ARG(QUrl, url), Q_ARG(qint64, kMaxImageBytes),
+                              Q_ARG(int, transferTimeoutMs_));
 }
 
 void ImageLoader::fetched(const QUrl& url, const QByteArray& data, const QString& error) {
@@ -166,8 +207,9 @@ void ImageLoader::fetched(const QUrl& url, const QByteArray& data, const QString
 void ImageLoader::decodeAndFinish(const QUrl& url, QByteArray data, const QString& cachePath, QString error) {
     QImage image;
     if (error.isEmpty()) {
-        image = decode(data);
-        if (image.isNull()) error = QStringLiteral("not an image: %1").arg(url.toString());
+        QString why;
+        image = decode(data, &why);
+        if (image.isNull()) error = QStringLiteral("not an image: %1 (%2)").arg(url.toString(), why);
     }
     if (!image.isNull() && !cachePath.isEmpty()) {
         QDir().mkpath(QFileInfo(cachePath).absolutePath());

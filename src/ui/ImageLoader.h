@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -18,10 +19,20 @@ namespace ui {
 // thread; every completion runs on the GUI thread, exactly once, and always
 // after loadImage has returned. Concurrent requests for one address share
 // one load.
+//
+// Addresses come from other people's records and messages, so what a load
+// may cost is bounded: a file:// address is read only when its real path
+// lies inside one of the local folders given (none by default), no file or
+// download past kMaxImageBytes is read, a download that stalls for the
+// transfer time-out fails, and no image past kMaxImagePixels is decoded.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
     using Completion = std::function<void(const QImage& image, const QString& error)>;
+
+    static constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kMaxImagePixels = 8192 * 8192;
+    static constexpr int kDefaultTransferTimeoutMs = 30000;
 
     // diskCacheFolder empty: memory cache only.
     explicit ImageLoader(const QString& diskCacheFolder = QString(), QObject* parent = nullptr);
@@ -39,6 +50,12 @@ public:
     bool isOnDisk(const QUrl& url) const;
     QString diskCacheFolder() const { return diskFolder_; }
     void setDiskCacheFolder(const QString& folder);
+    // The folders whose files (their real paths, links resolved) file://
+    // addresses may name.
+    void setLocalFolders(const QStringList& folders);
+    QStringList localFolders() const { return localFolders_; }
+    // How long a download may go without receiving anything.
+    void setTransferTimeout(int milliseconds) { transferTimeoutMs_ = milliseconds; }
 
     void clearMemory();
     void clearDisk();
@@ -57,6 +74,10 @@ private Q_SLOTS:
 private:
     using CreateFetcherFn = QObject* (*)(QObject*);
     static void stopSharedWork();
+    // Run on a worker. Empty error: `data` holds the whole file.
+    static QString readLocalFile(const QString& path, const QStringList& folders, QByteArray* data);
+    static QString readBounded(const QString& path, QByteArray* data);
+    static QImage decode(const QByteArray& data, QString* error);
     QString diskPath(const QUrl& url) const;
     void fetch(const QUrl& url);
     // cachePath: where to keep the bytes (empty: nowhere), decided on the GUI thread.
@@ -64,6 +85,8 @@ private:
     void finish(const QUrl& url, const QImage& image, const QString& error);
 
     QString diskFolder_;
+    QStringList localFolders_;
+    int transferTimeoutMs_ = kDefaultTransferTimeoutMs;
     QCache<QString, QImage> memory_;
     QHash<QString, std::vector<Completion>> pending_;
     QThreadPool pool_;

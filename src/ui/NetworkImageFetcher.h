@@ -16,7 +16,9 @@ class NetworkImageFetcher : public QObject {
 public:
     explicit NetworkImageFetcher(QObject* parent = nullptr);
 
-    Q_INVOKABLE void get(const QUrl& url);
+    // Fails a body past maxBytes (as soon as it shows, without reading on) and
+    // a transfer that receives nothing for timeoutMs.
+    Q_INVOKABLE void get(const QUrl& url, qint64 maxBytes, int timeoutMs);
 
 Q_SIGNALS:
     // error empty: data is the body.

@@ -1,6 +1,7 @@
 #include "ui/Preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -13,9 +14,15 @@ std::unique_ptr<Preferences>& standardSlot() {
 }  // namespace
 
 Preferences::Preferences(const QString& folder) : folder_(folder) {
+    // The app's own values are its user's alone, in a folder only its user
+    // enters; one left readable by an older version is closed too. Settings
+    // keep the mode of the file they rewrite, so the file is made first.
     QDir().mkpath(folder);
-    settings_ = std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("preferences.ini")),
-                                            QSettings::IniFormat);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = QDir(folder).filePath(QStringLiteral("preferences.ini"));
+    if (QFile file(path); !file.exists()) file.open(QIODevice::WriteOnly);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 Preferences::~Preferences() = default;

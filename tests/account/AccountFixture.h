@@ -24,6 +24,7 @@
 #include "support/RecordingChat.h"
 #include "support/Wait.h"
 #include "ui/Application.h"
+#include "ui/ImageLoader.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
@@ -53,6 +54,8 @@ struct SharedService {
         mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir, deviceDir);
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(QDir(deviceDir).filePath(QStringLiteral("Preferences")));
+        // As the app: pictures on file come from the service's file store.
+        ui::ImageLoader::shared().setLocalFolders({QDir(dataDir).filePath(QStringLiteral("files"))});
         mirvale::RecordAccessRules::install();
         const backend::Error error =
             backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir);

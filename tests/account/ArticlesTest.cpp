@@ -2,6 +2,7 @@
 // service (the demo doctor's articles, none, failure), and which addresses
 // the page opens.
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -307,11 +308,31 @@ TEST_F(Articles, ThePageOpensOnlyWebAddressesAndTheServicesOwnPages) {
         {host + "x/page.html", false},
         {QUrl::fromLocalFile(folder).toString(), false},
         {"file://otherhost" + folder + "/news/article1.html", false},
+        // Links left in the folder: only one that stays inside opens.
+        {host + "/news/inside.html", true},
+        {host + "/news/passwd.html", false},
+        {host + "/news/db.html", false},
+        {host + "/news/service/service.db", false},
+        {host + "/news/missing.html", false},
     };
+    const QDir news(folder + "/news");
+    const QString dataDir = SharedService::instance().dataDir;
+    const struct {
+        const char* name;
+        QString target;
+    } links[] = {{"inside.html", news.filePath("article1.html")},
+                 {"passwd.html", "/etc/passwd"},
+                 {"db.html", QDir(dataDir).filePath("service.db")},
+                 {"service", dataDir}};
+    for (const auto& link : links) {
+        QFile::remove(news.filePath(link.name));
+        ASSERT_TRUE(QFile::link(link.target, news.filePath(link.name))) << link.name;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address.toStdString());
         EXPECT_EQ(VARQNewsDetailViewController::canOpenAddress(c.address, host), c.opens);
     }
+    for (const auto& link : links) QFile::remove(news.filePath(link.name));
     // A service whose pages come from a web server serves no local files.
     EXPECT_FALSE(VARQNewsDetailViewController::canOpenAddress(host + "/news/article1.html", "https://example.org"));
 

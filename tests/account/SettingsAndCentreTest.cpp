@@ -189,6 +189,7 @@ TEST_F(SettingsAndCentre, ClearCacheEmptiesTheImageMemoryCacheOnlyWhenConfirmed)
     ASSERT_TRUE(picture.save(path));
     const QUrl url = QUrl::fromLocalFile(path);
     auto& loader = ui::ImageLoader::shared();
+    loader.setLocalFolders({dir.path()});
     bool loaded = false;
     loader.loadImage(url, [&](const QImage&, const QString&) { loaded = true; });
     ASSERT_TRUE(waitUntil([&] { return loaded; }));

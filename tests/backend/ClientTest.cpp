@@ -1,6 +1,8 @@
 // The client as screens use it: threads, records, files, users, installations.
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 #include <QUrl>
 
@@ -291,6 +293,54 @@ TEST_F(ClientTest, FilesAreStoredUnderRandomIdsAndLoadableByUrl) {
     ASSERT_EQ(files.size(), 2);
     EXPECT_EQ(files[0].toFile()->url(), named->url());
     EXPECT_EQ(files[0].toFile()->name(), "userheadimage.png");
+}
+
+// Every reader's device opens a record's file: a client may only name a file
+// the service keeps, never a path or address of its choosing.
+TEST_F(ClientTest, FileValuesNameOnlyTheServicesOwnFiles) {
+    const SessionResult session = signUpUser("13800000005");
+    Actor actor;
+    ASSERT_FALSE(service().actorForSession(session.sessionToken, &actor));
+    StoredFile stored;
+    ASSERT_FALSE(service().saveFile(actor, "png bytes", "photo.png", &stored));
+    const QString files = QUrl(stored.url).toLocalFile().section('/', 0, -2);
+    ASSERT_TRUE(QFile::link("/etc/passwd", files + "/link.png"));
+    const auto file = [](const QString& url) {
+        return QJsonObject{{"__type", "File"}, {"id", "f1"}, {"name", "photo.png"}, {"url", url}};
+    };
+    struct Case {
+        const char* what;
+        QJsonValue value;
+        Error::Code expected;
+    } cases[] = {
+        {"a stored file", file(stored.url), Error::None},
+        {"stored files in a list", QJsonArray{file(stored.url), file(stored.url)}, Error::None},
+        {"a file elsewhere", file("file:///etc/passwd"), Error::InvalidValue},
+        {"a device", file("file:///dev/zero"), Error::InvalidValue},
+        {"a link out of the store", file(QUrl::fromLocalFile(files + "/link.png").toString()), Error::InvalidValue},
+        {"a way out by name", file(QUrl::fromLocalFile(files).toString() + "/../service.db"), Error::InvalidValue},
+        {"the store's folder", file(QUrl::fromLocalFile(files).toString()), Error::InvalidValue},
+        {"a web address", file("https://example.org/a.png"), Error::InvalidValue},
+        {"no address", file(""), Error::InvalidValue},
+        {"one bad file in a list", QJsonArray{file(stored.url), file("file:///dev/zero")}, Error::InvalidValue},
+        {"inside a dictionary", QJsonObject{{"cover", file("file:///dev/zero")}}, Error::InvalidValue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaveOp op{"Note", ServiceEngine::newObjectId(), true, QJsonObject{{"file", c.value}}, {}};
+        QList<SaveResult> results;
+        EXPECT_EQ(service().save(actor, {op}, &results).code, c.expected);
+        StoredRecord record;
+        EXPECT_EQ(service().get(actor, "Note", op.objectId, &record).code,
+                  c.expected == Error::None ? Error::None : Error::ObjectNotFound);
+    }
+    // A sign-up's own fields are held to the same.
+    ASSERT_FALSE(service().requestSmsCode("13800000006"));
+    ASSERT_FALSE(service().verifySmsCode("13800000006", lastCode("13800000006")));
+    SessionResult refused;
+    EXPECT_EQ(service().signUp("13800000006", "secret1", "13800000006",
+                               {{"headImage", file("file:///dev/zero")}}, &refused).code,
+              Error::InvalidValue);
 }
 
 TEST_F(ClientTest, SetUpRefusesAWrongAccountPairOrAnUninitialisedFolder) {

@@ -24,6 +24,7 @@
 #include "shell/VARQTabbarController.h"
 #include "ui/Application.h"
 #include "ui/MessageBar.h"
+#include "ui/ImageLoader.h"
 #include "ui/Preferences.h"
 #include "ui/ProgressHud.h"
 #include "ui/ScrollView.h"
@@ -74,6 +75,8 @@ protected:
         mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir(), deviceDir());
         mirvale::AppSettings::setCurrent(settings);
         ui::Preferences::setStandardFolder(deviceDir());
+        // As the app: pictures on file come from the service's file store.
+        ui::ImageLoader::shared().setLocalFolders({QDir(dataDir()).filePath(QStringLiteral("files"))});
         kit().setRealtimeConfiguration(configuration());
         kit().setDeviceFolder(deviceDir());
         app = std::make_unique<ui::Application>(nullptr);

@@ -11,6 +11,7 @@
 #include "chatkit/MorePanel.h"
 #include "support/Screenshot.h"
 #include "ui/Button.h"
+#include "ui/ImageLoader.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 #include "ui/TextView.h"
@@ -190,6 +191,7 @@ TEST_F(ConversationScreenTest, LateDeliveriesOfOlderMessagesNeverLandBelowTheLat
 
 TEST_F(ConversationScreenTest, Screenshots) {
     const QString folder = rootDir();
+    ui::ImageLoader::shared().setLocalFolders({folder});
     const QUrl annAvatar = QUrl::fromLocalFile(writeImage(folder, "ann.png", QColor(90, 140, 220), {80, 80}));
     const QUrl bobAvatar = QUrl::fromLocalFile(writeImage(folder, "bob.png", QColor(230, 150, 60), {80, 80}));
     kit().setFetchProfilesHook([annAvatar, bobAvatar](const QStringList& ids, chatkit::ProfilesCompletion done) {

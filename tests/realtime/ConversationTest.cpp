@@ -1,7 +1,11 @@
 // Conversations: creation, joining and its refusals, attribute updates,
 // queries and message history.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QUrl>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -269,9 +273,13 @@ TEST_F(ConversationTest, ImageMessageIsUploadedWithItsSize) {
 TEST_F(ConversationTest, ConfiguredUploaderTakesTheFile) {
     ClientConfiguration config = configuration();
     QStringList uploaded;
+    const QString kept = QDir(dataDir()).filePath("files/kept.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(kept));
+    QString answer = QUrl::fromLocalFile(kept).toString();
     config.fileUploader = [&](const QString& path, FileUploadCompletion done) {
         uploaded << path;
-        done("https://files.example/1.png", 640, 480, {});
+        done(answer, 640, 480, {});
     };
     Client alice(config);
     ASSERT_EQ(openSync(&alice, "alice").code, kErrorNone);
@@ -279,9 +287,52 @@ TEST_F(ConversationTest, ConfiguredUploaderTakesTheFile) {
     auto [stored, error] = send(c, Message::imageMessage("图片", "/some/local.png"));
     ASSERT_EQ(error.code, kErrorNone);
     EXPECT_EQ(uploaded, QStringList{"/some/local.png"});
-    EXPECT_EQ(stored.fileUrl(), "https://files.example/1.png");
+    EXPECT_EQ(stored.fileUrl(), answer);
     EXPECT_EQ(stored.width(), 640);
     EXPECT_EQ(stored.height(), 480);
+
+    // An uploader that keeps the picture elsewhere is not the service's.
+    answer = "https://files.example/1.png";
+    EXPECT_EQ(send(c, Message::imageMessage("图片", "/some/local.png")).second.code, kErrorInvalidArgument);
+}
+
+// Every member's device opens an image message's picture: the service takes
+// only one it keeps, whatever address a sender writes in.
+TEST_F(ConversationTest, ImageMessagesNameOnlyTheServicesOwnFiles) {
+    Client* alice = openClient("alice");
+    Client* bob = openClient("bob");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const QString path = QDir(rootDir()).filePath("photo.png");
+    ASSERT_TRUE(QImage(30, 20, QImage::Format_RGB32).save(path));
+    auto [uploaded, error] = send(c, Message::imageMessage("图片", path));
+    ASSERT_EQ(error.code, kErrorNone);
+    const QString files = QDir(dataDir()).filePath("files");
+    ASSERT_TRUE(QFile::link(path, files + "/link.png"));
+    struct Case {
+        const char* what;
+        QString url;
+        int expected;
+    } cases[] = {
+        {"a kept picture", uploaded.fileUrl(), kErrorNone},
+        {"a device", "file:///dev/zero", kErrorInvalidArgument},
+        {"a file elsewhere", QUrl::fromLocalFile(path).toString(), kErrorInvalidArgument},
+        {"a link out of the store", QUrl::fromLocalFile(files + "/link.png").toString(), kErrorInvalidArgument},
+        {"a way out by name", QUrl::fromLocalFile(files).toString() + "/../service.db", kErrorInvalidArgument},
+        {"a web address", "https://example.org/a.png", kErrorInvalidArgument},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        Message message = Message::typedMessage(kMediaTypeImage, QJsonObject{{"text", "图片"}});
+        message.setFile(row.url, 30, 20);
+        EXPECT_EQ(send(c, message).second.code, row.expected);
+    }
+    // Bob gets the upload and the one kept picture sent on, nothing else.
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 2; }));
+    ConversationPtr again = create(openClient("carol"), "", {"bob"}, {}, true);
+    ASSERT_EQ(send(again, Message::textMessage("after")).second.code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 3; }));
+    EXPECT_EQ(inbox(bob).typed[1].fileUrl(), uploaded.fileUrl());
+    EXPECT_EQ(inbox(bob).typed[2].text(), "after");
 }
 
 }  // namespace

@@ -22,13 +22,18 @@ protected:
     }
     // A record as the new record form writes it: a title, the department's
     // name, photos, a remark, the member, the patient and the author.
-    QJsonObject formRecord(const QString& author) const {
+    QJsonObject formRecord(const QString& author) {
         QJsonObject data = filing(author, patientInfo, patientMember);
         data.insert("department", "内科");
         data.insert("descriptionRemark", "复查");
-        data.insert("files", QJsonArray{QJsonObject{{"__type", "File"}, {"id", "f1"}, {"name", "document"},
-                                                    {"url", "http://files.invalid/f1.png"}}});
+        data.insert("files", QJsonArray{storedFile("document")});
         return data;
+    }
+    // A file the service keeps, as a client's File value names it.
+    QJsonObject storedFile(const QString& name) {
+        StoredFile file;
+        EXPECT_FALSE(service().saveFile("png bytes", name, &file));
+        return {{"__type", "File"}, {"id", file.objectId}, {"name", name}, {"url", file.url}};
     }
 };
 
@@ -84,10 +89,10 @@ TEST_F(RecordWriteRulesTest, WritesFollowTheTable) {
                                                      {"achievement", ""}, {"inHospital", pointer("Hospital", hospital)}}),
          Error::None},
         {"a new head image on one's own record", doctor,
-         changeOp("DoctorInformation", groupDoctor, {{"headImage", QJsonObject{{"__type", "File"}, {"name", "userheadimage.png"}, {"id", "f1"}, {"url", "file:///f1.png"}}}}),
+         changeOp("DoctorInformation", groupDoctor, {{"headImage", storedFile("userheadimage.png")}}),
          Error::None},
         {"a head image on another's record", other,
-         changeOp("DoctorInformation", groupDoctor, {{"headImage", QJsonObject{{"__type", "File"}, {"name", "userheadimage.png"}, {"id", "f1"}, {"url", "file:///f1.png"}}}}),
+         changeOp("DoctorInformation", groupDoctor, {{"headImage", storedFile("userheadimage.png")}}),
          Error::Forbidden},
         {"a signed-out profile edit", nobody, changeOp("DoctorInformation", groupDoctor, {{"name", "x"}}), Error::NotSignedIn},
         {"approve oneself", pending, changeOp("DoctorInformation", pendingDoctor, {{"approvalStatus", "审核通过"}}), Error::Forbidden},

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 
 #include <future>
@@ -19,6 +20,7 @@
 #include "support/Screenshot.h"
 #include "ui/FakeWebView.h"
 #include "ui/Image.h"
+#include "ui/ImageLoader.h"
 #include "ui/ProgressHud.h"
 #include "ui/Tint.h"
 #include "ui/TimeSource.h"
@@ -125,6 +127,29 @@ TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
         testsupport::saveScreenshot(delegate->window(), c.state == State::Login ? "login_state" : "introduction_state");
         QObject::disconnect(watch);
         app.reset();
+    }
+}
+
+// Addresses in records and messages are other people's: the started app
+// shows pictures on file from the service's file store only.
+TEST_F(AppDelegateTest, PicturesOnFileComeOnlyFromTheServicesFiles) {
+    launch();
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString kept = QDir(dataDir()).filePath("files/kept.png");
+    const QString elsewhere = QDir(rootDir()).filePath("elsewhere.png");
+    ASSERT_TRUE(picture.save(kept));
+    ASSERT_TRUE(picture.save(elsewhere));
+    for (const auto& [path, shows] : {std::pair{kept, true}, std::pair{elsewhere, false}}) {
+        SCOPED_TRACE(path.toStdString());
+        bool done = false;
+        QImage shown;
+        ui::ImageLoader::shared().loadImage(QUrl::fromLocalFile(path), [&](const QImage& image, const QString&) {
+            shown = image;
+            done = true;
+        });
+        ASSERT_TRUE(shelltest::waitUntil([&] { return done; }));
+        EXPECT_EQ(!shown.isNull(), shows);
     }
 }
 

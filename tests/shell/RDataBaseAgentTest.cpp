@@ -5,8 +5,11 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "shell/RDataBaseAgent.h"
 #include "support/TempDataFolder.h"
+#include "ui/Preferences.h"
 
 using mirvale::RDataBaseAgent;
 
@@ -27,6 +30,11 @@ QJsonObject doctorSnapshot(const QString& id, const QString& status) {
                                                          {"className", "UserInformation"},
                                                          {"objectId", "u9"}}}}}},
     };
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
 int rowCount(const QString& path) {
@@ -135,4 +143,37 @@ TEST(RDataBaseAgentJson, SerializeAndDeserialize) {
     EXPECT_EQ(RDataBaseAgent::deserializeAsDictionary(QByteArray("7")), QJsonValue(7));
     EXPECT_FALSE(RDataBaseAgent::deserializeAsDictionary(QByteArray("1,2")));
     EXPECT_FALSE(RDataBaseAgent::deserializeAsDictionary(QByteArray("{")));
+}
+
+// The device folder holds the doctor's own record: only its user reads it,
+// whether the folder is new or was left open by an older version.
+TEST_F(RDataBaseAgentTest, TheDeviceFolderIsItsUsersAlone) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "left open" : "new");
+        const QString device = QDir(rootDir()).filePath(older ? "older" : "new");
+        const QString documents = device + "/Documents";
+        if (older) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+            for (const char* name : {"/Documents/basicInfo.db", "/preferences.ini"}) {
+                QFile file(device + name);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            for (const QString& path : {device, documents})
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+            for (const QString& path : {documents + "/basicInfo.db", device + "/preferences.ini"})
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        {
+            ui::Preferences preferences(device);
+            preferences.setString("lastUser", "13800000001");
+            ASSERT_TRUE(preferences.synchronize());
+        }
+        RDataBaseAgent agent(documents);
+        ASSERT_TRUE(agent.insertPersonInfoUserObjectId("user1", doctorSnapshot("d1", "审核通过")));
+        EXPECT_EQ(modeOf(device), 0700);
+        EXPECT_EQ(modeOf(documents), 0700);
+        EXPECT_EQ(modeOf(documents + "/basicInfo.db"), 0600);
+        EXPECT_EQ(modeOf(device + "/preferences.ini"), 0600);
+        EXPECT_EQ(ui::Preferences(device).stringForKey("lastUser"), "13800000001");
+    }
 }

@@ -18,6 +18,7 @@
 #include "support/RecordingChat.h"
 #include "support/TempDataFolder.h"
 #include "support/Wait.h"
+#include "ui/ImageLoader.h"
 #include "ui/Preferences.h"
 
 namespace shelltest {
@@ -51,6 +52,8 @@ protected:
         ASSERT_TRUE(engine_);
         startClient();
         ui::Preferences::setStandardFolder(deviceDir());
+        // As the app: pictures on file come from the service's file store.
+        ui::ImageLoader::shared().setLocalFolders({QDir(dataDir()).filePath(QStringLiteral("files"))});
         chat = RecordingChat::install();
     }
 

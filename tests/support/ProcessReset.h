@@ -7,6 +7,7 @@
 
 #ifdef MIRVALE_TESTS_LINK_UI
 #include "ui/Device.h"
+#include "ui/ImageLoader.h"
 #include "ui/KeyValueCache.h"
 #include "ui/MessageBar.h"
 #include "ui/ScrollView.h"
@@ -61,6 +62,7 @@ inline void resetProcessState() {
 #ifdef MIRVALE_TESTS_LINK_UI
     ui::MessageBar::hideAll();
     ui::KeyValueCache::resetShared();
+    ui::ImageLoader::shared().setLocalFolders({});
     ui::Device::setSystemVersion({});
     ui::WebView::setFactory({});
     ui::ScrollView::setAnimationsEnabled(true);

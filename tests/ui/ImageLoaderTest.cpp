@@ -26,7 +26,29 @@ QByteArray png(QColor color, QSize size = {8, 8}) {
     return data;
 }
 
-// A one-route HTTP server on the loopback: /image.png answers a PNG, anything
+// A picture that decodes, padded with bytes the decoder never reads to
+// `size` bytes: what a loader without a bound takes whole.
+QByteArray paddedPng(qint64 size) {
+    QByteArray data = png(Qt::magenta);
+    data.append(QByteArray(size - data.size(), '\0'));
+    return data;
+}
+
+// A small file that declares 9000 x 9000 pixels (one bit each, so it
+// decodes in 10 MB were it let through).
+QByteArray hugePng() {
+    QImage image(9000, 9000, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+// An HTTP server on the loopback: /image.png answers a PNG; /big.png a body
+// one byte past the loader's bound, with its length; /stream.png the same
+// without a length, until it closes; /silent.png nothing, ever; anything
 // else 404. Counts the requests it served.
 class TinyServer : public QObject {
 public:
@@ -37,6 +59,16 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     const QByteArray request = socket->readAll();
                     ++requests;
+                    if (request.startsWith("GET /silent.png ")) return;
+                    const bool stream = request.startsWith("GET /stream.png ");
+                    if (stream || request.startsWith("GET /big.png ")) {
+                        const QByteArray body = paddedPng(ui::ImageLoader::kMaxImageBytes + 1);
+                        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n" +
+                                      (stream ? QByteArray() : "Content-Length: " + QByteArray::number(body.size()) + "\r\n") +
+                                      "\r\n" + body);
+                        socket->disconnectFromHost();
+                        return;
+                    }
                     const bool found = request.startsWith("GET /image.png ");
                     const QByteArray body = found ? png(Qt::green) : QByteArray("missing");
                     socket->write((found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
@@ -91,6 +123,7 @@ protected:
 
 TEST_F(ImageLoaderTest, CompletesOnceAndAfterTheCallEvenFromMemory) {
     ui::ImageLoader loader(cacheDir());
+    loader.setLocalFolders({dir_.path()});
     const QUrl url = QUrl::fromLocalFile(filePath_);
     Result first;
     loader.loadImage(url, recorder(first));
@@ -168,6 +201,7 @@ TEST_F(ImageLoaderTest, BadAddressesFailOnceWithADescription) {
         server.url("/missing.png"),
     };
     ui::ImageLoader loader(cacheDir());
+    loader.setLocalFolders({dir_.path()});
     for (const QUrl& url : cases) {
         Result r;
         loader.loadImage(url, recorder(r));
@@ -183,6 +217,7 @@ TEST_F(ImageLoaderTest, BadAddressesFailOnceWithADescription) {
 
 TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
     ui::ImageLoader::setSharedDiskCacheFolder(cacheDir());
+    ui::ImageLoader::shared().setLocalFolders({dir_.path()});
     const QString bluePath = QDir(dir_.path()).filePath("blue.png");
     {
         QFile file(bluePath);
@@ -210,8 +245,96 @@ TEST_F(ImageLoaderTest, ImageViewShowsPlaceholderThenTheLatestImage) {
                          [&](const QImage& image, const QString& error, const QUrl&) { recorder(failed)(image, error); });
     expectCalled(failed);
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
+
+    // So does a picture outside the folders the loader reads.
+    QTemporaryDir elsewhere;
+    const QString outside = QDir(elsewhere.path()).filePath("outside.png");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(Qt::blue));
+    }
+    Result refused;
+    view.setImageWithURL(QUrl::fromLocalFile(outside), placeholder,
+                         [&](const QImage& image, const QString& error, const QUrl&) { recorder(refused)(image, error); });
+    expectCalled(refused);
+    EXPECT_FALSE(refused.error.isEmpty());
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
     ui::ImageLoader::shared().clearMemory();
+    ui::ImageLoader::shared().setLocalFolders({});
     ui::ImageLoader::setSharedDiskCacheFolder(QString());
+}
+
+// A file:// address is read only when its real path lies inside a folder the
+// loader was given, and only within the size and pixel bounds. (A link to
+// /dev/zero is refused the same way as the link below; a test reading it
+// would take all memory where the loader is wrong.)
+TEST_F(ImageLoaderTest, LocalAddressesAreReadOnlyInsideTheGivenFoldersAndWithinBounds) {
+    const QDir folder(QDir(dir_.path()).filePath("files"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const auto write = [](const QString& path, const QByteArray& data) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    ASSERT_TRUE(write(folder.filePath("inside.png"), png(Qt::green)));
+    ASSERT_TRUE(write(folder.filePath("at-bound.png"), paddedPng(ui::ImageLoader::kMaxImageBytes)));
+    ASSERT_TRUE(write(folder.filePath("past-bound.png"), paddedPng(ui::ImageLoader::kMaxImageBytes + 1)));
+    ASSERT_TRUE(write(folder.filePath("huge.png"), hugePng()));
+    ASSERT_TRUE(QFile::link(filePath_, folder.filePath("link-out.png")));
+    ASSERT_TRUE(QFile::link(folder.filePath("inside.png"), folder.filePath("link-in.png")));
+    struct Case {
+        QString address;
+        bool loads;
+    } cases[] = {
+        {QUrl::fromLocalFile(folder.filePath("inside.png")).toString(), true},
+        {QUrl::fromLocalFile(folder.filePath("link-in.png")).toString(), true},
+        {QUrl::fromLocalFile(folder.filePath("at-bound.png")).toString(), true},
+        {QUrl::fromLocalFile(filePath_).toString(), false},
+        {QUrl::fromLocalFile(folder.filePath("link-out.png")).toString(), false},
+        {QUrl::fromLocalFile(folder.path()).toString() + "/../red.png", false},
+        {QUrl::fromLocalFile(folder.filePath("past-bound.png")).toString(), false},
+        {QUrl::fromLocalFile(folder.filePath("huge.png")).toString(), false},
+    };
+    ui::ImageLoader loader;
+    loader.setLocalFolders({folder.path()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        Result r;
+        loader.loadImage(QUrl(c.address), recorder(r));
+        expectCalled(r);
+        EXPECT_EQ(!r.image.isNull(), c.loads) << r.error.toStdString();
+        EXPECT_EQ(r.error.isEmpty(), c.loads);
+        loader.clearMemory();
+    }
+    // With no folder given, no file is read.
+    ui::ImageLoader closed;
+    Result none;
+    closed.loadImage(QUrl::fromLocalFile(folder.filePath("inside.png")), recorder(none));
+    expectCalled(none);
+    EXPECT_TRUE(none.image.isNull());
+}
+
+// A download stops as soon as it shows itself past the size bound, with or
+// without a declared length, and one that stalls ends at the time-out.
+TEST_F(ImageLoaderTest, DownloadsAreBoundedInSizeAndTime) {
+    TinyServer server;
+    ui::ImageLoader loader(cacheDir());
+    loader.setTransferTimeout(300);
+    for (const char* path : {"/big.png", "/stream.png", "/silent.png"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = server.url(QString::fromLatin1(path));
+        Result r;
+        loader.loadImage(url, recorder(r));
+        expectCalled(r);
+        EXPECT_TRUE(r.image.isNull());
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_FALSE(loader.isOnDisk(url));
+    }
+    // The same loader still downloads a picture within the bounds.
+    Result fine;
+    loader.loadImage(server.url("/image.png"), recorder(fine));
+    expectCalled(fine);
+    EXPECT_EQ(fine.image.pixelColor(0, 0), QColor(Qt::green));
 }
 
 // The shared loader lives as long as the process; an application that quits

@@ -18,6 +18,7 @@
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "shell/VARQNavigationController.h"
+#include "ui/ImageLoader.h"
 
 namespace screens {
 
@@ -157,6 +158,8 @@ struct ChatSample {
         realtime::Client::setUserOptions({true});
         const QString pictures = root.filePath(QStringLiteral("pictures"));
         QDir().mkpath(pictures);
+        // The sample's pictures and its service's files are what the screens may show.
+        ui::ImageLoader::shared().setLocalFolders({pictures, root.filePath(QStringLiteral("service/files"))});
         QList<chatkit::ParticipantPtr> profiles;
         for (const Person& person : people()) {
             const QString avatar = writePng(QDir(pictures).filePath(person.clientId + ".png"), avatarPicture(person));

@@ -33,6 +33,7 @@
 #include "ui/KeyValueCache.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
+#include "ui/ImageLoader.h"
 #include "ui/Preferences.h"
 #include "ui/Window.h"
 
@@ -58,6 +59,8 @@ QString bringUpServices() {
     const auto& s = mirvale::AppSettings::current();
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
     ui::KeyValueCache::setSharedFolder(QDir(s.deviceDir).filePath(QStringLiteral("Library/Caches/keyvalue")));
+    // As the app: pictures on file come from the service's file store.
+    ui::ImageLoader::shared().setLocalFolders({QDir(s.dataDir).filePath(QStringLiteral("files"))});
     mirvale::RecordAccessRules::install();
     if (auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
         return e.localizedDescription;

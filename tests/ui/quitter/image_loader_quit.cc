@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     }
 
     int arrived = 0;
+    ui::ImageLoader::shared().setLocalFolders({folder.path()});
     for (const QUrl& url : urls)
         ui::ImageLoader::shared().loadImage(url, [&arrived](const QImage&, const QString&) { ++arrived; });
     const QDeadlineTimer deadline(60000);
