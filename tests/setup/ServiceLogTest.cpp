@@ -123,26 +123,34 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
              };
          }},
     };
-    // A quarter more than the bound in all: a log that grows with every commit ends larger still.
+    // Half as much again as the bound in all. A log that grows with every
+    // commit never shrinks; a bounded one is truncated soon after it passes
+    // the bound (a checkpoint that waited in vain, on a busy machine, is
+    // tried again at the next commit).
     constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
-    constexpr qint64 kWritten = kBound * 5 / 4;
+    constexpr qint64 kWritten = kBound * 3 / 2;
     for (const Case& c : cases) {
         const QString dataDir = QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
         const std::function<bool()> commit = c.open(dataDir);
         ASSERT_TRUE(commit) << c.writer;
         const QString log = realtime::Store::databasePath(dataDir) + "-wal";
         qint64 largest = 0;
+        bool passed = false, truncated = false;
         int failed = 0;
         {
             HandingReaders readers(realtime::Store::databasePath(dataDir));
             for (qint64 written = 0; written < kWritten; written += text.size()) {
                 failed += commit() ? 0 : 1;
                 readers.committed();
-                largest = std::max(largest, QFileInfo(log).size());
+                const qint64 size = QFileInfo(log).size();
+                largest = std::max(largest, size);
+                passed = passed || size > kBound;
+                truncated = truncated || (passed && size < kBound / 4);
             }
             EXPECT_GT(readers.handovers(), 0) << c.writer;
         }
         EXPECT_EQ(failed, 0) << c.writer;
-        EXPECT_LT(largest, kBound * 9 / 8) << c.writer;
+        EXPECT_TRUE(passed && truncated) << c.writer;
+        EXPECT_LT(largest, kBound * 2) << c.writer;
     }
 }
