@@ -99,4 +99,9 @@ QStringList AccessRules::uniqueKeys(const QString& className) const {
     return rules ? rules->uniqueKeys : QStringList();
 }
 
+FieldBound AccessRules::fieldBound(const QString& className, const QString& key) const {
+    const ClassRules* rules = rulesFor(className);
+    return rules ? rules->fieldBounds.value(key) : FieldBound();
+}
+
 }  // namespace backend

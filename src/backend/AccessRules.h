@@ -31,6 +31,7 @@
 #include "backend/Error.h"
 #include "backend/RuleContext.h"
 #include "backend/ServiceTypes.h"
+#include "backend/WriteBounds.h"
 
 namespace backend {
 
@@ -63,6 +64,9 @@ struct ClassRules {
     // Keys a record holds alone: a client's save that sets one takes the same
     // value away from every other record of the class.
     QStringList uniqueKeys;
+    // Keys whose texts clients write under a bound of the class's own, or
+    // that are names or other short texts (see WriteBounds).
+    QHash<QString, FieldBound> fieldBounds;
 };
 
 struct AccessRuleTable {
@@ -89,6 +93,7 @@ public:
     Error checkDelete(const StoredRecord& existing, const QString& creator) const;
     Error checkFileSave(qint64 bytes) const;
     QStringList uniqueKeys(const QString& className) const;
+    FieldBound fieldBound(const QString& className, const QString& key) const;
 
     // The table engines use when their options name none (set once at start).
     static void setDefaultTable(std::shared_ptr<const AccessRuleTable> table);

@@ -14,6 +14,8 @@ Error Error::make(Code c) {
     case InvalidName: text = texts::kInvalidName; break;
     case InvalidQuery: text = texts::kInvalidQuery; break;
     case InvalidValue: text = texts::kInvalidValue; break;
+    case ValueTooLong: text = texts::kValueTooLong; break;
+    case InvalidCharacters: text = texts::kInvalidCharacters; break;
     case NotSignedIn: text = texts::kNotSignedIn; break;
     case Forbidden: text = texts::kForbidden; break;
     case SessionInvalid: text = texts::kSessionInvalid; break;
@@ -32,6 +34,7 @@ Error Error::make(Code c) {
     case UsernameNotMobile: text = texts::kUsernameNotMobile; break;
     case UnsavedFile: text = texts::kUnsavedFile; break;
     case FileFailed: text = texts::kFileFailed; break;
+    case FileTooLarge: text = texts::kFileTooLarge; break;
     case BadCredentials: text = texts::kBadCredentials; break;
     case NotInitialised: text = texts::kNotInitialised; break;
     case NotSetUp: text = texts::kNotSetUp; break;

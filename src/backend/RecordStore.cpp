@@ -13,6 +13,7 @@
 #include "backend/RuleContext.h"
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
+#include "backend/WriteBounds.h"
 
 namespace backend {
 
@@ -140,6 +141,16 @@ void RecordStore::takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint
     }
 }
 
+Error RecordStore::checkBounds(const AccessRules& rules, const SaveOp& op,
+                               const std::optional<StoredRecord>& existing, const QJsonObject& data) {
+    for (auto it = op.set.begin(); it != op.set.end(); ++it) {
+        // A value sent back as it is stored (a form saves every field) passes.
+        if (existing && existing->data.value(it.key()) == *it) continue;
+        if (Error e = WriteBounds::checkField(it.key(), *it, rules.fieldBound(op.className, it.key()))) return e;
+    }
+    return WriteBounds::checkRecord(data, existing ? &existing->data : nullptr);
+}
+
 Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results) {
     static const QStringList reservedKeys = {"objectId", "createdAt", "updatedAt", "className"};
     results->clear();
@@ -168,6 +179,8 @@ Error RecordStore::save(const Actor& actor, const QList<SaveOp>& ops, QList<Save
             QJsonObject data = existing ? existing->data : QJsonObject();
             for (auto it = op.set.begin(); it != op.set.end(); ++it) data.insert(it.key(), *it);
             for (const QString& key : op.removed) data.remove(key);
+            if (actor.kind != Actor::Kind::Service)
+                if (Error e = checkBounds(rules, op, existing, data)) return e;
             SaveResult r{op.objectId, existing ? existing->createdMs : t, t};
             if (existing) {
                 QSet<QString> changed(op.removed.begin(), op.removed.end());

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "backend/Error.h"
 #include "backend/RuleContext.h"
@@ -58,6 +59,9 @@ private:
                    QList<StoredRecord>* rows);
     Error checkDevice(const Actor& actor, const SaveOp& op, bool exists);
     void takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint64 t);
+    // A client's write against the bounds (see WriteBounds); `data`: the record as it would be stored.
+    static Error checkBounds(const AccessRules& rules, const SaveOp& op, const std::optional<StoredRecord>& existing,
+                             const QJsonObject& data);
 
     ServiceStorage& storage_;
     std::shared_ptr<const AccessRuleTable> rules_;

@@ -16,6 +16,8 @@
 #include "backend/RecordStore.h"
 #include "backend/ServiceStorage.h"
 #include "backend/UserAccounts.h"
+#include "backend/WriteBounds.h"
+#include "servicewatch/ServiceLogLimit.h"
 
 namespace backend {
 
@@ -96,6 +98,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         if (!options.readOnly) {
             db->exec("PRAGMA journal_mode=WAL");
             db->exec("PRAGMA synchronous=NORMAL");
+            servicewatch::ServiceLogLimit::install(db->getHandle(), options.busyTimeoutMs);
             db->exec("PRAGMA foreign_keys=ON");
             SQLite::Transaction tx(*db, SQLite::TransactionBehavior::IMMEDIATE);
             db->exec("CREATE TABLE IF NOT EXISTS service (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
@@ -312,6 +315,7 @@ Error ServiceEngine::saveFile(const QByteArray& data, const QString& name, Store
 
 Error ServiceEngine::saveFile(const Actor& actor, const QByteArray& data, const QString& name, StoredFile* file) {
     if (Error e = d->records.checkFileSave(actor, data.size())) return e;
+    if (Error e = WriteBounds::checkFile(data.size())) return e;
     return d->files.saveFile(data, name, file);
 }
 

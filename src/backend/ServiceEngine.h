@@ -144,7 +144,7 @@ public:
     // Files.
     // As the service (the operator's tool).
     Error saveFile(const QByteArray& data, const QString& name, StoredFile* file);
-    // As a client: the rules table says who may store files.
+    // As a client: the rules table says who may store files, WriteBounds how large.
     Error saveFile(const Actor& actor, const QByteArray& data, const QString& name, StoredFile* file);
 
     // Remote notifications queued per installation.

@@ -10,6 +10,7 @@
 
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
+#include "backend/WriteBounds.h"
 
 namespace backend {
 
@@ -213,6 +214,10 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
     if (username != mobilePhoneNumber) return Error::make(Error::UsernameNotMobile);
     for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
         if (!ServiceEngine::isValidName(it.key())) return Error::make(Error::InvalidName);
+    // The other fields are a client's write like any other.
+    for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
+        if (Error e = WriteBounds::checkField(it.key(), *it, {})) return e;
+    if (Error e = WriteBounds::checkRecord(otherFields)) return e;
     // Hash before taking the write lock: it is the slow part.
     const QString hash = hashPassword(password, fastPasswordHashing_);
     if (hash.isEmpty()) return Error::make(Error::ServiceError);

@@ -10,6 +10,8 @@ namespace realtime {
 enum ErrorCode : int {
     kErrorNone = 0,
     kErrorInvalidArgument = 4000,
+    // Beyond the service's bounds (see Store.h).
+    kErrorTooLong = 4020,
     kErrorTimedOut = 4008,
     kErrorClientNotOpened = 4101,
     kErrorSessionKicked = 4111,

@@ -8,10 +8,16 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "realtime/Store.h"
+
 namespace realtime {
 
 StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& localPath) {
     StoredFile result;
+    if (QFileInfo(localPath).size() > kMaximumFileBytes) {
+        result.error = Error::make(kErrorTooLong, QStringLiteral("%1 is larger than %2 bytes").arg(localPath).arg(kMaximumFileBytes));
+        return result;
+    }
     QImageReader reader(localPath);
     const QSize size = reader.size();
     if (!size.isValid()) {

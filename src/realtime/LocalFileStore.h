@@ -19,7 +19,8 @@ struct StoredFile {
 // Used for image messages when no other uploader is configured.
 class LocalFileStore {
 public:
-    // Copies an image into the store; fails for a file that is not a readable image.
+    // Copies an image into the store; fails for a file that is not a readable
+    // image or is larger than kMaximumFileBytes.
     static StoredFile storeImage(const QString& dataDir, const QString& localPath);
     // Whether `url` names a file of the store: a file:// address whose real
     // path (links resolved) is a file inside `<dataDir>/files/`.

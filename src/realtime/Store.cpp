@@ -21,6 +21,7 @@
 #include <string>
 
 #include "realtime/LocalFileStore.h"
+#include "servicewatch/ServiceLogLimit.h"
 
 namespace realtime {
 
@@ -153,6 +154,19 @@ Error invalidConversation(const QString& id) {
                        QStringLiteral("conversation %1 does not exist or may not be joined").arg(id));
 }
 
+Error beyondBound(const QString& what, qint64 maximum, const char* unit) {
+    return Error::make(kErrorTooLong, QStringLiteral("%1 is longer than %2 %3").arg(what).arg(maximum).arg(
+                                          QString::fromLatin1(unit)));
+}
+
+// Stored attributes beyond the bound; `before`: what is stored now, which
+// an update may keep at its size.
+Error checkAttributes(const QJsonObject& attributes, qint64 before = 0) {
+    const qint64 size = QJsonDocument(attributes).toJson(QJsonDocument::Compact).size();
+    if (size <= kMaximumAttributesBytes || size <= before) return Error::none();
+    return beyondBound(QStringLiteral("the conversation's attributes"), kMaximumAttributesBytes, "bytes");
+}
+
 QString uniqueKeyFor(QStringList members) {
     members.sort();
     members.removeDuplicates();
@@ -239,6 +253,7 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
         store->db_->setBusyTimeout(kBusyTimeoutMs);
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
+        servicewatch::ServiceLogLimit::install(store->db_->getHandle(), kBusyTimeoutMs);
         Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->createSchema();
         tx.commit();
@@ -297,6 +312,25 @@ int Store::checkInterrupt(void* store) {
 bool Store::isValidKey(const QString& key) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return pattern.match(key).hasMatch();
+}
+
+bool Store::isValidName(const QString& name) {
+    if (name.size() > kMaximumNameLength) return false;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = name[i].unicode();
+        // A tab or an escape can redraw a terminal's line; direction marks,
+        // embeddings, overrides and isolates reorder what follows them.
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) return false;
+        if (c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
+            return false;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(name[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) return false;
+    }
+    return true;
 }
 
 bool Store::isValidMessageId(const QString& id) {
@@ -469,6 +503,10 @@ Error Store::createConversation(const QString& creator, const QString& name, QSt
     if (unique && members.size() != 2)
         return Error::make(kErrorInvalidArgument,
                            QStringLiteral("a one-to-one conversation has exactly two members"));
+    if (name.size() > kMaximumNameLength) return beyondBound(QStringLiteral("the name"), kMaximumNameLength, "characters");
+    if (!isValidName(name))
+        return Error::make(kErrorInvalidArgument, QStringLiteral("the name holds a control or direction character"));
+    if (const Error e = checkAttributes(attributes); e.isError()) return e;
     const std::optional<QString> uniqueKey =
         unique ? std::optional<QString>(uniqueKeyFor(members)) : std::nullopt;
     return guarded([&] {
@@ -704,13 +742,16 @@ Error Store::updateAttributes(const QString& conversationId, const QString& clie
                           clientId, conversationId);
         // Only members change a conversation; to anyone else it does not exist.
         if (!st.executeStep() || st.getColumn(1).getInt() == 0) return invalidConversation(conversationId);
-        QJsonObject attributes = fromJson(columnText(st.getColumn(0)));
+        const QString stored = columnText(st.getColumn(0));
+        st.reset();  // no snapshot held past the commit
+        QJsonObject attributes = fromJson(stored);
         for (auto it = update.begin(); it != update.end(); ++it) {
             if (it.value().isNull() || it.value().isUndefined())
                 attributes.remove(it.key());
             else
                 attributes.insert(it.key(), it.value());
         }
+        if (const Error e = checkAttributes(attributes, stored.toUtf8().size()); e.isError()) return e;
         prepare(*db_, "UPDATE rt_conversations SET attributes = ?, updated_at = ? WHERE id = ?",
                 toJson(attributes), now(), conversationId)
             .exec();
@@ -737,7 +778,12 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
     // Every reader's device opens the picture: it can only be one the service keeps.
     if (message->mediaType() == kMediaTypeImage && !message->fileUrl().isEmpty() &&
         !LocalFileStore::isStoreAddress(dataDir_, message->fileUrl()))
-        return Error::make(kErrorInvalidArgument, QStringLiteral("an image message names a file of the service"));
+        return Error::make(kErrorInvalidArgument, QStringLiteral("an image message may only name a file of the service's own store"));
+    if (message->text().size() > kMaximumTextLength)
+        return beyondBound(QStringLiteral("the message's text"), kMaximumTextLength, "characters");
+    const QString content = message->storedContent();
+    if (content.size() > kMaximumMessageBytes / 3 && content.toUtf8().size() > kMaximumMessageBytes)
+        return beyondBound(QStringLiteral("the message"), kMaximumMessageBytes, "bytes");
     return guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto member = prepare(*db_,
@@ -745,9 +791,12 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
                               "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)",
                               conversationId, conversationId, sender);
         member.executeStep();
+        const bool isMember = member.getColumn(0).getInt() != 0 && member.getColumn(1).getInt() != 0;
+        // Done with before the commit: a statement left mid-step keeps its
+        // snapshot past the commit, and no checkpoint then empties the log.
+        member.reset();
         // Only members post; to anyone else the conversation does not exist.
-        if (member.getColumn(0).getInt() == 0 || member.getColumn(1).getInt() == 0)
-            return invalidConversation(conversationId);
+        if (!isMember) return invalidConversation(conversationId);
         QString id = message->messageId();
         if (id.isEmpty()) {
             id = QUuid::createUuid().toString(QUuid::Id128);
@@ -774,7 +823,7 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
         prepare(*db_,
                 "INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
                 "content, sent_at, origin_session) VALUES(?, ?, ?, ?, ?, ?, ?)",
-                id, conversationId, sender, message->mediaType(), message->storedContent(), at, sessionId)
+                id, conversationId, sender, message->mediaType(), content, at, sessionId)
             .exec();
         const qint64 seq = db_->getLastInsertRowid();
         // The sender has read its own conversation up to here.

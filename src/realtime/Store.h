@@ -27,6 +27,15 @@ inline constexpr int kGroupMemberLimit = 50000;
 // Conversations a query returns when it sets no limit, and the most it may ask for.
 inline constexpr int kDefaultQueryLimit = 10;
 inline constexpr int kMaxQueryLimit = 1000;
+// What the service stores at most (kErrorTooLong beyond): a text message's
+// text, any message as stored, a conversation's attributes as stored, a
+// conversation's name (one line besides: no control or direction
+// characters), an image file. Lengths count UTF-16 code units.
+inline constexpr int kMaximumTextLength = 10000;
+inline constexpr int kMaximumMessageBytes = 64 * 1024;
+inline constexpr int kMaximumAttributesBytes = 64 * 1024;
+inline constexpr int kMaximumNameLength = 100;
+inline constexpr qint64 kMaximumFileBytes = 20 * 1024 * 1024;
 
 // A conversation query as the store runs it.
 struct ConversationFilter {
@@ -123,6 +132,9 @@ public:
     static bool isValidMessageId(const QString& id);
 
     static bool isValidKey(const QString& key);
+    // Whether a conversation's name may be `name`: not too long, and without
+    // controls, line breaks, direction controls or half a surrogate pair.
+    static bool isValidName(const QString& name);
 
     // While `stop` answers true, a statement of this store's own connection
     // gives up with an error instead of running on; asked every thousand

@@ -390,6 +390,42 @@ ClassRules otherRules() {
     return rules;
 }
 
+// The app's bounds on what clients write: the input limits of its forms, and
+// which keys are names or other short texts (shown in lists and by the
+// operator's tool). A key of a form without a limit has the service's own.
+void addFieldBounds(backend::AccessRuleTable& t) {
+    using backend::FieldBound;
+    // Only classes with rules of their own: a new entry would hide `otherClasses`.
+    const auto boundsOf = [&t](const char* cls) -> QHash<QString, FieldBound>& {
+        Q_ASSERT(t.classes.contains(str(cls)));
+        return t.classes[str(cls)].fieldBounds;
+    };
+    const auto shortTexts = [&](const char* cls, std::initializer_list<const char*> keys) {
+        for (const char* key : keys) boundsOf(cls).insert(str(key), FieldBound{0, true});
+    };
+    const auto limit = [&](const char* cls, const char* key, int maximum, bool shortText = false) {
+        boundsOf(cls).insert(str(key), FieldBound{maximum, shortText});
+    };
+    // The doctor's record is also the signed-in user's patient profile.
+    shortTexts(keys::doctor::kClass, {keys::doctor::kName, keys::doctor::kPhoneNumber, keys::doctor::kLevel,
+                                      keys::patient::kSex, keys::patient::kIsMarried, keys::patient::kPatientName,
+                                      keys::patient::kPatientIDNumber, keys::patient::kPatientPhoneNumber});
+    limit(keys::doctor::kClass, keys::doctor::kDescription, 50);
+    for (const char* key : {keys::doctor::kSpecialize, keys::doctor::kEducation, keys::doctor::kAchievement})
+        limit(keys::doctor::kClass, key, 500);
+    shortTexts(keys::patient::kClass, {keys::patient::kName, keys::patient::kSex, keys::patient::kIsMarried,
+                                       keys::patient::kPatientName, keys::patient::kPatientIDNumber,
+                                       keys::patient::kPatientPhoneNumber});
+    shortTexts(keys::member::kClass, {keys::member::kPatientName, keys::member::kPatientRelationship,
+                                      keys::member::kPatientPhoneNumber, keys::member::kPatientIDNumber});
+    // The doctor's form takes a title of 20; the patient side's are shorter.
+    // Its remark has no limit on the patient side's form.
+    limit(keys::document::kClass, keys::document::kType, 20, true);
+    shortTexts(keys::order::kClass, {keys::order::kPatientName, keys::order::kIdNumber, keys::order::kPhoneNumber,
+                                     keys::order::kSeeDoctorPhone, keys::order::kSeeDoctorNumber});
+    limit(keys::order::kClass, keys::order::kIllnessInfo, 500);
+}
+
 }  // namespace record_access_rules
 
 std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
@@ -409,6 +445,7 @@ std::shared_ptr<const backend::AccessRuleTable> RecordAccessRules::table() {
         t->classes.insert(r::str(keys::kInstallationClass), r::installationRules());
         t->otherClasses = r::otherRules();
         t->reservedUserNames = {r::str(keys::serviceid::kConsultant)};
+        r::addFieldBounds(*t);
         // Files (head images, record photos) come from signed-in users only.
         t->saveFile = [](const backend::RuleContext& c, qint64) {
             return c.isSignedIn() ? backend::Error() : r::notSignedIn();

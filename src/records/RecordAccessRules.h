@@ -56,6 +56,17 @@
 // "A record of the user" is one whose `userObject` points to the user. A
 // user's user name is the number it signed up with; no sign-up takes the ids
 // the service itself speaks as (the consultation expert's).
+//
+// Bounds. A client's texts are held to the service's bounds (WriteBounds),
+// and these keys to the app's own: names and other short texts (one line, no
+// control or direction characters, at most 100 characters): DoctorInformation
+// name, phoneNumber, level and its patient-profile keys; UserInformation name,
+// sex, isMarried, patientName, patientIDNumber, patientPhoneNumber; Members
+// patientName, patientRelationship, patientPhoneNumber, patientIDNumber; Order
+// patientName, idNumber, phoneNumber, seeDoctorPhone, seeDoctorNumber;
+// Document type (at most 20). The forms' limits: DoctorInformation
+// description 50, specialize, education and achievement 500; Order
+// illnessInfo 500.
 
 #include <memory>
 

@@ -1,5 +1,6 @@
 // The operator's tool against a client on the same folder, as two processes.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
@@ -256,4 +257,67 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
     }
     EXPECT_EQ(admin({"doctors"}).out, before);
     EXPECT_TRUE(admin({"--help"}).out.contains("seed-demo"));
+}
+
+// Names that would forge or hide what the operator reads: refused on input,
+// and whatever a client stored is printed with its invisible characters escaped.
+TEST_F(AdminToolTest, NamesAreRefusedOnInputAndListedEscaped) {
+    initialise();
+    // A pending doctor's record as a client could store it before names were checked.
+    const QString forged = QString::fromUtf8("王芳\t审核通过\x1b[8m");
+    QList<SaveResult> saved;
+    ASSERT_FALSE(service().save(Actor::service(),
+                                {SaveOp{"DoctorInformation", ServiceEngine::newObjectId(), true,
+                                        {{"name", forged}, {"phoneNumber", "13900000001"}}, {}}},
+                                &saved));
+    const ToolRun listed = admin({"doctors"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out, QString::fromUtf8("13900000001\t王芳\\t审核通过\\u{1b}[8m\t待审核\n"));
+
+    // The name's bytes go through a file, as a shell hands them over, invalid UTF-8 included.
+    const auto addPatient = [&](const QByteArray& name) {
+        const QString file = rootDir() + "/name";
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(name);
+        out.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MIRVALE_APP_ID", backendtest::kAppId);
+        env.insert("MIRVALE_CLIENT_KEY", backendtest::kClientKey);
+        process.setProcessEnvironment(env);
+        process.start("/bin/sh", {"-c", "exec \"$0\" --data \"$1\" patient add 13900000002 \"$(cat \"$2\")\"",
+                                  QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", dataDir(), file});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return ToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                       QString::fromUtf8(process.readAllStandardError())};
+    };
+    struct Case {
+        const char* what;
+        QByteArray name;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"a tab", "王\t芳", "control character"},
+        {"a line break", "王\n芳", "control character"},
+        {"an escape sequence", "王芳\x1b[8m", "control character"},
+        {"a direction override", "王芳\xe2\x80\xae", "direction control"},
+        {"zero-width characters only", "\xe2\x80\x8b\xe2\x80\x8b", "nothing visible"},
+        {"invalid UTF-8", "\xff\xfe王", "not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = addPatient(c.name);
+        EXPECT_EQ(r.exitCode, 2) << c.what;
+        EXPECT_TRUE(r.err.contains(c.message)) << c.what << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(addPatient("王芳").exitCode, 0) << "an ordinary name";
+
+    // A chat text may break lines, and nothing else of the kind.
+    EXPECT_EQ(admin({"say", "--from", "13900000002", "--peer", "13900000001", "--text", "第一行\n第二行"}).exitCode, 0);
+    const ToolRun escaped = admin({"say", "--from", "13900000002", "--peer", "13900000001", "--text", "看\x1b[2J"});
+    EXPECT_EQ(escaped.exitCode, 2);
+    const ToolRun chats = admin({"conversations", "13900000002"});
+    ASSERT_EQ(chats.exitCode, 0) << chats.err.toStdString();
+    EXPECT_TRUE(chats.out.contains("第一行\\n第二行")) << chats.out.toStdString();
+    EXPECT_EQ(chats.out.count('\n'), 1) << chats.out.toStdString();
 }

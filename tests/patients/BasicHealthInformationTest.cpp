@@ -2,6 +2,7 @@
 // editing each row, what a save writes (and leaves out), and a refused save.
 #include <QSignalSpy>
 
+#include "backend/WriteBounds.h"
 #include "patients/PatientSideFixture.h"
 #include "patients/VARQBasicHealthInfoNameViewController.h"
 #include "patients/VARQBasicHealthInformationTableViewCell.h"
@@ -167,4 +168,21 @@ TEST_F(BasicHealthInformationTest, ARefusedSaveRestoresTheRecordAndKeepsWhatWasC
     EXPECT_EQ(rightButtonTitle(screen), "提交");
     EXPECT_EQ(value(*screen, 1), "新名字");
     EXPECT_EQ(value(*screen, 4), "未婚");
+}
+
+TEST_F(BasicHealthInformationTest, AHistoryBeyondTheServicesBoundIsRefusedWithItsReason) {
+    const QJsonValue before = stored(keys::doctor::kClass, me.recordId).value(keys::patient::kMedicalRecord);
+    auto* screen = new VARQNBasicHealthInformationViewController;
+    show(screen);
+    screen->navigationRightButtonAction(nullptr);
+    ASSERT_TRUE(screen->isEditing());
+    // The history has no input limit of its own: the service's bound decides.
+    history(*screen)->setPlainText(QString(backend::WriteBounds::kMaximumTextLength + 1, QChar(u'病')));
+    QSignalSpy saved(screen, &VARQNBasicHealthInformationViewController::saveFinished);
+    screen->navigationRightButtonAction(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return saved.count() == 1; }));
+    EXPECT_FALSE(saved.first().first().toBool());
+    EXPECT_EQ(hudText(screen->view()), "内容超出长度上限");
+    EXPECT_TRUE(screen->isEditing());
+    EXPECT_EQ(stored(keys::doctor::kClass, me.recordId).value(keys::patient::kMedicalRecord), before);
 }

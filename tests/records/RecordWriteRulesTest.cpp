@@ -1,4 +1,6 @@
 // Who may write what: every client write passes the service's rules.
+#include <QDir>
+
 #include "RecordRulesFixture.h"
 
 using namespace backend;
@@ -264,4 +266,90 @@ TEST_F(RecordWriteRulesTest, DeletesFollowTheTable) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(service().remove(c.actor, c.cls, c.id).code, c.expected) << c.what;
+}
+
+// Bounds of what clients write: the forms' own limits, the service's for
+// every other text, names that cannot forge a listing, whole records, files.
+TEST_F(RecordWriteRulesTest, ClientWritesStayWithinTheBounds) {
+    const Actor svc = Actor::service();
+    const Actor patient = actor(Who::Patient), pending = actor(Who::PendingDoctor), doctor = actor(Who::GroupDoctor);
+    const QString longStored(600, QChar(u'长'));
+    change("DoctorInformation", groupDoctor, {{"specialize", longStored}});
+    const auto text = [](int length) { return QString(length, QChar(u'字')); };
+    // Ten texts of 9,000 characters: each within the bound, together 270 KB.
+    QJsonObject bulky;
+    for (int i = 0; i < 10; ++i) bulky.insert(QStringLiteral("part%1").arg(i), text(9000));
+    struct Case {
+        const char* what;
+        Actor actor;
+        SaveOp op;
+        Error::Code expected;
+    };
+    const QList<Case> cases = {
+        {"a pending doctor's name that redraws the listing", pending,
+         changeOp("DoctorInformation", pendingDoctor, {{"name", QString::fromUtf8("王芳\t审核通过\x1b[8m")}}),
+         Error::InvalidCharacters},
+        {"a name over two lines", pending, changeOp("DoctorInformation", pendingDoctor, {{"name", "王\n芳"}}),
+         Error::InvalidCharacters},
+        {"a name turned around", pending,
+         changeOp("DoctorInformation", pendingDoctor, {{"name", QString::fromUtf8("王芳\u202E核审待")}}),
+         Error::InvalidCharacters},
+        {"a name with half a surrogate pair", pending,
+         changeOp("DoctorInformation", pendingDoctor, {{"name", QString(QChar(0xd83d)) + "芳"}}), Error::InvalidCharacters},
+        {"a name with an emoji", pending,
+         changeOp("DoctorInformation", pendingDoctor, {{"name", QString::fromUtf8("王芳😀")}}), Error::None},
+        {"a name of 100 characters", pending, changeOp("DoctorInformation", pendingDoctor, {{"name", text(100)}}),
+         Error::None},
+        {"a name of 101 characters", pending, changeOp("DoctorInformation", pendingDoctor, {{"name", text(101)}}),
+         Error::ValueTooLong},
+        {"a family member's name with an escape", patient,
+         changeOp("Members", patientMember, {{"patientName", QString::fromUtf8("家属\x1b[2J")}}), Error::InvalidCharacters},
+        {"a booking's name with a tab", patient,
+         create("Order", {{"owner", pointer("UserInformation", patientInfo)}, {"patientName", "a\tb"}}),
+         Error::InvalidCharacters},
+        {"an introduction of 50", doctor, changeOp("DoctorInformation", groupDoctor, {{"description", text(50)}}),
+         Error::None},
+        {"an introduction of 51", doctor, changeOp("DoctorInformation", groupDoctor, {{"description", text(51)}}),
+         Error::ValueTooLong},
+        {"a speciality of 500 over several lines", doctor,
+         changeOp("DoctorInformation", groupDoctor, {{"education", text(250) + "\n\n" + text(248)}}), Error::None},
+        {"an achievement of 501", doctor, changeOp("DoctorInformation", groupDoctor, {{"achievement", text(501)}}),
+         Error::ValueTooLong},
+        {"a stored speciality beyond the form's limit sent back as it is", doctor,
+         changeOp("DoctorInformation", groupDoctor, {{"specialize", longStored}, {"name", "新名"}}), Error::None},
+        {"a speciality beyond the form's limit changed", doctor,
+         changeOp("DoctorInformation", groupDoctor, {{"specialize", longStored + "!"}}), Error::ValueTooLong},
+        {"a medical history of 10,000", doctor, changeOp("DoctorInformation", groupDoctor, {{"medicalRecord", text(10000)}}),
+         Error::None},
+        {"a medical history of 4 Mi characters", patient,
+         changeOp("UserInformation", patientInfo, {{"medicalRecord", text(4 * 1024 * 1024)}}), Error::ValueTooLong},
+        {"a record title of 21", doctor, changeOp("Document", doctorsDocument, {{"type", text(21)}}), Error::ValueTooLong},
+        {"an illness description of 501", patient,
+         create("Order", {{"owner", pointer("UserInformation", patientInfo)}, {"illnessInfo", text(501)}}),
+         Error::ValueTooLong},
+        {"a long text inside a list", patient, create("Note", {{"lines", QJsonArray{"a", text(10001)}}}),
+         Error::ValueTooLong},
+        {"a record of 270 KB", patient, create("Note", bulky), Error::ValueTooLong},
+        {"the service's own long text", svc, changeOp("UserInformation", patientInfo, {{"medicalRecord", text(20000)}}),
+         Error::None},
+    };
+    for (const Case& c : cases) {
+        QList<SaveResult> results;
+        EXPECT_EQ(service().save(c.actor, {c.op}, &results).code, c.expected) << c.what;
+    }
+
+    // A sign-up's other fields are a client's write too.
+    ASSERT_FALSE(service().requestSmsCode("13600000009"));
+    ASSERT_FALSE(service().verifySmsCode("13600000009", lastCode("13600000009")));
+    SessionResult session;
+    EXPECT_EQ(service().signUp("13600000009", "secret1", "13600000009", {{"nickname", text(10001)}}, &session).code,
+              Error::ValueTooLong);
+
+    // A scan of 64 MiB is refused before anything is written.
+    StoredFile file;
+    EXPECT_EQ(service().saveFile(doctor, QByteArray(64 * 1024 * 1024, 'p'), "scan.png", &file).code, Error::FileTooLarge);
+    EXPECT_EQ(service().saveFile(doctor, QByteArray(WriteBounds::kMaximumFileBytes + 1, 'p'), "scan.png", &file).code,
+              Error::FileTooLarge);
+    EXPECT_TRUE(QDir(dataDir() + "/files").isEmpty());
+    EXPECT_FALSE(service().saveFile(doctor, QByteArray(1024, 'p'), "scan.png", &file));
 }

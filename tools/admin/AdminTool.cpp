@@ -111,7 +111,7 @@ int AdminTool::usageError(const QString& message) {
     return fail(message.isEmpty() ? line : message + "\n" + line, 2);
 }
 
-bool AdminTool::checkText(const QString& what, const QString& text, int maximum) {
+bool AdminTool::checkText(const QString& what, const QString& text, int maximum, bool multiLine) {
     if (text.trimmed().isEmpty()) {
         usageError(QStringLiteral("%1 is empty").arg(what));
         return false;
@@ -120,7 +120,66 @@ bool AdminTool::checkText(const QString& what, const QString& text, int maximum)
         usageError(QStringLiteral("%1 is longer than %2 characters").arg(what).arg(maximum));
         return false;
     }
+    if (const QString problem = textProblem(text, multiLine); !problem.isEmpty()) {
+        usageError(QStringLiteral("%1 %2").arg(what, problem));
+        return false;
+    }
     return true;
+}
+
+QString AdminTool::textProblem(const QString& text, bool multiLine) {
+    const auto code = [](char16_t u) { return QStringLiteral("%1").arg(quint32(u), 4, 16, QLatin1Char('0')).toUpper(); };
+    bool visible = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        // The arguments' bytes were read as UTF-8: what was not became U+FFFD.
+        if (c == QChar::ReplacementCharacter) return QStringLiteral("is not valid UTF-8");
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            visible = true;
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate()) return QStringLiteral("is not valid UTF-8");
+        if (multiLine && c == QLatin1Char('\n')) continue;
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return QStringLiteral("holds a control character or a line break (U+%1)").arg(code(c.unicode()));
+        const char16_t u = c.unicode();
+        if (u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+            return QStringLiteral("holds a direction control (U+%1)").arg(code(u));
+        if (!c.isSpace() && category != QChar::Other_Format) visible = true;
+    }
+    if (!visible) return QStringLiteral("holds nothing visible");
+    return {};
+}
+
+QString AdminTool::shown(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text[i + 1]);
+            if (QChar::isPrint(code)) out += text.mid(i, 2);
+            else out += QStringLiteral("\\u{%1}").arg(quint32(code), 0, 16);
+            ++i;
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); continue;
+        case u'\t': out += QStringLiteral("\\t"); continue;
+        case u'\n': out += QStringLiteral("\\n"); continue;
+        case u'\r': out += QStringLiteral("\\r"); continue;
+        default: break;
+        }
+        // Printable: letters, marks, numbers, punctuation, symbols and spaces;
+        // not controls, format characters (direction controls, zero-width
+        // ones), line or paragraph separators, surrogates or unassigned codes.
+        if (c.isPrint() && !c.isSurrogate()) out += c;
+        else out += QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16);
+    }
+    return out;
 }
 
 bool AdminTool::openService() {
@@ -629,8 +688,9 @@ int AdminTool::doctors(const QStringList& args) {
     for (const StoredRecord& r : rows) {
         const QString status = r.data.value(keys::doctor::kApprovalStatus).toString();
         const bool known = status == keys::doctor::kApproved || status == keys::doctor::kRefused;
-        out_ << r.data.value(keys::doctor::kPhoneNumber).toString() << "\t" << r.data.value(keys::doctor::kName).toString()
-             << "\t" << (known ? status : QString::fromUtf8(keys::doctor::kPending)) << "\n";
+        out_ << shown(r.data.value(keys::doctor::kPhoneNumber).toString()) << "\t"
+             << shown(r.data.value(keys::doctor::kName).toString()) << "\t"
+             << (known ? status : QString::fromUtf8(keys::doctor::kPending)) << "\n";
     }
     if (rows.isEmpty()) out_ << "no doctors\n";
     return 0;
@@ -651,7 +711,7 @@ int AdminTool::setStatus(const QStringList& args, const QString& status) {
                         ? records_->update(keys::doctor::kClass, doctor.objectId, {}, {keys::doctor::kApprovalStatus})
                         : records_->update(keys::doctor::kClass, doctor.objectId, {{keys::doctor::kApprovalStatus, status}});
     if (e) return failWith(e);
-    out_ << args[0] << "\t" << doctor.data.value(keys::doctor::kName).toString() << "\t"
+    out_ << shown(args[0]) << "\t" << shown(doctor.data.value(keys::doctor::kName).toString()) << "\t"
          << (status.isEmpty() ? QString::fromUtf8(keys::doctor::kPending) : status) << "\n";
     return 0;
 }
@@ -662,7 +722,7 @@ int AdminTool::sms(const QStringList& args) {
     QList<backend::SmsMessage> messages;
     if (Error e = engine_->smsOutbox(args.value(0), &messages)) return failWith(e);
     for (const auto& m : messages)
-        out_ << m.phone << "\t" << m.code << "\t"
+        out_ << shown(m.phone) << "\t" << shown(m.code) << "\t"
              << QDateTime::fromMSecsSinceEpoch(m.sentMs).toString("yyyy-MM-dd HH:mm:ss") << "\t"
              << (m.purpose == "reset" ? "password reset" : "verification") << "\n";
     if (messages.isEmpty()) out_ << "no messages\n";
@@ -749,8 +809,8 @@ int AdminTool::flagNew(const QStringList& args) {
         return {};
     });
     if (e) return failWith(e);
-    if (member) out_ << "flagged member " << member->data.value(keys::member::kPatientName).toString() << "\n";
-    if (patient) out_ << "flagged patient " << patient->data.value(keys::patient::kName).toString() << "\n";
+    if (member) out_ << "flagged member " << shown(member->data.value(keys::member::kPatientName).toString()) << "\n";
+    if (patient) out_ << "flagged patient " << shown(patient->data.value(keys::patient::kName).toString()) << "\n";
     return 0;
 }
 
@@ -770,7 +830,7 @@ int AdminTool::push(const QStringList& args) {
             if (!checkText(QStringLiteral("the title"), value, kMaximumNameLength)) return 2;
             payload.insert("title", value);
         } else if (args[i] == "--text") {
-            if (!checkText(QStringLiteral("the text"), value, kMaximumTextLength)) return 2;
+            if (!checkText(QStringLiteral("the text"), value, kMaximumTextLength, true)) return 2;
             payload.insert("alert", value);
         } else {
             return usageError(QStringLiteral("unknown option '%1'").arg(args[i]));

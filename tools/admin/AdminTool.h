@@ -77,8 +77,19 @@ private:
     // Refused input (exit 2): the message, then the command's usage line.
     int usageError(const QString& message);
     // A name or text as the app's forms take it: not blank, at most `maximum`
-    // characters. Says why not, as refused input.
-    bool checkText(const QString& what, const QString& text, int maximum);
+    // characters, valid UTF-8, and fit to be shown (see textProblem). Says
+    // why not, as refused input.
+    bool checkText(const QString& what, const QString& text, int maximum, bool multiLine = false);
+    // Why `text` may not be a name or short text (`multiLine`: a longer text,
+    // which may break lines), or nothing: it holds a control character, a
+    // direction control, a character that was not valid UTF-8, or (a name)
+    // nothing visible.
+    static QString textProblem(const QString& text, bool multiLine);
+    // A stored text as the tool prints it: anything a terminal would act on
+    // or not show (controls, direction and other format characters, line
+    // breaks, half surrogate pairs) is written as an escape, and so is the
+    // backslash, so nobody's name can redraw or hide the tool's output.
+    static QString shown(const QString& text);
     int setStatus(const QStringList& args, const QString& status);
     // The one record of `className` of the person whose account has `number`
     // as its user name (ServiceRecordWriter::recordsOfPerson), as `what`

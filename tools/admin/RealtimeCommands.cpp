@@ -33,7 +33,7 @@ int AdminTool::say(const QStringList& args) {
     if (peer.isEmpty() == conversation.isEmpty())
         return usageError(QStringLiteral("say needs exactly one of --peer and --conversation"));
     if (hasText == !image.isEmpty()) return usageError(QStringLiteral("say needs exactly one of --text and --image"));
-    if (hasText && !checkText(QStringLiteral("the text"), text, kMaximumTextLength)) return 2;
+    if (hasText && !checkText(QStringLiteral("the text"), text, kMaximumTextLength, true)) return 2;
     if (!openService()) return 1;
     engine_.reset();  // the message goes through the realtime service's own connection
     const realtime::Message message =
@@ -59,10 +59,12 @@ int AdminTool::conversations(const QStringList& args) {
         if (c.lastMessage) {
             last = QStringLiteral("%1 %2: %3")
                        .arg(QDateTime::fromMSecsSinceEpoch(c.lastMessage->sendTimestamp()).toString(Qt::ISODate),
-                            c.lastMessage->clientId(), describeMessage(*c.lastMessage));
+                            shown(c.lastMessage->clientId()), shown(describeMessage(*c.lastMessage)));
         }
-        out_ << c.conversationId << "\t" << (c.name.isEmpty() ? QStringLiteral("-") : c.name) << "\t"
-             << c.members.join(',') << "\t" << last << "\tunread " << c.unreadMessagesCount << "\n";
+        QStringList members;
+        for (const QString& member : c.members) members << shown(member);
+        out_ << shown(c.conversationId) << "\t" << (c.name.isEmpty() ? QStringLiteral("-") : shown(c.name)) << "\t"
+             << members.join(',') << "\t" << last << "\tunread " << c.unreadMessagesCount << "\n";
     }
     return 0;
 }

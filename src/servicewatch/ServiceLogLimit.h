@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+struct sqlite3;
+
+namespace servicewatch {
+
+// Keeps the write-ahead log of the service's database bounded.
+//
+// SQLite's own checkpoint after a commit copies into the database only the
+// part of the log that no reader still looks at, and the log starts again
+// from its beginning only when a commit finds it copied in full with no
+// reader inside it. A sender committing without pause while open sessions
+// keep reading never leaves that moment, and the log grows without end.
+//
+// So a connection that writes the service's database does the checkpoint
+// itself after each commit: the usual one that waits for nobody, and once
+// the log holds more than kTruncateBytes, one that waits (at most
+// kCheckpointWaitMs) for the readers inside the log to finish, copies it all
+// and truncates the file to nothing. Writers wait for that moment, readers
+// never do. A reader that holds its snapshot longer than the wait makes the
+// checkpoint give up; the next commit tries again. The log thus stays near
+// kTruncateBytes plus what one transaction writes.
+//
+// Installed once per connection; nothing to keep or release.
+class ServiceLogLimit {
+public:
+    static constexpr qint64 kTruncateBytes = 16 * 1024 * 1024;
+    // What a log left behind shrinks to when it starts again.
+    static constexpr qint64 kKeptBytes = 4 * 1024 * 1024;
+    static constexpr int kCheckpointWaitMs = 1000;
+    // SQLite's own default for the plain checkpoint.
+    static constexpr int kAutoCheckpointFrames = 1000;
+
+    // `busyTimeoutMs`: the connection's own wait for locks, which the
+    // checkpoint's shorter wait replaces while it runs.
+    static void install(sqlite3* db, int busyTimeoutMs);
+
+private:
+    static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
+    // Whether a statement of the connection is still mid-step: it keeps the
+    // connection's own snapshot past the commit, and a checkpoint waiting for
+    // readers would wait for it, in vain.
+    static bool holdsSnapshot(sqlite3* db);
+};
+
+}  // namespace servicewatch

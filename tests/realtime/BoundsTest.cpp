@@ -1,0 +1,99 @@
+// What the realtime service stores at most: a message's text and the whole
+// message, a conversation's name and attributes, an image file.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "realtime/LocalFileStore.h"
+#include "realtime/Store.h"
+#include "support/TempDataFolder.h"
+
+using namespace realtime;
+
+namespace {
+
+class RealtimeBoundsTest : public testsupport::TempDataFolder {
+protected:
+    void SetUp() override {
+        TempDataFolder::SetUp();
+        Error error;
+        store = Store::open(dataDir(), &error);
+        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+        ASSERT_FALSE(store->createConversation("alice", "chat", {"alice", "bob"}, {}, false, &chat).isError());
+    }
+    std::unique_ptr<Store> store;
+    ConversationData chat;
+};
+
+}  // namespace
+
+TEST_F(RealtimeBoundsTest, MessagesBeyondTheBoundsAreRefusedAndNotStored) {
+    struct Case {
+        const char* what;
+        Message message;
+        int expected;
+    };
+    const QList<Case> cases = {
+        {"a chat text of 4 Mi characters", Message::textMessage(QString(4 * 1024 * 1024, QChar(u'字'))), kErrorTooLong},
+        {"a chat text of 10,001", Message::textMessage(QString(kMaximumTextLength + 1, 'a')), kErrorTooLong},
+        {"a plain message of 10,001", Message::commonMessage(QString(kMaximumTextLength + 1, 'a')), kErrorTooLong},
+        {"a text whose attributes pass the message's bound", Message::textMessage("hi", {{"note", QString(70000, 'a')}}),
+         kErrorTooLong},
+        {"a typed message of 70 KB", Message::typedMessage(-7, {{"data", QString(70000, 'a')}}), kErrorTooLong},
+        {"a chat text of 10,000 over several lines",
+         Message::textMessage(QString(5000, QChar(u'字')) + "\n" + QString(4999, QChar(u'字'))), kErrorNone},
+    };
+    for (const Case& c : cases) {
+        Message message = c.message;
+        EXPECT_EQ(store->sendMessage(chat.conversationId, "alice", 0, &message).code, c.expected) << c.what;
+    }
+    QList<Message> stored;
+    ASSERT_FALSE(store->queryMessages(chat.conversationId, "bob", {}, {}, 0, 100, &stored).isError());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().text().size(), kMaximumTextLength);
+}
+
+TEST_F(RealtimeBoundsTest, ConversationNamesAndAttributesStayWithinBounds) {
+    const QJsonObject bulky{{"note", QString(70000, 'a')}};
+    struct Case {
+        const char* what;
+        QString name;
+        QJsonObject attributes;
+        int expected;
+    };
+    const QList<Case> cases = {
+        {"a name that redraws a terminal's line", QString::fromUtf8("王芳\t审核通过\x1b[8m"), {}, kErrorInvalidArgument},
+        {"a name turned around", QString::fromUtf8("咨询\u202E询咨"), {}, kErrorInvalidArgument},
+        {"a name over two lines", "咨\n询", {}, kErrorInvalidArgument},
+        {"a name of 101", QString(kMaximumNameLength + 1, 'a'), {}, kErrorTooLong},
+        {"attributes of 70 KB", "咨询", bulky, kErrorTooLong},
+        {"a name of 100 with an emoji", QString(kMaximumNameLength - 2, 'a') + QString::fromUtf8("😀"), {}, kErrorNone},
+    };
+    for (const Case& c : cases) {
+        ConversationData made;
+        EXPECT_EQ(store->createConversation("alice", c.name, {"bob"}, c.attributes, false, &made).code, c.expected)
+            << c.what;
+    }
+    // An update that would take the attributes past the bound leaves them as they are.
+    ConversationData updated;
+    EXPECT_EQ(store->updateAttributes(chat.conversationId, "alice", bulky, &updated).code, kErrorTooLong);
+    ASSERT_FALSE(store->fetchConversation(chat.conversationId, "alice", {}, &updated).isError());
+    EXPECT_TRUE(updated.attributes.isEmpty());
+    EXPECT_FALSE(store->updateAttributes(chat.conversationId, "alice", {{"status", "待处理"}}, &updated).isError());
+}
+
+TEST_F(RealtimeBoundsTest, AnImageLargerThanTheBoundIsNotCopied) {
+    // A readable picture padded to 64 MiB (sparse: no disk is spent on it).
+    const QString path = QDir(rootDir()).filePath("scan.png");
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    ASSERT_TRUE(picture.save(path));
+    QFile padded(path);
+    ASSERT_TRUE(padded.resize(64 * 1024 * 1024));
+    const StoredFile stored = LocalFileStore::storeImage(dataDir(), path);
+    EXPECT_EQ(stored.error.code, kErrorTooLong);
+    EXPECT_TRUE(stored.url.isEmpty());
+    EXPECT_TRUE(QDir(QDir(dataDir()).filePath("files")).isEmpty());
+}

@@ -1,0 +1,156 @@
+// The service database's write-ahead log under a writer that commits without
+// pause while readers keep a snapshot open at every commit: through either
+// engine's connection, the log stays near its bound instead of growing with
+// every commit.
+#include <QDir>
+#include <QFileInfo>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "backend/ServiceEngine.h"
+#include "realtime/Store.h"
+#include "servicewatch/ServiceLogLimit.h"
+#include "support/TempDataFolder.h"
+
+namespace {
+
+// Two read connections hand a snapshot to each other: a new reader begins,
+// then the one before it ends only once the writer has finished a commit
+// since. So every commit finds a reader still inside the log from before it,
+// and SQLite's own checkpoint never finds the log free to start again. While
+// no commit comes (the writer waits for the log to be truncated), a reader
+// hands over after a moment all the same, as live sessions' short reads do.
+class HandingReaders {
+public:
+    explicit HandingReaders(const QString& path) : path_(path.toStdString()) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~HandingReaders() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void committed() {
+        {
+            std::lock_guard lock(mutex_);
+            ++commits_;
+        }
+        changed_.notify_all();
+    }
+    int handovers() const { return handovers_; }
+
+private:
+    void run() {
+        SQLite::Database a(path_, SQLite::OPEN_READONLY), b(path_, SQLite::OPEN_READONLY);
+        SQLite::Database* holding = &a;
+        SQLite::Database* next = &b;
+        begin(*holding);
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            const long seen = commits_;
+            lock.unlock();
+            begin(*next);
+            lock.lock();
+            changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop_ || commits_ != seen; });
+            holding->exec("COMMIT");
+            std::swap(holding, next);
+            ++handovers_;
+        }
+        holding->exec("COMMIT");
+    }
+    static void begin(SQLite::Database& db) {
+        db.exec("BEGIN");
+        // The snapshot is taken by the first read.
+        db.execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long commits_ = 0;
+    bool stop_ = false;
+    std::atomic_int handovers_ = 0;
+    std::thread thread_;
+};
+
+class ServiceLogTest : public testsupport::TempDataFolder {};
+
+}  // namespace
+
+TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
+    // Each commit stores 60 KB, within what either engine takes in one write.
+    const QString text(60000, QLatin1Char('a'));
+    struct Case {
+        const char* writer;
+        // Opens the writer's connection; the answer commits one text.
+        std::function<std::function<bool()>(const QString& dataDir)> open;
+    };
+    const QList<Case> cases = {
+        {"the realtime store sending messages",
+         [&](const QString& dataDir) -> std::function<bool()> {
+             realtime::Error error;
+             std::shared_ptr<realtime::Store> store = realtime::Store::open(dataDir, &error);
+             if (!store) return nullptr;
+             realtime::ConversationData conversation;
+             if (store->createConversation("a", "log", {"a", "b"}, {}, false, &conversation).isError()) return nullptr;
+             return [store, conversation, &text] {
+                 realtime::Message m = realtime::Message::typedMessage(-7, {{"data", text}});
+                 return !store->sendMessage(conversation.conversationId, "a", 0, &m).isError();
+             };
+         }},
+        {"the records engine saving records",
+         [&](const QString& dataDir) -> std::function<bool()> {
+             backend::Error error;
+             std::shared_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, &error);
+             if (!engine) return nullptr;
+             return [engine, &text] {
+                 QList<backend::SaveResult> results;
+                 const backend::SaveOp op{"Note", backend::ServiceEngine::newObjectId(), true, {{"text", text}}, {}};
+                 return !engine->save(backend::Actor::service(), {op}, &results);
+             };
+         }},
+    };
+    // Half as much again as the bound in all. A log that grows with every
+    // commit never shrinks; a bounded one is truncated soon after it passes
+    // the bound (a checkpoint that waited in vain, on a busy machine, is
+    // tried again at the next commit).
+    constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
+    constexpr qint64 kWritten = kBound * 3 / 2;
+    for (const Case& c : cases) {
+        const QString dataDir = QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const QString log = realtime::Store::databasePath(dataDir) + "-wal";
+        qint64 largest = 0;
+        bool passed = false, truncated = false;
+        int failed = 0;
+        {
+            HandingReaders readers(realtime::Store::databasePath(dataDir));
+            for (qint64 written = 0; written < kWritten; written += text.size()) {
+                failed += commit() ? 0 : 1;
+                readers.committed();
+                const qint64 size = QFileInfo(log).size();
+                largest = std::max(largest, size);
+                passed = passed || size > kBound;
+                truncated = truncated || (passed && size < kBound / 4);
+            }
+            EXPECT_GT(readers.handovers(), 0) << c.writer;
+        }
+        EXPECT_EQ(failed, 0) << c.writer;
+        EXPECT_TRUE(passed && truncated) << c.writer;
+        EXPECT_LT(largest, kBound * 2) << c.writer;
+    }
+}
