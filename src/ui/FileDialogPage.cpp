@@ -23,6 +23,8 @@ void FileDialogPage::open(QFileDialog* dialog) {
     dialog->setGeometry(page->rect());
     // As a window it had a background of its own; laid in, it must paint it.
     dialog->setAutoFillBackground(true);
+    // Its corner grip would drag it past the window it covers.
+    dialog->setSizeGripEnabled(false);
     // What needs a desktop's width goes: the side list of places, the
     // column view (and its switch) and the one-entry type filter, which
     // filters all the same.

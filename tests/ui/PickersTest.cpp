@@ -9,10 +9,13 @@
 #endif
 #include <QPointer>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/Screenshot.h"
 #include "support/Wait.h"
@@ -66,6 +69,9 @@ protected:
         beneath->stackUnder(dialog);
         EXPECT_NE(window_.grab().toImage().pixelColor(2, 2), QColor(Qt::red));
         delete beneath;
+        // Nothing resizes it out of the window.
+        const auto grips = dialog->findChildren<QSizeGrip*>();
+        EXPECT_TRUE(std::none_of(grips.begin(), grips.end(), [](QSizeGrip* grip) { return grip->isVisible(); }));
         for (QWidget* part : dialog->findChildren<QWidget*>()) {
             if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
             const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
