@@ -7,9 +7,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "ui/FileDialogPage.h"
 #include "ui/Image.h"
 #include "ui/LazyModule.h"
-#include "ui/QtTranslations.h"
 
 namespace ui {
 
@@ -62,39 +62,13 @@ void ImagePickerController::presentOver(QWidget* parent) {
         QMetaObject::invokeMethod(camera_, "start");
         return;
     }
-    // Qt's dialog texts in the app's language; the dialog is made with them.
-    QtTranslations::install();
-    dialog_ = new QFileDialog(window);
-    dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_ = FileDialogPage::create(window, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog_->setFileMode(QFileDialog::ExistingFile);
     dialog_->setNameFilter(imageFilter());
-    dialog_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog_->setWindowModality(Qt::WindowModal);
     connect(dialog_, &QFileDialog::fileSelected, this, &ImagePickerController::picked);
     connect(dialog_, &QDialog::rejected, this, &ImagePickerController::cancelled);
-    if (window) fitToWindow(dialog_, window);
-    dialog_->open();
-    if (window) {
-        dialog_->raise();
-        // A phone's library opens on its photos, not on a text field
-        // calling up the keyboard.
-        if (auto* photos = dialog_->findChild<QWidget*>(QStringLiteral("listView"))) photos->setFocus();
-    }
-}
-
-void ImagePickerController::fitToWindow(QFileDialog* dialog, QWidget* window) {
-    // A page of the phone window, as the camera is, rather than a desktop
-    // window wider than the phone: laid into the window and covering it.
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->setGeometry(window->rect());
-    // As a window it had a background of its own; laid in, it must paint it.
-    dialog->setAutoFillBackground(true);
-    // What needs a desktop's width goes: the side list of places, the
-    // column view (and its switch) and the one-entry type filter, which
-    // filters all the same.
-    dialog->setViewMode(QFileDialog::List);
-    for (const char* name : {"sidebar", "listModeButton", "detailModeButton", "fileTypeLabel", "fileTypeCombo"})
-        if (auto* part = dialog->findChild<QWidget*>(QLatin1String(name))) part->hide();
+    FileDialogPage::open(dialog_);
 }
 
 void ImagePickerController::cancel() {

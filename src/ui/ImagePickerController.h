@@ -63,7 +63,6 @@ private:
     using CameraAvailableFn = bool (*)();
     using CreateCameraViewFn = QWidget* (*)(QWidget*);
 
-    static void fitToWindow(QFileDialog* dialog, QWidget* window);
     void picked(const QString& path);
     void finishWith(const PickedImage& image);
     void cancelled();

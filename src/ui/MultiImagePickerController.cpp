@@ -1,5 +1,6 @@
 #include "ui/MultiImagePickerController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageReader>
@@ -10,8 +11,10 @@
 #include <QTimer>
 
 #include "ui/CollectionView.h"
+#include "ui/FileDialogPage.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/QtTranslations.h"
 #include "ui/Tint.h"
 
 namespace ui {
@@ -119,10 +122,13 @@ MultiImagePickerController::MultiImagePickerController(int maximumImagesCount)
     pal.setColor(QPalette::Window, Tint::defaultColor());
     pal.setColor(QPalette::WindowText, Qt::white);
     bar_->setPalette(pal);
-    cancelButton_ = barButton(QStringLiteral("Cancel"), bar_);
-    done_ = barButton(QStringLiteral("Done"), bar_);
+    // The toolkit has no texts of its own: it takes Qt's, which Qt's
+    // catalogue gives in the app's language.
+    QtTranslations::install();
+    cancelButton_ = barButton(QCoreApplication::translate("QPlatformTheme", "Cancel"), bar_);
+    done_ = barButton(QCoreApplication::translate("QWizard", "Done"), bar_);
     folderButton_ = barButton(QStringLiteral("…"), bar_);
-    folderButton_->setAccessibleName(QStringLiteral("Folder"));
+    folderButton_->setAccessibleName(QCoreApplication::translate("QFileDialog", "Folder"));
     counter_ = new QLabel(bar_);
     counter_->setAlignment(Qt::AlignCenter);
     counter_->setPalette(pal);
@@ -139,13 +145,13 @@ MultiImagePickerController::MultiImagePickerController(int maximumImagesCount)
     connect(cancelButton_, &QPushButton::clicked, this, &MultiImagePickerController::cancel);
     connect(done_, &QPushButton::clicked, this, &MultiImagePickerController::done);
     connect(folderButton_, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QFileDialog(this, QString(), folder_);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        // A page over the picker, which covers the window.
+        auto* dialog = FileDialogPage::create(this, folder_);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& dir) { setFolder(dir); });
-        dialog->open();
+        FileDialogPage::open(dialog);
     });
     updateCounter();
 }

@@ -21,7 +21,8 @@ class CollectionView;
 
 // Picks up to a maximum number of images from a folder, the way a phone's
 // album picker does: a grid of thumbnails over the whole window, a checkmark
-// on each chosen one, a counter "chosen/maximum", Cancel and Done. A tap past
+// on each chosen one, a counter "chosen/maximum", Cancel and Done (Qt's texts,
+// in the app's language) and a folder chooser over it. A tap past
 // the maximum chooses nothing. The chosen images come back scaled to fit the
 // window (at the screen's pixel ratio), in the order they were chosen. The
 // picker deletes itself once it has reported.
@@ -53,6 +54,8 @@ public:
     CollectionView* collectionView() const { return grid_; }
     QPushButton* doneButton() const { return done_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // Opens a folder chooser over the picker.
+    QPushButton* folderButton() const { return folderButton_; }
     QLabel* counterLabel() const { return counter_; }
 
 protected:

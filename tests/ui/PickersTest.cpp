@@ -9,10 +9,13 @@
 #endif
 #include <QPointer>
 #include <QPushButton>
+#include <QSizeGrip>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/Screenshot.h"
 #include "support/Wait.h"
@@ -45,6 +48,44 @@ protected:
         notImage.write("plain text");
         window_.resize(375, 667);
         window_.show();
+    }
+
+    // A file dialog laid into the phone window and covering it, with Qt's
+    // own texts in Chinese, rather than a desktop window wider than the phone.
+    void expectAPageOfTheWindowInTheAppsLanguage(QFileDialog* dialog) {
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->isWindow());
+        EXPECT_EQ(dialog->window(), &window_);
+        EXPECT_EQ(QRect(dialog->mapTo(&window_, QPoint(0, 0)), dialog->size()), window_.rect());
+        QCoreApplication::processEvents();
+        // The screen beneath does not show through.
+        auto* beneath = new QWidget(dialog->parentWidget());
+        beneath->setGeometry(dialog->geometry());
+        beneath->setAutoFillBackground(true);
+        QPalette red = beneath->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        beneath->setPalette(red);
+        beneath->show();
+        beneath->stackUnder(dialog);
+        EXPECT_NE(window_.grab().toImage().pixelColor(2, 2), QColor(Qt::red));
+        delete beneath;
+        // Nothing resizes it out of the window.
+        const auto grips = dialog->findChildren<QSizeGrip*>();
+        EXPECT_TRUE(std::none_of(grips.begin(), grips.end(), [](QSizeGrip* grip) { return grip->isVisible(); }));
+        for (QWidget* part : dialog->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
+            const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(dialog->rect().contains(shown))
+                << part->metaObject()->className() << " " << part->objectName().toStdString();
+        }
+        // Qt's own texts, translated.
+        auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_EQ(lookIn->text(), QStringLiteral("查找范围："));
+        QStringList buttons;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->isVisibleTo(dialog)) buttons << button->text();
+        EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join('|').toStdString();
     }
 
     QTemporaryDir dir_;
@@ -113,36 +154,7 @@ TEST_F(PickersTest, LibraryCoversThePhoneWindowInTheAppsLanguage) {
     picker->presentOver(&window_);
     QFileDialog* dialog = picker->fileDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->isWindow());
-    EXPECT_EQ(dialog->window(), &window_);
-    EXPECT_EQ(dialog->geometry(), window_.rect());
-    QCoreApplication::processEvents();
-    // The screen beneath does not show through.
-    auto* beneath = new QWidget(&window_);
-    beneath->setGeometry(window_.rect());
-    beneath->setAutoFillBackground(true);
-    QPalette red = beneath->palette();
-    red.setColor(QPalette::Window, Qt::red);
-    beneath->setPalette(red);
-    beneath->show();
-    beneath->stackUnder(dialog);
-    EXPECT_NE(window_.grab().toImage().pixelColor(2, 2), QColor(Qt::red));
-    delete beneath;
-    for (QWidget* part : dialog->findChildren<QWidget*>()) {
-        if (!part->isVisibleTo(dialog) || part->isWindow()) continue;
-        const QRect shown(part->mapTo(dialog, QPoint(0, 0)), part->size());
-        EXPECT_TRUE(dialog->rect().contains(shown))
-            << part->metaObject()->className() << " " << part->objectName().toStdString();
-    }
-    // Qt's own texts, translated.
-    auto* lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"));
-    ASSERT_NE(lookIn, nullptr);
-    EXPECT_EQ(lookIn->text(), QStringLiteral("查找范围："));
-    QStringList buttons;
-    for (auto* button : dialog->findChildren<QPushButton*>())
-        if (button->isVisibleTo(dialog)) buttons << button->text();
-    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join('|').toStdString();
+    expectAPageOfTheWindowInTheAppsLanguage(dialog);
     testsupport::saveScreenshot(&window_, QStringLiteral("photo_library"));
     dialog->reject();
     ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
@@ -250,6 +262,38 @@ TEST_F(PickersTest, MultiPickerCancelReportsOnceAndNothingPicked) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(finished, 0);
+}
+
+// The album picker speaks the app's language, and its folder chooser is a
+// page of the phone window, as the photo library is.
+TEST_F(PickersTest, MultiPickerAndItsFolderChooserCoverThePhoneWindowInTheAppsLanguage) {
+    QDir(dir_.path()).mkdir(QStringLiteral("album"));
+    const QString album = QDir(dir_.path()).filePath(QStringLiteral("album"));
+    ASSERT_TRUE(QFile::copy(paths_[0], QDir(album).filePath(QStringLiteral("only.png"))));
+    auto* picker = new MultiImagePickerController(2);
+    QPointer<MultiImagePickerController> guard(picker);
+    picker->setFolder(dir_.path());
+    picker->presentOver(&window_);
+    EXPECT_EQ(picker->cancelButton()->text().toStdString(), "取消");
+    EXPECT_EQ(picker->doneButton()->text().toStdString(), "完成");
+    EXPECT_EQ(picker->folderButton()->accessibleName().toStdString(), "文件夹");
+    testsupport::saveScreenshot(&window_, QStringLiteral("album_picker"));
+
+    picker->folderButton()->click();
+    QPointer<QFileDialog> chooser = picker->findChild<QFileDialog*>();
+    ASSERT_FALSE(chooser.isNull());
+    expectAPageOfTheWindowInTheAppsLanguage(chooser);
+    testsupport::saveScreenshot(&window_, QStringLiteral("album_picker_folders"));
+    // Choosing a folder shows its photos and closes the chooser.
+    chooser->selectFile(album);
+    static_cast<QDialog*>(chooser.data())->accept();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chooser.isNull(); }));
+    EXPECT_EQ(picker->folder(), album);
+    ASSERT_EQ(picker->imagePaths().size(), 1);
+    EXPECT_EQ(QFileInfo(picker->imagePaths()[0]).fileName(), QStringLiteral("only.png"));
+    EXPECT_FALSE(guard.isNull());
+    picker->cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return guard.isNull(); }));
 }
 
 }  // namespace
