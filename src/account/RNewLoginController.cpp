@@ -116,7 +116,7 @@ QWidget* RNewLoginController::sectionFooterView() {
     footer->setBackgroundColor(kFooterGrey);
     // Inside the table the inherited role would be the table\'s own colour.
     footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), 220);
+    footer->resize(ui::Screen::logicalSize().width(), kFooterHeight);
     registerButton()->setParent(footer);
     loginButton()->setParent(footer);
     sectionFooterView_ = footer;
@@ -137,7 +137,7 @@ ui::Button* RNewLoginController::loginButton() {
     if (loginButton_) return loginButton_;
     const int width = ui::Screen::logicalSize().width();
     auto* button = account::makeLinkButton(QString::fromUtf8(account::kForgetPasswordLink),
-                                           QRect(width - 100, 90, 100, 30), palette::kBrandBlue);
+                                           QRect(width - 100, kForgetPasswordTop, 100, 30), palette::kBrandBlue);
     connect(button, &QAbstractButton::clicked, this, [this] { clickForgetPasswordButton(); });
     loginButton_ = button;
     return button;
@@ -156,7 +156,7 @@ void RNewLoginController::didSelectRowAtIndexPath(ui::TableView& table, ui::Inde
 }
 
 int RNewLoginController::heightForFooterInSection(ui::TableView&, int) {
-    return ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight - 90;
+    return ui::Screen::logicalSize().height() - ui::NavigationBar::kHeight - kFormHeight;
 }
 
 std::unique_ptr<QWidget> RNewLoginController::viewForFooterInSection(ui::TableView&, int) {

@@ -56,6 +56,11 @@ protected:
 
 private:
     static constexpr int kRowHeight = 45;
+    // The form's two rows, above the footer that fills the rest of the screen.
+    static constexpr int kFormHeight = 2 * kRowHeight;
+    // The footer view: the sign-in button, then the forgotten-password link below it.
+    static constexpr int kFooterHeight = 220;
+    static constexpr int kForgetPasswordTop = 90;
     static constexpr QColor kFooterGrey{251, 251, 251};
 
     void loadData();

@@ -303,7 +303,7 @@ void VARQSubscribeViewController::initAlertView() {
 
 QWidget* VARQSubscribeViewController::doctorNameCell() const {
     if (!tableView_ || optionArr_.size() < 2) return nullptr;
-    return tableView_->cellForRowAtIndexPath({1, 1});
+    return tableView_->cellForRowAtIndexPath({kDoctorSection, kDoctorNameRow});
 }
 
 void VARQSubscribeViewController::textFieldResignFirstResponder() {
@@ -320,7 +320,7 @@ void VARQSubscribeViewController::reloadRow(int section, int row) {
 
 void VARQSubscribeViewController::choosePatient(const std::shared_ptr<RSubscribePatientModel>& model) {
     patientModel_ = model;
-    reloadRow(0, 0);
+    reloadRow(kChoiceSection, kPatientRow);
 }
 
 void VARQSubscribeViewController::chooseHospital(const std::shared_ptr<VARQSubscribeHospitalsModel>& model) {
@@ -331,16 +331,16 @@ void VARQSubscribeViewController::chooseHospital(const std::shared_ptr<VARQSubsc
     if (changed) {
         departmentModel_.reset();
         subDepartment_.clear();
-        reloadRow(0, 2);
+        reloadRow(kChoiceSection, kDepartmentRow);
     }
-    reloadRow(0, 1);
+    reloadRow(kChoiceSection, kHospitalRow);
 }
 
 void VARQSubscribeViewController::chooseDepartment(const std::shared_ptr<VARQSubscribeDepartmentModel>& model,
                                                    int index) {
     departmentModel_ = model;
     subDepartment_ = model ? model->subDepartments.value(index) : QString();
-    reloadRow(0, 2);
+    reloadRow(kChoiceSection, kDepartmentRow);
 }
 
 void VARQSubscribeViewController::chooseDay(const CalendarDayPtr& day) {
@@ -348,64 +348,64 @@ void VARQSubscribeViewController::chooseDay(const CalendarDayPtr& day) {
     date_ = day ? std::optional<QString>(
                       QString::fromUtf8(patientside::kBookingDayFormat).arg(day->year).arg(day->month).arg(day->day))
                 : std::nullopt;
-    reloadRow(0, 3);
+    reloadRow(kChoiceSection, kDayRow);
 }
 
 void VARQSubscribeViewController::setSeeDoctorNumber(const QString& text) {
     seeDoctorNumber_ = text;
-    reloadRow(0, 4);
+    reloadRow(kChoiceSection, kCardNumberRow);
 }
 
 void VARQSubscribeViewController::setSeeDoctorPhone(const QString& text) {
     seeDoctorPhone_ = text;
-    reloadRow(0, 5);
+    reloadRow(kChoiceSection, kCardPhoneRow);
 }
 
 void VARQSubscribeViewController::setIllnessInfo(const QString& text) {
     illnessInfo_ = text;
-    reloadRow(0, 6);
+    reloadRow(kChoiceSection, kIllnessRow);
 }
 
 void VARQSubscribeViewController::switchDoctorOption(bool on) {
     if (on && optionArr_.size() == 1) {
-        optionArr_.insert(1, QStringLiteral("2"));
-        tableView_->insertRowsAtIndexPaths({{1, 1}}, ui::TableView::RowAnimation::None);
+        optionArr_.insert(kDoctorNameRow, QStringLiteral("2"));
+        tableView_->insertRowsAtIndexPaths({{kDoctorSection, kDoctorNameRow}}, ui::TableView::RowAnimation::None);
     } else if (!on && optionArr_.size() == 2) {
-        optionArr_.removeAt(1);
-        tableView_->deleteRowsAtIndexPaths({{1, 1}}, ui::TableView::RowAnimation::None);
+        optionArr_.removeAt(kDoctorNameRow);
+        tableView_->deleteRowsAtIndexPaths({{kDoctorSection, kDoctorNameRow}}, ui::TableView::RowAnimation::None);
         doctorName_ = QString();
     }
     isOn_ = on;
 }
 
-int VARQSubscribeViewController::numberOfSectionsInTableView(ui::TableView&) { return 2; }
+int VARQSubscribeViewController::numberOfSectionsInTableView(ui::TableView&) { return kSectionCount; }
 
 int VARQSubscribeViewController::numberOfRowsInSection(ui::TableView&, int section) {
-    return section == 0 ? int(std::size(patientside::kChoiceRows)) : int(optionArr_.size());
+    return section == kChoiceSection ? int(std::size(patientside::kChoiceRows)) : int(optionArr_.size());
 }
 
 ui::TableViewCell* VARQSubscribeViewController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
     QPointer<VARQSubscribeViewController> self(this);
-    if (indexPath.section == 0) {
+    if (indexPath.section == kChoiceSection) {
         auto* cell = static_cast<VARQSubscribeTableViewCell*>(
             table.dequeueReusableCell(QString::fromUtf8(patientside::kChoiceCellId)));
         if (!cell) cell = new VARQSubscribeTableViewCell;
         QString value;
         switch (indexPath.row) {
-        case 0: value = patientModel_ ? patientModel_->patientName : QString(); break;
-        case 1: value = hospitalModel_ ? hospitalModel_->name : QString(); break;
-        case 2: value = subDepartment_; break;
-        case 3: value = date_.value_or(QString()); break;
-        case 4: value = seeDoctorNumber_.value_or(QString()); break;
-        case 5: value = seeDoctorPhone_.value_or(QString()); break;
-        case 6: value = illnessInfo_.value_or(QString()); break;
+        case kPatientRow: value = patientModel_ ? patientModel_->patientName : QString(); break;
+        case kHospitalRow: value = hospitalModel_ ? hospitalModel_->name : QString(); break;
+        case kDepartmentRow: value = subDepartment_; break;
+        case kDayRow: value = date_.value_or(QString()); break;
+        case kCardNumberRow: value = seeDoctorNumber_.value_or(QString()); break;
+        case kCardPhoneRow: value = seeDoctorPhone_.value_or(QString()); break;
+        case kIllnessRow: value = illnessInfo_.value_or(QString()); break;
         default: break;
         }
-        const auto& row = patientside::kChoiceRows[std::clamp(indexPath.row, 0, 6)];
+        const auto& row = patientside::kChoiceRows[std::clamp(indexPath.row, int(kPatientRow), int(kIllnessRow))];
         cell->setRow(QString::fromUtf8(row.title), QString::fromUtf8(row.image), value);
         return cell;
     }
-    if (indexPath.row == 0) {
+    if (indexPath.row == kDoctorSwitchRow) {
         auto* cell = static_cast<VARQSubscribeOptionTableViewCell*>(
             table.dequeueReusableCell(QString::fromUtf8(patientside::kOptionCellId)));
         if (!cell) cell = new VARQSubscribeOptionTableViewCell;
@@ -479,11 +479,11 @@ void VARQSubscribeViewController::openTextInput(int row) {
     ui::NavigationController* stack = navigationController();
     if (!stack) return;
     QPointer<VARQSubscribeViewController> self(this);
-    if (row == 6) {
+    if (row == kIllnessRow) {
         auto* editor = new RPatientDescribeController;
         editor->setContent(illnessInfo_.value_or(QString()));
         editor->setTotalCount(patientside::kIllnessLimit);
-        editor->setTitle(QString::fromUtf8(patientside::kChoiceRows[6].title));
+        editor->setTitle(QString::fromUtf8(patientside::kChoiceRows[kIllnessRow].title));
         editor->setPlaceHolder(QString::fromUtf8(patientside::kIllnessPlaceholder));
         editor->setContentBlock([self](const QString& text) {
             if (self) self->setIllnessInfo(text);
@@ -493,10 +493,10 @@ void VARQSubscribeViewController::openTextInput(int row) {
     }
     auto* editor = new RInputTextController;
     editor->setTitle(QString::fromUtf8(patientside::kChoiceRows[row].title));
-    editor->setContent((row == 4 ? seeDoctorNumber_ : seeDoctorPhone_).value_or(QString()));
+    editor->setContent((row == kCardNumberRow ? seeDoctorNumber_ : seeDoctorPhone_).value_or(QString()));
     editor->setContentBlock([self, row](const QString& text) {
         if (!self) return;
-        if (row == 4) self->setSeeDoctorNumber(text);
+        if (row == kCardNumberRow) self->setSeeDoctorNumber(text);
         else self->setSeeDoctorPhone(text);
     });
     stack->pushViewController(editor, true);
@@ -505,12 +505,12 @@ void VARQSubscribeViewController::openTextInput(int row) {
 void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
     table.deselectRowAtIndexPath(indexPath, true);
     textFieldResignFirstResponder();
-    if (indexPath.section != 0) return;
+    if (indexPath.section != kChoiceSection) return;
     ui::NavigationController* stack = navigationController();
     if (!stack) return;
     QPointer<VARQSubscribeViewController> self(this);
     switch (indexPath.row) {
-    case 0:
+    case kPatientRow:
         if (!VARQAPPContext::sharedAppContext().currentUser()) {
             presentLogin();
             return;
@@ -519,7 +519,7 @@ void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, 
             if (self) self->choosePatient(model);
         });
         break;
-    case 1: {
+    case kHospitalRow: {
         auto* chooser = new VARQChoseHospitalViewController;
         chooser->setHospital([self](const std::shared_ptr<VARQSubscribeHospitalsModel>& model) {
             if (self) self->chooseHospital(model);
@@ -527,7 +527,7 @@ void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, 
         stack->pushViewController(chooser, true);
         break;
     }
-    case 2: {
+    case kDepartmentRow: {
         if (!hospitalModel_ || hospitalModel_->name.isEmpty()) {
             HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(patientside::kChooseHospitalFirst),
                                                    patientside::kBookingCheckSeconds);
@@ -541,10 +541,10 @@ void VARQSubscribeViewController::didSelectRowAtIndexPath(ui::TableView& table, 
         stack->pushViewController(chooser, true);
         break;
     }
-    case 3: openCalendar(); break;
-    case 4:
-    case 5:
-    case 6: openTextInput(indexPath.row); break;
+    case kDayRow: openCalendar(); break;
+    case kCardNumberRow:
+    case kCardPhoneRow:
+    case kIllnessRow: openTextInput(indexPath.row); break;
     default: break;
     }
 }
@@ -632,7 +632,7 @@ void VARQSubscribeViewController::confirmBooking() {
         }
         if (ui::NavigationController* stack = self->navigationController()) {
             auto* detail = new VARQSubscribeDetailViewController;
-            detail->setSubscribeType(1);
+            detail->setSubscribeType(VARQSubscribeDetailViewController::ByOwner);
             stack->pushViewController(detail, true);
         }
         emit self->orderSaved(true);
@@ -652,7 +652,7 @@ void VARQSubscribeViewController::keyboardWillShow(const ui::Notification& notif
     const QPoint corner = cell->mapTo(view(), QPoint(0, 0));
     const QRect visible(0, 0, view()->width(), view()->height() - h);
     if (!visible.contains(corner)) {
-        const QRect row = tableView_->rectForRowAtIndexPath({1, 1});
+        const QRect row = tableView_->rectForRowAtIndexPath({kDoctorSection, kDoctorNameRow});
         tableView_->setContentOffset(QPointF(0, row.y() - (view()->height() - h) + 44), true);
     }
 }

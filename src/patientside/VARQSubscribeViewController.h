@@ -113,6 +113,12 @@ protected:
 private:
     class Mask;
 
+    // The form's sections and rows, in their order: the choices, then the
+    // doctor switch and, while it is on, the doctor's name.
+    enum Section { kChoiceSection, kDoctorSection, kSectionCount };
+    enum ChoiceRow { kPatientRow, kHospitalRow, kDepartmentRow, kDayRow, kCardNumberRow, kCardPhoneRow, kIllnessRow };
+    enum DoctorRow { kDoctorSwitchRow, kDoctorNameRow };
+
     void initNavagationBar();
     void initTableView();
     void initMaskView();

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+
 #include "AccountFixture.h"
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
@@ -276,19 +278,32 @@ TEST_F(Registration, ChainSignsUpOnceAndRetriesOnlyTheRecordSave) {
     EXPECT_EQ(client()->currentUser(), nullptr);
     time.advanceSeconds(2.5);
 
-    // The right code, but the service refuses the doctor's record.
+    // The right code, but the service refuses the doctor's record (counting
+    // the saves that reach it).
+    auto recordSaves = std::make_shared<std::atomic<int>>(0);
     auto refusing = std::make_shared<backend::AccessRuleTable>(*mirvale::RecordAccessRules::table());
     refusing->classes[QStringLiteral("DoctorInformation")].save =
-        [](const backend::RuleContext&, const backend::SaveOp&, const std::optional<backend::StoredRecord>&,
-           const QString&) { return backend::Error::make(backend::Error::Forbidden); };
+        [recordSaves](const backend::RuleContext&, const backend::SaveOp&, const std::optional<backend::StoredRecord>&,
+                      const QString&) {
+            ++*recordSaves;
+            return backend::Error::make(backend::Error::Forbidden);
+        };
     backend::AccessRules::setDefaultTable(refusing);
     fill(screen, phone, codes.first(), QStringLiteral("李明"), QStringLiteral("secret1"));
     screen->registerButton()->click();
     ASSERT_TRUE(shows(screen->view(), QStringLiteral("验证成功")));
-    screen->registerButton()->click();  // ignored: the request runs on
+    // A second press while the chain runs sends nothing: a second
+    // verification of the spent code would come back refused, replace the
+    // message and end the request before the sign-up.
+    screen->registerButton()->click();
+    client()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->isRequestRunning());
+    EXPECT_EQ(hudText(screen->view()), QStringLiteral("验证成功"));
     time.advanceSeconds(1.1);
     const QString refused = backend::Error::make(backend::Error::Forbidden).localizedDescription;
     ASSERT_TRUE(shows(screen->view(), refused));
+    EXPECT_EQ(recordSaves->load(), 1);
     ASSERT_NE(client()->currentUser(), nullptr);
     const QString userId = client()->currentUser()->objectId();
     EXPECT_EQ(client()->currentUser()->objectForKey(QStringLiteral("username")).toString(), phone);

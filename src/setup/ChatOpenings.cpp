@@ -1,4 +1,4 @@
-#include "records/ChatOpenings.h"
+#include "setup/ChatOpenings.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,4 @@
-#include "records/ApprovalRouting.h"
+#include "shell/ApprovalRouting.h"
 
 #include "backend/Client.h"
 #include "backend/Object.h"

@@ -2,8 +2,8 @@
 // its own: an approved doctor's department and chat group, nothing else.
 #include <QJsonArray>
 
-#include "records/ChatOpenings.h"
 #include "records/RecordKeys.h"
+#include "setup/ChatOpenings.h"
 #include "setup/ServiceRecordWriter.h"
 #include "support/TempDataFolder.h"
 
