@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "servicewatch/ServiceText.h"
+
 namespace backend {
 
 Error WriteBounds::tooLong(const QString& what, qint64 maximum, const char* unit) {
@@ -11,24 +13,7 @@ Error WriteBounds::tooLong(const QString& what, qint64 maximum, const char* unit
     return e;
 }
 
-bool WriteBounds::isShortText(const QString& text) {
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text[i].unicode();
-        // Controls (a tab or an escape can redraw a terminal's line), line
-        // breaks of any kind, and the direction marks, embeddings, overrides
-        // and isolates that reorder what follows them.
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) return false;
-        if (c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
-            return false;
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c)) return false;
-    }
-    return true;
-}
+bool WriteBounds::isShortText(const QString& text) { return servicewatch::ServiceText::isShortText(text); }
 
 Error WriteBounds::checkTexts(const QString& key, const QJsonValue& value) {
     if (value.isString() && value.toString().size() > kMaximumTextLength)

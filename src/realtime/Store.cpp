@@ -22,6 +22,7 @@
 
 #include "realtime/LocalFileStore.h"
 #include "servicewatch/ServiceLogLimit.h"
+#include "servicewatch/ServiceText.h"
 
 namespace realtime {
 
@@ -315,22 +316,7 @@ bool Store::isValidKey(const QString& key) {
 }
 
 bool Store::isValidName(const QString& name) {
-    if (name.size() > kMaximumNameLength) return false;
-    const qsizetype size = name.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = name[i].unicode();
-        // A tab or an escape can redraw a terminal's line; direction marks,
-        // embeddings, overrides and isolates reorder what follows them.
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) return false;
-        if (c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
-            return false;
-        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(name[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        if (QChar::isSurrogate(c)) return false;
-    }
-    return true;
+    return name.size() <= kMaximumNameLength && servicewatch::ServiceText::isShortText(name);
 }
 
 bool Store::isValidMessageId(const QString& id) {

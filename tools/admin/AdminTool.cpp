@@ -15,6 +15,7 @@
 
 #include "records/RecordKeys.h"
 #include "realtime/OperatorConversations.h"
+#include "servicewatch/ServiceText.h"
 #include "setup/ServiceFolderSetup.h"
 
 namespace mirvale::admin {
@@ -146,7 +147,7 @@ QString AdminTool::textProblem(const QString& text, bool multiLine) {
             category == QChar::Separator_Paragraph)
             return QStringLiteral("holds a control character or a line break (U+%1)").arg(code(c.unicode()));
         const char16_t u = c.unicode();
-        if (u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+        if (servicewatch::ServiceText::isDirectionControl(u))
             return QStringLiteral("holds a direction control (U+%1)").arg(code(u));
         if (!c.isSpace() && category != QChar::Other_Format) visible = true;
     }
