@@ -123,12 +123,12 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
              };
          }},
     };
-    // A log that grows with every commit never shrinks while the readers hand
-    // over; a bounded one is truncated soon after it passes the bound. How
-    // soon depends on when the readers get to run (a checkpoint that waited
-    // in vain, on a busy machine, is tried again at the next commit), so the
-    // writer goes on until the log has been truncated, up to four times the
-    // bound; how large the log grows meanwhile is the benchmark's to measure.
+    // A log file that nothing truncates never shrinks; a bounded one is
+    // truncated once it nears its bound. When depends on when the readers get
+    // to run (a checkpoint that waited in vain, on a busy machine, is tried
+    // again at the next commit), so the writer goes on until the log has been
+    // truncated, up to four times the bound; how large the log grows
+    // meanwhile is the benchmark's to measure.
     constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
     constexpr qint64 kMostWritten = kBound * 4;
     for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
         ASSERT_TRUE(commit) << c.writer;
         const QString log = realtime::Store::databasePath(dataDir) + "-wal";
         qint64 largest = 0;
-        bool passed = false, truncated = false;
+        bool truncated = false;
         int failed = 0;
         {
             HandingReaders readers(realtime::Store::databasePath(dataDir));
@@ -146,12 +146,13 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
                 readers.committed();
                 const qint64 size = QFileInfo(log).size();
                 largest = std::max(largest, size);
-                passed = passed || size > kBound;
-                truncated = truncated || (passed && size < kBound / 4);
+                truncated = truncated || (largest > kBound / 2 && size < kBound / 4);
             }
             EXPECT_GT(readers.handovers(), 0) << c.writer;
         }
         EXPECT_EQ(failed, 0) << c.writer;
-        EXPECT_TRUE(passed && truncated) << c.writer << ": the log reached " << largest << " bytes";
+        // A log that SQLite's own checkpoint started again at a moment the
+        // readers left it free may never come near the bound: bounded all the same.
+        EXPECT_TRUE(truncated || largest <= kBound * 2) << c.writer << ": the log reached " << largest << " bytes";
     }
 }
