@@ -29,6 +29,7 @@
 
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "support/Wait.h"
 
 namespace chatkillloop {
 
@@ -198,16 +199,9 @@ private:
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
-    // Runs the event loop until `done` holds or the time is up.
+    // The tests' own wait, with this loop's deadline unless given one.
     static bool waitFor(const std::function<bool()>& done, int timeoutMs = kDeadlineMs) {
-        const QDeadlineTimer deadline(timeoutMs);
-        QTimer tick;
-        tick.start(10);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
+        return testsupport::waitUntil(done, timeoutMs);
     }
 
     static void pause(int ms) {
