@@ -14,6 +14,7 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -43,7 +44,7 @@ ui::TableView* RArticleController::tableView() {
     auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
     table->setDataSource(this);
     table->setDelegate(this);
-    table->setBackgroundColor(kTableColor);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setAccessibleName(QString::fromUtf8(account::kArticleTitle));
     table->show();

@@ -294,7 +294,7 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
     if (tableHeaderView_) return tableHeaderView_;
     const int width = ui::Screen::logicalSize().width();
     auto* header = new ui::ContainerView;
-    header->setBackgroundColor(kSectionGapGrey);
+    header->setBackgroundColor(palette::kFormGrey);
     header->setBackgroundRole(QPalette::Window);
     header->resize(width, kHeaderHeight);
     struct Line {
@@ -302,9 +302,9 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
         int size;
         QColor color;
     };
-    const Line lines[] = {{account::kCompletionHeadline, 16, kHeadlineColor},
+    const Line lines[] = {{account::kCompletionHeadline, 16, palette::kTextSlate},
                           {account::kCompletionSentence, 13, kSentenceColor},
-                          {account::kCompletionHint, 13, kHintColor}};
+                          {account::kCompletionHint, 13, palette::kLineGrey}};
     int top = kHeaderLineTop;
     for (const Line& line : lines) {
         auto* label = new ui::Label(QString::fromUtf8(line.text), header);
@@ -365,7 +365,7 @@ std::unique_ptr<QWidget> RPersonalInfomationController::viewForFooterInSection(u
     // The table owns the footer it is given; a later call builds a new one.
     if (section == 2) return std::unique_ptr<QWidget>(sectionFooterView());
     auto gap = std::make_unique<ui::ContainerView>();
-    gap->setBackgroundColor(kSectionGapGrey);
+    gap->setBackgroundColor(palette::kFormGrey);
     gap->setBackgroundRole(QPalette::Window);
     gap->resize(ui::Screen::logicalSize().width(), kSectionGap);
     return gap;

@@ -48,10 +48,7 @@ public:
     static constexpr int kDescriptionMaximum = 50;
     static constexpr int kTextMaximum = 500;
     static constexpr double kMessageSeconds = 1.0;
-    static constexpr QColor kSectionGapGrey{242, 242, 242};
-    static constexpr QColor kHeadlineColor{56, 58, 69};
     static constexpr QColor kSentenceColor{93, 93, 93};
-    static constexpr QColor kHintColor{176, 176, 176};
 
     explicit RPersonalInfomationController(QObject* parent = nullptr);
     ~RPersonalInfomationController() override;

@@ -13,6 +13,7 @@
 #include "chat/VARQMessageManager.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -134,12 +135,12 @@ std::unique_ptr<QWidget> VARQMyConsultViewController::viewForHeaderInSection(ui:
     auto* title = new ui::Label(QString::fromUtf8(consulttexts::kChooseDepartmentTitle), header.get());
     title->setGeometry(15, 5, 100, 35);
     title->setFontSize(17);
-    title->setTextColor(kTextColor);
+    title->setTextColor(palette::kTextSlate);
     title->setAccessibleName(title->text());
     departmentLabel_ = new ui::Label(header.get());
     departmentLabel_->setGeometry(W - 145, 5, 100, 35);
     departmentLabel_->setFontSize(17);
-    departmentLabel_->setTextColor(kTextColor);
+    departmentLabel_->setTextColor(palette::kTextSlate);
     departmentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setDepartmentText(departmentText_);
     auto* indicator = new ui::Button(ui::Button::Type::Custom, header.get());
@@ -156,7 +157,7 @@ std::unique_ptr<QWidget> VARQMyConsultViewController::viewForHeaderInSection(ui:
     line->setGeometry(0, kHeaderHeight - 1, W, 1);
     line->setAutoFillBackground(true);
     QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, kLineColor);
+    lp.setColor(QPalette::Window, palette::kLineGrey);
     line->setPalette(lp);
     return header;
 }

@@ -10,6 +10,7 @@
 #include "patients/VARQBasicHealthInformationTableViewCell.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
@@ -84,7 +85,7 @@ ui::TableView* VARQNBasicHealthInformationViewController::tableView() {
     table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
     table->setDelegate(this);
     table->setDataSource(this);
-    table->setBackgroundColor(HealthCell::kStripColor);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setTableFooterView(std::make_unique<QWidget>());

@@ -7,6 +7,7 @@
 #include "patientside/VARQNewsItemNewTableViewCell.h"
 #include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
+#include "shell/Palette.h"
 #include "shell/ScreenFactories.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -59,7 +60,7 @@ ui::TableView* VARQNewsCenterViewController::tableView() {
     auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
     table->setDataSource(this);
     table->setDelegate(this);
-    table->setBackgroundColor(kListGrey);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setShowsVerticalScrollIndicator(false);
     table->show();
