@@ -14,6 +14,7 @@
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -98,12 +99,8 @@ void VARQMyConsultViewController::customNavigation() {
 
 ui::TableView* VARQMyConsultViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view(), VARQInputView::kHeight);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setDataSource(this);
-    table->setDelegate(this);
     table->setDeleteConfirmationTitle(QString::fromUtf8(consulttexts::kDeleteItem));
     tableView_ = table;
     return table;
