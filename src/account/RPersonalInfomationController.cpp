@@ -4,6 +4,7 @@
 
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
+#include "account/FormTable.h"
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RPersonalInfomationCell.h"
@@ -270,22 +271,8 @@ void RPersonalInfomationController::finishHeadImage(const HeadImageUpload::Resul
 
 ui::TableView* RPersonalInfomationController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    if (showTableHeader_) {
-        table->setTableHeaderView(std::unique_ptr<QWidget>(tableHeaderView()));
-    } else {
-        auto header = std::make_unique<QWidget>();
-        header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-        table->setTableHeaderView(std::move(header));
-    }
-    table->setTableFooterView(std::make_unique<QWidget>());
-    table->setBackgroundColor(Qt::white);
+    auto* table = FormTable::make(this, Qt::white);
+    if (showTableHeader_) table->setTableHeaderView(std::unique_ptr<QWidget>(tableHeaderView()));
     tableView_ = table;
     return table;
 }
@@ -320,10 +307,7 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
 
 QWidget* RPersonalInfomationController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new ui::ContainerView;
-    footer->setBackgroundColor(Qt::white);
-    footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kSubmitFooterViewHeight);
+    auto* footer = FormTable::footer(Qt::white, kSubmitFooterViewHeight);
     submitButton()->setParent(footer);
     sectionFooterView_ = footer;
     return footer;
