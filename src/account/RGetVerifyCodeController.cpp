@@ -16,15 +16,14 @@
 namespace mirvale {
 
 RGetVerifyCodeController::RGetVerifyCodeController(QObject* parent)
-    : RegisterFormScreen(parent, Separators::None),
-      // One request at a time; the countdown keeps the button off meanwhile too.
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
-                                    {.holdsRequest = true, .showsProgress = true})) {}
+    // One request at a time; the countdown keeps the button off meanwhile too.
+    : SmsCodeFormScreen(parent, &backend::Client::requestPasswordResetWithSmsCode,
+                        {.holdsRequest = true, .showsProgress = true}, Separators::None) {}
 
 RGetVerifyCodeController::~RGetVerifyCodeController() = default;
 
 void RGetVerifyCodeController::viewDidLoad() {
-    RegisterFormScreen::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString());
     addRightBarButtonItemWithText(QString::fromUtf8(account::kNextStep), std::nullopt);
     addLeftBarButtonItem();
@@ -59,14 +58,6 @@ RRegisterCell* RGetVerifyCodeController::createCellWithRow(int row) {
 void RGetVerifyCodeController::showMessage(const QString& text, double seconds) {
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
-
-void RGetVerifyCodeController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void RGetVerifyCodeController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void RGetVerifyCodeController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 void RGetVerifyCodeController::navigationRightButtonAction(QObject*) {
     logging::logger()->info("please over write the method: {}", __func__);

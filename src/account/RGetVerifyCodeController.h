@@ -2,8 +2,7 @@
 
 #include <QPointer>
 
-#include "account/RegisterFormScreen.h"
-#include "account/SmsCodeButton.h"
+#include "account/SmsCodeFormScreen.h"
 
 namespace mirvale {
 
@@ -11,7 +10,7 @@ namespace mirvale {
 // reset code, which the code button asks the service to send (with the
 // 60-second countdown). "下一步" checks both and opens the password-reset
 // screen with the code.
-class RGetVerifyCodeController : public RegisterFormScreen {
+class RGetVerifyCodeController : public SmsCodeFormScreen {
     Q_OBJECT
 public:
     explicit RGetVerifyCodeController(QObject* parent = nullptr);
@@ -19,12 +18,6 @@ public:
 
     // "下一步".
     void navigationRightButtonAction(QObject* sender) override;
-    void clickVerifyButton();
-    void startVerifyCodeTimer();
-    void stopVerifyCodeTimer();
-
-    RRegisterCell* phoneNumberCell() const { return phoneNumberCell_; }
-    RRegisterCell* verifyCodeCell() const { return verifyCodeCell_; }
 
 protected:
     void viewDidLoad() override;
@@ -34,10 +27,6 @@ private:
     void initTableViewCell();
     RRegisterCell* createCellWithRow(int row);
     void showMessage(const QString& text, double seconds);
-
-    QPointer<RRegisterCell> phoneNumberCell_;
-    QPointer<RRegisterCell> verifyCodeCell_;
-    SmsCodeButton* codeButton_;
 };
 
 }  // namespace mirvale

@@ -108,18 +108,23 @@ void RPersonalInfomationController::handleJump(ui::IndexPath indexPath) {
     else if (indexPath.section == 0 && indexPath.row == 0) editHeadImageAction();
 }
 
-void RPersonalInfomationController::editSingeLineAction(ui::IndexPath indexPath) {
-    auto* input = new RInputTextController;
-    input->setTitle(QString::fromUtf8(account::kNameRow));
-    input->setContent(getDescriptionAtIndexPath(indexPath));
+template <class Editor>
+void RPersonalInfomationController::pushTextEditor(Editor* editor, ui::IndexPath indexPath) {
     QPointer<RPersonalInfomationController> self(this);
-    input->setContentBlock([self, indexPath](const QString& text) {
+    editor->setContentBlock([self, indexPath](const QString& text) {
         if (!self) return;
         self->replaceSelectedData(text, indexPath);
         self->tableView()->reloadRowsAtIndexPaths({indexPath});
     });
-    if (auto* nav = navigationController()) nav->pushViewController(input, true);
-    else delete input;
+    if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+    else delete editor;
+}
+
+void RPersonalInfomationController::editSingeLineAction(ui::IndexPath indexPath) {
+    auto* input = new RInputTextController;
+    input->setTitle(QString::fromUtf8(account::kNameRow));
+    input->setContent(getDescriptionAtIndexPath(indexPath));
+    pushTextEditor(input, indexPath);
 }
 
 void RPersonalInfomationController::editMutableLinesAction(ui::IndexPath indexPath) {
@@ -132,14 +137,7 @@ void RPersonalInfomationController::editMutableLinesAction(ui::IndexPath indexPa
     } else {
         input->setTotalCount(kTextMaximum);
     }
-    QPointer<RPersonalInfomationController> self(this);
-    input->setContentBlock([self, indexPath](const QString& text) {
-        if (!self) return;
-        self->replaceSelectedData(text, indexPath);
-        self->tableView()->reloadRowsAtIndexPaths({indexPath});
-    });
-    if (auto* nav = navigationController()) nav->pushViewController(input, true);
-    else delete input;
+    pushTextEditor(input, indexPath);
 }
 
 void RPersonalInfomationController::editInfoSelectAction(ui::IndexPath indexPath) {

@@ -113,6 +113,9 @@ private:
     // The record keys the rows write, by section and row; empty for none.
     static QString keyAtIndexPath(ui::IndexPath indexPath);
     static bool isValidIndexPath(ui::IndexPath indexPath);
+    // Opens a text editor of the row, whose answer replaces the row's value.
+    template <class Editor>
+    void pushTextEditor(Editor* editor, ui::IndexPath indexPath);
 
     bool showTableHeader_ = false;
     backend::ObjectPtr department_;

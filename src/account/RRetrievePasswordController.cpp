@@ -17,14 +17,13 @@
 namespace mirvale {
 
 RRetrievePasswordController::RRetrievePasswordController(QObject* parent)
-    : RegisterFormScreen(parent),
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
-                                    {.holdsRequest = false, .showsProgress = false})) {}
+    : SmsCodeFormScreen(parent, &backend::Client::requestPasswordResetWithSmsCode,
+                        {.holdsRequest = false, .showsProgress = false}) {}
 
 RRetrievePasswordController::~RRetrievePasswordController() = default;
 
 void RRetrievePasswordController::viewDidLoad() {
-    RegisterFormScreen::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString::fromUtf8(account::kRetrieveTitle));
     addRightBarButtonItemWithText(QString::fromUtf8(account::kConfirmChange), std::nullopt);
     addLeftBarButtonItem();
@@ -62,14 +61,6 @@ RRegisterCell* RRetrievePasswordController::createCellWithRow(int row) {
 void RRetrievePasswordController::showMessage(const QString& text, double seconds) {
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
-
-void RRetrievePasswordController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void RRetrievePasswordController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void RRetrievePasswordController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 bool RRetrievePasswordController::checkInput() {
     const char* failure = account::firstFailure({.phone = phoneNumberCell_->contentTextField()->text(),

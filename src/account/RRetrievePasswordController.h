@@ -2,15 +2,14 @@
 
 #include <QPointer>
 
-#include "account/RegisterFormScreen.h"
-#include "account/SmsCodeButton.h"
+#include "account/SmsCodeFormScreen.h"
 
 namespace mirvale {
 
 // Password reset: mobile number, the SMS code (with the code button's
 // 60-second countdown) and a new password of 6 to 10 characters; "确认修改"
 // sets it and goes back to the sign-in screen that opened this one.
-class RRetrievePasswordController : public RegisterFormScreen {
+class RRetrievePasswordController : public SmsCodeFormScreen {
     Q_OBJECT
 public:
     explicit RRetrievePasswordController(QObject* parent = nullptr);
@@ -22,12 +21,7 @@ public:
 
     // "确认修改".
     void navigationRightButtonAction(QObject* sender) override;
-    void clickVerifyButton();
-    void startVerifyCodeTimer();
-    void stopVerifyCodeTimer();
 
-    RRegisterCell* phoneNumberCell() const { return phoneNumberCell_; }
-    RRegisterCell* verifyCodeCell() const { return verifyCodeCell_; }
     RRegisterCell* passwordCell() const { return passwordCell_; }
 
 protected:
@@ -44,9 +38,6 @@ private:
 
     QString verifyCode_;
     QPointer<RRegisterCell> passwordCell_;
-    QPointer<RRegisterCell> phoneNumberCell_;
-    QPointer<RRegisterCell> verifyCodeCell_;
-    SmsCodeButton* codeButton_;
 };
 
 }  // namespace mirvale

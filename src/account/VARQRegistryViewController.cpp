@@ -26,14 +26,13 @@
 namespace mirvale {
 
 VARQRegistryViewController::VARQRegistryViewController(QObject* parent)
-    : RegisterFormScreen(parent),
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestSmsCodeWithPhoneNumber,
-                                    {.holdsRequest = false, .showsProgress = true})) {}
+    : SmsCodeFormScreen(parent, &backend::Client::requestSmsCodeWithPhoneNumber,
+                        {.holdsRequest = false, .showsProgress = true}) {}
 
 VARQRegistryViewController::~VARQRegistryViewController() = default;
 
 void VARQRegistryViewController::viewDidLoad() {
-    RegisterFormScreen::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString::fromUtf8(account::kRegistryTitle));
     addLeftBarButtonItem();
     loadData();
@@ -91,14 +90,6 @@ void VARQRegistryViewController::setDepartment(const backend::ObjectPtr& departm
 void VARQRegistryViewController::showMessage(const QString& text, double seconds) {
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
-
-void VARQRegistryViewController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void VARQRegistryViewController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void VARQRegistryViewController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 bool VARQRegistryViewController::checkInput() {
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();

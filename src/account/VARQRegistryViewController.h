@@ -2,8 +2,7 @@
 
 #include <QPointer>
 
-#include "account/RegisterFormScreen.h"
-#include "account/SmsCodeButton.h"
+#include "account/SmsCodeFormScreen.h"
 #include "backend/Value.h"
 #include "ui/Button.h"
 
@@ -14,7 +13,7 @@ namespace mirvale {
 // 6 to 10 characters. "注册" verifies the code, signs the new user up and
 // saves the doctor's record; a sign-up whose record save failed is completed
 // by the next "注册" with the record save alone. Pushed normally.
-class VARQRegistryViewController : public RegisterFormScreen {
+class VARQRegistryViewController : public SmsCodeFormScreen {
     Q_OBJECT
 public:
     explicit VARQRegistryViewController(QObject* parent = nullptr);
@@ -29,16 +28,11 @@ public:
 
     void clickLoginButton();
     void clickRegisterButton();
-    void clickVerifyButton();
-    void startVerifyCodeTimer();
-    void stopVerifyCodeTimer();
 
     QWidget* sectionFooterView();
     ui::Button* registerButton();
     ui::Button* loginButton();
 
-    RRegisterCell* phoneNumberCell() const { return phoneNumberCell_; }
-    RRegisterCell* verifyCodeCell() const { return verifyCodeCell_; }
     RRegisterCell* nameCell() const { return nameCell_; }
     RRegisterCell* departmentCell() const { return departmentCell_; }
     RRegisterCell* passwordCell() const { return passwordCell_; }
@@ -84,12 +78,9 @@ private:
     QPointer<QWidget> sectionFooterView_;
     QPointer<ui::Button> registerButton_;
     QPointer<ui::Button> loginButton_;
-    QPointer<RRegisterCell> phoneNumberCell_;
-    QPointer<RRegisterCell> verifyCodeCell_;
     QPointer<RRegisterCell> passwordCell_;
     QPointer<RRegisterCell> nameCell_;
     QPointer<RRegisterCell> departmentCell_;
-    SmsCodeButton* codeButton_;
     backend::ObjectPtr department_;
     // The account this screen signed up whose record is not saved yet.
     backend::ObjectPtr signedUpUser_;
