@@ -14,6 +14,8 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -33,17 +35,14 @@ void RArticleController::viewDidLoad() {
     setTitle(QString::fromUtf8(account::kArticleTitle));
     addLeftBarButtonItem();
     dataArray_.clear();
-    const QSize screen = ui::Screen::logicalSize();
-    tableView()->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    tableView();
     requestData();
 }
 
 ui::TableView* RArticleController::tableView() {
     if (tableView_) return tableView_;
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setBackgroundColor(kTableColor);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
+    table->setBackgroundColor(palette::kFormGrey);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setAccessibleName(QString::fromUtf8(account::kArticleTitle));
     table->show();

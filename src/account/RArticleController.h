@@ -49,8 +49,6 @@ protected:
     void viewDidLoad() override;
 
 private:
-    static constexpr QColor kTableColor{242, 242, 242};
-
     QList<backend::ObjectPtr> dataArray_;
     QPointer<ui::TableView> tableView_;
     QPointer<VARQEmptyView> emptyView_;

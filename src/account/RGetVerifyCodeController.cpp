@@ -2,6 +2,7 @@
 
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
+#include "account/FormTable.h"
 #include "account/RRetrievePasswordController.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
@@ -15,15 +16,14 @@
 namespace mirvale {
 
 RGetVerifyCodeController::RGetVerifyCodeController(QObject* parent)
-    : VARQBaseViewController(parent),
-      // One request at a time; the countdown keeps the button off meanwhile too.
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
-                                    {.holdsRequest = true, .showsProgress = true})) {}
+    // One request at a time; the countdown keeps the button off meanwhile too.
+    : SmsCodeFormScreen(parent, &backend::Client::requestPasswordResetWithSmsCode,
+                        {.holdsRequest = true, .showsProgress = true}, Separators::None) {}
 
 RGetVerifyCodeController::~RGetVerifyCodeController() = default;
 
 void RGetVerifyCodeController::viewDidLoad() {
-    VARQBaseViewController::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString());
     addRightBarButtonItemWithText(QString::fromUtf8(account::kNextStep), std::nullopt);
     addLeftBarButtonItem();
@@ -59,14 +59,6 @@ void RGetVerifyCodeController::showMessage(const QString& text, double seconds) 
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
 
-void RGetVerifyCodeController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void RGetVerifyCodeController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void RGetVerifyCodeController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
-
 void RGetVerifyCodeController::navigationRightButtonAction(QObject*) {
     logging::logger()->info("please over write the method: {}", __func__);
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
@@ -80,37 +72,6 @@ void RGetVerifyCodeController::navigationRightButtonAction(QObject*) {
     next->setVerifyCode(code);
     if (ui::NavigationController* stack = navigationController()) stack->pushViewController(next, true);
     else delete next;
-}
-
-ui::TableView* RGetVerifyCodeController::tableView() {
-    if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
-    tableView_ = table;
-    return table;
-}
-
-int RGetVerifyCodeController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
-
-int RGetVerifyCodeController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
-
-ui::TableViewCell* RGetVerifyCodeController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    return cellAry_.value(indexPath.row);
-}
-
-void RGetVerifyCodeController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
 }
 
 }  // namespace mirvale

@@ -5,6 +5,7 @@
 #include "backend/Query.h"
 #include "records/CatalogueModels.h"
 #include "records/RecordKeys.h"
+#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -111,7 +112,7 @@ ui::TableViewCell* RInfoSelectListController::cellForRowAtIndexPath(ui::TableVie
         label->setObjectName(QStringLiteral("tag200"));
         label->setGeometry(kTextInset, 0, width - 2 * kTextInset, kRowHeight);
         label->setFontSize(kFontSize);
-        label->setTextColor(kTextColor);
+        label->setTextColor(palette::kTextSlate);
         auto* tick = new ui::ImageView(ui::Image::named(QString::fromUtf8(account::kTickImage)),
                                        cell->contentView());
         tick->setObjectName(QStringLiteral("tag300"));

@@ -33,7 +33,6 @@ public:
     static constexpr int kRowHeight = 45;
     static constexpr int kTextInset = 15;
     static constexpr int kFontSize = 15;
-    static constexpr QColor kTextColor{56, 58, 69};
     // The tick: 14 x 10 points, 30 from the right edge, 17.5 down.
     static constexpr int kTickRightInset = 30;
     static constexpr int kTickTop = 17;

@@ -5,6 +5,7 @@
 
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
+#include "account/FormTable.h"
 #include "account/RIntroduceCell.h"
 #include "account/RNewLoginController.h"
 #include "account/VARQRegistryViewController.h"
@@ -53,21 +54,10 @@ void RIntroduceController::viewDidLoad() {
 
 ui::TableView* RIntroduceController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
+    auto* table = FormTable::make(this, Qt::transparent, kTableHeaderHeight);
     table->setRowHeight(ui::TableView::kAutomaticDimension);
     table->setEstimatedRowHeight(120);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 5);
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
-    table->setBackgroundColor(Qt::transparent);
     tableView_ = table;
     return table;
 }

@@ -51,6 +51,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    static constexpr int kTableHeaderHeight = 5;
+
     class GradientView;
 
     QPointer<ui::TableView> tableView_;

@@ -3,6 +3,7 @@
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
+#include "account/FormTable.h"
 #include "account/LoginContinuation.h"
 #include "account/RRegisterCell.h"
 #include "account/RRetrievePasswordController.h"
@@ -21,12 +22,12 @@
 
 namespace mirvale {
 
-RNewLoginController::RNewLoginController(QObject* parent) : VARQBaseViewController(parent) {}
+RNewLoginController::RNewLoginController(QObject* parent) : RegisterFormScreen(parent) {}
 
 RNewLoginController::~RNewLoginController() = default;
 
 void RNewLoginController::viewDidLoad() {
-    VARQBaseViewController::viewDidLoad();
+    RegisterFormScreen::viewDidLoad();
     setTitle(QString::fromUtf8(account::kLoginTitle));
     addLeftBarButtonItem();
     loadData();
@@ -92,31 +93,9 @@ void RNewLoginController::navigationRightButtonAction(QObject*) {
     checkInput();
 }
 
-ui::TableView* RNewLoginController::tableView() {
-    if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
-    tableView_ = table;
-    return table;
-}
-
 QWidget* RNewLoginController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new ui::ContainerView;
-    footer->setBackgroundColor(kFooterGrey);
-    // Inside the table the inherited role would be the table\'s own colour.
-    footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kFooterHeight);
+    auto* footer = FormTable::footer(kFooterGrey, kFooterHeight);
     registerButton()->setParent(footer);
     loginButton()->setParent(footer);
     sectionFooterView_ = footer;
@@ -141,18 +120,6 @@ ui::Button* RNewLoginController::loginButton() {
     connect(button, &QAbstractButton::clicked, this, [this] { clickForgetPasswordButton(); });
     loginButton_ = button;
     return button;
-}
-
-int RNewLoginController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
-
-int RNewLoginController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
-
-ui::TableViewCell* RNewLoginController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    return cellAry_.value(indexPath.row);
-}
-
-void RNewLoginController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
 }
 
 int RNewLoginController::heightForFooterInSection(ui::TableView&, int) {

@@ -4,6 +4,7 @@
 
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
+#include "account/FormTable.h"
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RPersonalInfomationCell.h"
@@ -107,18 +108,23 @@ void RPersonalInfomationController::handleJump(ui::IndexPath indexPath) {
     else if (indexPath.section == 0 && indexPath.row == 0) editHeadImageAction();
 }
 
-void RPersonalInfomationController::editSingeLineAction(ui::IndexPath indexPath) {
-    auto* input = new RInputTextController;
-    input->setTitle(QString::fromUtf8(account::kNameRow));
-    input->setContent(getDescriptionAtIndexPath(indexPath));
+template <class Editor>
+void RPersonalInfomationController::pushTextEditor(Editor* editor, ui::IndexPath indexPath) {
     QPointer<RPersonalInfomationController> self(this);
-    input->setContentBlock([self, indexPath](const QString& text) {
+    editor->setContentBlock([self, indexPath](const QString& text) {
         if (!self) return;
         self->replaceSelectedData(text, indexPath);
         self->tableView()->reloadRowsAtIndexPaths({indexPath});
     });
-    if (auto* nav = navigationController()) nav->pushViewController(input, true);
-    else delete input;
+    if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+    else delete editor;
+}
+
+void RPersonalInfomationController::editSingeLineAction(ui::IndexPath indexPath) {
+    auto* input = new RInputTextController;
+    input->setTitle(QString::fromUtf8(account::kNameRow));
+    input->setContent(getDescriptionAtIndexPath(indexPath));
+    pushTextEditor(input, indexPath);
 }
 
 void RPersonalInfomationController::editMutableLinesAction(ui::IndexPath indexPath) {
@@ -131,14 +137,7 @@ void RPersonalInfomationController::editMutableLinesAction(ui::IndexPath indexPa
     } else {
         input->setTotalCount(kTextMaximum);
     }
-    QPointer<RPersonalInfomationController> self(this);
-    input->setContentBlock([self, indexPath](const QString& text) {
-        if (!self) return;
-        self->replaceSelectedData(text, indexPath);
-        self->tableView()->reloadRowsAtIndexPaths({indexPath});
-    });
-    if (auto* nav = navigationController()) nav->pushViewController(input, true);
-    else delete input;
+    pushTextEditor(input, indexPath);
 }
 
 void RPersonalInfomationController::editInfoSelectAction(ui::IndexPath indexPath) {
@@ -270,22 +269,8 @@ void RPersonalInfomationController::finishHeadImage(const HeadImageUpload::Resul
 
 ui::TableView* RPersonalInfomationController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    if (showTableHeader_) {
-        table->setTableHeaderView(std::unique_ptr<QWidget>(tableHeaderView()));
-    } else {
-        auto header = std::make_unique<QWidget>();
-        header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-        table->setTableHeaderView(std::move(header));
-    }
-    table->setTableFooterView(std::make_unique<QWidget>());
-    table->setBackgroundColor(Qt::white);
+    auto* table = FormTable::make(this, Qt::white);
+    if (showTableHeader_) table->setTableHeaderView(std::unique_ptr<QWidget>(tableHeaderView()));
     tableView_ = table;
     return table;
 }
@@ -294,7 +279,7 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
     if (tableHeaderView_) return tableHeaderView_;
     const int width = ui::Screen::logicalSize().width();
     auto* header = new ui::ContainerView;
-    header->setBackgroundColor(kSectionGapGrey);
+    header->setBackgroundColor(palette::kFormGrey);
     header->setBackgroundRole(QPalette::Window);
     header->resize(width, kHeaderHeight);
     struct Line {
@@ -302,9 +287,9 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
         int size;
         QColor color;
     };
-    const Line lines[] = {{account::kCompletionHeadline, 16, kHeadlineColor},
+    const Line lines[] = {{account::kCompletionHeadline, 16, palette::kTextSlate},
                           {account::kCompletionSentence, 13, kSentenceColor},
-                          {account::kCompletionHint, 13, kHintColor}};
+                          {account::kCompletionHint, 13, palette::kLineGrey}};
     int top = kHeaderLineTop;
     for (const Line& line : lines) {
         auto* label = new ui::Label(QString::fromUtf8(line.text), header);
@@ -320,10 +305,7 @@ QWidget* RPersonalInfomationController::tableHeaderView() {
 
 QWidget* RPersonalInfomationController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new ui::ContainerView;
-    footer->setBackgroundColor(Qt::white);
-    footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kSubmitFooterViewHeight);
+    auto* footer = FormTable::footer(Qt::white, kSubmitFooterViewHeight);
     submitButton()->setParent(footer);
     sectionFooterView_ = footer;
     return footer;
@@ -365,7 +347,7 @@ std::unique_ptr<QWidget> RPersonalInfomationController::viewForFooterInSection(u
     // The table owns the footer it is given; a later call builds a new one.
     if (section == 2) return std::unique_ptr<QWidget>(sectionFooterView());
     auto gap = std::make_unique<ui::ContainerView>();
-    gap->setBackgroundColor(kSectionGapGrey);
+    gap->setBackgroundColor(palette::kFormGrey);
     gap->setBackgroundRole(QPalette::Window);
     gap->resize(ui::Screen::logicalSize().width(), kSectionGap);
     return gap;

@@ -48,10 +48,7 @@ public:
     static constexpr int kDescriptionMaximum = 50;
     static constexpr int kTextMaximum = 500;
     static constexpr double kMessageSeconds = 1.0;
-    static constexpr QColor kSectionGapGrey{242, 242, 242};
-    static constexpr QColor kHeadlineColor{56, 58, 69};
     static constexpr QColor kSentenceColor{93, 93, 93};
-    static constexpr QColor kHintColor{176, 176, 176};
 
     explicit RPersonalInfomationController(QObject* parent = nullptr);
     ~RPersonalInfomationController() override;
@@ -116,6 +113,9 @@ private:
     // The record keys the rows write, by section and row; empty for none.
     static QString keyAtIndexPath(ui::IndexPath indexPath);
     static bool isValidIndexPath(ui::IndexPath indexPath);
+    // Opens a text editor of the row, whose answer replaces the row's value.
+    template <class Editor>
+    void pushTextEditor(Editor* editor, ui::IndexPath indexPath);
 
     bool showTableHeader_ = false;
     backend::ObjectPtr department_;

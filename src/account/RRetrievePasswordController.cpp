@@ -3,6 +3,7 @@
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
+#include "account/FormTable.h"
 #include "account/PasswordResetSubmission.h"
 #include "backend/Client.h"
 #include "shell/HudHelper.h"
@@ -16,14 +17,13 @@
 namespace mirvale {
 
 RRetrievePasswordController::RRetrievePasswordController(QObject* parent)
-    : VARQBaseViewController(parent),
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestPasswordResetWithSmsCode,
-                                    {.holdsRequest = false, .showsProgress = false})) {}
+    : SmsCodeFormScreen(parent, &backend::Client::requestPasswordResetWithSmsCode,
+                        {.holdsRequest = false, .showsProgress = false}) {}
 
 RRetrievePasswordController::~RRetrievePasswordController() = default;
 
 void RRetrievePasswordController::viewDidLoad() {
-    VARQBaseViewController::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString::fromUtf8(account::kRetrieveTitle));
     addRightBarButtonItemWithText(QString::fromUtf8(account::kConfirmChange), std::nullopt);
     addLeftBarButtonItem();
@@ -62,14 +62,6 @@ void RRetrievePasswordController::showMessage(const QString& text, double second
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
 
-void RRetrievePasswordController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void RRetrievePasswordController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void RRetrievePasswordController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
-
 bool RRetrievePasswordController::checkInput() {
     const char* failure = account::firstFailure({.phone = phoneNumberCell_->contentTextField()->text(),
                                                  .verifyCode = verifyCodeCell_->contentTextField()->text(),
@@ -92,36 +84,6 @@ void RRetrievePasswordController::navigationRightButtonAction(QObject*) {
     PasswordResetSubmission::send(this, phoneNumberCell_->contentTextField()->text(),
                                   verifyCodeCell_->contentTextField()->text(),
                                   passwordCell_->contentTextField()->text(), leave);
-}
-
-ui::TableView* RRetrievePasswordController::tableView() {
-    if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
-    tableView_ = table;
-    return table;
-}
-
-int RRetrievePasswordController::numberOfRowsInSection(ui::TableView&, int) { return int(cellAry_.size()); }
-
-int RRetrievePasswordController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
-
-ui::TableViewCell* RRetrievePasswordController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    return cellAry_.value(indexPath.row);
-}
-
-void RRetrievePasswordController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
 }
 
 void RRetrievePasswordController::keyboardWillShow(const ui::Notification& notification) {

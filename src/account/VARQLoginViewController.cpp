@@ -5,6 +5,7 @@
 #include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
+#include "account/FormTable.h"
 #include "account/LoginContinuation.h"
 #include "account/RLoginCell.h"
 #include "account/RRetrievePasswordController.h"
@@ -76,30 +77,15 @@ void VARQLoginViewController::clickLoginButton() {
 
 ui::TableView* VARQLoginViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
+    auto* table = FormTable::make(this);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
     tableView_ = table;
     return table;
 }
 
 QWidget* VARQLoginViewController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new ui::ContainerView;
-    footer->setBackgroundColor(Qt::white);
-    // Inside the table the inherited role would be the table\'s own colour.
-    footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kFormRowHeight);
+    auto* footer = FormTable::footer(Qt::white, kFormRowHeight);
     loginButton()->setParent(footer);
     passwordButton()->setParent(footer);
     sectionFooterView_ = footer;

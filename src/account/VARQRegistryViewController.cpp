@@ -4,6 +4,7 @@
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
+#include "account/FormTable.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RNewLoginController.h"
 #include "account/RPersonalInfomationController.h"
@@ -25,14 +26,13 @@
 namespace mirvale {
 
 VARQRegistryViewController::VARQRegistryViewController(QObject* parent)
-    : VARQBaseViewController(parent),
-      codeButton_(new SmsCodeButton(this, &backend::Client::requestSmsCodeWithPhoneNumber,
-                                    {.holdsRequest = false, .showsProgress = true})) {}
+    : SmsCodeFormScreen(parent, &backend::Client::requestSmsCodeWithPhoneNumber,
+                        {.holdsRequest = false, .showsProgress = true}) {}
 
 VARQRegistryViewController::~VARQRegistryViewController() = default;
 
 void VARQRegistryViewController::viewDidLoad() {
-    VARQBaseViewController::viewDidLoad();
+    SmsCodeFormScreen::viewDidLoad();
     setTitle(QString::fromUtf8(account::kRegistryTitle));
     addLeftBarButtonItem();
     loadData();
@@ -90,14 +90,6 @@ void VARQRegistryViewController::setDepartment(const backend::ObjectPtr& departm
 void VARQRegistryViewController::showMessage(const QString& text, double seconds) {
     HudHelper::getInstance().showHudOnView(view(), text, seconds);
 }
-
-void VARQRegistryViewController::clickVerifyButton() {
-    codeButton_->send(phoneNumberCell_->contentTextField()->text());
-}
-
-void VARQRegistryViewController::startVerifyCodeTimer() { codeButton_->startVerifyCodeTimer(); }
-
-void VARQRegistryViewController::stopVerifyCodeTimer() { codeButton_->stopVerifyCodeTimer(); }
 
 bool VARQRegistryViewController::checkInput() {
     if (QWidget* editing = view()->focusWidget()) editing->clearFocus();
@@ -242,31 +234,9 @@ void VARQRegistryViewController::clickLoginButton() {
     if (auto* nav = navigationController()) nav->pushViewController(new RNewLoginController, true);
 }
 
-ui::TableView* VARQRegistryViewController::tableView() {
-    if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped);
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
-    tableView_ = table;
-    return table;
-}
-
 QWidget* VARQRegistryViewController::sectionFooterView() {
     if (sectionFooterView_) return sectionFooterView_;
-    auto* footer = new ui::ContainerView;
-    footer->setBackgroundColor(kFooterGrey);
-    // Inside the table the inherited role would be the table's own colour.
-    footer->setBackgroundRole(QPalette::Window);
-    footer->resize(ui::Screen::logicalSize().width(), kFooterHeight);
+    auto* footer = FormTable::footer(kFooterGrey, kFooterHeight);
     registerButton()->setParent(footer);
     if (!notShowLogin_) loginButton()->setParent(footer);
     sectionFooterView_ = footer;
@@ -295,14 +265,6 @@ ui::Button* VARQRegistryViewController::loginButton() {
     connect(button, &QAbstractButton::clicked, this, [this] { clickLoginButton(); });
     loginButton_ = button;
     return button;
-}
-
-int VARQRegistryViewController::numberOfRowsInSection(ui::TableView&, int) { return int(titleAry_.size()); }
-
-int VARQRegistryViewController::heightForRowAtIndexPath(ui::TableView&, ui::IndexPath) { return kRowHeight; }
-
-ui::TableViewCell* VARQRegistryViewController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    return cellAry_.value(indexPath.row);
 }
 
 void VARQRegistryViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) {

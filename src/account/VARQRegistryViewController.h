@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QPointer>
-#include <QStringList>
 
-#include "account/RRegisterCell.h"
-#include "account/SmsCodeButton.h"
+#include "account/SmsCodeFormScreen.h"
 #include "backend/Value.h"
-#include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
-#include "ui/TableView.h"
-#include "ui/TableViewDataSource.h"
-#include "ui/TableViewDelegate.h"
 
 namespace mirvale {
 
@@ -20,9 +13,7 @@ namespace mirvale {
 // 6 to 10 characters. "注册" verifies the code, signs the new user up and
 // saves the doctor's record; a sign-up whose record save failed is completed
 // by the next "注册" with the record save alone. Pushed normally.
-class VARQRegistryViewController : public VARQBaseViewController,
-                                   public ui::TableViewDataSource,
-                                   public ui::TableViewDelegate {
+class VARQRegistryViewController : public SmsCodeFormScreen {
     Q_OBJECT
 public:
     explicit VARQRegistryViewController(QObject* parent = nullptr);
@@ -37,19 +28,11 @@ public:
 
     void clickLoginButton();
     void clickRegisterButton();
-    void clickVerifyButton();
-    void startVerifyCodeTimer();
-    void stopVerifyCodeTimer();
 
-    ui::TableView* tableView();
     QWidget* sectionFooterView();
     ui::Button* registerButton();
     ui::Button* loginButton();
 
-    const QStringList& titleAry() const { return titleAry_; }
-    const QStringList& placeHolderAry() const { return placeHolderAry_; }
-    RRegisterCell* phoneNumberCell() const { return phoneNumberCell_; }
-    RRegisterCell* verifyCodeCell() const { return verifyCodeCell_; }
     RRegisterCell* nameCell() const { return nameCell_; }
     RRegisterCell* departmentCell() const { return departmentCell_; }
     RRegisterCell* passwordCell() const { return passwordCell_; }
@@ -58,9 +41,6 @@ public:
     // The department and its name in the row together, as a pick sets them.
     void setDepartment(const backend::ObjectPtr& department);
 
-    int numberOfRowsInSection(ui::TableView& table, int section) override;
-    int heightForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
-    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath) override;
     int heightForFooterInSection(ui::TableView& table, int section) override;
     std::unique_ptr<QWidget> viewForFooterInSection(ui::TableView& table, int section) override;
@@ -76,7 +56,6 @@ protected:
     void keyboardWillHide(const ui::Notification& notification) override;
 
 private:
-    static constexpr int kRowHeight = 45;
     static constexpr int kRowsHeight = 225;
     static constexpr int kFooterHeight = 220;
     static constexpr QColor kFooterGrey{251, 251, 251};
@@ -96,19 +75,12 @@ private:
 
     bool loginStyle_ = false;
     bool notShowLogin_ = false;
-    QPointer<ui::TableView> tableView_;
     QPointer<QWidget> sectionFooterView_;
     QPointer<ui::Button> registerButton_;
     QPointer<ui::Button> loginButton_;
-    QStringList titleAry_;
-    QStringList placeHolderAry_;
-    QList<QPointer<RRegisterCell>> cellAry_;
-    QPointer<RRegisterCell> phoneNumberCell_;
-    QPointer<RRegisterCell> verifyCodeCell_;
     QPointer<RRegisterCell> passwordCell_;
     QPointer<RRegisterCell> nameCell_;
     QPointer<RRegisterCell> departmentCell_;
-    SmsCodeButton* codeButton_;
     backend::ObjectPtr department_;
     // The account this screen signed up whose record is not saved yet.
     backend::ObjectPtr signedUpUser_;

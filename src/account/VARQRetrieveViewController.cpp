@@ -33,7 +33,7 @@ void VARQRetrieveViewController::buildContainerScrollView() {
     scroll->setShowsVerticalScrollIndicator(false);
     scroll->setShowsHorizontalScrollIndicator(false);
     scroll->setBounces(true);
-    fillWithColor(scroll->viewport(), kFormColor);
+    fillWithColor(scroll->viewport(), palette::kFormGrey);
     QPointer<VARQRetrieveViewController> self(this);
     scroll->setDidScrollHandler([self](ui::ScrollView&) {
         if (self) self->endEditing();

@@ -20,7 +20,6 @@ namespace mirvale {
 class VARQRetrieveViewController : public VARQBaseViewController {
     Q_OBJECT
 public:
-    static constexpr QColor kFormColor{242, 242, 242};
     static constexpr QColor kLineColor{223, 223, 223};
     static constexpr QColor kLabelColor{20, 20, 20};
     static constexpr int kFontSize = 15;

@@ -10,6 +10,7 @@
 #include "chat/VARQMessageManager.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQAppNavigator.h"
@@ -43,11 +44,7 @@ void VARQSettingViewController::initNavigationBar() {
 }
 
 void VARQSettingViewController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setScrollEnabled(false);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->show();

@@ -5,6 +5,7 @@
 #include "chat/ConsultTexts.h"
 #include "chat/RDepartmentSelectCell.h"
 #include "chat/RDoctorSelectController.h"
+#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/NavigationBar.h"
@@ -83,7 +84,7 @@ std::unique_ptr<QWidget> RDepartmentSelectController::viewForSectionHeader(ui::C
     auto* label = new ui::Label(QString::fromUtf8(consulttexts::kChooseDepartmentFindDoctor), header.get());
     label->setGeometry(header->rect());
     label->setFontSize(14);
-    label->setTextColor(kHeaderTextColor);
+    label->setTextColor(palette::kHintGrey);
     label->setAlignment(Qt::AlignCenter);
     label->setAccessibleName(label->text());
     return header;

@@ -20,7 +20,6 @@ public:
     static constexpr int kHeaderHeight = 45;
     static constexpr int kLineSpacing = 10;
     static constexpr int kBottomInset = 20;
-    static constexpr QColor kHeaderTextColor{157, 158, 160};
 
     explicit RDepartmentSelectController(QObject* parent = nullptr);
     ~RDepartmentSelectController() override;

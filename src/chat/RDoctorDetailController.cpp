@@ -34,7 +34,7 @@ ui::TableView* RDoctorDetailController::tableView() {
     table->setDataSource(this);
     table->setDelegate(this);
     table->setEstimatedRowHeight(120);
-    table->setBackgroundColor(kBackground);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);
     auto header = std::make_unique<QWidget>();
@@ -63,7 +63,7 @@ std::unique_ptr<QWidget> RDoctorDetailController::viewForFooterInSection(ui::Tab
     auto footer = std::make_unique<QWidget>();
     footer->setAutoFillBackground(true);
     QPalette p = footer->palette();
-    p.setColor(QPalette::Window, kBackground);
+    p.setColor(QPalette::Window, palette::kFormGrey);
     footer->setPalette(p);
     return footer;
 }

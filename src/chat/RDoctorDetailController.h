@@ -19,7 +19,6 @@ public:
     static constexpr int kHeaderRowHeight = 100;
     static constexpr int kFooterHeight = 15;
     static constexpr int kButtonBottomRoom = 60;
-    static constexpr QColor kBackground{242, 242, 242};
 
     explicit RDoctorDetailController(QObject* parent = nullptr);
     ~RDoctorDetailController() override;

@@ -9,6 +9,7 @@
 #include "chat/RDoctorSelectCell.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
+#include "shell/TableScreen.h"
 #include "ui/Image.h"
 #include "ui/InfiniteScrollingView.h"
 #include "ui/NavigationBar.h"
@@ -32,11 +33,7 @@ void RDoctorSelectController::viewDidLoad() {
 
 ui::TableView* RDoctorSelectController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setEstimatedRowHeight(120);
     table->setSectionHeaderHeight(0);
     table->setTableFooterView(std::make_unique<QWidget>());

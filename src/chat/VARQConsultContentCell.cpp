@@ -5,6 +5,7 @@
 #include "chat/ConsultTexts.h"
 #include "chat/VARQConsultBubbleGeometry.h"
 #include "chat/VARQMyConsultCell.h"
+#include "shell/Palette.h"
 #include "ui/Window.h"
 
 namespace mirvale {
@@ -14,7 +15,7 @@ VARQConsultContentCell::VARQConsultContentCell(QWidget* parent)
     setSelectionStyle(SelectionStyle::None);
     setSeparator(false, 0);
     contentLabel_ = new ui::Label(contentView());
-    contentLabel_->setTextColor(kTextColor);
+    contentLabel_->setTextColor(palette::kTextSlate);
     contentLabel_->setFontSize(15);
     contentLabel_->setNumberOfLines(0);
     contentLabel_->setLineSpacing(1);

@@ -31,7 +31,6 @@ struct VARQConsultContentModel {
 class VARQConsultContentCell : public ui::TableViewCell {
     Q_OBJECT
 public:
-    static constexpr QColor kTextColor{56, 58, 69};
     // The not-sent mark's left edge, from the row's right edge.
     static constexpr double kFailureMarkRight = 25;
 

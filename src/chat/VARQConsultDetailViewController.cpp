@@ -15,6 +15,7 @@
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "ui/Animation.h"
 #include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
@@ -123,13 +124,10 @@ void VARQConsultDetailViewController::loadNetworkData() {
 
 ui::TableView* VARQConsultDetailViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
     auto* table = new MessageTable(this, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight);
+    TableScreen::fill(table, this, this, VARQInputView::kHeight);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setBackgroundColor(palette::kScreenGrey);
-    table->setDataSource(this);
-    table->setDelegate(this);
     tableView_ = table;
     return table;
 }

@@ -7,6 +7,7 @@
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
 #include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -55,13 +56,9 @@ void VARQConsultHistoryViewController::loadNetworkData() {
 
 ui::TableView* VARQConsultHistoryViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Grouped, view());
     table->setBackgroundColor(palette::kScreenGrey);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setDataSource(this);
-    table->setDelegate(this);
     table->show();
     tableView_ = table;
     return table;

@@ -13,7 +13,7 @@ VARQConsultMessageCell::VARQConsultMessageCell(const QString& reuseIdentifier, Q
     timeLabel_ = new ui::Label(contentView());
     timeLabel_->setFontSize(12);
     timeLabel_->setAlignment(Qt::AlignCenter);
-    timeLabel_->setTextColor(kTimeColor);
+    timeLabel_->setTextColor(palette::kHintGrey);
     iconView_ = new ui::ImageView(contentView());
     iconView_->setCornerRadius(18);
     chatBGView_ = new VARQConsultBubbleView(contentView());

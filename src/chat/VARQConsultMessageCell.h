@@ -19,7 +19,6 @@ namespace mirvale {
 class VARQConsultMessageCell : public ui::TableViewCell {
     Q_OBJECT
 public:
-    static constexpr QColor kTimeColor{157, 158, 160};
     static constexpr QColor kTextColor{17, 17, 17};
 
     ~VARQConsultMessageCell() override;

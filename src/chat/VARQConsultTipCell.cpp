@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chat/ConsultTexts.h"
+#include "shell/Palette.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Window.h"
 
@@ -15,7 +16,7 @@ VARQConsultTipCell::VARQConsultTipCell(QWidget* parent)
     const QString text = QString::fromUtf8(consulttexts::kTipText);
     tipLabel_ = new ui::Label(contentView());
     tipLabel_->setFontSize(kFontSize);
-    tipLabel_->setTextColor(kTextColor);
+    tipLabel_->setTextColor(palette::kHintGrey);
     tipLabel_->setNumberOfLines(0);
     tipLabel_->setLineSpacing(1);
     tipLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

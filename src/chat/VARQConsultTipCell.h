@@ -12,7 +12,6 @@ namespace mirvale {
 class VARQConsultTipCell : public ui::TableViewCell {
     Q_OBJECT
 public:
-    static constexpr QColor kTextColor{157, 158, 160};
     static constexpr int kFontSize = 15;
 
     explicit VARQConsultTipCell(QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include "setup/AppSettings.h"
 #include "shell/HudHelper.h"
 #include "shell/ScreenFactories.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQAppNavigator.h"
@@ -65,11 +66,7 @@ void VARQConsultViewController::loadUserInformation() {
 
 ui::TableView* VARQConsultViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Grouped, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - ui::TabBar::kHeight);
-    table->setDataSource(this);
-    table->setDelegate(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Grouped, view(), ui::TabBar::kHeight);
     tableView_ = table;
     return table;
 }

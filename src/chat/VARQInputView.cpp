@@ -1,6 +1,7 @@
 #include "chat/VARQInputView.h"
 
 #include "chat/ConsultTexts.h"
+#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
@@ -11,7 +12,7 @@ VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(pare
     setGeometry(frame);
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, kBackground);
+    p.setColor(QPalette::Window, palette::kFormGrey);
     setPalette(p);
 
     cameraButton_ = new ui::Button(ui::Button::Type::Custom, this);
@@ -23,7 +24,7 @@ VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(pare
     textField_->setGeometry(45, 5, ui::Screen::logicalSize().width() - 55, 30);
     textField_->setFontSize(15);
     textField_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 0.5px solid %1; border-radius: 5px; }")
-                                  .arg(kFieldBorder.name()));
+                                  .arg(palette::kLineGrey.name()));
     textField_->setAccessibleName(QString::fromUtf8(consulttexts::kInputFieldName));
 }
 

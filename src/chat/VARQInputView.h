@@ -16,8 +16,6 @@ class VARQInputView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
-    static constexpr QColor kBackground{242, 242, 242};
-    static constexpr QColor kFieldBorder{176, 176, 176};
 
     explicit VARQInputView(const QRect& frame, QWidget* parent = nullptr);
     ~VARQInputView() override;

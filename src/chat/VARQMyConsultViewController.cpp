@@ -13,6 +13,8 @@
 #include "chat/VARQMessageManager.h"
 #include "shell/HudHelper.h"
 #include "shell/Logging.h"
+#include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -97,12 +99,8 @@ void VARQMyConsultViewController::customNavigation() {
 
 ui::TableView* VARQMyConsultViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - VARQInputView::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view(), VARQInputView::kHeight);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setDataSource(this);
-    table->setDelegate(this);
     table->setDeleteConfirmationTitle(QString::fromUtf8(consulttexts::kDeleteItem));
     tableView_ = table;
     return table;
@@ -134,12 +132,12 @@ std::unique_ptr<QWidget> VARQMyConsultViewController::viewForHeaderInSection(ui:
     auto* title = new ui::Label(QString::fromUtf8(consulttexts::kChooseDepartmentTitle), header.get());
     title->setGeometry(15, 5, 100, 35);
     title->setFontSize(17);
-    title->setTextColor(kTextColor);
+    title->setTextColor(palette::kTextSlate);
     title->setAccessibleName(title->text());
     departmentLabel_ = new ui::Label(header.get());
     departmentLabel_->setGeometry(W - 145, 5, 100, 35);
     departmentLabel_->setFontSize(17);
-    departmentLabel_->setTextColor(kTextColor);
+    departmentLabel_->setTextColor(palette::kTextSlate);
     departmentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setDepartmentText(departmentText_);
     auto* indicator = new ui::Button(ui::Button::Type::Custom, header.get());
@@ -156,7 +154,7 @@ std::unique_ptr<QWidget> VARQMyConsultViewController::viewForHeaderInSection(ui:
     line->setGeometry(0, kHeaderHeight - 1, W, 1);
     line->setAutoFillBackground(true);
     QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, kLineColor);
+    lp.setColor(QPalette::Window, palette::kLineGrey);
     line->setPalette(lp);
     return header;
 }

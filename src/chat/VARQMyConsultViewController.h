@@ -26,8 +26,6 @@ class VARQMyConsultViewController : public VARQBaseViewController,
     Q_OBJECT
 public:
     static constexpr int kHeaderHeight = 45;
-    static constexpr QColor kTextColor{56, 58, 69};
-    static constexpr QColor kLineColor{176, 176, 176};
     static constexpr double kDepartmentMissingSeconds = 1.0;
     static constexpr double kContentMissingSeconds = 1.5;
     static constexpr double kFailureSeconds = 1.5;

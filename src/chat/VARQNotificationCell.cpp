@@ -34,7 +34,7 @@ VARQNotificationCell::VARQNotificationCell(QWidget* parent)
     nicknameLabel_->setAccessibleName(nicknameLabel_->text());
     timeLabel_ = new ui::Label(contentView());
     timeLabel_->setFontSize(12);
-    timeLabel_->setTextColor(kTimeColor);
+    timeLabel_->setTextColor(palette::kHintGrey);
     timeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     contentLabel_ = new ui::Label(contentView());
     contentLabel_->setFontSize(15);
@@ -45,7 +45,7 @@ VARQNotificationCell::VARQNotificationCell(QWidget* parent)
     myConsultBGView_ = new QWidget(contentView());
     myConsultBGView_->setAutoFillBackground(true);
     QPalette p = myConsultBGView_->palette();
-    p.setColor(QPalette::Window, kQuestionBackground);
+    p.setColor(QPalette::Window, palette::kFormGrey);
     myConsultBGView_->setPalette(p);
     myConsultLabel_ = new ui::Label(myConsultBGView_);
     myConsultLabel_->setFontSize(13);
@@ -61,7 +61,7 @@ void VARQNotificationCell::awakeFromNib() {
     // The question's box: grey with rounded corners.
     myConsultBGView_->setAttribute(Qt::WA_StyledBackground, true);
     myConsultBGView_->setStyleSheet(
-        QStringLiteral("background-color: %1; border-radius: 5px;").arg(kQuestionBackground.name()));
+        QStringLiteral("background-color: %1; border-radius: 5px;").arg(palette::kFormGrey.name()));
 }
 
 QSizeF VARQNotificationCell::contentLabelSize(const QString& text) {

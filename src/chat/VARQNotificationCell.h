@@ -29,8 +29,6 @@ public:
     static constexpr int kIconSize = 40;
     static constexpr int kContentLeft = 65;
     static constexpr int kQuestionHeight = 40;
-    static constexpr QColor kQuestionBackground{242, 242, 242};
-    static constexpr QColor kTimeColor{157, 158, 160};
 
     explicit VARQNotificationCell(QWidget* parent = nullptr);
     ~VARQNotificationCell() override;

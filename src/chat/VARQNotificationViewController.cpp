@@ -6,6 +6,7 @@
 #include "chat/VARQMessageManager.h"
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -57,11 +58,8 @@ void VARQNotificationViewController::viewDidLoad() {
 ui::TableView* VARQNotificationViewController::tableView() {
     if (tableView_) return tableView_;
     const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    table->setDataSource(this);
-    table->setDelegate(this);
     auto header = std::make_unique<QWidget>();
     header->resize(screen.width(), kHeaderHeight);
     auto* segment = new ui::SegmentedControl(

@@ -13,6 +13,7 @@
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
 #include "shell/ScreenFactories.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
@@ -108,14 +109,10 @@ void RArchiveAddController::showNotice(const char* text) {
 
 ui::TableView* RArchiveAddController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setSectionHeaderHeight(0);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setAccessibleName(QString::fromUtf8(patients::kGroupPatientsTitle));
-    table->setDataSource(this);
-    table->setDelegate(this);
     table->show();
     tableView_ = table;
     return table;

@@ -441,7 +441,7 @@ ui::TableViewCell* RArchiveAddViewController::cellForRowAtIndexPath(ui::TableVie
             auto* line = new QWidget(cell);
             line->setObjectName(QStringLiteral("separator"));
             line->setGeometry(kInset, kRowHeight - 1, ui::Screen::logicalSize().width() - kInset, 1);
-            line->setStyleSheet(QStringLiteral("background: %1").arg(kSeparatorGrey.name()));
+            line->setStyleSheet(QStringLiteral("background: %1").arg(palette::kLineGrey.name()));
             line->show();
         }
         break;

@@ -54,7 +54,6 @@ public:
     static constexpr int kButtonHeight = 47;
     static constexpr int kButtonFont = 15;
     static constexpr double kMessageSeconds = 1.0;
-    static constexpr QColor kSeparatorGrey{176, 176, 176};
     static constexpr char kPhotoViewName[] = "photo";
     static constexpr char kFullTextProperty[] = "fullText";
 

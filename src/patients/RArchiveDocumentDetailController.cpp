@@ -13,6 +13,7 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -259,7 +260,7 @@ ui::TableView* RArchiveDocumentDetailController::tableView() {
         footer->resize(width, kFooterHeight);
         auto* line = new QWidget(footer.get());
         line->setGeometry(kInset, 0, width - kInset, 1);
-        line->setStyleSheet(QStringLiteral("background: %1").arg(kSeparatorColor.name()));
+        line->setStyleSheet(QStringLiteral("background: %1").arg(palette::kLineGrey.name()));
         ArchiveFooterButton::place(addRecord(), footer.get(), width);
         tableView_->setTableFooterView(std::move(footer));
     }

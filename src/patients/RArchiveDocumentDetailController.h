@@ -38,7 +38,6 @@ public:
     static constexpr int kRemarkTitleHeight = 20;
     static constexpr int kRemarkTop = 45;
     static constexpr int kFooterHeight = 100;
-    static constexpr QColor kSeparatorColor{176, 176, 176};
 
     explicit RArchiveDocumentDetailController(QObject* parent = nullptr);
     ~RArchiveDocumentDetailController() override;

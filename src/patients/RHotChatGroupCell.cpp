@@ -16,7 +16,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), kSeparatorColor);
+        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), palette::kLineGrey);
     }
 };
 

@@ -37,7 +37,6 @@ public:
     static constexpr int kRedDotSize = 16;
     static constexpr int kRedDotRadius = 8;
     static constexpr QColor kRedDotColor{255, 0, 0};
-    static constexpr QColor kSeparatorColor{176, 176, 176};
     static constexpr int kSeparatorInset = 15;
 
 protected:

@@ -10,6 +10,7 @@
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
 #include "shell/StringRegular.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
@@ -62,10 +63,7 @@ void RMyFamilyAddController::initNavigationBar() {
 
 void RMyFamilyAddController::initTableView() {
     const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setBackgroundColor(palette::kScreenGrey);
     auto footer = std::make_unique<QWidget>();
     footer->resize(screen.width(), kFooterHeight);

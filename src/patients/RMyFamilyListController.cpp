@@ -11,6 +11,7 @@
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
 #include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -47,11 +48,7 @@ void RMyFamilyListController::initNavigationBar() {
 }
 
 void RMyFamilyListController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setBackgroundColor(palette::kScreenGrey);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setDeleteConfirmationTitle(QString::fromUtf8(patients::kFamilyDeleteTitle));

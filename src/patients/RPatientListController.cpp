@@ -14,6 +14,7 @@
 #include "shell/Logging.h"
 #include "shell/PullAnimationView.h"
 #include "shell/ScreenFactories.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -162,7 +163,7 @@ ui::TableView* RPatientListController::tableView() {
     if (tableView_) return tableView_;
     const QSize screen = ui::Screen::logicalSize();
     auto* table = new PatientTable(this, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight - ui::TabBar::kHeight);
+    TableScreen::fill(table, this, this, ui::TabBar::kHeight);
     table->setBackgroundColor(Qt::white);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     auto header = std::make_unique<QWidget>();
@@ -171,8 +172,6 @@ ui::TableView* RPatientListController::tableView() {
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setSectionHeaderHeight(0);
     table->setSectionFooterHeight(0);
-    table->setDataSource(this);
-    table->setDelegate(this);
     QPointer<RPatientListController> self(this);
     table->addPullToRefresh([self] {
         if (self) self->loadData();

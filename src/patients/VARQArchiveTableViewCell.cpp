@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "patients/PatientsTexts.h"
+#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Window.h"
@@ -58,7 +59,7 @@ QSize VARQArchiveTableViewCell::captionSize() {
 int VARQArchiveTableViewCell::cardWidth() { return ui::Screen::logicalSize().width() - 2 * kCardInset; }
 
 void VARQArchiveTableViewCell::layout() {
-    setBackgroundColor(kBackground);
+    setBackgroundColor(palette::kFormGrey);
     contentView()->setAutoFillBackground(false);
     const int width = cardWidth();
     bgView()->setGeometry(kCardInset, kCardTop, width, 10);
@@ -103,7 +104,7 @@ QLabel* VARQArchiveTableViewCell::timeLabel() {
         timeLabel_->setFont(fontOfSize(kDetailFont));
         timeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         QPalette pal = timeLabel_->palette();
-        pal.setColor(QPalette::WindowText, kGreyText);
+        pal.setColor(QPalette::WindowText, palette::kHintGrey);
         timeLabel_->setPalette(pal);
         // Inside a list a label would take the list's text role, not its own colour.
         timeLabel_->setForegroundRole(QPalette::WindowText);
@@ -119,7 +120,7 @@ QLabel* VARQArchiveTableViewCell::beizhuLabel() {
         beizhuLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         beizhuLabel_->setAccessibleName(caption);
         QPalette pal = beizhuLabel_->palette();
-        pal.setColor(QPalette::WindowText, kGreyText);
+        pal.setColor(QPalette::WindowText, palette::kHintGrey);
         beizhuLabel_->setPalette(pal);
         beizhuLabel_->setForegroundRole(QPalette::WindowText);
     }
@@ -136,7 +137,7 @@ QLabel* VARQArchiveTableViewCell::beizhuContent() {
         beizhuContent_->setContentsMargins(kRemarkHorizontalInset, kRemarkVerticalInset, kRemarkHorizontalInset,
                                            kRemarkVerticalInset);
         QPalette pal = beizhuContent_->palette();
-        pal.setColor(QPalette::WindowText, kGreyText);
+        pal.setColor(QPalette::WindowText, palette::kHintGrey);
         beizhuContent_->setPalette(pal);
         beizhuContent_->setForegroundRole(QPalette::WindowText);
     }

@@ -23,8 +23,6 @@ class VARQArchiveTableViewCell : public ui::TableViewCell {
     Q_OBJECT
 public:
     static constexpr char kReuseIdentifier[] = "VARQArchiveTableViewCell";
-    static constexpr QColor kBackground{242, 242, 242};
-    static constexpr QColor kGreyText{157, 158, 160};
     static constexpr int kCardInset = 10;
     static constexpr int kCardTop = 7;
     static constexpr int kCardRadius = 5;

@@ -314,7 +314,7 @@ QLabel* VARQArchiveViewController::emptyHintLabel() {
         emptyHintLabel_->setFont(font);
         emptyHintLabel_->setAlignment(Qt::AlignCenter);
         QPalette pal = emptyHintLabel_->palette();
-        pal.setColor(QPalette::WindowText, kHintColor);
+        pal.setColor(QPalette::WindowText, palette::kHintGrey);
         emptyHintLabel_->setPalette(pal);
         emptyHintLabel_->setAccessibleName(text);
         emptyHintLabel_->hide();
@@ -358,7 +358,7 @@ ui::TableView* VARQArchiveViewController::archivesTableView() {
         archivesTableView_ = new ui::TableView(ui::TableView::Style::Plain, view());
         archivesTableView_->setDataSource(this);
         archivesTableView_->setDelegate(this);
-        archivesTableView_->setBackgroundColor(kBackground);
+        archivesTableView_->setBackgroundColor(palette::kFormGrey);
         archivesTableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
         archivesTableView_->setShowsVerticalScrollIndicator(false);
         archivesTableView_->setAccessibleName(QString::fromUtf8(patients::kOwnArchiveTitle));

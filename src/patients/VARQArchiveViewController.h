@@ -36,8 +36,6 @@ class VARQArchiveViewController : public VARQBaseViewController,
                                   public PagedImageViewerDelegate {
     Q_OBJECT
 public:
-    static constexpr QColor kBackground{242, 242, 242};
-    static constexpr QColor kHintColor{157, 158, 160};
     static constexpr int kHintFont = 15;
     static constexpr int kCameraButtonFont = 18;
     static constexpr int kCameraButtonRadius = 4;

@@ -1,6 +1,7 @@
 #include "patients/VARQBasicHealthInformationTableViewCell.h"
 
 #include "patients/PatientsTexts.h"
+#include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/Window.h"
 
@@ -11,7 +12,7 @@ VARQBasicHealthInformationTableViewCell::VARQBasicHealthInformationTableViewCell
     const int w = ui::Screen::logicalSize().width();
     switch (subStyle) {
         case GrayStrip:
-            setBackgroundColor(kStripColor);
+            setBackgroundColor(palette::kFormGrey);
             bottomLine()->setGeometry(0, 19, w, 1);
             break;
         case TwoLabels:
@@ -63,7 +64,7 @@ ui::Label* VARQBasicHealthInformationTableViewCell::valueLabel() {
     if (valueLabel_) return valueLabel_;
     auto* label = new ui::Label(contentView());
     label->setFontSize(15);
-    label->setTextColor(kValueColor);
+    label->setTextColor(palette::kHintGrey);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valueLabel_ = label;
     return label;

@@ -17,8 +17,6 @@ class VARQBasicHealthInformationTableViewCell : public ui::TableViewCell {
 public:
     enum SubStyle { GrayStrip = 1, TwoLabels = 2, OneLabel = 3, TextViewStyle = 4 };
     static constexpr QColor kKeyColor{17, 17, 17};
-    static constexpr QColor kValueColor{157, 158, 160};
-    static constexpr QColor kStripColor{242, 242, 242};
     static constexpr QColor kLineColor{223, 223, 223};
     // How far the value moves left while the arrow shows.
     static constexpr int kEditShift = 20;

@@ -11,6 +11,7 @@
 #include "records/RecordKeys.h"
 #include "shell/BackgroundWork.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
 #include "shell/PlaceholderTextView.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/AlertController.h"
@@ -94,8 +95,8 @@ void VARQCreateNewArchiveViewController::buildContainerScrollView() {
     container->setShowsVerticalScrollIndicator(false);
     container->setBounces(true);
     QPalette pal = container->palette();
-    pal.setColor(QPalette::Window, kBackground);
-    pal.setColor(QPalette::Base, kBackground);
+    pal.setColor(QPalette::Window, palette::kFormGrey);
+    pal.setColor(QPalette::Base, palette::kFormGrey);
     container->setPalette(pal);
     container->viewport()->setAutoFillBackground(true);
     container->contentView()->setAutoFillBackground(true);

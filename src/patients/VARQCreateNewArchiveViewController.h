@@ -26,7 +26,6 @@ class PlaceholderTextView;
 class VARQCreateNewArchiveViewController : public VARQBaseViewController {
     Q_OBJECT
 public:
-    static constexpr QColor kBackground{242, 242, 242};
     static constexpr QColor kBorder{223, 223, 223};
     static constexpr QColor kPlaceholderColor{128, 128, 128};
     static constexpr int kCaptionFont = 18;

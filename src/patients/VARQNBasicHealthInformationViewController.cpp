@@ -10,6 +10,8 @@
 #include "patients/VARQBasicHealthInformationTableViewCell.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
+#include "shell/Palette.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
@@ -79,12 +81,8 @@ void VARQNBasicHealthInformationViewController::takeValuesFromRecord() {
 
 ui::TableView* VARQNBasicHealthInformationViewController::tableView() {
     if (tableView_) return tableView_;
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
-    table->setBackgroundColor(HealthCell::kStripColor);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
+    table->setBackgroundColor(palette::kFormGrey);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setTableFooterView(std::make_unique<QWidget>());

@@ -6,6 +6,7 @@
 #include "patientside/VARQChoseHospitalTableViewCell.h"
 #include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
+#include "shell/TableScreen.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -32,13 +33,9 @@ void VARQChoseHospitalViewController::initNavigationBar() {
 }
 
 void VARQChoseHospitalViewController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setEstimatedRowHeight(kEstimatedRowHeight);
     table->setTableFooterView(std::make_unique<QWidget>());
-    table->setDataSource(this);
-    table->setDelegate(this);
     table->show();
     tableView_ = table;
 }

@@ -7,7 +7,9 @@
 #include "patientside/VARQNewsItemNewTableViewCell.h"
 #include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
+#include "shell/Palette.h"
 #include "shell/ScreenFactories.h"
+#include "shell/TableScreen.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/PullToRefreshView.h"
@@ -26,8 +28,7 @@ void VARQNewsCenterViewController::viewDidLoad() {
     addLeftBarButtonItemWithPersonalCenter();
     dataArray_.clear();
     const QSize screen = ui::Screen::logicalSize();
-    tableView()->setGeometry(0, 0, screen.width(),
-                             screen.height() - ui::NavigationBar::kHeight - ui::TabBar::kHeight);
+    tableView();
     for (ui::ImageView* page : {imageview1(), imageview2(), imageview3()})
         page->setGeometry(0, 0, screen.width(), kBannerHeight);
 
@@ -56,10 +57,8 @@ void VARQNewsCenterViewController::viewDidLoad() {
 
 ui::TableView* VARQNewsCenterViewController::tableView() {
     if (tableView_) return tableView_;
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->setBackgroundColor(kListGrey);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view(), ui::TabBar::kHeight);
+    table->setBackgroundColor(palette::kFormGrey);
     table->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     table->setShowsVerticalScrollIndicator(false);
     table->show();

@@ -19,7 +19,6 @@ class VARQNewsCenterViewController : public VARQBaseViewController,
                                      public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    static constexpr QColor kListGrey{242, 242, 242};
     static constexpr int kBannerHeight = 150;
     static constexpr double kBannerSeconds = 5;
     static constexpr int kBannerPages = 3;

@@ -7,6 +7,7 @@
 #include "patientside/VARQPainterMessageTableViewCell.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Animation.h"
 #include "ui/NavigationBar.h"
@@ -54,11 +55,7 @@ void VARQPainterMessageViewController::initNavigationBar() {
 }
 
 void VARQPainterMessageViewController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setScrollEnabled(false);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->show();

@@ -8,6 +8,7 @@
 #include "records/AllRowsQuery.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
@@ -35,11 +36,7 @@ void VARQPersonalCenterMySubscribeViewController::initNavigationBar() {
 }
 
 void VARQPersonalCenterMySubscribeViewController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setTableFooterView(std::make_unique<QWidget>());
     table->show();
     tableView_ = table;

@@ -15,6 +15,7 @@
 #include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/ScreenFactories.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
@@ -60,11 +61,7 @@ void VARQPersonalCenterViewController::initNavigationBar() {
 }
 
 void VARQPersonalCenterViewController::initTableView() {
-    const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setBackgroundColor(palette::kScreenGrey);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->show();

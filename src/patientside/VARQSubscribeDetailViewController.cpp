@@ -9,6 +9,7 @@
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/HudHelper.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
@@ -72,10 +73,7 @@ void VARQSubscribeDetailViewController::getOrderData() {
 void VARQSubscribeDetailViewController::initTableView(const std::shared_ptr<VARQOrderModel>& model) {
     model_ = model;
     const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
-    table->setDelegate(this);
-    table->setDataSource(this);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setEstimatedRowHeight(PatientSideMetrics::scaled(50));
     auto head = std::make_unique<VARQSubscribeDetailViewHeadView>();
     head->resize(screen.width(), VARQSubscribeDetailViewHeadView::kHeight);

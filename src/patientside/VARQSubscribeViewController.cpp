@@ -24,6 +24,7 @@
 #include "shell/RPatientDescribeController.h"
 #include "shell/ScreenFactories.h"
 #include "shell/StringRegular.h"
+#include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQAppNavigator.h"
@@ -83,13 +84,10 @@ void VARQSubscribeViewController::initNavagationBar() {
 
 void VARQSubscribeViewController::initTableView() {
     const QSize screen = ui::Screen::logicalSize();
-    auto* table = new ui::TableView(ui::TableView::Style::Plain, view());
     // Sized to the view again at each layout: a tab bar below takes its own
     // room from the view, and without one the rows and the submit button have it.
-    table->setGeometry(0, 0, screen.width(), screen.height() - ui::NavigationBar::kHeight);
+    auto* table = TableScreen::make(this, ui::TableView::Style::Plain, view());
     table->setBackgroundColor(palette::kFormGrey);
-    table->setDataSource(this);
-    table->setDelegate(this);
 
     auto footer = std::make_unique<VARQSubcribeTableFootView>();
     footer->resize(screen.width(), VARQSubcribeTableFootView::kHeight);

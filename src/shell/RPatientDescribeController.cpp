@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
+#include "shell/Palette.h"
 #include "shell/ShellTexts.h"
 #include "ui/Animation.h"
 #include "ui/KeyboardService.h"
@@ -72,7 +73,7 @@ ui::Label* RPatientDescribeController::tipLabel() {
         const QString hint = placeHolder_.isNull() ? QString::fromUtf8(shell::kPleaseEnter).arg(title())
                                                    : placeHolder_;
         tipLabel_->setFontSize(kFontSize);
-        tipLabel_->setTextColor(kHintGrey);
+        tipLabel_->setTextColor(palette::kHintGrey);
         tipLabel_->setNumberOfLines(0);
         tipLabel_->setWordWrap(true);
         tipLabel_->setText(hint);
@@ -91,7 +92,7 @@ ui::Label* RPatientDescribeController::numberLabel() {
         numberLabel_->setGeometry(screenWidth() - kCounterRightInset, kTextHeight, kCounterWidth,
                                   kCounterHeight);
         numberLabel_->setFontSize(kFontSize);
-        numberLabel_->setTextColor(kHintGrey);
+        numberLabel_->setTextColor(palette::kHintGrey);
         numberLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         numberLabel_->setText(QString::fromUtf8(shell::kCounter).arg(0).arg(totalCount_));
         numberLabel_->setAccessibleName(numberLabel_->text());

@@ -31,7 +31,6 @@ public:
     static constexpr int kCounterHeight = 20;
     static constexpr int kCounterRightInset = 100;
     static constexpr double kKeyboardSeconds = 0.25;
-    static constexpr QColor kHintGrey{157, 158, 160};
     // Where the hint, and the text typed in its place, start inside the text
     // view; the hint keeps the same inset on the right, so it wraps inside
     // what the view shows.
