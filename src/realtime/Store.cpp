@@ -40,7 +40,8 @@ CREATE TABLE IF NOT EXISTS rt_conversations(
   updated_at INTEGER NOT NULL,
   member_limit INTEGER NOT NULL,
   unique_key TEXT,
-  member_count INTEGER NOT NULL DEFAULT 0);
+  member_count INTEGER NOT NULL DEFAULT 0,
+  message_count INTEGER NOT NULL DEFAULT 0);
 CREATE UNIQUE INDEX IF NOT EXISTS rt_conversations_unique ON rt_conversations(unique_key)
   WHERE unique_key IS NOT NULL;
 CREATE TABLE IF NOT EXISTS rt_members(
@@ -49,6 +50,7 @@ CREATE TABLE IF NOT EXISTS rt_members(
   position INTEGER NOT NULL,
   joined_seq INTEGER NOT NULL,
   read_seq INTEGER NOT NULL,
+  read_count INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(conversation_id, client_id)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS rt_members_client ON rt_members(client_id);
 CREATE INDEX IF NOT EXISTS rt_members_position ON rt_members(conversation_id, position);
@@ -81,6 +83,36 @@ CREATE TRIGGER IF NOT EXISTS rt_members_counted AFTER INSERT ON rt_members BEGIN
 END;
 CREATE TRIGGER IF NOT EXISTS rt_members_uncounted AFTER DELETE ON rt_members BEGIN
   UPDATE rt_conversations SET member_count = member_count - 1 WHERE id = OLD.conversation_id;
+END;
+)";
+
+// A member's unread count is its conversation's message count less the
+// messages it has read: those up to its read mark, and its own past it. Both
+// are kept as messages arrive and marks move, whoever writes them, so reading
+// a count never counts the backlog. A new message lies past every read mark
+// (sequences only grow, and a mark is always a sequence already used), so it
+// is unread to everyone but its sender. Where a member joins or its mark
+// moves, only the messages past the new mark are counted: none, as joining,
+// reading and sending put the mark at the newest message.
+constexpr char kUnreadCountTriggers[] = R"(
+CREATE TRIGGER IF NOT EXISTS rt_messages_counted AFTER INSERT ON rt_messages BEGIN
+  UPDATE rt_conversations SET message_count = message_count + 1 WHERE id = NEW.conversation_id;
+  UPDATE rt_members SET read_count = read_count + 1
+    WHERE conversation_id = NEW.conversation_id AND client_id = NEW.sender;
+END;
+CREATE TRIGGER IF NOT EXISTS rt_members_joined_read AFTER INSERT ON rt_members BEGIN
+  UPDATE rt_members SET read_count =
+      (SELECT message_count FROM rt_conversations WHERE id = NEW.conversation_id) -
+      (SELECT COUNT(*) FROM rt_messages WHERE conversation_id = NEW.conversation_id
+         AND seq > NEW.read_seq AND sender <> NEW.client_id)
+    WHERE conversation_id = NEW.conversation_id AND client_id = NEW.client_id;
+END;
+CREATE TRIGGER IF NOT EXISTS rt_members_read AFTER UPDATE OF read_seq ON rt_members BEGIN
+  UPDATE rt_members SET read_count =
+      (SELECT message_count FROM rt_conversations WHERE id = NEW.conversation_id) -
+      (SELECT COUNT(*) FROM rt_messages WHERE conversation_id = NEW.conversation_id
+         AND seq > NEW.read_seq AND sender <> NEW.client_id)
+    WHERE conversation_id = NEW.conversation_id AND client_id = NEW.client_id;
 END;
 )";
 
@@ -119,6 +151,12 @@ void rebind(SQLite::Statement& st, const Values&... values) {
     st.reset();
     int index = 0;
     (bindValue(st, ++index, values), ...);
+}
+
+bool hasColumn(SQLite::Database& db, const char* table, const char* column) {
+    auto st = prepare(db, "SELECT COUNT(*) FROM pragma_table_info(?, 'main') WHERE name = ?",
+                      QString::fromLatin1(table), QString::fromLatin1(column));
+    return st.executeStep() && st.getColumn(0).getInt() > 0;
 }
 
 QString columnText(const SQLite::Column& column) {
@@ -268,13 +306,27 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
 void Store::createSchema() {
     db_->exec(kSchema);
     // Folders made before the count was kept: counted once.
-    if (db_->execAndGet("SELECT COUNT(*) FROM pragma_table_info('rt_conversations', 'main') "
-                        "WHERE name = 'member_count'").getInt() == 0) {
+    if (!hasColumn(*db_, "rt_conversations", "member_count")) {
         db_->exec("ALTER TABLE rt_conversations ADD COLUMN member_count INTEGER NOT NULL DEFAULT 0");
         db_->exec("UPDATE rt_conversations SET member_count = "
                   "(SELECT COUNT(*) FROM rt_members WHERE conversation_id = rt_conversations.id)");
     }
     db_->exec(kMemberCountTriggers);
+    // Folders made before unread counts were kept: counted once, as they were
+    // counted on every read before.
+    if (!hasColumn(*db_, "rt_conversations", "message_count")) {
+        db_->exec("ALTER TABLE rt_conversations ADD COLUMN message_count INTEGER NOT NULL DEFAULT 0");
+        db_->exec("UPDATE rt_conversations SET message_count = "
+                  "(SELECT COUNT(*) FROM rt_messages WHERE conversation_id = rt_conversations.id)");
+    }
+    if (!hasColumn(*db_, "rt_members", "read_count")) {
+        db_->exec("ALTER TABLE rt_members ADD COLUMN read_count INTEGER NOT NULL DEFAULT 0");
+        db_->exec("UPDATE rt_members SET read_count = "
+                  "(SELECT message_count FROM rt_conversations WHERE id = rt_members.conversation_id) - "
+                  "(SELECT COUNT(*) FROM rt_messages WHERE conversation_id = rt_members.conversation_id "
+                  "AND seq > rt_members.read_seq AND sender <> rt_members.client_id)");
+    }
+    db_->exec(kUnreadCountTriggers);
     prepare(*db_, "INSERT INTO rt_service(id) SELECT ? WHERE NOT EXISTS(SELECT 1 FROM rt_service)",
             QUuid::createUuid().toString(QUuid::Id128))
         .exec();
@@ -288,7 +340,13 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
     store->withinCaller_ = true;
     const Error opened = guarded([&] {
         // A reader's connection finds the tables made; only a writer makes them.
-        if (sqlite3_db_readonly(transaction.getHandle(), "main") == 1) return Error::none();
+        // A folder no writer has opened since unread counts were kept is
+        // read as it stands, counting them.
+        if (sqlite3_db_readonly(transaction.getHandle(), "main") == 1) {
+            store->countsKept_ = hasColumn(transaction, "rt_conversations", "message_count") &&
+                                 hasColumn(transaction, "rt_members", "read_count");
+            return Error::none();
+        }
         Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->createSchema();
         tx.commit();
@@ -432,9 +490,12 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
 
 Error Store::loadConversation(const QString& conversationId, const QString& viewer,
                               ConversationData* out) {
+    const char* const counted = countsKept_ ? "message_count" : "0";
     auto st = prepare(*db_,
-                      "SELECT name, attributes, creator, created_at, updated_at, member_limit, "
-                      "unique_key IS NOT NULL FROM rt_conversations WHERE id = ?",
+                      QStringLiteral("SELECT name, attributes, creator, created_at, updated_at, member_limit, "
+                                     "unique_key IS NOT NULL, %1 FROM rt_conversations WHERE id = ?")
+                          .arg(QLatin1String(counted))
+                          .toStdString(),
                       conversationId);
     if (!st.executeStep()) return invalidConversation(conversationId);
     ConversationData data;
@@ -446,16 +507,23 @@ Error Store::loadConversation(const QString& conversationId, const QString& view
     data.updateAt = st.getColumn(4).getInt64();
     data.memberLimit = st.getColumn(5).getInt();
     data.unique = st.getColumn(6).getInt() != 0;
+    const qint64 messageCount = st.getColumn(7).getInt64();
 
     auto members = prepare(*db_,
-                           "SELECT client_id, read_seq FROM rt_members WHERE conversation_id = ? "
-                           "ORDER BY position",
+                           QStringLiteral("SELECT client_id, read_seq, %1 FROM rt_members WHERE conversation_id = ? "
+                                          "ORDER BY position")
+                               .arg(QLatin1String(countsKept_ ? "read_count" : "0"))
+                               .toStdString(),
                            conversationId);
     std::optional<qint64> viewerRead;
+    qint64 viewerReadCount = 0;
     while (members.executeStep()) {
         const QString member = columnText(members.getColumn(0));
         data.members.append(member);
-        if (member == viewer) viewerRead = members.getColumn(1).getInt64();
+        if (member == viewer) {
+            viewerRead = members.getColumn(1).getInt64();
+            viewerReadCount = members.getColumn(2).getInt64();
+        }
     }
 
     auto last = prepare(*db_,
@@ -466,7 +534,9 @@ Error Store::loadConversation(const QString& conversationId, const QString& view
                         conversationId);
     if (last.executeStep()) data.lastMessage = messageFromRow(last);
 
-    if (viewerRead) {
+    if (viewerRead && countsKept_) {
+        data.unreadMessagesCount = int(messageCount - viewerReadCount);
+    } else if (viewerRead) {
         auto unread = prepare(*db_,
                               "SELECT COUNT(*) FROM rt_messages WHERE conversation_id = ? "
                               "AND seq > ? AND sender <> ?",
