@@ -1,14 +1,17 @@
 // Realtime delivery figures on one service folder:
 //  - latency of a text message from another process to an open session
-//    (median and 99th percentile over 1,000 messages);
+//    whose reader has 10, 1,000 and MESSAGES messages unread in the
+//    conversation (median and 99th percentile over 1,000 messages each);
 //  - messages per second stored into one conversation, through the client and
 //    straight into the store.
 // A plain program: the latency run needs a second process and its own clock
 // stamps, which fit Google Benchmark's loop badly. It prints; it never fails.
 //
-//   realtime_delivery_bench [--messages=N | MESSAGES]   (latency messages, 1,000 by default)
+//   realtime_delivery_bench [--messages=N | MESSAGES]   (the largest backlog, 10,000 by default)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,7 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BenchFlags.h"
@@ -44,11 +49,15 @@ ClientConfiguration configurationFor(const QString& dataDir) {
 }
 
 // The sending process: one message every few milliseconds, each carrying its
-// send time in microseconds.
-int runSender(QCoreApplication& app, const QString& dataDir, const QString& conversationId, int count) {
+// send time in microseconds, in turn into each of the given conversations.
+int runSender(QCoreApplication& app, const QString& dataDir, const QString& idsFile, int count) {
+    QFile file(idsFile);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QStringList ids = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    if (ids.isEmpty()) return 1;
     Client client(configurationFor(dataDir));
     int sent = 0;
-    ConversationPtr conversation;
+    QList<ConversationPtr> conversations;
     QTimer pace;
     pace.setInterval(3);
     QObject::connect(&pace, &QTimer::timeout, [&] {
@@ -57,16 +66,21 @@ int runSender(QCoreApplication& app, const QString& dataDir, const QString& conv
             QTimer::singleShot(200, &app, [&] { app.exit(0); });
             return;
         }
+        const ConversationPtr& conversation = conversations[sent % conversations.size()];
         ++sent;
         conversation->sendMessage(Message::textMessage(QString::number(nowMicros())), nullptr);
     });
+    std::function<void()> fetchNext = [&] {
+        if (conversations.size() == ids.size()) return pace.start();
+        client.fetchConversation(ids[conversations.size()], [&](ConversationPtr c, const Error&) {
+            if (!c) return app.exit(1);
+            conversations.append(c);
+            fetchNext();
+        });
+    };
     client.open("alice", false, [&](bool ok, const Error&) {
         if (!ok) return app.exit(1);
-        client.fetchConversation(conversationId, [&](ConversationPtr c, const Error&) {
-            if (!c) return app.exit(1);
-            conversation = c;
-            pace.start();
-        });
+        fetchNext();
     });
     return app.exec();
 }
@@ -77,38 +91,118 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-void latency(QCoreApplication& app, const QString& dataDir, int count) {
-    QString conversationId;
+// Timed messages per backlog, and the text of a message of the backlog.
+constexpr int kTimedMessages = 1000;
+const char kBacklogText[] = "backlog";
+
+// The reader's session, open through every backlog: it counts what arrives
+// of the backlogs and times what arrives of the timed messages.
+struct Reader {
+    explicit Reader(const QString& dataDir) : client(configurationFor(dataDir)) {
+        QObject::connect(&client, &Client::didReceiveTypedMessage, [this](ConversationPtr, Message m) {
+            if (m.text() == QLatin1String(kBacklogText)) {
+                ++backlogArrived;
+            } else {
+                millis.push_back(double(nowMicros() - m.text().toLongLong()) / 1000.0);
+            }
+            check();
+        });
+    }
+    // Ends the wait once what it waits for holds.
+    void check() {
+        if (waitingFor && waitingFor()) loop.exit(0);
+    }
+    // Turns events until `done` holds; false after `seconds` without it. A
+    // loop of its own: the application's would stop the client as it ends.
+    bool waitUntil(std::function<bool()> done, int seconds) {
+        if (done()) return true;
+        waitingFor = std::move(done);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, [this] { loop.exit(1); });
+        timeout.start(seconds * 1000);
+        const bool ok = loop.exec() == 0;
+        waitingFor = nullptr;
+        return ok;
+    }
+    Client client;
+    QEventLoop loop;
+    int backlogArrived = 0;
+    std::vector<double> millis;
+    std::function<bool()> waitingFor;
+};
+
+// Delivery latency while the reader has `backlog` messages unread in the
+// conversation each timed message goes to, on a service folder of its own.
+// The timed messages go round enough conversations that each one's backlog
+// grows by a tenth (or ten messages) at most while it is measured.
+void latencyAt(const QString& dataDir, int backlog) {
+    const int growth = std::max(10, backlog / 10);
+    const int count = (kTimedMessages + growth - 1) / growth;
+    QStringList ids;
     {
         Error error;
         auto store = Store::open(dataDir, &error);
-        ConversationData data;
-        store->createConversation("alice", QString(), {"alice", "bob"}, {}, true, &data);
-        conversationId = data.conversationId;
+        if (!store) {
+            std::printf("cannot open the service: %s\n", qPrintable(error.localizedDescription));
+            return;
+        }
+        for (int c = 0; c < count; ++c) {
+            ConversationData data;
+            store->createConversation("alice", QStringLiteral("backlog %1").arg(backlog), {"alice", "bob"}, {},
+                                      false, &data);
+            ids << data.conversationId;
+            for (int i = 0; i < backlog; ++i) {
+                Message m = Message::textMessage(QString::fromLatin1(kBacklogText));
+                store->sendMessage(data.conversationId, "alice", 0, &m);
+            }
+        }
     }
-    Client bob(configurationFor(dataDir));
-    std::vector<double> millis;
-    millis.reserve(count);
-    QObject::connect(&bob, &Client::didReceiveTypedMessage, [&](ConversationPtr, Message m) {
-        millis.push_back(double(nowMicros() - m.text().toLongLong()) / 1000.0);
-        if (int(millis.size()) == count) app.exit(0);
+    // The reader's session takes the backlog as it opens, then the timed messages.
+    Reader bob(dataDir);
+    std::optional<bool> opened;
+    bob.client.open("bob", false, [&](bool ok, const Error&) {
+        opened = ok;
+        bob.check();
     });
-    QProcess sender;
-    bob.open("bob", false, [&](bool, const Error&) {
-        sender.start(QCoreApplication::applicationFilePath(),
-                     {"--send", dataDir, conversationId, QString::number(count)});
-    });
-    QTimer::singleShot(120000, &app, [&] { app.exit(1); });
-    app.exec();
-    sender.waitForFinished(10000);
-    if (millis.empty()) {
-        std::printf("delivery latency: no message arrived\n");
+    if (!bob.waitUntil([&] { return opened.has_value(); }, 60) || !*opened) {
+        std::printf("delivery latency at %d unread: the reader's session did not open\n", backlog);
         return;
     }
-    std::printf("delivery latency between two processes over %zu messages: median %.2f ms, "
-                "p99 %.2f ms, max %.2f ms (bars: median < 2 ms, p99 < 10 ms)\n",
-                millis.size(), percentile(millis, 0.5), percentile(millis, 0.99),
+    if (!bob.waitUntil([&] { return bob.backlogArrived >= count * backlog; }, 600)) {
+        std::printf("delivery latency at %d unread: the backlog did not arrive\n", backlog);
+        return;
+    }
+    const QString idsFile = dataDir + "-conversations.txt";
+    QFile file(idsFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(ids.join('\n').toUtf8());
+    file.close();
+    QProcess sender;
+    sender.start(QCoreApplication::applicationFilePath(),
+                 {"--send", dataDir, idsFile, QString::number(kTimedMessages)});
+    bob.waitUntil([&] { return int(bob.millis.size()) >= kTimedMessages; }, 300);
+    sender.waitForFinished(10000);
+    const std::vector<double>& millis = bob.millis;
+    if (millis.empty()) {
+        std::printf("delivery latency at %d unread: no message arrived\n", backlog);
+        return;
+    }
+    std::printf("delivery latency between two processes at %d unread (up to %d while measured, "
+                "%d conversation(s)) over %zu messages: median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                backlog, backlog + (kTimedMessages + count - 1) / count, count, millis.size(),
+                percentile(millis, 0.5), percentile(millis, 0.99),
                 *std::max_element(millis.begin(), millis.end()));
+    std::fflush(stdout);
+}
+
+// Latency at 10, 1,000 and `largest` unread, one backlog after the other.
+void latency(const QString& root, int largest) {
+    std::vector<int> backlogs;
+    for (int b : {10, 1000, largest})
+        if (b <= largest && std::find(backlogs.begin(), backlogs.end(), b) == backlogs.end()) backlogs.push_back(b);
+    for (int backlog : backlogs) latencyAt(QStringLiteral("%1/latency-%2").arg(root).arg(backlog), backlog);
+    std::printf("(bars at 10,000 unread: median < 2 ms, p99 < 10 ms)\n");
 }
 
 void throughputThroughClient(QCoreApplication& app, const QString& dataDir, int count) {
@@ -156,13 +250,13 @@ void throughputIntoStore(const QString& dataDir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int flagged = benchflags::takeSize(argc, argv, "messages", 1000);
+    const int flagged = benchflags::takeSize(argc, argv, "messages", 10000);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == "--send") return runSender(app, args[2], args[3], args[4].toInt());
-    const int count = args.size() > 1 ? std::max(10, args[1].toInt()) : flagged;
+    const int largest = args.size() > 1 ? std::max(10, args[1].toInt()) : flagged;
     QTemporaryDir root;
-    latency(app, root.filePath("latency"), count);
+    latency(root.path(), largest);
     throughputThroughClient(app, root.filePath("client"), 5000);
     throughputIntoStore(root.filePath("store"), 5000);
     return 0;

@@ -163,6 +163,9 @@ private:
     std::unique_ptr<SQLite::Database> ownDb_;
     SQLite::Database* db_ = nullptr;
     bool withinCaller_ = false;
+    // Whether the tables keep unread counts (see createSchema); a reader's
+    // connection to a folder from before counts them instead.
+    bool countsKept_ = true;
 };
 
 }  // namespace realtime
