@@ -322,3 +322,92 @@ TEST_F(RecordReadRulesTest, APatientAddedToTheGroupOpensToItsDoctorAlone) {
     EXPECT_EQ(users[1].toObject()->objectId(), strangerInfo);
     EXPECT_TRUE(users[1].toObject()->isDataAvailable());
 }
+
+// A doctor's reach follows the group's members as they stand, asked one
+// patient at a time: a profile without an account opens only itself; a
+// user's second profile in the group opens the user and its family but not
+// its first profile; another group's patient opens to that group's doctor
+// alone; a patient taken out of the group closes to its doctor, for reads
+// and writes alike.
+TEST_F(RecordReadRulesTest, APatientsDataFollowsTheGroupsMembersAsTheyStand) {
+    const QString accountless = put("UserInformation", {{"name", "无账号"}});
+    const QString memberOfNoAccount = put("Members", {{"patientName", "无账号家属"}});
+    const QString secondProfile = put("UserInformation", {{"userObject", pointer("_user", strangerUser)}, {"name", "第二档案"}});
+    const QString otherPatientUser = signUpUser("13600000006").user.objectId;
+    const QString otherPatient = put("UserInformation", {{"userObject", pointer("_user", otherPatientUser)}, {"name", "他组"}});
+    const QString otherMember = put("Members", {{"userObject", pointer("_user", otherPatientUser)}, {"patientName", "他组家属"}});
+    const QString otherRecord = put("Document", {{"owner", pointer("UserInformation", otherPatient)},
+                                                 {"patient", pointer("Members", otherMember)},
+                                                 {"doctor", pointer("DoctorInformation", otherDoctor)}});
+    for (const QString& added : {accountless, secondProfile})
+        ASSERT_FALSE(service().appendAsService("ChatGroup", group, "hasUsers", pointer("UserInformation", added)));
+    ASSERT_FALSE(service().appendAsService("ChatGroup", otherGroup, "hasUsers", pointer("UserInformation", otherPatient)));
+
+    struct Case {
+        const char* what;
+        QString cls, id;
+        QList<Who> readers;
+    };
+    const auto check = [&](const char* stage, const QList<Case>& cases) {
+        for (const Case& c : cases)
+            for (Who who : kEveryone)
+                EXPECT_EQ(bool(get(who, c.cls, c.id)), c.readers.contains(who))
+                    << stage << ": " << c.what << " / " << whoName(who);
+    };
+    check("in the group", {
+        {"a profile without an account", "UserInformation", accountless, {Who::GroupDoctor}},
+        {"a family member of no account", "Members", memberOfNoAccount, {}},
+        {"a user's profile in the group", "UserInformation", secondProfile, {Who::GroupDoctor}},
+        {"the same user's profile outside it", "UserInformation", strangerInfo, {}},
+        {"that user", "_user", strangerUser, {Who::GroupDoctor}},
+        {"that user's family member", "Members", strangerMember, {Who::GroupDoctor}},
+        {"another group's patient", "UserInformation", otherPatient, {Who::OtherDoctor}},
+        {"its user", "_user", otherPatientUser, {Who::OtherDoctor}},
+        {"its family member", "Members", otherMember, {Who::OtherDoctor}},
+        {"its record", "Document", otherRecord, {Who::OtherDoctor}},
+        {"the patient", "UserInformation", patientInfo, {Who::Patient, Who::GroupDoctor}},
+    });
+    const Query family = Query("Members").whereKeyEqualTo("userObject", Object::objectWithoutDataWithClassName("_user", patientUser));
+    EXPECT_EQ(find(Who::GroupDoctor, family).rows.size(), 1);
+    // An include asks for its profiles in one go: the order's owner comes
+    // with it while the owner is in the group.
+    const auto orderOwner = [&] {
+        const Answer orders = find(Who::GroupDoctor, Query("Order").whereKeyEqualTo("objectId", order).includeKey("owner"));
+        EXPECT_EQ(orders.rows.size(), 1) << "the order's confirmed doctor reads it";
+        return orders.rows.isEmpty() ? nullptr : orders.rows[0]->objectForKey("owner").toObject();
+    };
+    ASSERT_TRUE(orderOwner());
+    EXPECT_TRUE(orderOwner()->isDataAvailable());
+
+    // The operator takes the patient out of the group.
+    change("ChatGroup", group, {{"hasUsers", QJsonArray{pointer("UserInformation", accountless),
+                                                        pointer("UserInformation", secondProfile)}}});
+    check("taken out", {
+        {"the patient", "UserInformation", patientInfo, {Who::Patient}},
+        {"the patient's user", "_user", patientUser, {Who::Patient}},
+        {"the patient's family member", "Members", patientMember, {Who::Patient}},
+        {"the doctor's record of the patient", "Document", doctorsDocument, {Who::Patient}},
+        {"the patient's own record", "Document", patientsDocument, {Who::Patient}},
+        {"a patient still in the group", "Members", strangerMember, {Who::GroupDoctor}},
+    });
+    EXPECT_TRUE(find(Who::GroupDoctor, family).rows.isEmpty());
+    ASSERT_TRUE(orderOwner());
+    EXPECT_FALSE(orderOwner()->isDataAvailable());
+    const Answer patients =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(patients.rows.size(), 1);
+    const auto users = patients.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(users.size(), 2);
+    for (const Value& user : users) EXPECT_TRUE(user.toObject()->isDataAvailable());
+    QList<SaveResult> results;
+    EXPECT_EQ(service().save(actor(Who::GroupDoctor), {SaveOp{"UserInformation", patientInfo, false, {{"newDocument", 0}}, {}}},
+                             &results).code,
+              Error::ObjectNotFound);
+    EXPECT_EQ(service().save(actor(Who::GroupDoctor),
+                             {SaveOp{"Document", ServiceEngine::newObjectId(), true,
+                                     {{"owner", pointer("UserInformation", patientInfo)},
+                                      {"doctor", pointer("DoctorInformation", groupDoctor)}},
+                                     {}}},
+                             &results).code,
+              Error::Forbidden);
+}
