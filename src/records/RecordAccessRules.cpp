@@ -1,5 +1,8 @@
 #include "records/RecordAccessRules.h"
 
+#include <QJsonArray>
+#include <QSet>
+
 #include <algorithm>
 
 #include "records/RecordKeys.h"
@@ -134,13 +137,25 @@ bool isMyPatient(const RuleContext& c, const QString& patient) {
 void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
     const QString group = myGroup(c);
     if (group.isEmpty()) return;
+    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
+    if (profiles.size() >= RecordAccessRules::kWholeGroupBatch) {
+        // So many elements asked by index cost more than one parse of the
+        // group's list.
+        QSet<QString> members;
+        if (const auto record = c.lookup(str(keys::chatgroup::kClass), group))
+            for (const QJsonValue& user : record->data.value(str(keys::chatgroup::kHasUsers)).toArray())
+                if (const QString id = RuleContext::pointedId(user, str(keys::patient::kClass)); !id.isEmpty())
+                    members.insert(id);
+        noted.reserve(noted.size() + profiles.size());
+        for (const StoredRecord& profile : profiles) noted.insert(profile.objectId, members.contains(profile.objectId));
+        return;
+    }
     QList<QJsonValue> pointers;
     pointers.reserve(profiles.size());
     for (const StoredRecord& profile : profiles)
         pointers << RuleContext::pointer(str(keys::patient::kClass), profile.objectId);
     const QList<bool> held =
         c.listHoldsEach(str(keys::chatgroup::kClass), group, str(keys::chatgroup::kHasUsers), pointers);
-    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
     for (qsizetype i = 0; i < profiles.size(); ++i) noted.insert(profiles[i].objectId, held.value(i, false));
 }
 

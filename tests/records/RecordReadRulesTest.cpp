@@ -411,3 +411,51 @@ TEST_F(RecordReadRulesTest, APatientsDataFollowsTheGroupsMembersAsTheyStand) {
                              &results).code,
               Error::Forbidden);
 }
+
+// A read of many profiles at once (a large group included whole) answers
+// from the group's list read in one go: the group's patients open, profiles
+// outside it stay shut even when a readable record names them.
+TEST_F(RecordReadRulesTest, ALargeBatchOfProfilesOpensOnlyTheGroupsPatients) {
+    const int n = mirvale::RecordAccessRules::kWholeGroupBatch;
+    QList<SaveOp> ops;
+    QJsonArray members{pointer("UserInformation", patientInfo)};
+    QStringList outsiders;
+    for (int i = 0; i < n; ++i) {
+        const QString inside = ServiceEngine::newObjectId(), outside = ServiceEngine::newObjectId();
+        ops << SaveOp{"UserInformation", inside, true, {{"name", QStringLiteral("组内%1").arg(i)}}, {}}
+            << SaveOp{"UserInformation", outside, true, {{"name", QStringLiteral("组外%1").arg(i)}}, {}}
+            // Readable by the doctor through its member, the patient's, yet its owner is no patient.
+            << SaveOp{"Document", ServiceEngine::newObjectId(), true,
+                      {{"owner", pointer("UserInformation", outside)}, {"patient", pointer("Members", patientMember)}},
+                      {}};
+        members.append(pointer("UserInformation", inside));
+        outsiders << outside;
+    }
+    QList<SaveResult> results;
+    ASSERT_FALSE(service().save(Actor::service(), ops, &results));
+    change("ChatGroup", group, {{"hasUsers", members}});
+
+    const Answer groupRow =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(groupRow.rows.size(), 1);
+    const ValueList patients = groupRow.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(patients.size(), n + 1);
+    EXPECT_TRUE(std::all_of(patients.begin(), patients.end(),
+                            [](const Value& p) { return p.toObject() && p.toObject()->isDataAvailable(); }));
+
+    const Answer documents =
+        find(Who::GroupDoctor, Query("Document").whereKeyEqualTo("patient", Object::objectWithoutDataWithClassName(
+                                                                                 "Members", patientMember))
+                                   .includeKey("owner")
+                                   .setLimit(1000));
+    int outsideOwners = 0, shown = 0;
+    for (const ObjectPtr& document : documents.rows) {
+        const ObjectPtr owner = document->objectForKey("owner").toObject();
+        ASSERT_TRUE(owner);
+        if (!outsiders.contains(owner->objectId())) continue;
+        ++outsideOwners;
+        if (owner->isDataAvailable()) ++shown;
+    }
+    EXPECT_EQ(outsideOwners, n) << "every outsider's document is the doctor's to read";
+    EXPECT_EQ(shown, 0) << "no outsider's profile comes with its document";
+}
