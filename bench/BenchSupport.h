@@ -18,6 +18,7 @@
 #include "backend/ServiceEngine.h"
 #include "records/RecordAccessRules.h"
 #include "records/RecordQueries.h"
+#include "setup/ServiceFolderSetup.h"
 #include "shell/VARQAPPContext.h"
 
 namespace benchsupport {
@@ -56,13 +57,19 @@ inline void openSeededService(const QTemporaryDir& root, const char* appId, cons
         backend::Error error;
         backend::ServiceEngine::Options options;
         options.fastPasswordHashing = true;
+        options.listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
         auto engine = backend::ServiceEngine::open(dataDir, options, &error);
         if (!engine || engine->initialise(appId, clientKey)) qFatal("the service did not open");
         seed(*engine);
     }
     mirvale::RecordAccessRules::install();
-    if (backend::Client::setApplicationId(appId, clientKey, dataDir, deviceDir))
-        qFatal("the backend client did not open");
+    // The client opens the service as the app's does: a group's members stored apart.
+    backend::Client::Configuration configuration{appId, clientKey, dataDir, deviceDir, {}};
+    configuration.engineOptions.listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
+    backend::Error error;
+    auto client = backend::Client::create(configuration, &error);
+    if (!client) qFatal("the backend client did not open");
+    backend::Client::setDefaultClient(std::move(client));
 }
 
 // Signs the benchmark's doctor in and puts the user and the doctor's record

@@ -5,8 +5,9 @@
 //                       opens the folder, finds the doctor and the patient and
 //                       adds the patient to the group and its conversation
 //   BM_GroupAddWrite    that command's write alone, in this process: the
-//                       group's new member and the conversation's, as one
-//                       transaction
+//                       tool's own code for it (the group's new member and
+//                       the conversation's, as one transaction), given the
+//                       doctor and the patient the command has found
 // Both report their median over repetitions.
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 #include <memory>
 
+#include "AdminTool.h"
 #include "BenchFlags.h"
 #include "BenchSupport.h"
 
@@ -48,6 +50,7 @@ struct World {
     std::unique_ptr<backend::ServiceEngine> engine;
     std::unique_ptr<ServiceRecordWriter> records;
     QString groupId;
+    QString doctorId;
     QString conversationId;
     int patients = 0;
 
@@ -71,7 +74,8 @@ struct World {
                                          {{keys::doctor::kName, QStringLiteral("张明")},
                                           {keys::doctor::kPhoneNumber, kDoctorPhone},
                                           {keys::doctor::kInChatGroup,
-                                           ServiceRecordWriter::pointer(keys::chatgroup::kClass, groupId)}});
+                                           ServiceRecordWriter::pointer(keys::chatgroup::kClass, groupId)}},
+                                         &doctorId);
               }),
               "the doctor");
         // The group, filled as seed-scale fills it: a thousand a transaction.
@@ -132,27 +136,19 @@ BENCHMARK(BM_GroupAddCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 void BM_GroupAddWrite(benchmark::State& state) {
     World& w = world();
+    // The doctor as the command finds it: its record, naming the group.
+    backend::StoredRecord doctor;
+    check(w.records->get(keys::doctor::kClass, w.doctorId, &doctor), "the doctor's record");
     for (auto _ : state) {
-        QString info;
+        QString info, conversation;
         const QString phone = w.newPatient(&info);
         QElapsedTimer timer;
         timer.start();
-        check(w.engine->runInTransaction([&]() -> backend::Error {
-                  QJsonValue conversation;
-                  if (auto e = w.records->field(keys::chatgroup::kClass, w.groupId, keys::chatgroup::kConversation,
-                                                &conversation))
-                      return e;
-                  if (auto e = w.records->append(keys::chatgroup::kClass, w.groupId, keys::chatgroup::kHasUsers,
-                                                 ServiceRecordWriter::pointer(keys::patient::kClass, info)))
-                      return e;
-                  const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
-                      w.engine->database(), w.dataDir, ServiceRecordWriter::pointedId(conversation), kGroupName,
-                      {kDoctorPhone, phone});
-                  return e.isError() ? backend::Error(backend::Error::ServiceError, e.localizedDescription)
-                                     : backend::Error();
-              }),
+        check(mirvale::admin::AdminTool::addToGroupAndConversation(*w.engine, *w.records, w.dataDir, doctor,
+                                                                   kDoctorPhone, info, phone, &conversation),
               "group add");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (conversation != w.conversationId) qFatal("group add went to another conversation");
     }
     state.counters["members"] = w.patients;
 }

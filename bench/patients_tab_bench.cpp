@@ -4,6 +4,9 @@
 //   first paint  from making the screen until its list, loaded by the one
 //                group query with the patients included, is painted
 //   open_ms      a tap on a patient's header until its members are painted
+//   tab_rss_mb   how far the process's resident memory grew from before the
+//                first iteration to its highest after a tap (the screen, its
+//                records and the service's work for them)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <unistd.h>
 
 #include "BenchFlags.h"
 #include "BenchSupport.h"
@@ -32,6 +38,12 @@ using benchsupport::pointer;
 int waitMs() { return std::max(120000, kPatients * 120); }
 
 bool spinUntil(const std::function<bool()>& done) { return benchsupport::spinUntil(done, waitMs()); }
+
+double residentMb() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
 
 struct World {
     QTemporaryDir root;
@@ -90,6 +102,8 @@ std::unique_ptr<World>& worldSlot() {
 void BM_PatientsTabOpen(benchmark::State& state) {
     if (!worldSlot()) worldSlot() = std::make_unique<World>();
     double paintTotal = 0, openTotal = 0;
+    const double residentBefore = residentMb();
+    double residentMost = residentBefore;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -123,12 +137,14 @@ void BM_PatientsTabOpen(benchmark::State& state) {
         QPixmap open = stack.view()->grab();
         benchmark::DoNotOptimize(open);
         openTotal += openTimer.nsecsElapsed() / 1e9;
+        residentMost = std::max(residentMost, residentMb());
 
         state.SetIterationTime(paint);
         paintTotal += paint;
     }
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(std::max<int64_t>(1, state.iterations()));
     state.counters["open_ms"] = openTotal * 1000 / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["tab_rss_mb"] = residentMost - residentBefore;
     state.counters["patients"] = kPatients;
 }
 BENCHMARK(BM_PatientsTabOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -52,6 +52,12 @@ ReadAccess AccessRules::readAccess(const StoredRecord& record) const {
     return rules->read(context_, record);
 }
 
+void AccessRules::prepareRead(const QString& className, const QList<StoredRecord>& records) const {
+    if (context_.isService() || records.isEmpty()) return;
+    const ClassRules* rules = rulesFor(className);
+    if (rules && rules->read && rules->prepareRead) rules->prepareRead(context_, records);
+}
+
 std::optional<StoredRecord> AccessRules::visible(const StoredRecord& record) const {
     return visibleAs(record, readAccess(record));
 }

@@ -59,6 +59,11 @@ struct ClassRules {
     using Remove = std::function<Error(const RuleContext&, const StoredRecord& existing, const QString& creator)>;
 
     Read read;      // unset: nobody but the service reads the class
+    // Told of the records of the class that a request is about to pass
+    // through `read` (the records of an include), before `read` sees each:
+    // a rule that asks the store about every record may ask about them all
+    // at once and note the answers for the request (RuleContext::note).
+    std::function<void(const RuleContext&, const QList<StoredRecord>&)> prepareRead;
     Save save;      // unset: nobody but the service writes it
     Remove remove;  // unset: nobody but the service deletes it
     // Keys a record holds alone: a client's save that sets one takes the same
@@ -84,6 +89,8 @@ public:
         : table_(std::move(table)), context_(context) {}
 
     ReadAccess readAccess(const StoredRecord& record) const;
+    // Tells the class's rules of records about to be read (ClassRules::prepareRead).
+    void prepareRead(const QString& className, const QList<StoredRecord>& records) const;
     // The record as the caller may see it, or nothing.
     std::optional<StoredRecord> visible(const StoredRecord& record) const;
     // The same, for a caller whose access to the record is already known.

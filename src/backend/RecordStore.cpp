@@ -85,6 +85,9 @@ RuleContext RecordStore::contextFor(const Actor& actor, std::shared_ptr<RuleCont
     return RuleContext(
         actor, [this](const QString& c, const QString& i) { return storage_.loadRecord(c, i); },
         [this](const QString& c, const QString& k, const QJsonValue& v) { return findEqual(c, k, v); },
+        [this](const QString& c, const QString& i, const QString& k, const QList<QJsonValue>& v) {
+            return storage_.listHolds(c, i, k, v);
+        },
         std::move(memo));
 }
 
@@ -342,11 +345,16 @@ Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResul
                         "(SELECT value FROM json_each(?))");
                     fetch.bind(1, S::utf8(it.key()));
                     fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
+                    QList<StoredRecord> fetched;
                     while (fetch.executeStep()) {
                         const QString id = S::text(fetch.getColumn(0));
-                        const StoredRecord r{it.key(), id, fetch.getColumn(1).getInt64(),
-                                             fetch.getColumn(2).getInt64(),
-                                             storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
+                        fetched << StoredRecord{it.key(), id, fetch.getColumn(1).getInt64(),
+                                                fetch.getColumn(2).getInt64(),
+                                                storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
+                    }
+                    // The rules may ask about the whole batch at once.
+                    rules.prepareRead(it.key(), fetched);
+                    for (const StoredRecord& r : fetched) {
                         const auto shown = rules.visible(r);
                         if (!shown) continue;
                         result->included.insert(shown->className + "/" + shown->objectId, *shown);

@@ -68,7 +68,7 @@ private:
 
     // A caller's rule work is the same for every request until something is
     // written: a sign-in's lookups (a thousand ids a query, a dozen queries)
-    // would otherwise read the caller's whole chat group once per query.
+    // would otherwise look up the caller's own records once per query.
     struct ReadMemo {
         Actor actor;
         // The data's state: other connections' commits, and this one's changes.

@@ -20,6 +20,17 @@ QList<StoredRecord> RuleContext::findEqual(const QString& className, const QStri
     return findEqual_(className, key, value);
 }
 
+bool RuleContext::listHolds(const QString& className, const QString& objectId, const QString& key,
+                            const QJsonValue& element) const {
+    return listHoldsEach(className, objectId, key, {element}).value(0, false);
+}
+
+QList<bool> RuleContext::listHoldsEach(const QString& className, const QString& objectId, const QString& key,
+                                       const QList<QJsonValue>& elements) const {
+    if (className.isEmpty() || objectId.isEmpty() || !listHolds_) return QList<bool>(elements.size(), false);
+    return listHolds_(className, objectId, key, elements);
+}
+
 QJsonObject RuleContext::pointer(const QString& className, const QString& objectId) {
     return {{"__type", "Pointer"}, {"className", className}, {"objectId", objectId}};
 }

@@ -29,15 +29,21 @@ public:
     // The records of `className` whose `key` equals `value` (stored form).
     using FindEqual =
         std::function<QList<StoredRecord>(const QString& className, const QString& key, const QJsonValue& value)>;
+    // Which of `elements` the array under `key` of one record holds.
+    using ListHolds = std::function<QList<bool>(const QString& className, const QString& objectId, const QString& key,
+                                                const QList<QJsonValue>& elements)>;
 
     // What the rules worked out, by key.
     using Memo = std::map<QString, std::any>;
 
-    RuleContext(const Actor& actor, Lookup lookup, FindEqual findEqual, std::shared_ptr<Memo> memo = nullptr)
+    RuleContext(const Actor& actor, Lookup lookup, FindEqual findEqual, ListHolds listHolds,
+                std::shared_ptr<Memo> memo = nullptr)
         : actor_(actor),
           lookup_(std::move(lookup)),
           findEqual_(std::move(findEqual)),
-          memo_(memo ? std::move(memo) : std::make_shared<Memo>()) {}
+          listHolds_(std::move(listHolds)),
+          memo_(memo ? std::move(memo) : std::make_shared<Memo>()),
+          notes_(std::make_shared<Memo>()) {}
 
     const Actor& actor() const { return actor_; }
     bool isService() const { return actor_.kind == Actor::Kind::Service; }
@@ -48,12 +54,28 @@ public:
     // The record a stored pointer names, when it is one.
     std::optional<StoredRecord> follow(const QJsonValue& pointer) const;
     QList<StoredRecord> findEqual(const QString& className, const QString& key, const QJsonValue& value) const;
+    // Asks about elements of a long array (a group's members) by index,
+    // without reading the array: whether it holds `element`, and which of
+    // `elements` it holds.
+    bool listHolds(const QString& className, const QString& objectId, const QString& key,
+                   const QJsonValue& element) const;
+    QList<bool> listHoldsEach(const QString& className, const QString& objectId, const QString& key,
+                              const QList<QJsonValue>& elements) const;
 
     // Works `make` out once per request under `key`.
     template <typename T, typename Make>
     const T& remember(const QString& key, Make make) const {
         auto it = memo_->find(key);
         if (it == memo_->end()) it = memo_->emplace(key, std::any(T(make()))).first;
+        return *std::any_cast<T>(&it->second);
+    }
+
+    // What a rule notes for this request alone (answers about the rows it
+    // reads), under `key`; never kept for the caller's later requests.
+    template <typename T>
+    T& note(const QString& key) const {
+        auto it = notes_->find(key);
+        if (it == notes_->end()) it = notes_->emplace(key, std::any(T())).first;
         return *std::any_cast<T>(&it->second);
     }
 
@@ -66,8 +88,10 @@ private:
     Actor actor_;
     Lookup lookup_;
     FindEqual findEqual_;
+    ListHolds listHolds_;
     // Node-based: what `remember` hands out stays put while more is added.
     std::shared_ptr<Memo> memo_;
+    std::shared_ptr<Memo> notes_;
 };
 
 }  // namespace backend

@@ -326,6 +326,40 @@ bool ServiceStorage::appendToArray(const QString& cls, const QString& id, const 
     return true;
 }
 
+QList<bool> ServiceStorage::listHolds(const QString& cls, const QString& id, const QString& key,
+                                     const QList<QJsonValue>& values) {
+    QList<bool> held(values.size(), false);
+    if (values.isEmpty()) return held;
+    QHash<QString, QList<qsizetype>> wanted;  // element text -> where it was asked
+    for (qsizetype i = 0; i < values.size(); ++i) wanted[QString::fromStdString(elementText(values.at(i)))] << i;
+    QStringList lists;
+    {
+        Use q(*this, "SELECT lists FROM objects WHERE class = ? AND id = ?");
+        q->bind(1, utf8(cls));
+        q->bind(2, utf8(id));
+        if (!q->executeStep()) return held;
+        lists = listKeys(q->getColumn(0));
+    }
+    const auto mark = [&](const QString& text) {
+        for (const qsizetype i : wanted.value(text)) held[i] = true;
+    };
+    if (!lists.contains(key)) {
+        // The record's row still holds the array (a folder opened for reading only).
+        const auto field = loadField(cls, id, key);
+        if (!field || !field->isArray()) return held;
+        for (const QJsonValue& element : field->toArray()) mark(QString::fromStdString(elementText(element)));
+        return held;
+    }
+    Use q(*this, "SELECT value FROM list_items WHERE class = ? AND id = ? AND key = ? AND value IN "
+                 "(SELECT value FROM json_each(?))");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    q->bind(3, utf8(key));
+    q->bind(4, QJsonDocument(QJsonArray::fromStringList(wanted.keys())).toJson(QJsonDocument::Compact).toStdString());
+    while (q->executeStep()) mark(text(q->getColumn(0)));
+    return held;
+}
+
 std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QString& id, const QString& key) {
     Use q(*this, "SELECT json_array(json_extract(data, ?)), lists FROM objects WHERE class = ? AND id = ?");
     q->bind(1, utf8(QStringLiteral("$.\"%1\"").arg(key)));

@@ -134,6 +134,13 @@ public:
     bool appendToArray(const QString& className, const QString& objectId, const QString& key,
                        const QJsonValue& value, bool* appended);
 
+    // Which of `values` the array under `key` of one record holds (equal
+    // elements, as appendToArray compares them): an array kept apart is asked
+    // by its index, whatever its length. None when the record is missing or
+    // `key` holds no array.
+    QList<bool> listHolds(const QString& className, const QString& objectId, const QString& key,
+                          const QList<QJsonValue>& values);
+
     // One field of a record without parsing the others; nothing when the
     // record is missing, null when it lacks the field.
     std::optional<QJsonValue> loadField(const QString& className, const QString& objectId, const QString& key);

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <algorithm>
+
 #include "records/RecordKeys.h"
 
 namespace mirvale {
@@ -117,39 +119,58 @@ QString myGroup(const RuleContext& c) {
     return RuleContext::pointedId(myDoctor(c)->data.value(str(keys::doctor::kInChatGroup)), str(keys::chatgroup::kClass));
 }
 
-// The patients (UserInformation ids) of the caller's group.
-const QSet<QString>& myPatients(const RuleContext& c) {
-    return c.remember<QSet<QString>>("patients", [&] {
-        QSet<QString> ids;
-        const QString group = myGroup(c);
-        const auto record = c.lookup(str(keys::chatgroup::kClass), group);
-        if (!record) return ids;
-        for (const QJsonValue& user : record->data.value(str(keys::chatgroup::kHasUsers)).toArray()) {
-            const QString id = RuleContext::pointedId(user, str(keys::patient::kClass));
-            if (!id.isEmpty()) ids.insert(id);
-        }
-        return ids;
-    });
+// Whether `patient` (a UserInformation id) is in the caller's group. Asked of
+// the group's member rows by index: reading the group would cost as much as
+// the group is large, on every request.
+bool isMyPatient(const RuleContext& c, const QString& patient) {
+    if (patient.isEmpty()) return false;
+    const QString group = myGroup(c);
+    if (group.isEmpty()) return false;
+    const auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
+    if (const auto it = noted.constFind(patient); it != noted.constEnd()) return *it;
+    return c.listHolds(str(keys::chatgroup::kClass), group, str(keys::chatgroup::kHasUsers),
+                       RuleContext::pointer(str(keys::patient::kClass), patient));
 }
 
-// The backend users of the caller's patients.
-const QSet<QString>& myPatientUsers(const RuleContext& c) {
-    return c.remember<QSet<QString>>("patientUsers", [&] {
-        QSet<QString> users;
-        for (const QString& id : myPatients(c)) {
-            const auto info = c.lookup(str(keys::patient::kClass), id);
-            if (!info) continue;
-            const QString user = RuleContext::pointedId(info->data.value(str(keys::patient::kUserObject)),
-                                                        str(keys::kUserClass));
-            if (!user.isEmpty()) users.insert(user);
-        }
-        return users;
-    });
+// Asks for a batch of profiles (the group's patients as an include brings
+// them) which are in the caller's group, in one go, for isMyPatient.
+void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
+    const QString group = myGroup(c);
+    if (group.isEmpty()) return;
+    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
+    if (profiles.size() >= RecordAccessRules::kWholeGroupBatch) {
+        // So many elements asked by index cost more than one parse of the
+        // group's list.
+        QSet<QString> members;
+        if (const auto record = c.lookup(str(keys::chatgroup::kClass), group))
+            for (const QJsonValue& user : record->data.value(str(keys::chatgroup::kHasUsers)).toArray())
+                if (const QString id = RuleContext::pointedId(user, str(keys::patient::kClass)); !id.isEmpty())
+                    members.insert(id);
+        noted.reserve(noted.size() + profiles.size());
+        for (const StoredRecord& profile : profiles) noted.insert(profile.objectId, members.contains(profile.objectId));
+        return;
+    }
+    QList<QJsonValue> pointers;
+    pointers.reserve(profiles.size());
+    for (const StoredRecord& profile : profiles)
+        pointers << RuleContext::pointer(str(keys::patient::kClass), profile.objectId);
+    const QList<bool> held =
+        c.listHoldsEach(str(keys::chatgroup::kClass), group, str(keys::chatgroup::kHasUsers), pointers);
+    for (qsizetype i = 0; i < profiles.size(); ++i) noted.insert(profiles[i].objectId, held.value(i, false));
+}
+
+// Whether `user` (a backend user id) is the user of a patient of the caller's
+// group: one of the user's profiles is in the group.
+bool isMyPatientUser(const RuleContext& c, const QString& user) {
+    if (user.isEmpty() || myGroup(c).isEmpty()) return false;
+    const auto profiles = c.findEqual(str(keys::patient::kClass), str(keys::patient::kUserObject),
+                                      RuleContext::pointer(str(keys::kUserClass), user));
+    return std::any_of(profiles.cbegin(), profiles.cend(),
+                       [&](const StoredRecord& profile) { return isMyPatient(c, profile.objectId); });
 }
 
 bool isMyPatientUser(const RuleContext& c, const QJsonValue& userPointer) {
-    const QString user = RuleContext::pointedId(userPointer, str(keys::kUserClass));
-    return !user.isEmpty() && myPatientUsers(c).contains(user);
+    return isMyPatientUser(c, RuleContext::pointedId(userPointer, str(keys::kUserClass)));
 }
 
 // A document's patient side: its owner (UserInformation) and its member.
@@ -158,8 +179,7 @@ bool documentOfMine(const RuleContext& c, const QJsonValue& owner, const QJsonVa
 }
 
 bool documentOfMyPatient(const RuleContext& c, const QJsonValue& owner, const QJsonValue& patient) {
-    const QString ownerId = RuleContext::pointedId(owner, str(keys::patient::kClass));
-    if (!ownerId.isEmpty() && myPatients(c).contains(ownerId)) return true;
+    if (isMyPatient(c, RuleContext::pointedId(owner, str(keys::patient::kClass)))) return true;
     const QString memberId = RuleContext::pointedId(patient, str(keys::member::kClass));
     if (memberId.isEmpty()) return false;
     const auto member = c.lookup(str(keys::member::kClass), memberId);
@@ -171,7 +191,7 @@ bool documentOfMyPatient(const RuleContext& c, const QJsonValue& owner, const QJ
 bool doctorMayFile(const RuleContext& c, const QJsonValue& doctor, const QJsonValue& owner, const QJsonValue& patient) {
     if (!pointsToMyDoctor(c, doctor) || myGroup(c).isEmpty()) return false;
     const QString ownerId = RuleContext::pointedId(owner, str(keys::patient::kClass));
-    if (ownerId.isEmpty() || !myPatients(c).contains(ownerId)) return false;
+    if (!isMyPatient(c, ownerId)) return false;
     if (isAbsent(patient)) return true;
     const QString memberId = RuleContext::pointedId(patient, str(keys::member::kClass));
     const auto member = c.lookup(str(keys::member::kClass), memberId);
@@ -242,7 +262,7 @@ ClassRules userRules() {
     rules.read = [](const RuleContext& c, const StoredRecord& r) {
         if (c.isSignedIn() && r.objectId == c.userId()) return ReadAccess::whole();
         // A doctor opens a chat with a patient of the group by the patient's user name.
-        if (myPatientUsers(c).contains(r.objectId)) return ReadAccess::only({str(keys::user::kUsername)});
+        if (isMyPatientUser(c, r.objectId)) return ReadAccess::only({str(keys::user::kUsername)});
         return ReadAccess::none();
     };
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
@@ -271,10 +291,11 @@ ClassRules patientRules(bool isProfile) {
     ClassRules rules;
     rules.read = [isProfile](const RuleContext& c, const StoredRecord& r) {
         if (isMine(c, r)) return ReadAccess::whole();
-        const bool ofMyPatient = isProfile ? myPatients(c).contains(r.objectId)
+        const bool ofMyPatient = isProfile ? isMyPatient(c, r.objectId)
                                            : isMyPatientUser(c, r.data.value(str(keys::member::kUserObject)));
         return ofMyPatient ? ReadAccess::whole() : ReadAccess::none();
     };
+    if (isProfile) rules.prepareRead = askMyPatients;
     rules.save = [isProfile](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                              const QString&) {
         if (!c.isSignedIn()) return notSignedIn();
@@ -285,7 +306,7 @@ ClassRules patientRules(bool isProfile) {
         if (!owner) {
             // The patient's doctor may clear a new-record flag it has looked at.
             const bool ofMyPatient =
-                isProfile ? myPatients(c).contains(existing->objectId)
+                isProfile ? isMyPatient(c, existing->objectId)
                           : isMyPatientUser(c, existing->data.value(str(keys::member::kUserObject)));
             QStringList changed = op.set.keys() + op.removed;
             changed.removeAll(flag);

@@ -76,6 +76,11 @@ namespace mirvale {
 
 class RecordAccessRules {
 public:
+    // From this many profiles in one read (the group's own patients, included
+    // with it), a doctor's group is read whole, in one parse, rather than
+    // asked about profile by profile by index.
+    static constexpr int kWholeGroupBatch = 500;
+
     static std::shared_ptr<const backend::AccessRuleTable> table();
     // Makes the table the default of every service this process opens.
     static void install();

@@ -229,3 +229,79 @@ TEST_F(ListsApartTest, AnOlderFolderOpensWithItsArraysAndMovesThemOnce) {
         EXPECT_EQ(stored(*engine, "old").elements, 51);
     }
 }
+
+// A rule asks whether one element is in a record's list without reading the
+// list: kept apart, or still in the record's row (as a folder written before
+// lists were kept apart holds it), the answers are the same.
+TEST_F(ListsApartTest, ARuleAsksOneElementOfAListWhereverItIsStored) {
+    using backend::ReadAccess;
+    using backend::RuleContext;
+    auto table = std::make_shared<backend::AccessRuleTable>();
+    // A person reads the teams that name it among their members; the teams
+    // an include brings are asked about in one go.
+    table->classes["Team"].read = [](const RuleContext& c, const StoredRecord& r) {
+        const auto& noted = c.note<QHash<QString, bool>>("teams");
+        const bool member = noted.contains(r.objectId) ? noted.value(r.objectId)
+                                                       : c.listHolds("Team", r.objectId, "members", pointer(c.userId()));
+        return member ? ReadAccess::whole() : ReadAccess::none();
+    };
+    table->classes["Team"].prepareRead = [](const RuleContext& c, const QList<StoredRecord>& teams) {
+        for (const StoredRecord& team : teams) {
+            const QList<bool> held =
+                c.listHoldsEach("Team", team.objectId, "members", {pointer("x"), pointer(c.userId()), pointer("x")});
+            EXPECT_EQ(held.size(), 3);
+            EXPECT_EQ(held.value(0), held.value(2)) << "the same element asked twice";
+            c.note<QHash<QString, bool>>("teams").insert(team.objectId, held.value(1));
+        }
+    };
+    table->classes["League"].read = [](const RuleContext&, const StoredRecord&) { return ReadAccess::whole(); };
+    for (const bool apart : {true, false}) {
+        SCOPED_TRACE(apart ? "kept apart" : "in the row");
+        ServiceEngine::Options o = options();
+        if (apart) o.listsApart = {{"Team", {"members"}}};
+        o.accessRules = table;
+        Error error;
+        auto engine = ServiceEngine::open(dataDir() + (apart ? "/apart" : "/row"), o, &error);
+        ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+        const QString team = ServiceEngine::newObjectId(), other = ServiceEngine::newObjectId();
+        const QString noList = ServiceEngine::newObjectId(), notAList = ServiceEngine::newObjectId();
+        ASSERT_FALSE(save(*engine, {"Team", team, true, {{"members", QJsonArray{pointer("a"), pointer("b"), 7}}}, {}}));
+        ASSERT_FALSE(save(*engine, {"Team", other, true, {{"members", QJsonArray{pointer("c")}}}, {}}));
+        ASSERT_FALSE(save(*engine, {"Team", noList, true, {{"name", "x"}}, {}}));
+        ASSERT_FALSE(save(*engine, {"Team", notAList, true, {{"members", "a"}}, {}}));
+        EXPECT_EQ(stored(*engine, team).elements, apart ? 3 : 0);
+        struct Case {
+            const char* who;
+            QString team;
+            bool reads;
+        };
+        // Every team in a league, to read through an include.
+        const QString league = ServiceEngine::newObjectId();
+        QJsonArray teams;
+        for (const QString& id : {team, other, noList, notAList})
+            teams.append(QJsonObject{{"__type", "Pointer"}, {"className", "Team"}, {"objectId", id}});
+        ASSERT_FALSE(save(*engine, {"League", league, true, {{"teams", teams}}, {}}));
+        const auto check = [&](const QList<Case>& cases) {
+            for (const Case& c : cases) {
+                StoredRecord r;
+                EXPECT_EQ(!engine->get(Actor::user(c.who), "Team", c.team, &r), c.reads) << c.who << " (get)";
+                StoredQuery query;
+                query.className = "League";
+                query.includes << "teams";
+                backend::QueryResult result;
+                ASSERT_FALSE(engine->find(Actor::user(c.who), query, &result));
+                EXPECT_EQ(result.included.contains("Team/" + c.team), c.reads) << c.who << " (include)";
+            }
+        };
+        check({{"a", team, true},
+               {"b", team, true},
+               {"c", team, false},  // a member of another team only
+               {"c", other, true},
+               {"a", other, false},
+               {"a", noList, false},
+               {"a", notAList, false}});
+        // A write that replaces the list: only what it holds now counts.
+        ASSERT_FALSE(save(*engine, {"Team", team, false, {{"members", QJsonArray{pointer("b")}}}, {}}));
+        check({{"a", team, false}, {"b", team, true}});
+    }
+}

@@ -322,3 +322,140 @@ TEST_F(RecordReadRulesTest, APatientAddedToTheGroupOpensToItsDoctorAlone) {
     EXPECT_EQ(users[1].toObject()->objectId(), strangerInfo);
     EXPECT_TRUE(users[1].toObject()->isDataAvailable());
 }
+
+// A doctor's reach follows the group's members as they stand, asked one
+// patient at a time: a profile without an account opens only itself; a
+// user's second profile in the group opens the user and its family but not
+// its first profile; another group's patient opens to that group's doctor
+// alone; a patient taken out of the group closes to its doctor, for reads
+// and writes alike.
+TEST_F(RecordReadRulesTest, APatientsDataFollowsTheGroupsMembersAsTheyStand) {
+    const QString accountless = put("UserInformation", {{"name", "无账号"}});
+    const QString memberOfNoAccount = put("Members", {{"patientName", "无账号家属"}});
+    const QString secondProfile = put("UserInformation", {{"userObject", pointer("_user", strangerUser)}, {"name", "第二档案"}});
+    const QString otherPatientUser = signUpUser("13600000006").user.objectId;
+    const QString otherPatient = put("UserInformation", {{"userObject", pointer("_user", otherPatientUser)}, {"name", "他组"}});
+    const QString otherMember = put("Members", {{"userObject", pointer("_user", otherPatientUser)}, {"patientName", "他组家属"}});
+    const QString otherRecord = put("Document", {{"owner", pointer("UserInformation", otherPatient)},
+                                                 {"patient", pointer("Members", otherMember)},
+                                                 {"doctor", pointer("DoctorInformation", otherDoctor)}});
+    for (const QString& added : {accountless, secondProfile})
+        ASSERT_FALSE(service().appendAsService("ChatGroup", group, "hasUsers", pointer("UserInformation", added)));
+    ASSERT_FALSE(service().appendAsService("ChatGroup", otherGroup, "hasUsers", pointer("UserInformation", otherPatient)));
+
+    struct Case {
+        const char* what;
+        QString cls, id;
+        QList<Who> readers;
+    };
+    const auto check = [&](const char* stage, const QList<Case>& cases) {
+        for (const Case& c : cases)
+            for (Who who : kEveryone)
+                EXPECT_EQ(bool(get(who, c.cls, c.id)), c.readers.contains(who))
+                    << stage << ": " << c.what << " / " << whoName(who);
+    };
+    check("in the group", {
+        {"a profile without an account", "UserInformation", accountless, {Who::GroupDoctor}},
+        {"a family member of no account", "Members", memberOfNoAccount, {}},
+        {"a user's profile in the group", "UserInformation", secondProfile, {Who::GroupDoctor}},
+        {"the same user's profile outside it", "UserInformation", strangerInfo, {}},
+        {"that user", "_user", strangerUser, {Who::GroupDoctor}},
+        {"that user's family member", "Members", strangerMember, {Who::GroupDoctor}},
+        {"another group's patient", "UserInformation", otherPatient, {Who::OtherDoctor}},
+        {"its user", "_user", otherPatientUser, {Who::OtherDoctor}},
+        {"its family member", "Members", otherMember, {Who::OtherDoctor}},
+        {"its record", "Document", otherRecord, {Who::OtherDoctor}},
+        {"the patient", "UserInformation", patientInfo, {Who::Patient, Who::GroupDoctor}},
+    });
+    const Query family = Query("Members").whereKeyEqualTo("userObject", Object::objectWithoutDataWithClassName("_user", patientUser));
+    EXPECT_EQ(find(Who::GroupDoctor, family).rows.size(), 1);
+    // An include asks for its profiles in one go: the order's owner comes
+    // with it while the owner is in the group.
+    const auto orderOwner = [&] {
+        const Answer orders = find(Who::GroupDoctor, Query("Order").whereKeyEqualTo("objectId", order).includeKey("owner"));
+        EXPECT_EQ(orders.rows.size(), 1) << "the order's confirmed doctor reads it";
+        return orders.rows.isEmpty() ? nullptr : orders.rows[0]->objectForKey("owner").toObject();
+    };
+    ASSERT_TRUE(orderOwner());
+    EXPECT_TRUE(orderOwner()->isDataAvailable());
+
+    // The operator takes the patient out of the group.
+    change("ChatGroup", group, {{"hasUsers", QJsonArray{pointer("UserInformation", accountless),
+                                                        pointer("UserInformation", secondProfile)}}});
+    check("taken out", {
+        {"the patient", "UserInformation", patientInfo, {Who::Patient}},
+        {"the patient's user", "_user", patientUser, {Who::Patient}},
+        {"the patient's family member", "Members", patientMember, {Who::Patient}},
+        {"the doctor's record of the patient", "Document", doctorsDocument, {Who::Patient}},
+        {"the patient's own record", "Document", patientsDocument, {Who::Patient}},
+        {"a patient still in the group", "Members", strangerMember, {Who::GroupDoctor}},
+    });
+    EXPECT_TRUE(find(Who::GroupDoctor, family).rows.isEmpty());
+    ASSERT_TRUE(orderOwner());
+    EXPECT_FALSE(orderOwner()->isDataAvailable());
+    const Answer patients =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(patients.rows.size(), 1);
+    const auto users = patients.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(users.size(), 2);
+    for (const Value& user : users) EXPECT_TRUE(user.toObject()->isDataAvailable());
+    QList<SaveResult> results;
+    EXPECT_EQ(service().save(actor(Who::GroupDoctor), {SaveOp{"UserInformation", patientInfo, false, {{"newDocument", 0}}, {}}},
+                             &results).code,
+              Error::ObjectNotFound);
+    EXPECT_EQ(service().save(actor(Who::GroupDoctor),
+                             {SaveOp{"Document", ServiceEngine::newObjectId(), true,
+                                     {{"owner", pointer("UserInformation", patientInfo)},
+                                      {"doctor", pointer("DoctorInformation", groupDoctor)}},
+                                     {}}},
+                             &results).code,
+              Error::Forbidden);
+}
+
+// A read of many profiles at once (a large group included whole) answers
+// from the group's list read in one go: the group's patients open, profiles
+// outside it stay shut even when a readable record names them.
+TEST_F(RecordReadRulesTest, ALargeBatchOfProfilesOpensOnlyTheGroupsPatients) {
+    const int n = mirvale::RecordAccessRules::kWholeGroupBatch;
+    QList<SaveOp> ops;
+    QJsonArray members{pointer("UserInformation", patientInfo)};
+    QStringList outsiders;
+    for (int i = 0; i < n; ++i) {
+        const QString inside = ServiceEngine::newObjectId(), outside = ServiceEngine::newObjectId();
+        ops << SaveOp{"UserInformation", inside, true, {{"name", QStringLiteral("组内%1").arg(i)}}, {}}
+            << SaveOp{"UserInformation", outside, true, {{"name", QStringLiteral("组外%1").arg(i)}}, {}}
+            // Readable by the doctor through its member, the patient's, yet its owner is no patient.
+            << SaveOp{"Document", ServiceEngine::newObjectId(), true,
+                      {{"owner", pointer("UserInformation", outside)}, {"patient", pointer("Members", patientMember)}},
+                      {}};
+        members.append(pointer("UserInformation", inside));
+        outsiders << outside;
+    }
+    QList<SaveResult> results;
+    ASSERT_FALSE(service().save(Actor::service(), ops, &results));
+    change("ChatGroup", group, {{"hasUsers", members}});
+
+    const Answer groupRow =
+        find(Who::GroupDoctor, Query("ChatGroup").whereKeyEqualTo("objectId", group).includeKey("hasUsers"));
+    ASSERT_EQ(groupRow.rows.size(), 1);
+    const ValueList patients = groupRow.rows[0]->objectForKey("hasUsers").toList();
+    ASSERT_EQ(patients.size(), n + 1);
+    EXPECT_TRUE(std::all_of(patients.begin(), patients.end(),
+                            [](const Value& p) { return p.toObject() && p.toObject()->isDataAvailable(); }));
+
+    const Answer documents =
+        find(Who::GroupDoctor, Query("Document").whereKeyEqualTo("patient", Object::objectWithoutDataWithClassName(
+                                                                                 "Members", patientMember))
+                                   .includeKey("owner")
+                                   .setLimit(1000));
+    int outsideOwners = 0, shown = 0;
+    for (const ObjectPtr& document : documents.rows) {
+        const ObjectPtr owner = document->objectForKey("owner").toObject();
+        ASSERT_TRUE(owner);
+        if (!outsiders.contains(owner->objectId())) continue;
+        ++outsideOwners;
+        if (owner->isDataAvailable()) ++shown;
+    }
+    EXPECT_EQ(outsideOwners, n) << "every outsider's document is the doctor's to read";
+    EXPECT_EQ(shown, 0) << "no outsider's profile comes with its document";
+}

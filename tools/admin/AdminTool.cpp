@@ -229,29 +229,30 @@ Error AdminTool::createPatient(const QString& phone, const QString& name, const 
                             userInformationId);
 }
 
-Error AdminTool::addToGroup(const StoredRecord& doctor, const QString& userInformationId, QString* conversationId) {
+Error AdminTool::addToGroup(ServiceRecordWriter& records, const StoredRecord& doctor, const QString& userInformationId,
+                            QString* conversationId) {
     const QJsonObject member = ServiceRecordWriter::pointer(keys::patient::kClass, userInformationId);
     const QString groupId = ServiceRecordWriter::pointedId(doctor.data.value(keys::doctor::kInChatGroup));
     if (groupId.isEmpty()) {
         // The group's conversation belongs to the realtime service; its id is made here.
         const QString conversation = ServiceEngine::newObjectId();
         QString newGroup;
-        if (Error e = records_->create(keys::chatgroup::kClass,
-                                       {{keys::chatgroup::kHasUsers, QJsonArray{member}},
-                                        {keys::chatgroup::kConversation,
-                                         ServiceRecordWriter::pointer("_Conversation", conversation)}},
-                                       &newGroup))
+        if (Error e = records.create(keys::chatgroup::kClass,
+                                     {{keys::chatgroup::kHasUsers, QJsonArray{member}},
+                                      {keys::chatgroup::kConversation,
+                                       ServiceRecordWriter::pointer("_Conversation", conversation)}},
+                                     &newGroup))
             return e;
         if (conversationId) *conversationId = conversation;
-        return records_->update(keys::doctor::kClass, doctor.objectId,
-                                {{keys::doctor::kInChatGroup, ServiceRecordWriter::pointer(keys::chatgroup::kClass, newGroup)}});
+        return records.update(keys::doctor::kClass, doctor.objectId,
+                              {{keys::doctor::kInChatGroup, ServiceRecordWriter::pointer(keys::chatgroup::kClass, newGroup)}});
     }
     // Neither the read nor the append goes through the group's other members.
     QJsonValue conversation;
-    if (Error e = records_->field(keys::chatgroup::kClass, groupId, keys::chatgroup::kConversation, &conversation))
+    if (Error e = records.field(keys::chatgroup::kClass, groupId, keys::chatgroup::kConversation, &conversation))
         return e;
     if (conversationId) *conversationId = ServiceRecordWriter::pointedId(conversation);
-    return records_->append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers, member);
+    return records.append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers, member);
 }
 
 int AdminTool::pickRecordOf(const char* className, const char* numberKey, const QString& number, const QString& what,
@@ -478,7 +479,7 @@ int AdminTool::seedDemo(const QStringList& args) {
             // Read again each time: the first patient's group is new.
             StoredRecord firstDoctor;
             if (Error e = records_->get(keys::doctor::kClass, doctorIds[0], &firstDoctor)) return e;
-            if (Error e = addToGroup(firstDoctor, info, &groupConversation)) return e;
+            if (Error e = addToGroup(*records_, firstDoctor, info, &groupConversation)) return e;
             // Each patient's family, each member with one record written by the doctor.
             for (int m = 0; m < 2; ++m) {
                 const QString name = QString::fromUtf8(p.name);
@@ -755,22 +756,33 @@ int AdminTool::group(const QStringList& args) {
     if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1], "doctor", &doctor)) return code;
     if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2], "patient", &info))
         return code;
-    // The group record and its conversation's members change together or not at all.
     QString conversation;
-    const Error e = engine_->runInTransaction([&]() -> Error {
-        if (Error e = addToGroup(doctor, info.objectId, &conversation)) return e;
-        // Only the newcomer (and the doctor, for a new group) joins the
-        // conversation: the group's other patients are not read again.
-        const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
-            engine_->database(), settings_.dataDir, conversation,
-            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString()),
-            {args[1], args[2]});
-        if (!e.isError()) return Error();
-        return Error(Error::ServiceError, QStringLiteral("realtime service: %1").arg(e.localizedDescription));
-    });
+    const Error e = addToGroupAndConversation(*engine_, *records_, settings_.dataDir, doctor, args[1], info.objectId,
+                                              args[2], &conversation);
     if (e) return failWith(e);
     out_ << "patient " << args[2] << " is in the chat group of " << args[1] << " (conversation " << conversation << ")\n";
     return 0;
+}
+
+Error AdminTool::addToGroupAndConversation(ServiceEngine& engine, ServiceRecordWriter& records, const QString& dataDir,
+                                           const StoredRecord& doctor, const QString& doctorPhone,
+                                           const QString& userInformationId, const QString& patientPhone,
+                                           QString* conversationId) {
+    // The group record and its conversation's members change together or not at all.
+    QString conversation;
+    const Error written = engine.runInTransaction([&]() -> Error {
+        if (Error e = addToGroup(records, doctor, userInformationId, &conversation)) return e;
+        // Only the newcomer (and the doctor, for a new group) joins the
+        // conversation: the group's other patients are not read again.
+        const realtime::Error e = realtime::OperatorConversations::ensureGroupWithin(
+            engine.database(), dataDir, conversation,
+            QStringLiteral("%1的患者").arg(doctor.data.value(keys::doctor::kName).toString()),
+            {doctorPhone, patientPhone});
+        if (!e.isError()) return Error();
+        return Error(Error::ServiceError, QStringLiteral("realtime service: %1").arg(e.localizedDescription));
+    });
+    if (!written && conversationId) *conversationId = conversation;
+    return written;
 }
 
 int AdminTool::flagNew(const QStringList& args) {

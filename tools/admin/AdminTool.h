@@ -32,6 +32,15 @@ public:
     // The usage text, made from the command table.
     static QString usage();
 
+    // What `group add` writes, in one transaction: the patient (its
+    // UserInformation record) into the doctor's chat group, made when the
+    // doctor has none, and the patient's number (and the doctor's) into the
+    // group's conversation, whose id it gives.
+    static backend::Error addToGroupAndConversation(backend::ServiceEngine& engine, ServiceRecordWriter& records,
+                                                    const QString& dataDir, const backend::StoredRecord& doctor,
+                                                    const QString& doctorPhone, const QString& userInformationId,
+                                                    const QString& patientPhone, QString* conversationId);
+
 private:
     // What a command needs of the service folder.
     enum class Access {
@@ -113,8 +122,8 @@ private:
 
     backend::Error createPatient(const QString& phone, const QString& name, const QString& password,
                                  QString* userInformationId);
-    backend::Error addToGroup(const backend::StoredRecord& doctor, const QString& userInformationId,
-                              QString* conversationId);
+    static backend::Error addToGroup(ServiceRecordWriter& records, const backend::StoredRecord& doctor,
+                                     const QString& userInformationId, QString* conversationId);
 
     const Command* current_ = nullptr;
     AppSettings settings_;
