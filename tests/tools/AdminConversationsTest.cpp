@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "realtime/OperatorConversations.h"
+#include "support/DemoService.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(AdminConversationsTest, DepartmentsAndChatGroupsGetTheirConversations) {
 // seed-scale grows a doctor's group, conversations and messages; a second
 // run adds to the first, and refused input writes nothing.
 TEST_F(AdminConversationsTest, SeedScaleAddsPatientsConversationsAndMessages) {
-    ASSERT_EQ(runAdmin(dataDir(), {"seed-demo"}).exitCode, 0);
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     const auto count = [&](const char* sql) {
         SQLite::Database db((dataDir() + "/service.db").toStdString());
         return db.execAndGet(sql).getInt();

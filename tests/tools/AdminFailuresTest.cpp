@@ -19,6 +19,7 @@
 
 #include "backend/ServiceEngine.h"
 #include "setup/ServiceRecordWriter.h"
+#include "support/DemoService.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -65,6 +66,8 @@ protected:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
+    // Seeds the folder and gives the demo chat group's conversation id; tests
+    // that need only the demo service copy it instead (support/DemoService.h).
     QString seed() {
         EXPECT_EQ(admin({"init"}).exitCode, 0);
         const AdminFailuresRun run = admin({"seed-demo"});
@@ -105,7 +108,7 @@ private:
 };
 
 TEST_F(AdminFailuresTest, ReadCommandsTakeNoLockAndAWriteThatTimesOutSaysSo) {
-    seed();
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     SQLite::Database holder(database(), SQLite::OPEN_READWRITE);
     holder.exec("BEGIN IMMEDIATE");  // another process is writing, and keeps at it
 
@@ -129,7 +132,7 @@ TEST_F(AdminFailuresTest, ReadCommandsTakeNoLockAndAWriteThatTimesOutSaysSo) {
 }
 
 TEST_F(AdminFailuresTest, ADamagedStoreIsReportedNeverReadAsEmpty) {
-    seed();
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     {
         // Overwrite the first pages of the records and of the SMS outbox.
         SQLite::Database db(database(), SQLite::OPEN_READONLY);
@@ -160,7 +163,7 @@ TEST_F(AdminFailuresTest, ADamagedStoreIsReportedNeverReadAsEmpty) {
 }
 
 TEST_F(AdminFailuresTest, ReadCommandsWorkOnAReadOnlyFolder) {
-    seed();
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     // Root may write anywhere: run the tool as another user who owns the folder
     // but has taken its own write rights away.
     const bool root = geteuid() == 0;
@@ -244,7 +247,7 @@ TEST_F(AdminFailuresTest, SeedDemoInitialisesAFreshFolderAndLeavesNoFilesWhenItF
 }
 
 TEST_F(AdminFailuresTest, BadInputIsRefusedWithExitTwoAndChangesNothing) {
-    seed();
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     const QString longName(21, QChar(0x5f20));
     const QString longText(501, 'x');
     struct Case {

@@ -12,6 +12,7 @@
 #include "records/RecordKeys.h"
 #include "setup/ServiceFolderSetup.h"
 #include "setup/ServiceRecordWriter.h"
+#include "support/DemoService.h"
 #include "support/TempDataFolder.h"
 
 namespace {
@@ -30,7 +31,8 @@ class AdminPeopleTest : public testsupport::TempDataFolder {
 protected:
     void SetUp() override {
         TempDataFolder::SetUp();
-        ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
+        // The demo service as seed-demo leaves it, copied rather than seeded again.
+        ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
         backend::Error error;
         backend::ServiceEngine::Options options;
         options.fastPasswordHashing = true;
