@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/RIntroduceCell.h"
 #include "account/RNewLoginController.h"
@@ -13,6 +12,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

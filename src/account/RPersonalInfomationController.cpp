@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
@@ -24,6 +23,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressHud.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
 #include "account/LoginContinuation.h"
@@ -24,6 +23,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -1,6 +1,5 @@
 #include "account/VARQRegistryViewController.h"
 
-#include "account/AccountButtons.h"
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
@@ -21,6 +20,7 @@
 #include "ui/Preferences.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "account/VARQEmptyView.h"
 #include "backend/Object.h"
 #include "patients/BottomPickerPanel.h"
 #include "patients/FormKeyboardAvoidance.h"
@@ -13,11 +12,12 @@
 #include "shell/VARQAPPContext.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
-#include "ui/NavigationItem.h"
 #include "ui/DatePicker.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Window.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

@@ -1,6 +1,5 @@
 #include "patientside/VARQPainterMessageViewController.h"
 
-#include "account/VARQEmptyView.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
 #include "patientside/PatientSideTexts.h"
@@ -11,6 +10,7 @@
 #include "ui/Animation.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

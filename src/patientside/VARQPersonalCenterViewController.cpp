@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include "account/HeadImageUpload.h"
-#include "account/VARQPersonalCenterCells.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
@@ -25,6 +23,8 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/HeadImageUpload.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 namespace mirvale {
 

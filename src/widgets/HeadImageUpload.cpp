@@ -1,4 +1,4 @@
-#include "account/HeadImageUpload.h"
+#include "widgets/HeadImageUpload.h"
 
 #include <cmath>
 
