@@ -237,13 +237,7 @@ void VARQNBasicHealthInformationViewController::selectMarriage() { showSheet(fal
 
 void VARQNBasicHealthInformationViewController::showSheet(bool gender) {
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     const QList<const char*> choices = gender ? QList<const char*>{patients::kMale, patients::kFemale, patients::kSecret}
                                               : QList<const char*>{patients::kMarried, patients::kUnmarried, patients::kSecret};
     QPointer<VARQNBasicHealthInformationViewController> self(this);

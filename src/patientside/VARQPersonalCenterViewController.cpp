@@ -168,13 +168,7 @@ void VARQPersonalCenterViewController::editHeadImageAction() {
     if (isRequestRunning()) return;
     logging::logger()->info("相机");
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     QPointer<VARQPersonalCenterViewController> self(this);
     sheet->addAction(QString::fromUtf8(patientside::kTakePhoto), ui::AlertAction::Style::Default, [self] {
         if (self) self->takePhoto();
