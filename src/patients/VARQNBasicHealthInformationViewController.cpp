@@ -17,6 +17,7 @@
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
 #include "ui/Window.h"
+#include "widgets/UserInformationSave.h"
 #include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
@@ -174,16 +175,9 @@ void VARQNBasicHealthInformationViewController::saveBasicHealthInformation() {
         emit saveFinished(false);
         return;
     }
-    // What the record held, to put back if the service refuses the save.
-    struct Previous {
-        QString key;
-        backend::Value value;
-    };
-    QList<Previous> previous;
+    UserInformationSave::Changes changes;
     const auto write = [&](const char* key, const backend::Value& value) {
-        const QString name = QString::fromUtf8(key);
-        previous.append({name, record->objectForKey(name)});
-        record->setObject(value, name);
+        changes.append({QString::fromUtf8(key), value});
     };
     // A field with no value (never stored, never chosen) is left out.
     if (name_) write(keys::patient::kName, *name_);
@@ -195,12 +189,7 @@ void VARQNBasicHealthInformationViewController::saveBasicHealthInformation() {
     beginRequest();
     showHUD();
     QPointer<VARQNBasicHealthInformationViewController> self(this);
-    record->saveInBackground([self, record, previous](bool succeeded, const backend::Error& error) {
-        if (!succeeded) {
-            for (const Previous& p : previous) record->setObject(p.value, p.key);
-        } else {
-            VARQAPPContext::sharedAppContext().syncUserInformationToDB();
-        }
+    UserInformationSave::save(record, changes, [self](bool succeeded, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         auto& hud = HudHelper::getInstance();
