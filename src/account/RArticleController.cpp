@@ -5,7 +5,6 @@
 
 #include "account/AccountTexts.h"
 #include "account/RArticleCell.h"
-#include "account/VARQEmptyView.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "backend/Client.h"
 #include "backend/File.h"
@@ -21,6 +20,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

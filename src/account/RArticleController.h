@@ -3,12 +3,12 @@
 #include <QList>
 #include <QPointer>
 
-#include "account/VARQEmptyView.h"
 #include "backend/Value.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

@@ -1,7 +1,6 @@
 #include "account/RCheckStatusController.h"
 
 #include "account/AccountTexts.h"
-#include "account/VARQEmptyView.h"
 #include "records/RecordKeys.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQAppNavigator.h"
@@ -9,6 +8,7 @@
 #include "shell/VARQTabbarController.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

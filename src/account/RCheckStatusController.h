@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "shell/VARQBaseViewController.h"
-#include "account/VARQEmptyView.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

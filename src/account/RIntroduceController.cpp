@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormTable.h"
 #include "account/RIntroduceCell.h"
@@ -14,6 +13,7 @@
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

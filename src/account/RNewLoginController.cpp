@@ -1,6 +1,5 @@
 #include "account/RNewLoginController.h"
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
 #include "account/FormTable.h"
@@ -19,6 +18,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -5,7 +5,6 @@
 #include "account/AccountTexts.h"
 #include "account/RArticleController.h"
 #include "account/RPersonalInfomationController.h"
-#include "account/VARQPersonalCenterCells.h"
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
 #include "records/RecordKeys.h"
@@ -16,10 +15,11 @@
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 #include "ui/Image.h"
+#include "ui/ImagePickerController.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/ImagePickerController.h"
 #include "ui/Window.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 namespace mirvale {
 

@@ -3,12 +3,12 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "account/HeadImageUpload.h"
 #include "backend/Object.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/HeadImageUpload.h"
 
 namespace mirvale {
 

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormTable.h"
 #include "account/RCheckStatusController.h"
@@ -25,6 +24,7 @@
 #include "ui/NavigationController.h"
 #include "ui/ProgressHud.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "account/HeadImageUpload.h"
 #include "backend/Value.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
@@ -13,6 +12,7 @@
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/HeadImageUpload.h"
 
 namespace ui {
 class AlertController;

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include "account/AccountButtons.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
 #include "account/FormTable.h"
@@ -25,6 +24,7 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -1,6 +1,5 @@
 #include "account/VARQRegistryViewController.h"
 
-#include "account/AccountButtons.h"
 #include "account/AccountFormChecks.h"
 #include "account/AccountTexts.h"
 #include "account/FormKeyboard.h"
@@ -22,6 +21,7 @@
 #include "ui/Preferences.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

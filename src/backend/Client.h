@@ -176,6 +176,8 @@ private:
     void pushesMayHaveCome();
     void pollPushes();
     QString deviceFile(const QString& name) const;
+    // Writes a file only the user can read or write, replacing it at once.
+    static bool writePrivateFile(const QString& path, const QByteArray& bytes);
     // Who this client is to the service: its session's user and this device.
     Error actorFor(ServiceEngine& engine, const QString& token, Actor* actor) const;
 

@@ -7,6 +7,7 @@
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
+#include "widgets/GaplessSections.h"
 
 namespace mirvale {
 
@@ -35,12 +36,7 @@ ui::TableView* RDoctorDetailController::tableView() {
     table->setDelegate(this);
     table->setEstimatedRowHeight(120);
     table->setBackgroundColor(palette::kFormGrey);
-    table->setSectionHeaderHeight(0);
-    table->setSectionFooterHeight(0);
-    auto header = std::make_unique<QWidget>();
-    header->resize(screen.width(), 1);  // the thinnest header the toolkit lays out
-    table->setTableHeaderView(std::move(header));
-    table->setTableFooterView(std::make_unique<QWidget>());
+    GaplessSections::apply(*table, screen.width());
     tableView_ = table;
     return table;
 }

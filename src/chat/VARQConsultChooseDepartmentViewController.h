@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "patientside/TwoColumnDepartmentChooser.h"
+#include "widgets/TwoColumnDepartmentChooser.h"
 
 namespace mirvale {
 

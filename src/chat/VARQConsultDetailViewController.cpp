@@ -16,8 +16,6 @@
 #include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/TableScreen.h"
-#include "ui/Animation.h"
-#include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
@@ -236,10 +234,7 @@ bool VARQConsultDetailViewController::textFieldShouldReturn() {
     // One message at a time: the text waits in the field meanwhile.
     if (isRequestRunning()) return false;
     ui::TextField* field = inputView()->textField();
-    QString text = field->text();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
-    while (!text.isEmpty() && blank(text.front())) text.remove(0, 1);
-    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    const QString text = inputView()->trimmedText();
     if (text.isEmpty()) {
         // A blank message is not sent.
         HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kEnterConsultContent),
@@ -255,8 +250,7 @@ bool VARQConsultDetailViewController::textFieldShouldReturn() {
 }
 
 void VARQConsultDetailViewController::cameraButtonClick() {
-    inputView()->textField()->resignFirstResponder();
-    VARQConsultPhotoAttachment::cameraButtonClick(this, [this](const QImage& image) { didPickImage(image); });
+    inputView()->openPhotoSheet(this, [this](const QImage& image) { didPickImage(image); });
 }
 
 void VARQConsultDetailViewController::didPickImage(const QImage& image) {
@@ -278,24 +272,15 @@ void VARQConsultDetailViewController::didReciveMessage(const realtime::Message& 
 
 void VARQConsultDetailViewController::moveBar(int barTop, const ui::Notification& notification) {
     if (!inputView_ || !tableView_) return;
-    const ui::KeyboardInfo info = ui::KeyboardService::infoFrom(notification);
-    QRect bar = inputView_->geometry();
-    bar.moveTop(barTop);
-    ui::Animation::animateFrame(inputView_, bar, info.duration, info.curve);
-    QRect list = tableView_->geometry();
-    list.setHeight(std::max(0, barTop));
-    ui::Animation::animateFrame(tableView_, list, info.duration, info.curve);
+    inputView_->moveWithKeyboard(tableView_, barTop, notification);
 }
 
 void VARQConsultDetailViewController::keyboardWillShow(const ui::Notification& notification) {
-    const QSize screen = ui::Screen::logicalSize();
-    const int k = ui::KeyboardService::infoFrom(notification).endFrame.height();
-    moveBar(screen.height() - VARQInputView::kHeight - ui::NavigationBar::kHeight - k, notification);
+    moveBar(VARQInputView::topAboveShownKeyboard(notification), notification);
 }
 
 void VARQConsultDetailViewController::keyboardWillHide(const ui::Notification& notification) {
-    const int y = ui::KeyboardService::infoFrom(notification).endFrame.y();
-    moveBar(y - VARQInputView::kHeight - ui::NavigationBar::kHeight, notification);
+    moveBar(VARQInputView::topAboveHiddenKeyboard(notification), notification);
 }
 
 }  // namespace mirvale

@@ -20,13 +20,7 @@ namespace mirvale {
 void VARQConsultPhotoAttachment::cameraButtonClick(ui::ViewController* screen, Picked picked) {
     logging::logger()->info("{}", consulttexts::kCameraLog);
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     QPointer<ui::ViewController> owner(screen);
     sheet->addAction(QString::fromUtf8(consulttexts::kTakePhoto), ui::AlertAction::Style::Default, [owner, picked] {
         if (owner) pick(owner, Source::Camera, picked);

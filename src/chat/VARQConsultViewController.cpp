@@ -5,7 +5,6 @@
 #include "chat/RDepartmentSelectController.h"
 #include "chat/VARQConsultHistoryViewController.h"
 #include "chat/VARQMessageManager.h"
-#include "patientside/VARQSubcribeTableHeadView.h"
 #include "records/RecordKeys.h"
 #include "setup/AppSettings.h"
 #include "shell/HudHelper.h"
@@ -14,14 +13,15 @@
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQAppNavigator.h"
+#include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
-#include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQWebViewController.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBar.h"
 #include "ui/Window.h"
+#include "widgets/VARQSubcribeTableHeadView.h"
 
 namespace mirvale {
 

@@ -1,8 +1,13 @@
 #include "chat/VARQInputView.h"
 
+#include <algorithm>
+
 #include "chat/ConsultTexts.h"
+#include "chat/VARQConsultPhotoAttachment.h"
 #include "shell/Palette.h"
+#include "ui/Animation.h"
 #include "ui/Image.h"
+#include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
@@ -29,6 +34,40 @@ VARQInputView::VARQInputView(const QRect& frame, QWidget* parent) : QWidget(pare
 }
 
 VARQInputView::~VARQInputView() = default;
+
+QString VARQInputView::trimmedText() const {
+    QString text = textField_->text();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (!text.isEmpty() && blank(text.front())) text.remove(0, 1);
+    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    return text;
+}
+
+void VARQInputView::openPhotoSheet(ui::ViewController* screen, std::function<void(const QImage&)> picked) {
+    textField_->resignFirstResponder();
+    VARQConsultPhotoAttachment::cameraButtonClick(screen, std::move(picked));
+}
+
+int VARQInputView::topAboveShownKeyboard(const ui::Notification& notification) {
+    const QSize screen = ui::Screen::logicalSize();
+    const int k = ui::KeyboardService::infoFrom(notification).endFrame.height();
+    return screen.height() - kHeight - ui::NavigationBar::kHeight - k;
+}
+
+int VARQInputView::topAboveHiddenKeyboard(const ui::Notification& notification) {
+    const int y = ui::KeyboardService::infoFrom(notification).endFrame.y();
+    return y - kHeight - ui::NavigationBar::kHeight;
+}
+
+void VARQInputView::moveWithKeyboard(QWidget* list, int barTop, const ui::Notification& notification) {
+    const ui::KeyboardInfo info = ui::KeyboardService::infoFrom(notification);
+    QRect bar = geometry();
+    bar.moveTop(barTop);
+    ui::Animation::animateFrame(this, bar, info.duration, info.curve);
+    QRect frame = list->geometry();
+    frame.setHeight(std::max(0, barTop));
+    ui::Animation::animateFrame(list, frame, info.duration, info.curve);
+}
 
 VARQInputView* VARQInputView::atBottomOf(QWidget* view, std::function<bool()> shouldReturn,
                                          std::function<void()> cameraClicked) {

@@ -15,10 +15,8 @@
 #include "shell/Logging.h"
 #include "shell/Palette.h"
 #include "shell/TableScreen.h"
-#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
-#include "ui/KeyboardService.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
@@ -195,11 +193,7 @@ int VARQMyConsultViewController::heightForRowAtIndexPath(ui::TableView&, ui::Ind
 bool VARQMyConsultViewController::textFieldShouldReturn() {
     ui::TextField* field = inputView()->textField();
     field->resignFirstResponder();
-    // Spaces and tabs at the ends go; line breaks stay.
-    QString text = field->text();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
-    while (!text.isEmpty() && blank(text.front())) text.remove(0, 1);
-    while (!text.isEmpty() && blank(text.back())) text.chop(1);
+    const QString text = inputView()->trimmedText();
     if (text.isEmpty()) {
         HudHelper::getInstance().showHudOnView(view(), QString::fromUtf8(consulttexts::kEnterConsultContent),
                                                kContentMissingSeconds);
@@ -213,8 +207,7 @@ bool VARQMyConsultViewController::textFieldShouldReturn() {
 }
 
 void VARQMyConsultViewController::cameraButtonClick() {
-    inputView()->textField()->resignFirstResponder();
-    VARQConsultPhotoAttachment::cameraButtonClick(this, [this](const QImage& image) { didPickImage(image); });
+    inputView()->openPhotoSheet(this, [this](const QImage& image) { didPickImage(image); });
 }
 
 void VARQMyConsultViewController::didPickImage(const QImage& image) {
@@ -243,27 +236,18 @@ void VARQMyConsultViewController::insertDataModel(const std::shared_ptr<VARQCons
 }
 
 void VARQMyConsultViewController::moveBar(int barTop, const ui::Notification& notification) {
-    const ui::KeyboardInfo info = ui::KeyboardService::infoFrom(notification);
-    QRect bar = inputView()->geometry();
-    bar.moveTop(barTop);
-    ui::Animation::animateFrame(inputView(), bar, info.duration, info.curve);
-    QRect list = tableView()->geometry();
-    list.setHeight(std::max(0, barTop));
-    ui::Animation::animateFrame(tableView(), list, info.duration, info.curve);
+    inputView()->moveWithKeyboard(tableView(), barTop, notification);
 }
 
 void VARQMyConsultViewController::keyboardWillShow(const ui::Notification& notification) {
-    const QSize screen = ui::Screen::logicalSize();
-    const int k = ui::KeyboardService::infoFrom(notification).endFrame.height();
-    moveBar(screen.height() - VARQInputView::kHeight - ui::NavigationBar::kHeight - k, notification);
+    moveBar(VARQInputView::topAboveShownKeyboard(notification), notification);
     if (dataArray_.size() >= 2)
         tableView()->scrollToRowAtIndexPath({0, int(dataArray_.size()) - 1}, ui::TableView::ScrollPosition::Bottom,
                                             true);
 }
 
 void VARQMyConsultViewController::keyboardWillHide(const ui::Notification& notification) {
-    const int y = ui::KeyboardService::infoFrom(notification).endFrame.y();
-    moveBar(y - VARQInputView::kHeight - ui::NavigationBar::kHeight, notification);
+    moveBar(VARQInputView::topAboveHiddenKeyboard(notification), notification);
 }
 
 QJsonObject VARQMyConsultViewController::consultationAttributes() const {

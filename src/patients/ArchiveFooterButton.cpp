@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QRect>
 
-#include "account/AccountButtons.h"
 #include "ui/Button.h"
+#include "widgets/AccountButtons.h"
 
 namespace mirvale {
 

@@ -1,6 +1,5 @@
 #include "patients/RMyFamilyListController.h"
 
-#include "account/VARQEmptyView.h"
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
@@ -17,6 +16,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

@@ -8,11 +8,11 @@
 
 #include "backend/Value.h"
 #include "records/PatientSideModels.h"
-#include "account/VARQEmptyView.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "account/VARQEmptyView.h"
 #include "backend/Object.h"
 #include "patients/BottomPickerPanel.h"
 #include "patients/FormKeyboardAvoidance.h"
@@ -15,11 +14,13 @@
 #include "shell/VARQAPPContext.h"
 #include "ui/AlertController.h"
 #include "ui/Animation.h"
-#include "ui/NavigationItem.h"
 #include "ui/DatePicker.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/NavigationItem.h"
 #include "ui/Window.h"
+#include "widgets/UserInformationSave.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 
@@ -172,16 +173,9 @@ void VARQNBasicHealthInformationViewController::saveBasicHealthInformation() {
         emit saveFinished(false);
         return;
     }
-    // What the record held, to put back if the service refuses the save.
-    struct Previous {
-        QString key;
-        backend::Value value;
-    };
-    QList<Previous> previous;
+    UserInformationSave::Changes changes;
     const auto write = [&](const char* key, const backend::Value& value) {
-        const QString name = QString::fromUtf8(key);
-        previous.append({name, record->objectForKey(name)});
-        record->setObject(value, name);
+        changes.append({QString::fromUtf8(key), value});
     };
     // A field with no value (never stored, never chosen) is left out.
     if (name_) write(keys::patient::kName, *name_);
@@ -193,12 +187,7 @@ void VARQNBasicHealthInformationViewController::saveBasicHealthInformation() {
     beginRequest();
     showHUD();
     QPointer<VARQNBasicHealthInformationViewController> self(this);
-    record->saveInBackground([self, record, previous](bool succeeded, const backend::Error& error) {
-        if (!succeeded) {
-            for (const Previous& p : previous) record->setObject(p.value, p.key);
-        } else {
-            VARQAPPContext::sharedAppContext().syncUserInformationToDB();
-        }
+    UserInformationSave::save(record, changes, [self](bool succeeded, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         auto& hud = HudHelper::getInstance();
@@ -235,13 +224,7 @@ void VARQNBasicHealthInformationViewController::selectMarriage() { showSheet(fal
 
 void VARQNBasicHealthInformationViewController::showSheet(bool gender) {
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     const QList<const char*> choices = gender ? QList<const char*>{patients::kMale, patients::kFemale, patients::kSecret}
                                               : QList<const char*>{patients::kMarried, patients::kUnmarried, patients::kSecret};
     QPointer<VARQNBasicHealthInformationViewController> self(this);

@@ -9,13 +9,13 @@
 #include "backend/Value.h"
 #include "patients/VARQBasicHealthInfoNameViewController.h"
 #include "patients/VARQBasicHealthInformationTableViewCell.h"
-#include "account/VARQEmptyView.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/AlertController.h"
 #include "ui/DatePicker.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/VARQEmptyView.h"
 
 
 namespace mirvale {

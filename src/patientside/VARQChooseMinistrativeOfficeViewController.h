@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "patientside/TwoColumnDepartmentChooser.h"
+#include "widgets/TwoColumnDepartmentChooser.h"
 
 namespace mirvale {
 

@@ -1,6 +1,5 @@
 #include "patientside/VARQPainterMessageViewController.h"
 
-#include "account/VARQEmptyView.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
 #include "patientside/PatientSideTexts.h"
@@ -12,6 +11,8 @@
 #include "ui/Animation.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
+#include "widgets/UserInformationSave.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 
@@ -134,23 +135,14 @@ void VARQPainterMessageViewController::savePainterInformation() {
     }
     isEditing_ = false;
     addRightBarButtonItemWithText(QString::fromUtf8(patientside::kEdit), std::nullopt);
-    QList<QPair<QString, backend::Value>> previous;
+    UserInformationSave::Changes changes;
     const QString values[kRowCount] = {name, phone, idNumber};
-    for (int row = 0; row < kRowCount; ++row) {
-        const QString key = QString::fromUtf8(fieldKey(row));
-        previous.append({key, record->objectForKey(key)});
-        record->setObject(values[row], key);
-    }
+    for (int row = 0; row < kRowCount; ++row) changes.append({QString::fromUtf8(fieldKey(row)), values[row]});
     beginRequest();
     showHUD();
     QPointer<VARQPainterMessageViewController> self(this);
-    record->saveInBackground([self, record, previous](bool succeeded, const backend::Error& error) {
-        // A refused save leaves the record as the service still has it.
-        if (!succeeded) {
-            for (const auto& [key, value] : previous) record->setObject(value, key);
-        } else {
-            VARQAPPContext::sharedAppContext().syncUserInformationToDB();
-        }
+    // A refused save leaves the record as the service still has it.
+    UserInformationSave::save(record, changes, [self](bool succeeded, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         auto& hud = HudHelper::getInstance();

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "backend/Value.h"
-#include "account/VARQEmptyView.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
+#include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
 

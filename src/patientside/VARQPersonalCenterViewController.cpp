@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include "account/HeadImageUpload.h"
-#include "account/VARQPersonalCenterCells.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
@@ -26,6 +24,8 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/HeadImageUpload.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 namespace mirvale {
 
@@ -165,13 +165,7 @@ void VARQPersonalCenterViewController::editHeadImageAction() {
     if (isRequestRunning()) return;
     logging::logger()->info("相机");
     auto* sheet = new ui::AlertController(QString(), QString(), ui::AlertController::Style::ActionSheet);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     QPointer<VARQPersonalCenterViewController> self(this);
     sheet->addAction(QString::fromUtf8(patientside::kTakePhoto), ui::AlertAction::Style::Default, [self] {
         if (self) self->takePhoto();

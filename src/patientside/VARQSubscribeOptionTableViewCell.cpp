@@ -38,16 +38,11 @@ protected:
 
 VARQSubscribeOptionTableViewCell::VARQSubscribeOptionTableViewCell(QWidget* parent)
     : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kOptionCellId), parent) {
-    auto* row = new QHBoxLayout(contentView());
-    row->setContentsMargins(15, 0, 15, 0);
-    row->setSpacing(10);
-    headImg_ = new ui::ImageView;
-    headImg_->setFixedSize(kIconSide, kIconSide);
-    row->addWidget(headImg_);
-    titleLabel_ = new ui::Label;
-    titleLabel_->setFontSize(kFontSize);
-    titleLabel_->setTextColor(palette::kTextDark);
-    row->addWidget(titleLabel_, 1);
+    ui::ImageView* icon = nullptr;
+    ui::Label* title = nullptr;
+    QHBoxLayout* row = VARQSubscribeTableViewCell::iconAndTitleRow(contentView(), 15, 1, &icon, &title);
+    headImg_ = icon;
+    titleLabel_ = title;
     auto* toggle = new Switch;
     row->addWidget(toggle);
     switchButton_ = toggle;

@@ -7,6 +7,7 @@
 
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "patientside/VARQSubscribeTableViewCell.h"
 #include "ui/TableViewCell.h"
 
 namespace mirvale {
@@ -16,8 +17,8 @@ namespace mirvale {
 class VARQSubscribeOptionTableViewCell : public ui::TableViewCell {
     Q_OBJECT
 public:
-    static constexpr int kIconSide = 22;
-    static constexpr int kFontSize = 15;
+    static constexpr int kIconSide = VARQSubscribeTableViewCell::kIconSide;
+    static constexpr int kFontSize = VARQSubscribeTableViewCell::kFontSize;
     static constexpr QSize kSwitchSize{51, 31};
     static constexpr QColor kOffTrack{229, 229, 229};
 

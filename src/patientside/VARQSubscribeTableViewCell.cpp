@@ -13,22 +13,32 @@ namespace mirvale {
 
 VARQSubscribeTableViewCell::VARQSubscribeTableViewCell(QWidget* parent)
     : ui::TableViewCell(Style::Default, QString::fromUtf8(patientside::kChoiceCellId), parent) {
-    auto* row = new QHBoxLayout(contentView());
-    row->setContentsMargins(15, 0, 10, 0);
-    row->setSpacing(10);
-    headImg_ = new ui::ImageView;
-    headImg_->setFixedSize(kIconSide, kIconSide);
-    row->addWidget(headImg_);
-    titleLabel_ = new ui::Label;
-    titleLabel_->setFontSize(kFontSize);
-    titleLabel_->setTextColor(palette::kTextDark);
-    row->addWidget(titleLabel_);
+    ui::ImageView* icon = nullptr;
+    ui::Label* title = nullptr;
+    QHBoxLayout* row = iconAndTitleRow(contentView(), 10, 0, &icon, &title);
+    headImg_ = icon;
+    titleLabel_ = title;
     nameLabel_ = new ui::Label;
     nameLabel_->setFontSize(kFontSize);
     nameLabel_->setTextColor(palette::kTextGrey);
     nameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(nameLabel_, 1);
     setAccessoryType(Accessory::DisclosureIndicator);
+}
+
+QHBoxLayout* VARQSubscribeTableViewCell::iconAndTitleRow(QWidget* content, int rightMargin, int titleStretch,
+                                                         ui::ImageView** icon, ui::Label** title) {
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(15, 0, rightMargin, 0);
+    row->setSpacing(10);
+    *icon = new ui::ImageView;
+    (*icon)->setFixedSize(kIconSide, kIconSide);
+    row->addWidget(*icon);
+    *title = new ui::Label;
+    (*title)->setFontSize(kFontSize);
+    (*title)->setTextColor(palette::kTextDark);
+    row->addWidget(*title, titleStretch);
+    return row;
 }
 
 void VARQSubscribeTableViewCell::setRow(const QString& title, const QString& imageName, const QString& value) {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+class QHBoxLayout;
+
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/TableViewCell.h"
@@ -22,6 +24,12 @@ public:
     ui::Label* nameLabel() const { return nameLabel_; }
     // Title, icon and value; the row reads as "title value".
     void setRow(const QString& title, const QString& imageName, const QString& value);
+
+    // The start every row of the booking form shares: its icon, then its
+    // title in dark text, laid out across `content` with `rightMargin` left
+    // at the end and the title taking `titleStretch`.
+    static QHBoxLayout* iconAndTitleRow(QWidget* content, int rightMargin, int titleStretch, ui::ImageView** icon,
+                                        ui::Label** title);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -11,7 +11,6 @@
 #include "patientside/PatientSideTexts.h"
 #include "patientside/VARQChooseMinistrativeOfficeViewController.h"
 #include "patientside/VARQChoseHospitalViewController.h"
-#include "patientside/VARQSubcribeTableHeadView.h"
 #include "patientside/VARQSubscribeDetailViewController.h"
 #include "patientside/VARQSubscribeDoctorNameTableViewCell.h"
 #include "patientside/VARQSubscribeOptionTableViewCell.h"
@@ -28,17 +27,18 @@
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQAppNavigator.h"
+#include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
-#include "shell/VARQApplyForMemberViewController.h"
 #include "shell/VARQWebViewController.h"
 #include "ui/Animation.h"
 #include "ui/Image.h"
-#include "ui/LayerEffect.h"
 #include "ui/KeyboardService.h"
+#include "ui/LayerEffect.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/VARQSubcribeTableHeadView.h"
 
 namespace mirvale {
 

@@ -1,8 +1,6 @@
 #include "shell/VARQAlertController.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -12,6 +10,7 @@
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/RoundedPanel.h"
 
 namespace mirvale {
 
@@ -19,21 +18,6 @@ QColor CustomColors::colorWithRed(unsigned red, unsigned green, unsigned blue) {
     return QColor::fromRgbF(static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
                             static_cast<float>(blue) / 255.0f, 1.0f);
 }
-
-// The dark rounded box itself.
-class VARQAlertController::Box : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        p.fillPath(path, CustomColors::customAlphaView());
-    }
-};
 
 // Dims the screen behind, which then takes no touches, and springs the box
 // in from a slightly enlarged size; going out, the box shrinks and fades with
@@ -130,7 +114,8 @@ QRectF VARQAlertController::boxRect(double screenWidth, double screenHeight) con
 void VARQAlertController::viewDidLoad() {
     // The box is the view: a plain widget swapped for the painted one.
     QWidget* root = view();
-    auto* box = new Box(root);
+    // The dark rounded box itself.
+    auto* box = new ui::RoundedPanel(CustomColors::customAlphaView(), kCornerRadius, root);
     box_ = box;
     box->setObjectName(QStringLiteral("VARQAlertController.box"));
     // The box follows the view's size as the transitions scale it.

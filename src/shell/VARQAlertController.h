@@ -86,7 +86,6 @@ private:
     class PresentingAnimator;
     class DismissingAnimator;
     class Transition;
-    class Box;
 
     // Places the message, rules and buttons for the screen's width.
     void layoutForScreenWidth(double screenWidth);

@@ -2,8 +2,6 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,6 +10,7 @@
 #include "ui/Application.h"
 #include "ui/ContainerView.h"
 #include "ui/ModalTransition.h"
+#include "ui/RoundedPanel.h"
 #include "ui/Window.h"
 
 namespace ui {
@@ -64,20 +63,6 @@ public:
 
 private:
     bool sheet_;
-};
-
-// White rounded panel.
-class Panel : public QWidget {
-public:
-    using QWidget::QWidget;
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, QColor(250, 250, 250));
-    }
 };
 
 QPushButton* makeButton(const AlertAction& action, QWidget* parent,
@@ -205,7 +190,7 @@ void AlertController::loadView() {
 
 QWidget* AlertController::buildContent(QWidget* container) {
     const bool sheet = style_ == Style::ActionSheet;
-    auto* box = new Panel(container);
+    auto* box = new RoundedPanel(kPanelFill, kPanelRadius, container);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -263,7 +248,7 @@ QWidget* AlertController::buildContent(QWidget* container) {
     if (sheet) {
         for (int i = 0; i < actions_.size(); ++i) {
             if (actions_[i].style != AlertAction::Style::Cancel) continue;
-            cancelPanel = new Panel(container);
+            cancelPanel = new RoundedPanel(kPanelFill, kPanelRadius, container);
             auto* cancelLayout = new QVBoxLayout(cancelPanel);
             cancelLayout->setContentsMargins(0, 0, 0, 0);
             QPushButton* b = makeButton(actions_[i], cancelPanel, look_);

@@ -42,6 +42,9 @@ class AlertController : public ViewController {
 public:
     enum class Style { Alert, ActionSheet };
     static constexpr double kFadeSeconds = 0.2;
+    // The white rounded panels the buttons sit on.
+    static constexpr QColor kPanelFill{250, 250, 250};
+    static constexpr qreal kPanelRadius = 12;
 
     AlertController(const QString& title, const QString& message, Style style = Style::Alert,
                     QObject* parent = nullptr);

@@ -189,34 +189,26 @@ void Animation::animateOpacity(QWidget* view, double to, Duration duration, Anim
         std::move(completion));
 }
 
-void Animation::animateScale(QWidget* view, QSizeF from, QSizeF to, Duration duration,
-                             AnimationCurve curve, Completion completion) {
+Animation::Step Animation::scaleStep(QWidget* view, QSizeF from, QSizeF to) {
     const QRect base = scaledAbout(view->geometry(), {1.0 / std::max(1e-6, from.width()),
                                                       1.0 / std::max(1e-6, from.height())});
     QPointer<QWidget> guard(view);
-    run(view, QStringLiteral("scale"), duration, curve,
-        [guard, base, from, to](double t) {
-            if (!guard) return;
-            applyScale(guard, base,
-                       {from.width() + (to.width() - from.width()) * t,
-                        from.height() + (to.height() - from.height()) * t});
-        },
-        std::move(completion));
+    return [guard, base, from, to](double t) {
+        if (!guard) return;
+        applyScale(guard, base,
+                   {from.width() + (to.width() - from.width()) * t,
+                    from.height() + (to.height() - from.height()) * t});
+    };
+}
+
+void Animation::animateScale(QWidget* view, QSizeF from, QSizeF to, Duration duration,
+                             AnimationCurve curve, Completion completion) {
+    run(view, QStringLiteral("scale"), duration, curve, scaleStep(view, from, to), std::move(completion));
 }
 
 void Animation::springScale(QWidget* view, QSizeF from, QSizeF to, SpringParameters spring,
                             Completion completion) {
-    const QRect base = scaledAbout(view->geometry(), {1.0 / std::max(1e-6, from.width()),
-                                                      1.0 / std::max(1e-6, from.height())});
-    QPointer<QWidget> guard(view);
-    runSpring(view, QStringLiteral("scale"), spring,
-              [guard, base, from, to](double t) {
-                  if (!guard) return;
-                  applyScale(guard, base,
-                             {from.width() + (to.width() - from.width()) * t,
-                              from.height() + (to.height() - from.height()) * t});
-              },
-              std::move(completion));
+    runSpring(view, QStringLiteral("scale"), spring, scaleStep(view, from, to), std::move(completion));
 }
 
 void Animation::setOpacity(QWidget* view, double value) {

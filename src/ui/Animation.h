@@ -100,6 +100,8 @@ signals:
 private:
     Animation(QObject* target, QString key, Duration duration, std::function<double(Duration)> map,
               Step step, Completion completion);
+    // The step of a scale from `from` to `to`, either timed or sprung.
+    static Step scaleStep(QWidget* view, QSizeF from, QSizeF to);
     void start();
     void tick();
     void end(bool finished, bool applyEnd);

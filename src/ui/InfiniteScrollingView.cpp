@@ -1,8 +1,8 @@
 #include "ui/InfiniteScrollingView.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
+#include "ui/LoadingArc.h"
 #include "ui/ScrollView.h"
 
 namespace ui {
@@ -10,15 +10,7 @@ namespace ui {
 InfiniteScrollingView::InfiniteScrollingView(ScrollView* scrollView, std::function<void()> handler)
     : QWidget(nullptr), scrollView_(scrollView), handler_(std::move(handler)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    spin_ = new QVariantAnimation(this);
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(800);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        angle_ = v.toReal();
-        update();
-    });
+    spin_ = new LoadingArc(this);
 }
 
 void InfiniteScrollingView::startAnimating() {
@@ -48,8 +40,8 @@ void InfiniteScrollingView::paintEvent(QPaintEvent*) {
     if (state_ != State::Loading) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(150, 150, 150), 2.5, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(width() / 2.0 - 10, height() / 2.0 - 10, 20, 20), int(-angle_ * 16), 270 * 16);
+    p.setPen(LoadingArc::pen());
+    spin_->paint(p, QPointF(width() / 2.0, height() / 2.0));
 }
 
 }  // namespace ui

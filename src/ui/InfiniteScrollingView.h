@@ -4,10 +4,9 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 namespace ui {
 
+class LoadingArc;
 class ScrollView;
 
 // The footer below a list's content that loads more when the user reaches it.
@@ -34,8 +33,7 @@ private:
     std::function<void()> handler_;
     State state_ = State::Stopped;
     bool active_ = true;
-    QVariantAnimation* spin_ = nullptr;
-    qreal angle_ = 0;
+    LoadingArc* spin_ = nullptr;
 };
 
 }  // namespace ui

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <QVariantAnimation>
 
+#include "ui/LoadingArc.h"
 #include "ui/ScrollView.h"
 
 namespace ui {
@@ -12,15 +12,7 @@ PullToRefreshView::PullToRefreshView(ScrollView* scrollView, std::function<void(
     : QWidget(nullptr), scrollView_(scrollView), handler_(std::move(handler)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QString());
-    spin_ = new QVariantAnimation(this);
-    spin_->setStartValue(0.0);
-    spin_->setEndValue(360.0);
-    spin_->setDuration(800);
-    spin_->setLoopCount(-1);
-    connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        angle_ = v.toReal();
-        update();
-    });
+    spin_ = new LoadingArc(this);
 }
 
 void PullToRefreshView::setState(State state) {
@@ -86,15 +78,14 @@ void PullToRefreshView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(width() / 2.0, height() / 2.0);
-    p.setPen(QPen(QColor(150, 150, 150), 2.5, Qt::SolidLine, Qt::RoundCap));
-    const QRectF ring(c.x() - 10, c.y() - 10, 20, 20);
+    p.setPen(LoadingArc::pen());
     if (state_ == State::Loading) {
-        p.drawArc(ring, int(-angle_ * 16), 270 * 16);
+        spin_->paint(p, c);
         return;
     }
     // The ring closes as the user pulls; a full ring means "let go to refresh".
     const qreal share = std::clamp(pulled_ / kHeight, 0.0, 1.0);
-    p.drawArc(ring, 90 * 16, -int(360 * 16 * share));
+    p.drawArc(LoadingArc::ring(c), 90 * 16, -int(360 * 16 * share));
 }
 
 }  // namespace ui

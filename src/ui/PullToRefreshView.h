@@ -6,10 +6,9 @@
 #include <array>
 #include <functional>
 
-class QVariantAnimation;
-
 namespace ui {
 
+class LoadingArc;
 class ScrollView;
 
 // The header above a list's content that the user pulls to refresh. It shows
@@ -52,8 +51,7 @@ private:
     std::function<void(State)> stateChanged_;
     State state_ = State::Stopped;
     std::array<QPointer<QWidget>, 3> custom_{};
-    QVariantAnimation* spin_ = nullptr;
-    qreal angle_ = 0;
+    LoadingArc* spin_ = nullptr;
     qreal pulled_ = 0;
 };
 

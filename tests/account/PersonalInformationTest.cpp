@@ -15,13 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
-#include "account/HeadImageUpload.h"
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RPersonalCenterController.h"
 #include "account/RPersonalInfomationCell.h"
 #include "account/RPersonalInfomationController.h"
-#include "account/VARQEmptyView.h"
 #include "backend/File.h"
 #include "backend/Query.h"
 #include "records/RecordKeys.h"
@@ -37,6 +35,8 @@
 #include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "widgets/HeadImageUpload.h"
+#include "widgets/VARQEmptyView.h"
 
 using namespace accounttest;
 using mirvale::HeadImageUpload;

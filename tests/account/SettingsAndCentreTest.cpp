@@ -9,7 +9,6 @@
 #include "account/RCheckStatusController.h"
 #include "account/RPersonalCenterController.h"
 #include "account/VARQLoginViewController.h"
-#include "account/VARQPersonalCenterCells.h"
 #include "account/VARQSettingTableViewCell.h"
 #include "account/VARQSettingViewController.h"
 #include "backend/File.h"
@@ -23,6 +22,7 @@
 #include "ui/ImageLoader.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 using namespace accounttest;
 using mirvale::RPersonalCenterController;

@@ -10,9 +10,8 @@
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
 #include "account/RNewLoginController.h"
-#include "account/VARQRegistryViewController.h"
-#include "account/VARQEmptyView.h"
 #include "account/VARQLoginViewController.h"
+#include "account/VARQRegistryViewController.h"
 #include "shell/ScreenFactories.h"
 #include "shell/VARQNavigationController.h"
 #include "support/Screenshot.h"
@@ -21,6 +20,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationItem.h"
 #include "ui/TableView.h"
+#include "widgets/VARQEmptyView.h"
 
 using namespace accounttest;
 using mirvale::RCheckStatusController;

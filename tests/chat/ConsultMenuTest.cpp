@@ -10,9 +10,6 @@
 #include "chat/VARQConsultChooseDepartmentViewController.h"
 #include "chat/VARQConsultHistoryViewController.h"
 #include "chat/VARQConsultViewController.h"
-#include "patientside/VARQChooseMinistrativeOfficeDetailCell.h"
-#include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
-#include "patientside/VARQSubcribeTableHeadView.h"
 #include "records/RecordKeys.h"
 #include "shell/VARQAlertController.h"
 #include "shell/VARQApplyForMemberViewController.h"
@@ -20,6 +17,9 @@
 #include "ui/CollectionView.h"
 #include "ui/InfiniteScrollingView.h"
 #include "ui/ProgressHud.h"
+#include "widgets/VARQChooseMinistrativeOfficeDetailCell.h"
+#include "widgets/VARQChooseMinistrativeOfficeThemeCell.h"
+#include "widgets/VARQSubcribeTableHeadView.h"
 
 using namespace consulttest;
 using mirvale::VARQConsultViewController;

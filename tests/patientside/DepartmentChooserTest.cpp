@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "PatientSideServicesFixture.h"
-#include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
 #include "patientside/VARQChooseMinistrativeOfficeViewController.h"
 #include "shell/Palette.h"
 #include "support/Screenshot.h"
+#include "widgets/VARQChooseMinistrativeOfficeThemeCell.h"
 
 using mirvale::VARQChooseMinistrativeOfficeViewController;
 using mirvale::VARQSubscribeDepartmentModel;

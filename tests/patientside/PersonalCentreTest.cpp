@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "account/VARQLoginViewController.h"
-#include "account/VARQPersonalCenterCells.h"
+#include "account/VARQSettingViewController.h"
 #include "backend/File.h"
 #include "chat/VARQNotificationViewController.h"
 #include "patients/PatientSideFixture.h"
@@ -17,8 +17,8 @@
 #include "patientside/VARQPainterMessageViewController.h"
 #include "patientside/VARQPersonalCenterMySubscribeViewController.h"
 #include "patientside/VARQPersonalCenterViewController.h"
-#include "account/VARQSettingViewController.h"
 #include "ui/Image.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 namespace keys = mirvale::keys;
 using mirvale::VARQPersonalCenterViewController;

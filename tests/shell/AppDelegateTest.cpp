@@ -5,9 +5,8 @@
 
 #include <future>
 
-#include "account/RCheckStatusController.h"
-#include "account/VARQEmptyView.h"
 #include "ShellFixture.h"
+#include "account/RCheckStatusController.h"
 #include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
@@ -22,8 +21,9 @@
 #include "ui/Image.h"
 #include "ui/ImageLoader.h"
 #include "ui/ProgressHud.h"
-#include "ui/Tint.h"
 #include "ui/TimeSource.h"
+#include "ui/Tint.h"
+#include "widgets/VARQEmptyView.h"
 
 using mirvale::AppDelegate;
 using mirvale::VARQAppNavigator;

@@ -1,4 +1,4 @@
-#include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
+#include "widgets/VARQChooseMinistrativeOfficeThemeCell.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "patientside/VARQChooseMinistrativeOfficeDetailCell.h"
+#include "widgets/VARQChooseMinistrativeOfficeDetailCell.h"
 
-#include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
 #include "shell/Palette.h"
 #include "ui/Window.h"
+#include "widgets/VARQChooseMinistrativeOfficeThemeCell.h"
 
 namespace mirvale {
 

@@ -1,4 +1,4 @@
-#include "account/HeadImageUpload.h"
+#include "widgets/HeadImageUpload.h"
 
 #include <cmath>
 
@@ -112,13 +112,7 @@ HeadImageUpload::Sheet HeadImageUpload::showSourceSheet(
     shown.cameraButtonIndex = button(account::kTakePhoto, ui::AlertAction::Style::Default);
     shown.photoAlbumButtonIndex = button(account::kPhotoAlbum, ui::AlertAction::Style::Default);
     shown.cancelButtonIndex = button(account::kCancel, ui::AlertAction::Style::Cancel);
-    ui::AlertButtonLook look;
-    look.text = Qt::black;
-    look.background = Qt::white;
-    look.pressedText = Qt::white;
-    look.pressedBackground = Qt::gray;
-    look.pixelSize = 15;
-    sheet->setButtonLook(look);
+    sheet->setButtonLook(ui::AlertButtonLook{});
     sheet->show(true);
     return shown;
 }

@@ -1,4 +1,4 @@
-#include "account/VARQEmptyView.h"
+#include "widgets/VARQEmptyView.h"
 
 #include <algorithm>
 

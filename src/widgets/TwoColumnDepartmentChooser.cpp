@@ -1,13 +1,13 @@
-#include "patientside/TwoColumnDepartmentChooser.h"
+#include "widgets/TwoColumnDepartmentChooser.h"
 
 #include <cmath>
 
 #include "backend/Object.h"
-#include "patientside/VARQChooseMinistrativeOfficeDetailCell.h"
-#include "patientside/VARQChooseMinistrativeOfficeThemeCell.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/Window.h"
+#include "widgets/VARQChooseMinistrativeOfficeDetailCell.h"
+#include "widgets/VARQChooseMinistrativeOfficeThemeCell.h"
 
 namespace mirvale {
 

@@ -1,4 +1,4 @@
-#include "account/AccountButtons.h"
+#include "widgets/AccountButtons.h"
 
 #include <QFont>
 

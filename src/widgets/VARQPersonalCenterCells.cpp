@@ -1,4 +1,4 @@
-#include "account/VARQPersonalCenterCells.h"
+#include "widgets/VARQPersonalCenterCells.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "patientside/VARQSubcribeTableHeadView.h"
+#include "widgets/VARQSubcribeTableHeadView.h"
 
 #include "shell/Palette.h"
 #include "ui/Image.h"
