@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <string>
 
+#include "BenchCores.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "records/RecordAccessRules.h"
@@ -127,6 +129,8 @@ inline int runBenchmarks(int argc, char** argv, const std::function<void()>& bef
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Stalls and times depend on how many cores the process had.
+    benchmark::AddCustomContext("cores", std::to_string(benchcores::allowed()) + " (CPU affinity)");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (beforeExit) beforeExit();

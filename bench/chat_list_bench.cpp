@@ -5,14 +5,19 @@
 // profile provider for every peer, as a chat sign-in does:
 //   first_paint_ms      opening the screen until its first frame (rows by client id)
 //   names_ms            from the same moment until every row has its peer's name
+//                       (mean of the iterations)
+//   names_worst_ms      the same, the slowest iteration
 //   names_gui_stall_ms  the longest the GUI thread went without turning its
-//                       event loop while the names came (worst iteration)
+//                       event loop while the names came (worst iteration;
+//                       each iteration's is printed on standard error)
+//   cores               the cores the process could run on (its CPU affinity)
 //   cold_paint_ms       the first frame of the process's first window, an
 //                       open before the iterations: it pays once for what any
 //                       first frame pays (fonts, text shaping, style), which in
 //                       the app the window's bars have paid before the list opens
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -227,6 +232,8 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     World& w = world();
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     double namesTotal = 0;
+    double namesWorst = 0;
+    int iteration = 0;
     double paintTotal = 0;
     double worstStall = 0;
     int rowsOnShow = 0;
@@ -281,12 +288,17 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         state.SetIterationTime(paint);
         paintTotal += paint;
         namesTotal += names;
+        namesWorst = std::max(namesWorst, names);
         worstStall = std::max(worstStall, probe.worstMs());
+        std::fprintf(stderr, "iteration %d: names %.1f ms, worst GUI stall %.1f ms (%d cores)\n",
+                     ++iteration, names * 1000, probe.worstMs(), benchcores::allowed());
         rowsOnShow = list->tableView()->cellCount();
     }
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
     state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
+    state.counters["names_worst_ms"] = namesWorst * 1000;
     state.counters["names_gui_stall_ms"] = worstStall;
+    state.counters["cores"] = benchcores::allowed();
     state.counters["cold_paint_ms"] = coldPaint;
     state.counters["rows"] = kPeople;
     state.counters["cells"] = rowsOnShow;
