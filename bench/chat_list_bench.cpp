@@ -140,7 +140,8 @@ struct World {
         tx.commit();
     }
 
-    // Half doctors, half patients, each with a head image, written as the service;
+    // Half doctors, half patients, each with a head image and an account whose
+    // user name is the peer's id, written as the service;
     // the patients are in the chat group of the approved doctor who looks them up.
     static void seedProfiles(const QString& dataDir) {
         backend::Error error;
@@ -158,8 +159,11 @@ struct World {
                 if (auto e = engine->saveFile(avatarPng(i), "userheadimage.png", &file)) return e;
                 const QJsonObject head{{"__type", "File"}, {"id", file.objectId}, {"name", file.name},
                                        {"url", file.url}, {"mime_type", file.mimeType}};
+                // The service shows a profile by its number only when the number is its owner's user name.
+                backend::StoredRecord account;
+                if (auto e = engine->createUserAsService(peerId(i), kMyPassword, peerId(i), &account)) return e;
                 const QJsonObject user{{"__type", "Pointer"}, {"className", keys::kUserClass},
-                                       {"objectId", QStringLiteral("user%1").arg(i)}};
+                                       {"objectId", account.objectId}};
                 const bool doctor = i % 2 == 0;
                 QJsonObject fields{{doctor ? keys::doctor::kUserObject : keys::patient::kUserObject, user},
                                    {doctor ? keys::doctor::kName : keys::patient::kName, peerName(i)},
@@ -279,6 +283,12 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         probe.stop();
         QObject::disconnect(connection);
         if (!came || !allNamesShown(*list)) {
+            int unnamedRows = 0;
+            for (const auto& conversation : list->conversations())
+                if (list->titleForConversation(conversation).startsWith(QLatin1String("139"))) ++unnamedRows;
+            std::fprintf(stderr, "names never came: %s; %d rows listed, %d of them without a name\n",
+                         came ? "every answer came" : "answers missing", int(list->conversations().size()),
+                         unnamedRows);
             state.SkipWithError("the names never came");
             break;
         }
