@@ -36,6 +36,21 @@ inline bool spinUntil(const std::function<bool()>& done, int ms,
     return true;
 }
 
+// The same, asleep between events as the app's own event loop is: where a
+// figure depends on the cores the work gets (a stall on two cores), a busy
+// loop here would be one more thread wanting a core. Something must post or
+// time an event now and then (a StallProbe does), or the deadline is not
+// looked at.
+inline bool sleepUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // The doctor a benchmark signs in as.
 inline const QString kDoctorPhone = QStringLiteral("13800000000");
 inline const QString kDoctorPassword = QStringLiteral("secret1");

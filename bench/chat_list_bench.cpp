@@ -276,7 +276,8 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
 
         benchsupport::StallProbe probe;
         probe.start();
-        const bool came = spinUntil([&] { return unnamed.isEmpty(); });
+        // Asleep between events, as the app is: the stall is the list's, not a busy wait's.
+        const bool came = benchsupport::sleepUntil([&] { return unnamed.isEmpty(); }, std::max(120000, kPeople * 240));
         // The rows on show redraw once the last answer is in.
         QCoreApplication::processEvents();
         const double names = timer.nsecsElapsed() / 1e9;
