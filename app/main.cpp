@@ -1,12 +1,23 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include "shell/AppDelegate.h"
 #include "setup/AppSettings.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
 
+// SQLite's own memory (page caches, schemas, statements) across the app's connections.
+constexpr sqlite3_int64 kSqliteSoftHeapLimitBytes = 4 * 1024 * 1024;
+
 int main(int argc, char** argv) {
+    // The app's connections to the service and the device (a writer, readers,
+    // the chat's) each keep up to 2 MiB of pages by default: after a large
+    // service's start most of that is pages no screen needs again. Past this
+    // bound SQLite reuses cached pages instead of growing; what it drops is in
+    // the system's file cache still.
+    sqlite3_soft_heap_limit64(kSqliteSoftHeapLimitBytes);
     // Before the QApplication exists: the web engine, loaded later, needs it.
     ui::WebView::prepareApplication();
     QStringList words;

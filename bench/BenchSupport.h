@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <string>
 
+#include "BenchCores.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "records/RecordAccessRules.h"
@@ -31,6 +33,21 @@ inline bool spinUntil(const std::function<bool()>& done, int ms,
     while (!done()) {
         if (timer.elapsed() > ms) return false;
         QCoreApplication::processEvents(flags, 5);
+    }
+    return true;
+}
+
+// The same, asleep between events as the app's own event loop is: where a
+// figure depends on the cores the work gets (a stall on two cores), a busy
+// loop here would be one more thread wanting a core. Something must post or
+// time an event now and then (a StallProbe does), or the deadline is not
+// looked at.
+inline bool sleepUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -134,6 +151,8 @@ inline int runBenchmarks(int argc, char** argv, const std::function<void()>& bef
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Stalls and times depend on how many cores the process had.
+    benchmark::AddCustomContext("cores", std::to_string(benchcores::allowed()) + " (CPU affinity)");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (beforeExit) beforeExit();

@@ -5,14 +5,19 @@
 // profile provider for every peer, as a chat sign-in does:
 //   first_paint_ms      opening the screen until its first frame (rows by client id)
 //   names_ms            from the same moment until every row has its peer's name
+//                       (mean of the iterations)
+//   names_worst_ms      the same, the slowest iteration
 //   names_gui_stall_ms  the longest the GUI thread went without turning its
-//                       event loop while the names came (worst iteration)
+//                       event loop while the names came (worst iteration;
+//                       each iteration's is printed on standard error)
+//   cores               the cores the process could run on (its CPU affinity)
 //   cold_paint_ms       the first frame of the process's first window, an
 //                       open before the iterations: it pays once for what any
 //                       first frame pays (fonts, text shaping, style), which in
 //                       the app the window's bars have paid before the list opens
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -135,7 +140,8 @@ struct World {
         tx.commit();
     }
 
-    // Half doctors, half patients, each with a head image, written as the service;
+    // Half doctors, half patients, each with a head image and an account whose
+    // user name is the peer's id, written as the service;
     // the patients are in the chat group of the approved doctor who looks them up.
     static void seedProfiles(const QString& dataDir) {
         backend::Error error;
@@ -153,8 +159,11 @@ struct World {
                 if (auto e = engine->saveFile(avatarPng(i), "userheadimage.png", &file)) return e;
                 const QJsonObject head{{"__type", "File"}, {"id", file.objectId}, {"name", file.name},
                                        {"url", file.url}, {"mime_type", file.mimeType}};
+                // The service shows a profile by its number only when the number is its owner's user name.
+                backend::StoredRecord account;
+                if (auto e = engine->createUserAsService(peerId(i), kMyPassword, peerId(i), &account)) return e;
                 const QJsonObject user{{"__type", "Pointer"}, {"className", keys::kUserClass},
-                                       {"objectId", QStringLiteral("user%1").arg(i)}};
+                                       {"objectId", account.objectId}};
                 const bool doctor = i % 2 == 0;
                 QJsonObject fields{{doctor ? keys::doctor::kUserObject : keys::patient::kUserObject, user},
                                    {doctor ? keys::doctor::kName : keys::patient::kName, peerName(i)},
@@ -227,6 +236,8 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     World& w = world();
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     double namesTotal = 0;
+    double namesWorst = 0;
+    int iteration = 0;
     double paintTotal = 0;
     double worstStall = 0;
     int rowsOnShow = 0;
@@ -265,13 +276,20 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
 
         benchsupport::StallProbe probe;
         probe.start();
-        const bool came = spinUntil([&] { return unnamed.isEmpty(); });
+        // Asleep between events, as the app is: the stall is the list's, not a busy wait's.
+        const bool came = benchsupport::sleepUntil([&] { return unnamed.isEmpty(); }, std::max(120000, kPeople * 240));
         // The rows on show redraw once the last answer is in.
         QCoreApplication::processEvents();
         const double names = timer.nsecsElapsed() / 1e9;
         probe.stop();
         QObject::disconnect(connection);
         if (!came || !allNamesShown(*list)) {
+            int unnamedRows = 0;
+            for (const auto& conversation : list->conversations())
+                if (list->titleForConversation(conversation).startsWith(QLatin1String("139"))) ++unnamedRows;
+            std::fprintf(stderr, "names never came: %s; %d rows listed, %d of them without a name\n",
+                         came ? "every answer came" : "answers missing", int(list->conversations().size()),
+                         unnamedRows);
             state.SkipWithError("the names never came");
             break;
         }
@@ -281,12 +299,17 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         state.SetIterationTime(paint);
         paintTotal += paint;
         namesTotal += names;
+        namesWorst = std::max(namesWorst, names);
         worstStall = std::max(worstStall, probe.worstMs());
+        std::fprintf(stderr, "iteration %d: names %.1f ms, worst GUI stall %.1f ms (%d cores)\n",
+                     ++iteration, names * 1000, probe.worstMs(), benchcores::allowed());
         rowsOnShow = list->tableView()->cellCount();
     }
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
     state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
+    state.counters["names_worst_ms"] = namesWorst * 1000;
     state.counters["names_gui_stall_ms"] = worstStall;
+    state.counters["cores"] = benchcores::allowed();
     state.counters["cold_paint_ms"] = coldPaint;
     state.counters["rows"] = kPeople;
     state.counters["cells"] = rowsOnShow;

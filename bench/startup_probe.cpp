@@ -16,8 +16,14 @@
 // how often each of its threads wakes (its context switches), by name, with
 // the sum of the threads of our own code.
 //
-//   startup_probe [--patients=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS]
-//   (EXIT_RUNS: extra main-state launches; IDLE_SECONDS 0 skips the idle run)
+// Then a few launches are left running to see when the app settles after its
+// first frame (its GUI thread idle: see ui::FirstPaintProbe) and its resident
+// memory then and 15 s after the launch.
+//
+//   startup_probe [--patients=N] [--conversations=N] [--messages=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS] [SETTLE_RUNS]
+//   (EXIT_RUNS: extra main-state launches; IDLE_SECONDS 0 skips the idle run;
+//   SETTLE_RUNS 3 by default, 0 skips them; --conversations and --messages
+//   give the demo doctor chats as seed-scale does)
 //
 // A second mode measures the exit on a large service: mirvale-admin seed-scale
 // gives the demo doctor many patients, conversations and messages, and each
@@ -63,6 +69,8 @@
 #include "backend/Client.h"
 #include "setup/AppSettings.h"
 #include "shell/VARQAPPContext.h"
+#include "ui/FirstPaintProbe.h"
+#include "BenchCores.h"
 #include "records/RecordAccessRules.h"
 
 extern char** environ;
@@ -449,14 +457,26 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
     std::this_thread::sleep_for(std::chrono::seconds(5));  // signed in, chat opened, settled
     const Usage before = usageOf(pid);
     const long long start = nowNs();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Usage after = usageOf(pid);
+    // Looked at every 10 ms: a thread that ends within the window counts what
+    // it did up to its last look (only one that lives less than a look can
+    // go unseen), which a look at the end alone would drop.
+    Usage after = before;
+    std::set<long> ended;
+    while (nowNs() - start < (long long)seconds * 1000000000LL) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Usage now = usageOf(pid);
+        for (const auto& [tid, thread] : after.threads)
+            if (!now.threads.count(tid)) ended.insert(tid);
+        for (const auto& [tid, thread] : now.threads) after.threads[tid] = thread;
+        after.ticks = now.ticks;
+    }
     const double elapsed = double(nowNs() - start) / 1e9;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    // Nanoseconds on a core of the threads seen both times where the
-    // scheduler keeps them; the ticks (10 ms each) otherwise.
+    // Nanoseconds on a core of every thread seen in the window (one born in it
+    // from zero, one that ended up to its last look) where the scheduler
+    // keeps them; the ticks (10 ms each) otherwise.
     long long cpuNs = 0;
     for (const auto& [tid, thread] : after.threads) {
         const auto earlier = before.threads.find(tid);
@@ -464,11 +484,113 @@ void reportIdle(const std::string& data, const std::string& device, int seconds)
     }
     const double cpu = cpuNs > 0 ? double(cpuNs) / 1e9
                                  : double(after.ticks - before.ticks) / double(sysconf(_SC_CLK_TCK));
-    std::printf("idle signed-in app over %.1f s: %.3f%% of a core (bar: < 0.1%%)\n", elapsed,
-                100.0 * cpu / elapsed);
+    std::printf("idle signed-in app over %.1f s: %.3f%% of a core (bar: < 0.1%%); %zu threads ended "
+                "meanwhile, counted up to their last look\n",
+                elapsed, 100.0 * cpu / elapsed, ended.size());
     reportWakeUps(pid, before, after, elapsed);
 }
 
+
+// A launch left running: when its GUI thread settled after the first frame,
+// and its resident memory then and 15 s after the launch.
+struct SettleRun {
+    double settleMs = -1;  // from the first frame to the settling; -1: not within a minute
+    long settledRssKb = 0;
+    long rssAt15sKb = 0;
+};
+
+long residentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+long long numberAfter(const std::string& out, const char* marker) {
+    const auto at = out.find(marker);
+    return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + std::strlen(marker));
+}
+
+SettleRun launchToSettle(const std::string& data, const std::string& device) {
+    SettleRun run;
+    const std::string probe = getenv("MIRVALE_PROBE_FIRST_PAINT");
+    unsetenv("MIRVALE_PROBE_FIRST_PAINT");
+    setenv("MIRVALE_PROBE_SETTLE", "1", 1);
+    std::string app = MIRVALE_APP_PATH, dataArg = data, deviceArg = device;
+    std::string flagData = "--data", flagDevice = "--device";
+    char* argv[] = {app.data(), flagData.data(), dataArg.data(), flagDevice.data(), deviceArg.data(), nullptr};
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const long long start = nowNs();
+    const int rc = posix_spawn(&pid, app.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    unsetenv("MIRVALE_PROBE_SETTLE");
+    setenv("MIRVALE_PROBE_FIRST_PAINT", probe.c_str(), 1);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return run;
+    }
+    std::string out;
+    char buffer[4096];
+    bool open = true;
+    const long long at15s = start + 15000000000LL, deadline = start + 60000000000LL;
+    while (nowNs() < deadline) {
+        const bool settled = out.find("settled-rss-kb ") != std::string::npos;
+        if (!run.rssAt15sKb && nowNs() >= at15s) run.rssAt15sKb = residentKb(pid);
+        if (settled && run.rssAt15sKb) break;
+        pollfd p{open ? pipeFds[0] : -1, POLLIN, 0};
+        poll(&p, 1, 20);
+        if (p.revents) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                open = false;
+            else
+                out.append(buffer, size_t(n));
+        }
+    }
+    close(pipeFds[0]);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const long long painted = numberAfter(out, "first-paint-ns "), settled = numberAfter(out, "settled-ns ");
+    if (painted > 0 && settled > 0) {
+        run.settleMs = double(std::max(0LL, settled - painted)) / 1e6;
+        run.settledRssKb = long(numberAfter(out, "settled-rss-kb "));
+    }
+    return run;
+}
+
+void reportSettling(const std::string& data, const std::string& device, int launches) {
+    std::vector<double> times;
+    long worstSettledKb = 0, worst15sKb = 0;
+    for (int i = 0; i < launches; ++i) {
+        const SettleRun run = launchToSettle(data, device);
+        std::printf("settle run %d: settled %.1f ms after the first frame%s, resident %.1f MB then, %.1f MB 15 s "
+                    "after the launch\n",
+                    i + 1, run.settleMs, run.settleMs < 0 ? " (not within a minute)" : "",
+                    run.settledRssKb / 1024.0, run.rssAt15sKb / 1024.0);
+        if (run.settleMs >= 0) times.push_back(run.settleMs);
+        worstSettledKb = std::max(worstSettledKb, run.settledRssKb);
+        worst15sKb = std::max(worst15sKb, run.rssAt15sKb);
+    }
+    std::sort(times.begin(), times.end());
+    if (times.empty()) {
+        std::printf("settling: no launch settled within a minute\n");
+        return;
+    }
+    std::printf("settling after the first frame (GUI thread on a core at most %.0f ms between %d ms ticks for "
+                "%d ms): median %.1f ms, slowest %.1f ms over %zu launches; resident at most %.1f MB when "
+                "settled, %.1f MB 15 s after the launch\n",
+                ui::FirstPaintProbe::kBusySliceNs / 1e6, ui::FirstPaintProbe::kSettleTickMs,
+                ui::FirstPaintProbe::kQuietWindowMs, times[times.size() / 2], times.back(), times.size(),
+                worstSettledKb / 1024.0, worst15sKb / 1024.0);
+}
 }  // namespace
 
 // Launches that quit while the start's queries run on a large service.
@@ -547,9 +669,13 @@ int largeExit(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--large-exit") == 0) return largeExit(argc, argv);
     const int addedPatients = benchflags::takeSize(argc, argv, "patients", 0);
+    const int conversations = benchflags::takeSize(argc, argv, "conversations", 0);
+    const int messages = benchflags::takeSize(argc, argv, "messages", 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int exitRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     const int idleSeconds = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const int settleRuns = argc > 4 ? std::max(0, std::atoi(argv[4])) : 3;
+    std::printf("running on %d cores (CPU affinity)\n", benchcores::allowed());
     setenv("MIRVALE_PROBE_FIRST_PAINT", "1", 1);
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication app(argc, argv);
@@ -581,11 +707,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirvale-admin could not seed the demo service\n");
             return 1;
         }
-        if (addedPatients > 0) {
+        if (addedPatients > 0 || conversations > 0) {
             out.clear();
-            if (!spawn({MIRVALE_ADMIN_PATH, "--data", data, "seed-scale", "13800000001", "--patients",
-                        std::to_string(addedPatients)},
-                       &out, nullptr, nullptr, nullptr, 600000)) {
+            std::vector<std::string> scale{MIRVALE_ADMIN_PATH, "--data", data, "seed-scale", "13800000001",
+                                           "--patients", std::to_string(addedPatients)};
+            if (conversations > 0)
+                scale.insert(scale.end(), {"--conversations", std::to_string(conversations), "--messages",
+                                           std::to_string(messages)});
+            if (!spawn(scale, &out, nullptr, nullptr, nullptr, 600000)) {
                 std::fprintf(stderr, "mirvale-admin could not grow the demo doctor's group\n");
                 return 1;
             }
@@ -609,6 +738,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < exitRuns; ++i) all.push_back(launchOnce(data, device));
         reportExits(all);
         if (idleSeconds > 0) reportIdle(data, device, idleSeconds);
+        if (settleRuns > 0) reportSettling(data, device, settleRuns);
     }
 
     // MIRVALE_PROBE_KEEP leaves the folders for a closer look (a profiler).

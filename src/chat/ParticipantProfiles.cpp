@@ -131,6 +131,17 @@ std::optional<QList<backend::ObjectPtr>> findAndWait(const ProfileQueryRunner& r
         if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked))
             return std::nullopt;
     }
+    // The answer came in an event on the GUI thread that still holds the
+    // rows until it is deleted. Wait for the turn after it, so the last hold
+    // on the page is ours and its thousand rows are freed here: freed there,
+    // they cost the GUI thread a frame, waiting on this thread's heap.
+    auto passed = std::make_shared<QSemaphore>();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [passed] { passed->release(); }, Qt::QueuedConnection);
+    while (!passed->tryAcquire(1, kWaitSliceMs)) {
+        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked))
+            return std::nullopt;
+    }
     return answer->rows;
 }
 

@@ -26,6 +26,7 @@
 #include "ui/Pasteboard.h"
 #include "ui/ProgressHud.h"
 #include "ui/Image.h"
+#include "ui/MemoryTrim.h"
 #include "ui/Window.h"
 
 namespace chatkit {
@@ -397,6 +398,9 @@ void ChatKit::takeProfiles(const QList<ParticipantPtr>& participants) {
         ids.append(participant->clientId());
     }
     if (!ids.isEmpty()) emit profilesUpdated(ids);
+    // The lookups' rows and pages are freed by now; once the last batch is in,
+    // what the allocator keeps of them goes back.
+    ui::MemoryTrim::soon();
 }
 
 // --- input plug-ins ---------------------------------------------------------
@@ -610,6 +614,8 @@ void ChatKit::loadRecentPage(realtime::Client* client, const QStringList& saved,
             saveRecentList();
             emit recentConversationsChanged();
             unreadChanged();
+            // The pages read on the way are freed.
+            ui::MemoryTrim::soon();
             // The names are asked for after the list is on show, in turns of their own.
             QTimer::singleShot(0, this, [this, client, list] { askProfilesOfList(client, list, 0); });
         });

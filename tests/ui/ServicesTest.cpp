@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+#include <thread>
+
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
+#include "ui/MemoryTrim.h"
 #include "ui/NotificationCenter.h"
 #include "ui/Pasteboard.h"
 #include "ui/Preferences.h"
@@ -89,6 +94,24 @@ TEST(Pasteboard, TextRoundTrip) {
     ui::Pasteboard::general().setString(QString::fromUtf8("复制的文字"));
     EXPECT_TRUE(ui::Pasteboard::general().hasString());
     EXPECT_EQ(ui::Pasteboard::general().string(), QString::fromUtf8("复制的文字"));
+}
+
+}  // namespace
+
+namespace {
+
+// A burst of calls, one of them from a worker thread, trims once, after the
+// burst and not inside any call.
+TEST(MemoryTrimTest, ABurstOfCallsFromAnyThreadTrimsOnceAfterIt) {
+    const int before = ui::MemoryTrim::trims();
+    ui::MemoryTrim::soon();
+    std::thread worker([] { ui::MemoryTrim::soon(); });
+    worker.join();
+    ui::MemoryTrim::soon();
+    EXPECT_EQ(ui::MemoryTrim::trims(), before);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ui::MemoryTrim::trims() > before; }));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(ui::MemoryTrim::trims(), before + 1);
 }
 
 }  // namespace
