@@ -319,10 +319,13 @@ TEST_F(ImageLoaderTest, LocalAddressesAreReadOnlyInsideTheGivenFoldersAndWithinB
 TEST_F(ImageLoaderTest, DownloadsAreBoundedInSizeAndTime) {
     TinyServer server;
     ui::ImageLoader loader(cacheDir());
-    loader.setTransferTimeout(300);
     for (const char* path : {"/big.png", "/stream.png", "/silent.png"}) {
         SCOPED_TRACE(path);
         const QUrl url = server.url(QString::fromLatin1(path));
+        // Only the silent server waits out the stall time: the oversized ones
+        // must be cut by their size, however slowly a loaded machine serves them.
+        const bool silent = QByteArray(path) == "/silent.png";
+        loader.setTransferTimeout(silent ? 300 : ui::ImageLoader::kDefaultTransferTimeoutMs);
         Result r;
         loader.loadImage(url, recorder(r));
         expectCalled(r);
@@ -331,6 +334,7 @@ TEST_F(ImageLoaderTest, DownloadsAreBoundedInSizeAndTime) {
         EXPECT_FALSE(loader.isOnDisk(url));
     }
     // The same loader still downloads a picture within the bounds.
+    loader.setTransferTimeout(ui::ImageLoader::kDefaultTransferTimeoutMs);
     Result fine;
     loader.loadImage(server.url("/image.png"), recorder(fine));
     expectCalled(fine);
