@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
@@ -11,23 +10,17 @@
 #include "shell/Palette.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/RoundedPanel.h"
 #include "ui/Window.h"
 
 namespace mirvale {
 
 // The white card with rounded corners that clip the photo on top of it.
-class VARQArchiveTableViewCell::Card : public QWidget {
+class VARQArchiveTableViewCell::Card : public ui::RoundedPanel {
 public:
-    explicit Card(QWidget* parent) : QWidget(parent) {}
+    explicit Card(QWidget* parent) : ui::RoundedPanel(Qt::white, kCardRadius, parent) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
-        p.fillPath(path, Qt::white);
-    }
     void resizeEvent(QResizeEvent*) override {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);

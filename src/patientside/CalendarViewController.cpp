@@ -17,6 +17,7 @@
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
 #include "ui/NavigationItem.h"
+#include "ui/RoundedPanel.h"
 #include "ui/ScrollView.h"
 #include "ui/Window.h"
 
@@ -24,9 +25,9 @@ namespace mirvale {
 
 // The card's rounded blue border, drawn over what the card holds so that
 // the grid's edge cells do not cover it.
-class CalendarViewController::Card : public QWidget {
+class CalendarViewController::Card : public ui::RoundedPanel {
 public:
-    explicit Card(QWidget* parent) : QWidget(parent) {
+    explicit Card(QWidget* parent) : ui::RoundedPanel(Qt::white, kCardRadius, parent) {
         border_ = new Border(this);
         border_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -34,13 +35,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { border_->setGeometry(rect()); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
-        p.fillPath(path, Qt::white);
-    }
 
 private:
     class Border : public QWidget {

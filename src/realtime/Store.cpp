@@ -47,14 +47,10 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
         servicewatch::ServiceLogLimit::install(store->db_->getHandle(), storesql::kBusyTimeoutMs);
-        Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->createSchema();
-        tx.commit();
         return Error::none();
     });
-    if (error) *error = opened;
-    if (opened.isError()) return nullptr;
-    return store;
+    return openedOrNull(std::move(store), opened, error);
 }
 
 std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QString& dataDir,
@@ -72,11 +68,13 @@ std::unique_ptr<Store> Store::within(SQLite::Database& transaction, const QStrin
                                  storesql::hasColumn(transaction, "rt_members", "read_count");
             return Error::none();
         }
-        Transaction tx(*store, SQLite::TransactionBehavior::IMMEDIATE);
         store->createSchema();
-        tx.commit();
         return Error::none();
     });
+    return openedOrNull(std::move(store), opened, error);
+}
+
+std::unique_ptr<Store> Store::openedOrNull(std::unique_ptr<Store> store, const Error& opened, Error* error) {
     if (error) *error = opened;
     if (opened.isError()) return nullptr;
     return store;

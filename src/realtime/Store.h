@@ -149,6 +149,9 @@ private:
     class Transaction;
 
     Store() = default;
+    // The store when it opened, else null; the outcome goes to error when asked for.
+    static std::unique_ptr<Store> openedOrNull(std::unique_ptr<Store> store, const Error& opened, Error* error);
+    // Makes or upgrades the tables, in a transaction of its own.
     void createSchema();
     Error loadConversation(const QString& conversationId, const QString& viewer,
                            ConversationData* out);

@@ -1,6 +1,8 @@
 // The realtime tables, and what a folder made by an earlier version gets on its next open.
 #include <QUuid>
 
+#include <string>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "realtime/Store.h"
@@ -80,14 +82,11 @@ CREATE TRIGGER IF NOT EXISTS rt_messages_counted AFTER INSERT ON rt_messages BEG
   UPDATE rt_members SET read_count = read_count + 1
     WHERE conversation_id = NEW.conversation_id AND client_id = NEW.sender;
 END;
-CREATE TRIGGER IF NOT EXISTS rt_members_joined_read AFTER INSERT ON rt_members BEGIN
-  UPDATE rt_members SET read_count =
-      (SELECT message_count FROM rt_conversations WHERE id = NEW.conversation_id) -
-      (SELECT COUNT(*) FROM rt_messages WHERE conversation_id = NEW.conversation_id
-         AND seq > NEW.read_seq AND sender <> NEW.client_id)
-    WHERE conversation_id = NEW.conversation_id AND client_id = NEW.client_id;
-END;
-CREATE TRIGGER IF NOT EXISTS rt_members_read AFTER UPDATE OF read_seq ON rt_members BEGIN
+)";
+
+// The recount of a member's read messages when it joins or its mark moves;
+// the body of the two triggers below.
+constexpr char kRecountRead[] = R"( BEGIN
   UPDATE rt_members SET read_count =
       (SELECT message_count FROM rt_conversations WHERE id = NEW.conversation_id) -
       (SELECT COUNT(*) FROM rt_messages WHERE conversation_id = NEW.conversation_id
@@ -99,6 +98,7 @@ END;
 }  // namespace storeschema
 
 void Store::createSchema() {
+    Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
     db_->exec(storeschema::kSchema);
     // Folders made before the count was kept: counted once.
     if (!storesql::hasColumn(*db_, "rt_conversations", "member_count")) {
@@ -122,9 +122,14 @@ void Store::createSchema() {
                   "AND seq > rt_members.read_seq AND sender <> rt_members.client_id)");
     }
     db_->exec(storeschema::kUnreadCountTriggers);
+    db_->exec(std::string("CREATE TRIGGER IF NOT EXISTS rt_members_joined_read AFTER INSERT ON rt_members") +
+              storeschema::kRecountRead +
+              "CREATE TRIGGER IF NOT EXISTS rt_members_read AFTER UPDATE OF read_seq ON rt_members" +
+              storeschema::kRecountRead);
     storesql::prepare(*db_, "INSERT INTO rt_service(id) SELECT ? WHERE NOT EXISTS(SELECT 1 FROM rt_service)",
             QUuid::createUuid().toString(QUuid::Id128))
         .exec();
+    tx.commit();
 }
 
 }  // namespace realtime
