@@ -6,24 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "RealtimeFixture.h"
 #include "realtime/LocalFileStore.h"
-#include "realtime/Store.h"
-#include "support/TempDataFolder.h"
 
 using namespace realtime;
 
 namespace {
 
-class RealtimeBoundsTest : public testsupport::TempDataFolder {
+class RealtimeBoundsTest : public realtimetest::StoreFolder {
 protected:
     void SetUp() override {
-        TempDataFolder::SetUp();
-        Error error;
-        store = Store::open(dataDir(), &error);
-        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+        StoreFolder::SetUp();
         ASSERT_FALSE(store->createConversation("alice", "chat", {"alice", "bob"}, {}, false, &chat).isError());
     }
-    std::unique_ptr<Store> store;
     ConversationData chat;
 };
 

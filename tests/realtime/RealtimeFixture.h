@@ -17,6 +17,7 @@
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "realtime/ConversationQuery.h"
+#include "realtime/Store.h"
 
 // Readable failures for Qt strings.
 inline void PrintTo(const QString& value, std::ostream* os) { *os << '"' << value.toStdString() << '"'; }
@@ -34,6 +35,22 @@ using testsupport::waitUntil;
 inline void expectGuiThread() {
     EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
 }
+
+// A service folder with the realtime store open on it.
+class StoreFolder : public testsupport::TempDataFolder {
+protected:
+    void SetUp() override {
+        TempDataFolder::SetUp();
+        Error error;
+        store = Store::open(dataDir(), &error);
+        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
+    }
+    void TearDown() override {
+        store.reset();
+        TempDataFolder::TearDown();
+    }
+    std::unique_ptr<Store> store;
+};
 
 // Records what a client delivers.
 struct Inbox {

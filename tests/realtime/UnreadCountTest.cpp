@@ -17,19 +17,8 @@ using namespace realtimetest;
 
 namespace {
 
-class UnreadCountTest : public testsupport::TempDataFolder {
+class UnreadCountTest : public StoreFolder {
 protected:
-    void SetUp() override {
-        TempDataFolder::SetUp();
-        Error error;
-        store = Store::open(dataDir(), &error);
-        ASSERT_TRUE(store) << error.localizedDescription.toStdString();
-    }
-    void TearDown() override {
-        store.reset();
-        TempDataFolder::TearDown();
-    }
-
     QString databasePath() const { return Store::databasePath(dataDir()); }
 
     // Each member's count as `reader` answers it (the fixture's store by default).
@@ -100,7 +89,6 @@ protected:
         return Error::none();
     }
 
-    std::unique_ptr<Store> store;
 };
 
 TEST_F(UnreadCountTest, CountsFollowEveryWayMessagesAndMarksChange) {
