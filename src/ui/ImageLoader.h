@@ -67,6 +67,8 @@ public:
         int fetches = 0;
     };
     Counters counters() const { return counters_; }
+    // Addresses asked for and not yet completed.
+    int pendingLoads() const { return int(pending_.size()); }
 
 private Q_SLOTS:
     void fetched(const QUrl& url, const QByteArray& data, const QString& error);

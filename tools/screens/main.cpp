@@ -2,6 +2,7 @@
 // a screenshot of the window and exits.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "setup/AppSettings.h"
 #include "shell/Palette.h"
 #include "ui/Application.h"
+#include "ui/ImageLoader.h"
 #include "ui/Tint.h"
 #include "ui/ViewController.h"
 #include "ui/WebView.h"
@@ -121,6 +123,12 @@ int main(int argc, char** argv) {
             client->waitForIdle();
             for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         }
+        // And every picture it asked for has arrived (a loaded machine decodes slowly).
+        QElapsedTimer waited;
+        waited.start();
+        while (ui::ImageLoader::shared().pendingLoads() > 0 && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         const QFileInfo target(shotPath);
         QDir().mkpath(target.absolutePath());
         if (!window.grab().save(target.absoluteFilePath(), "PNG")) {
