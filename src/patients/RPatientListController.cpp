@@ -93,15 +93,14 @@ void RPatientListController::loadData() {
         return;
     }
     // What the load before still has on its way is of no use now.
-    const int generation = ++loadGeneration_;
+    ++loadGeneration_;
     pageRunning_ = false;
     checkRunning_ = false;
     beginRequest();
     showHUD();
     const backend::ObjectPtr group = doctor->objectForKey(QString::fromUtf8(keys::doctor::kInChatGroup)).toObject();
     QPointer<RPatientListController> self(this);
-    client->findListElements(*query, [self, generation, group](const backend::ListPart& part,
-                                                              const backend::Error& error) {
+    client->findListElements(*query, [self, group](const backend::ListPart& part, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();
