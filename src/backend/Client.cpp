@@ -296,7 +296,7 @@ void Client::findListElements(const Query& query, ListPartCallback callback) {
     auto result = std::make_shared<QueryResult>();
     read(
         [=, this](ServiceEngine& engine) { return findAs(engine, token, stored, result.get()); },
-        [=](const Error& e) {
+        [=, this](const Error& e) {
             ListPart part;
             if (!e) {
                 part.objects = objectsOf(*result, &part.positions);
