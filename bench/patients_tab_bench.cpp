@@ -1,8 +1,9 @@
 // The patients tab for a doctor whose chat group holds 1,000 patients
 // (--patients=N for another size) with 3 family members each, one patient in
 // ten flagged. Each iteration opens the tab as a tap on it does:
-//   first paint  from making the screen until its list, loaded by the one
-//                group query with the patients included, is painted
+//   first paint  from making the screen until its list, loaded with the
+//                group's first page of patients, is painted (the next pages
+//                come as the doctor scrolls, and are not timed here)
 //   open_ms      a tap on a patient's header until its members are painted
 //   tab_rss_mb   how far the process's resident memory grew from before the
 //                first iteration to its highest after a tap (the screen, its
@@ -116,7 +117,9 @@ void BM_PatientsTabOpen(benchmark::State& state) {
         });
         stack.view()->resize(375, 667);
         stack.view()->show();
-        if (!spinUntil([&] { return loaded; }) || !ok || screen->dataArray().size() != kPatients) {
+        const int firstPage = std::min(kPatients, mirvale::RPatientListController::kPageSize);
+        if (!spinUntil([&] { return loaded; }) || !ok || screen->dataArray().size() != firstPage ||
+            screen->numberOfPatientsInGroup() != kPatients) {
             state.SkipWithError("the patients did not load");
             break;
         }

@@ -8,6 +8,10 @@
 //
 // - A record the caller may not read is absent: a get answers "not found",
 //   a query leaves the row out, an include leaves the pointer unresolved.
+//   A read of part of a record's list answers what an include of the list
+//   would; its owner's rule sees the owner without the lists it keeps apart
+//   (a rule asks those by index), and when the caller may not read the
+//   list the answer is "not found".
 // - A caller may see only some fields of a record; a query row also drops out
 //   when the query's conditions or order use a field the caller may not see,
 //   so a condition cannot probe what the answer hides. A nested query matches

@@ -240,11 +240,18 @@ void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
 // ---------------------------------------------------------------------------
 // Queries
 
-QList<ObjectPtr> Client::objectsOf(const QueryResult& result) {
+QList<ObjectPtr> Client::objectsOf(const QueryResult& result, QList<int>* positions) {
     QList<ObjectPtr> objects;
-    objects.reserve(result.rows.size());
+    objects.reserve(result.rows.size() + result.elements.size());
     Materializer m(result.included);
     for (const StoredRecord& r : result.rows) objects << m.make(r);
+    // A list's elements: those that are records, as an include of the list shows them.
+    for (qsizetype i = 0; i < result.elements.size(); ++i) {
+        const ObjectPtr object = m.decode(result.elements.at(i)).toObject();
+        if (!object) continue;
+        objects << object;
+        if (positions) *positions << result.positions.value(i);
+    }
     return objects;
 }
 
@@ -274,6 +281,28 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
         [=](const Error& e) {
             const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(*result);
             deliver([=] { if (callback) callback(objects, e); });
+        });
+}
+
+void Client::findListElements(const Query& query, ListPartCallback callback) {
+    Error error;
+    const StoredQuery stored = query.toStoredQuery(&error);
+    if (error || !stored.listOf) {
+        if (!error) error = Error::make(Error::InvalidQuery);
+        deliver([=] { if (callback) callback({}, error); });
+        return;
+    }
+    const QString token = sessionToken();
+    auto result = std::make_shared<QueryResult>();
+    read(
+        [=, this](ServiceEngine& engine) { return findAs(engine, token, stored, result.get()); },
+        [=, this](const Error& e) {
+            ListPart part;
+            if (!e) {
+                part.objects = objectsOf(*result, &part.positions);
+                part.length = result->listLength;
+            }
+            deliver([=] { if (callback) callback(part, e); });
         });
 }
 

@@ -10,7 +10,7 @@
 //   records       saveObject, saveAllObjects, deleteObject, fetchObject
 //                 (also Object::saveInBackground / saveAllInBackground /
 //                  deleteInBackground / fetchInBackground)
-//   queries       findObjects, getFirstObject, getObjectWithId
+//   queries       findObjects, findListElements, getFirstObject, getObjectWithId
 //                 (also Query::findObjectsInBackground / getFirstObjectInBackground /
 //                  getObjectInBackgroundWithId)
 //   users         currentUser, signUp, logInWithUsername, logOut,
@@ -54,6 +54,17 @@
 namespace backend {
 
 class SerialWorker;
+
+// Part of one record's list, as Client::findListElements answers it.
+struct ListPart {
+    // The elements that are records, in list order, and each one's position
+    // in the list.
+    QList<ObjectPtr> objects;
+    QList<int> positions;
+    // The whole list's length.
+    int length = 0;
+};
+using ListPartCallback = std::function<void(const ListPart& part, const Error& error)>;
 
 class Client : public QObject {
 public:
@@ -104,6 +115,8 @@ public:
     // are ready). For lookups that stand alone, asked many at a time.
     void findObjectsAlongside(const Query& query, ArrayCallback callback);
     static constexpr int kReaders = 2;
+    // A read of part of a list (Query::elementsOfList).
+    void findListElements(const Query& query, ListPartCallback callback);
     void getFirstObject(const Query& query, ObjectCallback callback);
     void getObjectWithId(const QString& className, const QString& objectId, ObjectCallback callback);
 
@@ -162,7 +175,7 @@ private:
     void read(std::function<Error(ServiceEngine&)> work, std::function<void(const Error&)> answer);
     static Error stopped();
     // A query's rows as records, with what the query included filled in.
-    static QList<ObjectPtr> objectsOf(const QueryResult& result);
+    static QList<ObjectPtr> objectsOf(const QueryResult& result, QList<int>* positions = nullptr);
     // The query as the service takes it; a query that cannot be put so is
     // answered with its error, and nothing comes back.
     std::optional<StoredQuery> storedOrFail(const Query& query, const ArrayCallback& callback);

@@ -34,11 +34,15 @@ public:
                 acl = Codec::decodeAcl(it->toObject());
                 continue;
             }
-            fields.insert(it.key(), Codec::decode(*it, [this](const QString& c, const QString& i) {
-                              return resolve(c, i);
-                          }));
+            fields.insert(it.key(), decode(*it));
         }
         object->applyServerData(r.objectId, fromMs(r.createdMs), fromMs(r.updatedMs), fields, acl);
+    }
+
+    // A stored value with its pointers resolved from the included records
+    // (a record not among them stays a bare pointer).
+    Value decode(const QJsonValue& value) {
+        return Codec::decode(value, [this](const QString& c, const QString& i) { return resolve(c, i); });
     }
 
 private:

@@ -57,6 +57,11 @@ Query& Query::addDescendingOrder(const QString& key) {
     return *this;
 }
 
+Query& Query::elementsOfList(const ObjectPtr& owner, const QString& key) {
+    listOf_ = StoredQuery::ListOf{owner ? owner->className() : QString(), owner ? owner->objectId() : QString(), key};
+    return *this;
+}
+
 Query& Query::setLimit(int limit) {
     limit_ = std::clamp(limit, 0, StoredQuery::kMaximumLimit);
     return *this;
@@ -74,6 +79,7 @@ StoredQuery Query::toStoredQuery(Error* error) const {
     stored.order = order_;
     stored.limit = limit_;
     stored.skip = skip_;
+    stored.listOf = listOf_;
     for (const Condition& c : conditions_) {
         StoredQuery::Condition out;
         out.key = c.key;

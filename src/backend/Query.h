@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "backend/Error.h"
 #include "backend/Object.h"
@@ -39,6 +40,16 @@ public:
     Query& orderByDescending(const QString& key);  // replaces earlier orders
     Query& addAscendingOrder(const QString& key);
     Query& addDescendingOrder(const QString& key);
+    // Reads part of one record's list instead of the class's rows: the
+    // records that `owner`'s array under `key` points to, in the array's
+    // order. Skip counts positions in the array, limit the elements answered;
+    // conditions pick elements by their records' fields (of this query's
+    // class), includes start from those records, and no order applies. What
+    // the caller may read of them is what an include of the list would show;
+    // a caller who may not read the owner's list gets "not found". Run with
+    // Client::findListElements, which also tells the positions and the
+    // list's length (findObjects answers the elements alone).
+    Query& elementsOfList(const ObjectPtr& owner, const QString& key);
     Query& setLimit(int limit);
     Query& setSkip(int skip);
     int limit() const { return limit_; }
@@ -68,6 +79,7 @@ private:
     QList<StoredQuery::OrderKey> order_;
     int limit_ = StoredQuery::kDefaultLimit;
     int skip_ = 0;
+    std::optional<StoredQuery::ListOf> listOf_;
 };
 
 }  // namespace backend

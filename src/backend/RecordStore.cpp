@@ -256,21 +256,32 @@ Error RecordStore::get(const Actor& actor, const QString& className, const QStri
     }
 }
 
+Error RecordStore::answerInner(const StoredQuery& query, const AccessRules& rules, RecordQueryBuilder* builder) {
+    // A nested query matches only what the caller may read of its class.
+    for (const auto& c : query.conditions) {
+        if (c.op != StoredQuery::Condition::Op::MatchesQuery || !c.inner) continue;
+        QList<StoredRecord> inner;
+        if (Error e = runQuery(*c.inner, rules, true, -1, 0, &inner)) return e;
+        QStringList ids;
+        for (const StoredRecord& r : inner) ids << r.objectId;
+        builder->answeredInner.insert(c.inner.get(), ids);
+    }
+    return {};
+}
+
+QStringList RecordStore::keysUsedBy(const StoredQuery& query) {
+    QStringList used;
+    for (const auto& c : query.conditions) used << c.key;
+    for (const auto& o : query.order) used << o.key;
+    return used;
+}
+
 Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
                             QList<StoredRecord>* rows) {
     rows->clear();
     RecordQueryBuilder b;
-    if (filtered) {
-        // A nested query matches only what the caller may read of its class.
-        for (const auto& c : query.conditions) {
-            if (c.op != StoredQuery::Condition::Op::MatchesQuery || !c.inner) continue;
-            QList<StoredRecord> inner;
-            if (Error e = runQuery(*c.inner, rules, true, -1, 0, &inner)) return e;
-            QStringList ids;
-            for (const StoredRecord& r : inner) ids << r.objectId;
-            b.answeredInner.insert(c.inner.get(), ids);
-        }
-    }
+    if (filtered)
+        if (Error e = answerInner(query, rules, &b)) return e;
     const QString where = b.conditions(query, "o");
     const QString order = b.orderBy(query);
     if (b.error) return b.error;
@@ -282,9 +293,7 @@ Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, 
     // counts only what is seen.
     b.binds.emplace_back(std::in_place_type<qint64>, filtered ? -1 : limit);
     b.binds.emplace_back(std::in_place_type<qint64>, filtered ? 0 : skip);
-    QStringList usedKeys;
-    for (const auto& c : query.conditions) usedKeys << c.key;
-    for (const auto& o : query.order) usedKeys << o.key;
+    const QStringList usedKeys = keysUsedBy(query);
     int skipped = 0;
     // Queries of one shape repeat (only their values differ): keep them prepared.
     S::Use q(storage_, S::utf8(sql).c_str());
@@ -316,6 +325,13 @@ Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResul
     for (const QString& path : query.includes)
         for (const QString& part : path.split('.'))
             if (!ServiceEngine::isValidName(part)) return Error::make(Error::InvalidName);
+    if (query.listOf) {
+        if (!ServiceEngine::isValidName(query.listOf->className) || !ServiceEngine::isValidName(query.listOf->key) ||
+            !ServiceEngine::isValidName(query.className))
+            return Error::make(Error::InvalidName);
+        // A list has its own order.
+        if (!query.order.isEmpty()) return Error::make(Error::InvalidQuery);
+    }
     const int limit = std::clamp(query.limit, 0, StoredQuery::kMaximumLimit);
     const int skip = std::max(0, query.skip);
     const bool filtered = actor.kind != Actor::Kind::Service;
@@ -324,51 +340,150 @@ Error RecordStore::find(const Actor& actor, const StoredQuery& query, QueryResul
         // Rows, their includes and what the rules look up come from one state;
         // a lone statement is one already.
         std::optional<S::Transaction> tx;
-        if (filtered || !query.includes.isEmpty()) tx.emplace(storage_, false);
+        if (filtered || !query.includes.isEmpty() || query.listOf) tx.emplace(storage_, false);
         const RuleContext context = readingContextFor(actor, tx && tx->ownsSnapshot());
         const AccessRules rules(table(), context);
-        if (Error e = runQuery(query, rules, filtered, limit, skip, &result->rows)) return e;
-        // Includes: walk each dotted path level by level; one statement per class and level.
-        // Only what the caller sees is walked, and only what it may read is added.
-        for (const QString& path : query.includes) {
-            QList<StoredRecord> level = result->rows;
-            for (const QString& key : path.split('.')) {
-                QHash<QString, QSet<QString>> targets;
-                for (const StoredRecord& r : level) collectRecordPointers(r.data.value(key), &targets);
-                QList<StoredRecord> next;
-                for (auto it = targets.begin(); it != targets.end(); ++it) {
-                    if (!ServiceEngine::isValidName(it.key())) continue;
-                    QJsonArray ids;
-                    for (const QString& id : *it) ids.append(id);
-                    SQLite::Statement fetch(storage_.db(),
-                        "SELECT id, created, updated, data, lists FROM objects WHERE class = ? AND id IN "
-                        "(SELECT value FROM json_each(?))");
-                    fetch.bind(1, S::utf8(it.key()));
-                    fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
-                    QList<StoredRecord> fetched;
-                    while (fetch.executeStep()) {
-                        const QString id = S::text(fetch.getColumn(0));
-                        fetched << StoredRecord{it.key(), id, fetch.getColumn(1).getInt64(),
-                                                fetch.getColumn(2).getInt64(),
-                                                storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
-                    }
-                    // The rules may ask about the whole batch at once.
-                    rules.prepareRead(it.key(), fetched);
-                    for (const StoredRecord& r : fetched) {
-                        const auto shown = rules.visible(r);
-                        if (!shown) continue;
-                        result->included.insert(shown->className + "/" + shown->objectId, *shown);
-                        next << *shown;
-                    }
-                }
-                level = next;
-            }
+        if (query.listOf) {
+            if (Error e = findInList(query, rules, filtered, limit, skip, result)) return e;
+        } else {
+            if (Error e = runQuery(query, rules, filtered, limit, skip, &result->rows)) return e;
+            includePaths(result->rows, query.includes, rules, &result->included);
         }
         if (tx) tx->commit();
         return {};
     } catch (const std::exception& e) {
         return S::serviceError(e);
     }
+}
+
+QList<StoredRecord> RecordStore::fetchVisible(const QHash<QString, QSet<QString>>& targets, const AccessRules& rules,
+                                              QHash<QString, StoredRecord>* included) {
+    QList<StoredRecord> shownRecords;
+    for (auto it = targets.begin(); it != targets.end(); ++it) {
+        if (!ServiceEngine::isValidName(it.key())) continue;
+        QJsonArray ids;
+        for (const QString& id : *it) ids.append(id);
+        SQLite::Statement fetch(storage_.db(),
+            "SELECT id, created, updated, data, lists FROM objects WHERE class = ? AND id IN "
+            "(SELECT value FROM json_each(?))");
+        fetch.bind(1, S::utf8(it.key()));
+        fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
+        QList<StoredRecord> fetched;
+        while (fetch.executeStep()) {
+            const QString id = S::text(fetch.getColumn(0));
+            fetched << StoredRecord{it.key(), id, fetch.getColumn(1).getInt64(), fetch.getColumn(2).getInt64(),
+                                    storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
+        }
+        // The rules may ask about the whole batch at once.
+        rules.prepareRead(it.key(), fetched);
+        for (const StoredRecord& r : fetched) {
+            const auto shown = rules.visible(r);
+            if (!shown) continue;
+            included->insert(shown->className + "/" + shown->objectId, *shown);
+            shownRecords << *shown;
+        }
+    }
+    return shownRecords;
+}
+
+void RecordStore::includePaths(const QList<StoredRecord>& rows, const QStringList& paths, const AccessRules& rules,
+                               QHash<QString, StoredRecord>* included) {
+    // Walk each dotted path level by level; one statement per class and level.
+    // Only what the caller sees is walked, and only what it may read is added.
+    for (const QString& path : paths) {
+        QList<StoredRecord> level = rows;
+        for (const QString& key : path.split('.')) {
+            QHash<QString, QSet<QString>> targets;
+            for (const StoredRecord& r : level) collectRecordPointers(r.data.value(key), &targets);
+            level = fetchVisible(targets, rules, included);
+        }
+    }
+}
+
+Error RecordStore::findInList(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
+                              QueryResult* result) {
+    const StoredQuery::ListOf& list = *query.listOf;
+    // The owner's row without its lists apart: what the read costs does not
+    // grow with them. Its rule sees it so (a rule asks such a list by index).
+    QStringList apart;
+    const auto owner = storage_.loadRow(list.className, list.objectId, &apart);
+    // As for a get: what the caller may not read is, to the caller, not there;
+    // nor is a list of a record whose rule hides that key.
+    if (!owner || !rules.readAccess(*owner).allows(list.key)) return Error::make(Error::ObjectNotFound);
+    const bool keptApart = apart.contains(list.key);
+    const QJsonValue inRow = owner->data.value(list.key);
+    result->listLength = keptApart ? storage_.listLength(list.className, list.objectId, list.key)
+                         : inRow.isArray() ? int(inRow.toArray().size())
+                                           : 0;
+    QList<StoredRecord> records;
+    if (query.conditions.isEmpty()) {
+        // The elements at [skip, skip + limit) as they stand, pointers
+        // resolved as an include resolves them.
+        QJsonArray elements;
+        if (keptApart) {
+            elements = storage_.listElements(list.className, list.objectId, list.key, skip, limit);
+        } else {
+            const QJsonArray all = inRow.toArray();
+            for (qsizetype i = skip; i < all.size() && i < qsizetype(skip) + limit; ++i) elements.append(all.at(i));
+        }
+        QHash<QString, QSet<QString>> targets;
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            result->elements.append(elements.at(i));
+            result->positions << skip + int(i);
+            collectRecordPointers(elements.at(i), &targets);
+        }
+        records = fetchVisible(targets, rules, &result->included);
+    } else if (keptApart || inRow.isArray()) {
+        RecordQueryBuilder b;
+        if (filtered)
+            if (Error e = answerInner(query, rules, &b)) return e;
+        // The list's elements from `skip` on, joined with the records they
+        // point to; the conditions are the query's, on those records.
+        std::vector<S::SqlValue> binds;
+        QString source;
+        if (keptApart) {
+            source = "SELECT pos, value FROM list_items WHERE class = ? AND id = ? AND key = ?";
+            binds = {S::utf8(list.className), S::utf8(list.objectId), S::utf8(list.key)};
+        } else {
+            source = "SELECT CAST(e.key AS INTEGER) AS pos, e.value AS value FROM objects g, json_each(g.data, ?) e "
+                     "WHERE g.class = ? AND g.id = ? AND e.type = 'object'";
+            binds = {S::utf8(QStringLiteral("$.\"%1\"").arg(list.key)), S::utf8(list.className),
+                     S::utf8(list.objectId)};
+        }
+        binds.push_back(S::utf8(query.className));
+        binds.emplace_back(std::in_place_type<qint64>, skip);
+        binds.push_back(S::utf8(query.className));
+        const QString where = b.conditions(query, "o");
+        if (b.error) return b.error;
+        binds.insert(binds.end(), b.binds.begin(), b.binds.end());
+        const QString sql = QStringLiteral(
+                                "SELECT li.pos, li.value, o.id, o.created, o.updated, o.data, o.lists FROM (%1) li "
+                                "JOIN objects o ON o.class = ? AND o.id = json_extract(li.value, '$.objectId') "
+                                "WHERE li.pos >= ? AND json_extract(li.value, '$.className') = ? AND %2 "
+                                "ORDER BY li.pos")
+                                .arg(source, where);
+        const QStringList usedKeys = keysUsedBy(query);
+        S::Use q(storage_, S::utf8(sql).c_str());
+        for (size_t i = 0; i < binds.size(); ++i) S::bindValue(*q, int(i + 1), binds[i]);
+        while (records.size() < limit && q->executeStep()) {
+            const QString id = S::text(q->getColumn(2));
+            const StoredRecord row{query.className, id, q->getColumn(3).getInt64(), q->getColumn(4).getInt64(),
+                                   storage_.recordData(query.className, id, q->getColumn(5), q->getColumn(6))};
+            // The same test as a query's row: a condition on a field the
+            // caller may not see would tell what the record hides.
+            const ReadAccess access = rules.readAccess(row);
+            if (!access.any() ||
+                std::any_of(usedKeys.begin(), usedKeys.end(), [&](const QString& k) { return !access.allows(k); }))
+                continue;
+            const StoredRecord shown = *AccessRules::visibleAs(row, access);
+            result->elements.append(QJsonDocument::fromJson(QByteArray::fromStdString(q->getColumn(1).getString())).object());
+            result->positions << int(q->getColumn(0).getInt64());
+            result->included.insert(shown.className + "/" + shown.objectId, shown);
+            records << shown;
+        }
+    }
+    includePaths(records, query.includes, rules, &result->included);
+    return {};
 }
 
 }  // namespace backend

@@ -6,7 +6,9 @@
 // with its device's credential, and only a request with that credential may
 // change it afterwards.
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -24,6 +26,7 @@ class Database;
 namespace backend {
 
 class AccessRules;
+class RecordQueryBuilder;
 class RuleContext;
 class ServiceStorage;
 struct AccessRuleTable;
@@ -57,6 +60,19 @@ private:
     // takes every row.
     Error runQuery(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
                    QList<StoredRecord>* rows);
+    // Answers the query's nested queries with what the caller may read.
+    Error answerInner(const StoredQuery& query, const AccessRules& rules, RecordQueryBuilder* builder);
+    static QStringList keysUsedBy(const StoredQuery& query);
+    // A read of part of one record's list (StoredQuery::listOf).
+    Error findInList(const StoredQuery& query, const AccessRules& rules, bool filtered, int limit, int skip,
+                     QueryResult* result);
+    // The records `targets` names (ids by class) that the caller may read,
+    // added to `included`; one statement per class.
+    QList<StoredRecord> fetchVisible(const QHash<QString, QSet<QString>>& targets, const AccessRules& rules,
+                                     QHash<QString, StoredRecord>* included);
+    // The records each dotted path reaches from `rows`, as the caller may read them.
+    void includePaths(const QList<StoredRecord>& rows, const QStringList& paths, const AccessRules& rules,
+                      QHash<QString, StoredRecord>* included);
     Error checkDevice(const Actor& actor, const SaveOp& op, bool exists);
     void takeUniqueKeys(const SaveOp& op, const QStringList& keys, qint64 t);
     // A client's write against the bounds (see WriteBounds); `data`: the record as it would be stored.

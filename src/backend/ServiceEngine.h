@@ -23,7 +23,9 @@
 // one row per element, in order, and the record's row names the key in its
 // `lists` column instead of holding the array. Adding an element is then one
 // insert, never a rewrite of the row; every read puts the array back, so
-// callers and access rules see the same record either way. Options name the
+// callers and access rules see the same record either way; a read of part of
+// such a list (a page of a group's members) goes by position, so its cost
+// does not grow with the list. Options name the
 // classes and keys to keep apart: rows of an older folder are moved on open,
 // and an array the operator appends to moves apart on its first append.
 //

@@ -360,6 +360,46 @@ QList<bool> ServiceStorage::listHolds(const QString& cls, const QString& id, con
     return held;
 }
 
+std::optional<StoredRecord> ServiceStorage::loadRow(const QString& cls, const QString& id, QStringList* lists) {
+    Use q(*this, "SELECT created, updated, data, lists FROM objects WHERE class = ? AND id = ?");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    if (!q->executeStep()) return std::nullopt;
+    if (lists) *lists = listKeys(q->getColumn(3));
+    return StoredRecord{cls, id, q->getColumn(0).getInt64(), q->getColumn(1).getInt64(),
+                        parseData(q->getColumn(2).getString())};
+}
+
+QJsonArray ServiceStorage::listElements(const QString& cls, const QString& id, const QString& key, int from,
+                                        int count) {
+    Use q(*this, "SELECT value FROM list_items WHERE class = ? AND id = ? AND key = ? AND pos >= ? AND pos < ? "
+                 "ORDER BY pos");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    q->bind(3, utf8(key));
+    q->bind(4, int64_t(from));
+    q->bind(5, int64_t(from) + int64_t(count));
+    QByteArray array("[");
+    while (q->executeStep()) {
+        if (array.size() > 1) array += ',';
+        const SQLite::Column value = q->getColumn(0);
+        array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
+    }
+    array += ']';
+    return QJsonDocument::fromJson(array).array();
+}
+
+int ServiceStorage::listLength(const QString& cls, const QString& id, const QString& key) {
+    // Positions run from 0 without gaps (a list is written whole, or grows at
+    // its end), so the last one tells the length without counting the rest.
+    Use q(*this, "SELECT MAX(pos) FROM list_items WHERE class = ? AND id = ? AND key = ?");
+    q->bind(1, utf8(cls));
+    q->bind(2, utf8(id));
+    q->bind(3, utf8(key));
+    if (!q->executeStep() || q->getColumn(0).isNull()) return 0;
+    return int(q->getColumn(0).getInt64() + 1);
+}
+
 std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QString& id, const QString& key) {
     Use q(*this, "SELECT json_array(json_extract(data, ?)), lists FROM objects WHERE class = ? AND id = ?");
     q->bind(1, utf8(QStringLiteral("$.\"%1\"").arg(key)));

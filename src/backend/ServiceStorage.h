@@ -141,6 +141,16 @@ public:
     QList<bool> listHolds(const QString& className, const QString& objectId, const QString& key,
                           const QList<QJsonValue>& values);
 
+    // A record as its row holds it: the arrays it keeps apart (named in
+    // `lists`) are left out, so a long list costs nothing here.
+    std::optional<StoredRecord> loadRow(const QString& className, const QString& objectId, QStringList* lists);
+    // Of an array kept apart: the elements at positions [from, from + count)
+    // in order, and the whole array's length. Both are read by position,
+    // whatever the array's length.
+    QJsonArray listElements(const QString& className, const QString& objectId, const QString& key, int from,
+                            int count);
+    int listLength(const QString& className, const QString& objectId, const QString& key);
+
     // One field of a record without parsing the others; nothing when the
     // record is missing, null when it lacks the field.
     std::optional<QJsonValue> loadField(const QString& className, const QString& objectId, const QString& key);

@@ -4,6 +4,7 @@
 // operations, who asks, and what the user, file and push parts answer.
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,6 +38,12 @@ struct SaveResult {
 struct QueryResult {
     QList<StoredRecord> rows;
     QHash<QString, StoredRecord> included;  // "Class/id" -> record
+    // A read of a list (StoredQuery::listOf) answers elements, not rows: each
+    // element as stored (its record, when the caller may read it, among
+    // `included`), the element's position in the list, and the list's length.
+    QJsonArray elements;
+    QList<int> positions;
+    int listLength = 0;
 };
 
 // Who asks: nobody signed in, a signed-in user, or the service's own side.

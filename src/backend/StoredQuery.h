@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace backend {
 
@@ -23,6 +24,17 @@ struct StoredQuery {
         bool descending = false;
     };
 
+    // A read of one record's list instead of the class's rows: the records
+    // that the array under `key` of record `className`/`objectId` points to.
+    // Skip counts positions in the array, limit the elements answered; the
+    // conditions pick elements by their records' fields (the query's class
+    // is theirs), and the includes start from those records.
+    struct ListOf {
+        QString className;
+        QString objectId;
+        QString key;
+    };
+
     static constexpr int kDefaultLimit = 100;
     static constexpr int kMaximumLimit = 1000;
 
@@ -32,6 +44,7 @@ struct StoredQuery {
     QList<OrderKey> order;
     int limit = kDefaultLimit;  // clamped to 0..kMaximumLimit
     int skip = 0;
+    std::optional<ListOf> listOf;
 };
 
 }  // namespace backend

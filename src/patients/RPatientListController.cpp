@@ -19,6 +19,7 @@
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
+#include "ui/InfiniteScrollingView.h"
 #include "ui/PullToRefreshView.h"
 #include "ui/TabBar.h"
 #include "ui/TabBarItem.h"
@@ -48,6 +49,15 @@ protected:
         ui::TableView::tapAt(viewportPos);
     }
 
+    // Nearing the end of the loaded patients asks for the next page early,
+    // so a steady scroll rarely reaches the end before it.
+    void didScroll() override {
+        ui::TableView::didScroll();
+        const qreal bottom = contentOffset().y() + viewport()->height();
+        if (owner_ && contentSize().height() > 0 && bottom >= contentSize().height() - kNextPageDistance)
+            owner_->loadNextPage();
+    }
+
 private:
     QPointer<RPatientListController> owner_;
 };
@@ -73,8 +83,8 @@ void RPatientListController::navigationRightButtonAction(QObject*) {
 
 void RPatientListController::loadData() {
     if (isRequestRunning()) return;
-    const auto query =
-        RecordQueries::chatGroupWithPatients(VARQAPPContext::sharedAppContext().currentUserInformation());
+    const backend::ObjectPtr doctor = VARQAPPContext::sharedAppContext().currentUserInformation();
+    const auto query = RecordQueries::patientsOfGroupPage(doctor, 0, kPageSize);
     auto* client = backend::Client::defaultClient();
     // A doctor without a group asks nothing and never gets a list.
     if (!query || !client) {
@@ -82,27 +92,119 @@ void RPatientListController::loadData() {
         emit chatGroupLoaded(false);
         return;
     }
+    // What the load before still has on its way is of no use now.
+    ++loadGeneration_;
+    pageRunning_ = false;
+    checkRunning_ = false;
     beginRequest();
     showHUD();
+    const backend::ObjectPtr group = doctor->objectForKey(QString::fromUtf8(keys::doctor::kInChatGroup)).toObject();
     QPointer<RPatientListController> self(this);
-    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    client->findListElements(*query, [self, group](const backend::ListPart& part, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();
-        if (error.isError() || rows.isEmpty()) {
-            // The list keeps what it showed.
+        self->stopMoreIndicator();
+        if (error.isError()) {
+            // The list keeps what it showed; the check its load asked for was dropped.
             self->stopRefreshing();
+            if (!self->flaggedPastLoaded_) self->askFlaggedPastLoaded();
             emit self->chatGroupLoaded(false);
             return;
         }
-        self->chatGroup_ = rows.last();
-        self->dataArray_ = RecordQueries::patientsOfGroup(rows);
+        self->chatGroup_ = group;
+        self->dataArray_ = part.objects;
         self->memberArray_ = QList<QList<backend::ObjectPtr>>(self->dataArray_.size());
+        self->listLength_ = part.length;
+        self->loadedEnd_ = std::min(kPageSize, part.length);
+        self->flaggedPastLoaded_.reset();
+        self->badgeAwaitsCheck_ = false;
         // A load only ever sets the badge; clearing it is the taps' business.
         if (std::any_of(self->dataArray_.cbegin(), self->dataArray_.cend(), isFlagged)) self->setBadge(true);
+        self->showMoreWhileAny();
         self->tableView()->reloadData();
         self->stopRefreshing();
         emit self->chatGroupLoaded(true);
+        // Asked after the first page is shown, so it never holds it up.
+        self->askFlaggedPastLoaded();
+    });
+}
+
+void RPatientListController::loadNextPage() {
+    // One page at a time, and none while a load replaces the list.
+    if (pageRunning_) return;
+    const auto query = RecordQueries::patientsOfGroupPage(
+        VARQAPPContext::sharedAppContext().currentUserInformation(), loadedEnd_, kPageSize);
+    auto* client = backend::Client::defaultClient();
+    // While the overlay of a load or a member query covers the list, the next
+    // scroll near the end asks again.
+    if (isRequestRunning() || loadedEnd_ >= listLength_ || !query || !client) {
+        stopMoreIndicator();
+        return;
+    }
+    pageRunning_ = true;
+    const int generation = loadGeneration_;
+    const int from = loadedEnd_;
+    QPointer<RPatientListController> self(this);
+    client->findListElements(*query, [self, generation, from](const backend::ListPart& part,
+                                                             const backend::Error& error) {
+        if (!self || generation != self->loadGeneration_) return;
+        self->pageRunning_ = false;
+        self->stopMoreIndicator();
+        // A failed page changes nothing, so the next scroll near the end tries again.
+        if (error.isError()) {
+            emit self->pageLoaded(false, 0);
+            return;
+        }
+        self->dataArray_.append(part.objects);
+        self->memberArray_.append(QList<QList<backend::ObjectPtr>>(part.objects.size()));
+        self->listLength_ = part.length;
+        self->loadedEnd_ = std::max(from, std::min(from + kPageSize, part.length));
+        if (std::any_of(part.objects.cbegin(), part.objects.cend(), isFlagged)) self->setBadge(true);
+        // The flagged patient found past the loaded ones may be loaded now:
+        // ask again from the new end.
+        if (self->flaggedPastLoaded_ && *self->flaggedPastLoaded_ >= 0 &&
+            *self->flaggedPastLoaded_ < self->loadedEnd_) {
+            self->flaggedPastLoaded_.reset();
+            self->askFlaggedPastLoaded();
+        }
+        self->showMoreWhileAny();
+        self->tableView()->reloadData();
+        emit self->pageLoaded(true, int(part.objects.size()));
+    });
+}
+
+void RPatientListController::askFlaggedPastLoaded() {
+    if (checkRunning_) return;
+    if (loadedEnd_ >= listLength_) {
+        flaggedPastLoaded_ = -1;
+        return;
+    }
+    // Only positions past the loaded ones: the flags the doctor clears are
+    // all loaded, so a clear still being saved cannot be counted as set.
+    const auto query = RecordQueries::flaggedPatientOfGroupFrom(
+        VARQAPPContext::sharedAppContext().currentUserInformation(), loadedEnd_);
+    auto* client = backend::Client::defaultClient();
+    if (!query || !client) return;
+    checkRunning_ = true;
+    const int generation = loadGeneration_;
+    QPointer<RPatientListController> self(this);
+    client->findListElements(*query, [self, generation](const backend::ListPart& part, const backend::Error& error) {
+        if (!self || generation != self->loadGeneration_) return;
+        self->checkRunning_ = false;
+        // Unanswered, the badge stays as it is.
+        if (error.isError()) return;
+        const int found = part.positions.value(0, -1);
+        // Pages that came meanwhile may hold it: ask again from their end.
+        if (found >= 0 && found < self->loadedEnd_) {
+            self->askFlaggedPastLoaded();
+            return;
+        }
+        self->flaggedPastLoaded_ = found;
+        if (found >= 0) self->setBadge(true);
+        else if (self->badgeAwaitsCheck_) self->updateBadge();
+        self->badgeAwaitsCheck_ = false;
+        emit self->flaggedPatientsChecked(found >= 0);
     });
 }
 
@@ -176,6 +278,11 @@ ui::TableView* RPatientListController::tableView() {
     table->addPullToRefresh([self] {
         if (self) self->loadData();
     });
+    // Reaching the end before the next page came shows it coming.
+    table->addInfiniteScrolling([self] {
+        if (self) self->loadNextPage();
+    });
+    table->setShowsInfiniteScrolling(false);
     PullAnimationView::addToPullToRefresh(table->pullToRefreshView());
     table->show();
     tableView_ = table;
@@ -274,13 +381,29 @@ void RPatientListController::clearFlag(const backend::ObjectPtr& record, bool lo
 }
 
 void RPatientListController::updateBadge() {
-    setBadge(std::any_of(dataArray_.cbegin(), dataArray_.cend(), isFlagged));
+    if (std::any_of(dataArray_.cbegin(), dataArray_.cend(), isFlagged)) {
+        setBadge(true);
+        return;
+    }
+    if (!flaggedPastLoaded_) {
+        badgeAwaitsCheck_ = true;
+        return;
+    }
+    setBadge(*flaggedPastLoaded_ >= 0);
 }
 
 void RPatientListController::setBadge(bool shown) {
     ui::NavigationController* stack = navigationController();
     ui::ViewController* owner = stack ? static_cast<ui::ViewController*>(stack) : this;
     owner->tabBarItem()->setBadgeValue(shown ? QStringLiteral("") : QString());
+}
+
+void RPatientListController::showMoreWhileAny() {
+    tableView()->setShowsInfiniteScrolling(loadedEnd_ < listLength_);
+}
+
+void RPatientListController::stopMoreIndicator() {
+    if (tableView_ && tableView_->infiniteScrollingView()) tableView_->infiniteScrollingView()->stopAnimating();
 }
 
 void RPatientListController::stopRefreshing() {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <optional>
+
 #include "backend/Value.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
@@ -14,6 +16,11 @@ namespace mirvale {
 // section each; a patient's header opens or closes the family members, a
 // member opens the member's archive. Red dots and the tab's badge follow the
 // new-record flags, which the screen clears (and saves) as the doctor looks.
+//
+// The group comes a page at a time: a load (or a pull) asks for the first
+// page, and the next one comes as the doctor scrolls near the end of what is
+// loaded, until the group's end. The badge still follows the whole group:
+// the service is asked whether a patient past the loaded ones is flagged.
 class RPatientListController : public VARQBaseViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate {
@@ -21,15 +28,21 @@ class RPatientListController : public VARQBaseViewController,
 public:
     static constexpr int kRowHeight = 70;
     static constexpr int kHeaderHeight = 70;
+    // Patients a page, as many as a few screens show.
+    static constexpr int kPageSize = 50;
+    // The next page is asked for once the end of the loaded patients comes
+    // within about a screenful below the list's bottom edge.
+    static constexpr int kNextPageDistance = 10 * kHeaderHeight;
 
     explicit RPatientListController(QObject* parent = nullptr);
     ~RPatientListController() override;
 
-    // The doctor's ChatGroup once loaded (null before, or when the doctor
-    // has none or the load failed).
+    // The doctor's ChatGroup (as the doctor's record names it) once its
+    // patients loaded (null before, or when the doctor has none or the load
+    // failed).
     backend::ObjectPtr chatGroup() const { return chatGroup_; }
-    // The patients, in the group's order; and per patient the members on
-    // show (empty: the patient is closed).
+    // The patients loaded so far, in the group's order; and per patient the
+    // members on show (empty: the patient is closed).
     const QList<backend::ObjectPtr>& dataArray() const { return dataArray_; }
     const QList<QList<backend::ObjectPtr>>& memberArray() const { return memberArray_; }
 
@@ -38,8 +51,13 @@ public:
     bool hasTableView() const { return tableView_ != nullptr; }
 
     void navigationRightButtonAction(QObject* sender) override;
-    // (Re)loads the patients; every patient ends closed.
+    // (Re)loads the patients from the first page; every patient ends closed.
     void loadData();
+    // Asks for the page after the loaded patients (nothing while a load or a
+    // page runs, or when the group is all loaded).
+    void loadNextPage();
+    // The group's size, as the last answered page told it.
+    int numberOfPatientsInGroup() const { return listLength_; }
     // A tap on patient `section`'s header: closes it, or asks for its members.
     void clickSection(int section);
 
@@ -61,6 +79,10 @@ signals:
     void chatGroupLoaded(bool succeeded);
     // A member query of patient `section` ended.
     void membersLoaded(int section, bool succeeded);
+    // A page after the first was taken (false: failed); `rows` is how many came.
+    void pageLoaded(bool succeeded, int rows);
+    // The service answered whether a patient past the loaded ones is flagged.
+    void flaggedPatientsChecked(bool flaggedPastLoaded);
 
 protected:
     void viewDidLoad() override;
@@ -70,8 +92,15 @@ private:
 
     static bool isFlagged(const backend::ObjectPtr& record);
     static void clearFlag(const backend::ObjectPtr& record, bool logSave);
-    // Sets the tab's empty badge when a patient is flagged, else removes it.
+    // Sets the tab's empty badge when a patient of the group is flagged, else
+    // removes it; waits for the service's answer about the patients past the
+    // loaded ones when it is not known yet.
     void updateBadge();
+    // Asks the service for the first flagged patient past the loaded ones.
+    void askFlaggedPastLoaded();
+    // Offers the next page at the list's end while the group has more.
+    void showMoreWhileAny();
+    void stopMoreIndicator();
     void setBadge(bool shown);
     void stopRefreshing();
 
@@ -79,6 +108,20 @@ private:
     QList<backend::ObjectPtr> dataArray_;
     QList<QList<backend::ObjectPtr>> memberArray_;
     QPointer<ui::TableView> tableView_;
+    // The group's size, and the positions [0, loadedEnd_) asked for and answered.
+    int listLength_ = 0;
+    int loadedEnd_ = 0;
+    // Each load starts a new generation; a page or check answered for an
+    // older one belongs to a list no longer shown and is dropped.
+    int loadGeneration_ = 0;
+    bool pageRunning_ = false;
+    bool checkRunning_ = false;
+    // The first flagged patient past the loaded ones as the service last
+    // told it: its position, -1 for none, nothing while not known.
+    std::optional<int> flaggedPastLoaded_;
+    // A flag was cleared while the answer above was not known: the badge is
+    // settled when it comes.
+    bool badgeAwaitsCheck_ = false;
 };
 
 }  // namespace mirvale

@@ -46,6 +46,22 @@ QList<backend::ObjectPtr> RecordQueries::patientsOfGroup(const QList<backend::Ob
     return patients;
 }
 
+std::optional<backend::Query> RecordQueries::patientsOfGroupPage(const backend::ObjectPtr& doctor, int skip,
+                                                                 int limit) {
+    const backend::ObjectPtr group =
+        doctor ? doctor->objectForKey(QString::fromUtf8(keys::doctor::kInChatGroup)).toObject() : nullptr;
+    if (!group || group->objectId().isEmpty()) return std::nullopt;
+    backend::Query query(QString::fromUtf8(keys::patient::kClass));
+    query.elementsOfList(group, QString::fromUtf8(keys::chatgroup::kHasUsers)).setSkip(skip).setLimit(limit);
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::flaggedPatientOfGroupFrom(const backend::ObjectPtr& doctor, int from) {
+    auto query = patientsOfGroupPage(doctor, from, 1);
+    if (query) query->whereKeyEqualTo(QString::fromUtf8(keys::patient::kNewDocument), backend::Value(qint64(1)));
+    return query;
+}
+
 std::optional<backend::Query> RecordQueries::membersOfUser(const backend::Value& user) {
     if (!namesRecord(user)) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::member::kClass));

@@ -33,6 +33,14 @@ public:
     // the group's order; empty when there is no row or the list is missing.
     static QList<backend::ObjectPtr> patientsOfGroup(const QList<backend::ObjectPtr>& rows);
 
+    // The patients of the doctor's group at positions [skip, skip + limit)
+    // of its `hasUsers`, in the group's order (the patients tab pages through
+    // them; Client::findListElements also tells the group's size).
+    static std::optional<backend::Query> patientsOfGroupPage(const backend::ObjectPtr& doctor, int skip, int limit);
+    // The first patient of the doctor's group from position `from` on whose
+    // new-record flag is set.
+    static std::optional<backend::Query> flaggedPatientOfGroupFrom(const backend::ObjectPtr& doctor, int from);
+
     // The family members a patient's user registered, newest first.
     static std::optional<backend::Query> familyOfPatient(const backend::ObjectPtr& patient);
     // The family members the signed-in user registered, newest first.

@@ -264,3 +264,151 @@ TEST_F(PatientListTest, OpensFamiliesAndClearsTheFlagsTheDoctorLooksAt) {
     EXPECT_EQ(flagOf(screen->dataArray()[2]), 1);
     EXPECT_FALSE(tab->badgeValue().isNull());
 }
+
+namespace {
+
+// A group larger than a page: `size` patients sharing one user without
+// family, flagged at `flagged`, in the group's order.
+class PatientPagesTest : public PatientListTest {
+protected:
+    QStringList seedGroup(const Doctor& doctor, int size, const QList<int>& flagged) {
+        backend::StoredRecord user;
+        EXPECT_FALSE(records().createUser("13900000099", "secret1", "13900000099", &user));
+        QList<backend::SaveOp> ops;
+        QJsonArray members;
+        QStringList patients;
+        for (int i = 0; i < size; ++i) {
+            patients << backend::ServiceEngine::newObjectId();
+            ops << backend::SaveOp{keys::patient::kClass, patients.last(), true,
+                                   {{keys::patient::kUserObject, pointer(keys::kUserClass, user.objectId)},
+                                    {keys::patient::kName, QStringLiteral("患者%1").arg(i)},
+                                    {keys::patient::kNewDocument, flagged.contains(i) ? 1 : 0}},
+                                   {}};
+            members.append(pointer(keys::patient::kClass, patients.last()));
+        }
+        QList<backend::SaveResult> results;
+        EXPECT_FALSE(service().save(backend::Actor::service(), ops, &results));
+        update(keys::chatgroup::kClass, groupIdOf(doctor), {{keys::chatgroup::kHasUsers, members}});
+        return patients;
+    }
+
+    // The tab in its stack, shown, with its first page loaded.
+    struct Tab {
+        mirvale::RPatientListController* screen;
+        std::unique_ptr<mirvale::VARQNavigationController> stack;
+        std::unique_ptr<QSignalSpy> loaded, pages, checked, members;
+        ui::TabBarItem* item() const { return stack->tabBarItem(); }
+        bool badged() const { return !item()->badgeValue().isNull(); }
+    };
+    Tab openTab() {
+        Tab tab;
+        tab.screen = new mirvale::RPatientListController;
+        tab.stack = std::make_unique<mirvale::VARQNavigationController>(tab.screen);
+        tab.loaded = std::make_unique<QSignalSpy>(tab.screen, &mirvale::RPatientListController::chatGroupLoaded);
+        tab.pages = std::make_unique<QSignalSpy>(tab.screen, &mirvale::RPatientListController::pageLoaded);
+        tab.checked = std::make_unique<QSignalSpy>(tab.screen, &mirvale::RPatientListController::flaggedPatientsChecked);
+        tab.members = std::make_unique<QSignalSpy>(tab.screen, &mirvale::RPatientListController::membersLoaded);
+        tab.stack->view()->resize(ui::Screen::logicalSize());
+        tab.stack->view()->show();
+        EXPECT_TRUE(shelltest::waitUntil([&] { return tab.loaded->count() == 1; }));
+        return tab;
+    }
+
+    // Scrolls the list to the end of what is loaded and waits for the page it asks for.
+    static void scrollToEnd(Tab& tab, int pagesBefore) {
+        ui::TableView* table = tab.screen->tableView();
+        table->setContentOffset(table->maximumOffset());
+        ASSERT_TRUE(shelltest::waitUntil([&] { return tab.pages->count() == pagesBefore + 1; }));
+        ASSERT_TRUE(tab.pages->last().at(0).toBool());
+    }
+
+    // Opens a patient without family: its flag is cleared and saved.
+    void openFamilyless(Tab& tab, int section) {
+        const int before = int(tab.members->count());
+        tab.screen->clickSection(section);
+        ASSERT_TRUE(shelltest::waitUntil([&] { return tab.members->count() == before + 1; }));
+        ASSERT_TRUE(tab.members->last().at(1).toBool());
+        ASSERT_EQ(flagOf(tab.screen->dataArray()[section]), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(PatientPagesTest, LoadsTheGroupAPageAtATimeAndKeepsTheBadgeForTheWholeGroup) {
+    const auto doctor = addDoctor("13800000095", keys::doctor::kApproved);
+    const int page = mirvale::RPatientListController::kPageSize;
+    const int size = 2 * page + 20;
+    // Flagged: the first patient, and one in the third page.
+    const QStringList patients = seedGroup(doctor, size, {0, 2 * page});
+    signInWithRecord(doctor);
+    Tab tab = openTab();
+    ASSERT_TRUE(tab.loaded->first().first().toBool());
+    EXPECT_EQ(ids(tab.screen->dataArray()), patients.mid(0, page));
+    EXPECT_EQ(tab.screen->memberArray().size(), page);
+    EXPECT_EQ(tab.screen->tableView()->numberOfSections(), page);
+    EXPECT_EQ(tab.screen->numberOfPatientsInGroup(), size);
+    EXPECT_TRUE(tab.screen->tableView()->showsInfiniteScrolling());
+    EXPECT_TRUE(tab.badged());
+    ASSERT_TRUE(shelltest::waitUntil([&] { return tab.checked->count() == 1; }));
+    EXPECT_TRUE(tab.checked->first().first().toBool());
+
+    // Clearing the only loaded flag leaves the badge: a patient past the
+    // loaded ones still has one.
+    openFamilyless(tab, 0);
+    EXPECT_TRUE(tab.badged());
+    ASSERT_TRUE(shelltest::waitUntil([&] { return storedFlag(keys::patient::kClass, patients[0]) == 0; }));
+
+    // A load whose first page holds no flag sets the badge for the one past it.
+    tab.item()->setBadgeValue(QString());
+    tab.screen->loadData();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return tab.loaded->count() == 2 && tab.checked->count() == 2; }));
+    EXPECT_FALSE(std::any_of(tab.screen->dataArray().cbegin(), tab.screen->dataArray().cend(),
+                             [](const backend::ObjectPtr& p) { return flagOf(p) == 1; }));
+    EXPECT_TRUE(tab.badged());
+
+    // Scrolling to the end brings the next pages, in the group's order, until the group's end.
+    scrollToEnd(tab, 0);
+    EXPECT_EQ(tab.pages->last().at(1).toInt(), page);
+    EXPECT_EQ(ids(tab.screen->dataArray()), patients.mid(0, 2 * page));
+    EXPECT_EQ(tab.screen->memberArray().size(), 2 * page);
+    scrollToEnd(tab, 1);
+    EXPECT_EQ(tab.pages->last().at(1).toInt(), 20);
+    EXPECT_EQ(ids(tab.screen->dataArray()), patients);
+    EXPECT_EQ(tab.screen->tableView()->numberOfSections(), size);
+    EXPECT_FALSE(tab.screen->tableView()->showsInfiniteScrolling());
+    tab.screen->tableView()->setContentOffset({0, 0});
+    tab.screen->tableView()->setContentOffset(tab.screen->tableView()->maximumOffset());
+    backend::Client::defaultClient()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.pages->count(), 2) << "nothing is asked past the group's end";
+
+    // The last flagged patient of the whole group cleared: the badge goes.
+    EXPECT_TRUE(tab.badged());
+    openFamilyless(tab, 2 * page);
+    EXPECT_FALSE(tab.badged());
+}
+
+TEST_F(PatientPagesTest, AReloadDropsThePageItsListAskedFor) {
+    const auto doctor = addDoctor("13800000096", keys::doctor::kApproved);
+    const int page = mirvale::RPatientListController::kPageSize;
+    const QStringList patients = seedGroup(doctor, page + 10, {});
+    signInWithRecord(doctor);
+    Tab tab = openTab();
+    ASSERT_TRUE(tab.loaded->first().first().toBool());
+
+    // The next page is on its way as the doctor pulls: its answer comes once
+    // the reload has begun, and belongs to the list the reload replaces.
+    tab.screen->loadNextPage();
+    tab.screen->loadData();
+    ASSERT_TRUE(shelltest::waitUntil([&] { return tab.loaded->count() == 2; }));
+    backend::Client::defaultClient()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tab.pages->count(), 0);
+    EXPECT_EQ(ids(tab.screen->dataArray()), patients.mid(0, page));
+    EXPECT_EQ(tab.screen->memberArray().size(), page);
+    EXPECT_TRUE(tab.screen->tableView()->showsInfiniteScrolling());
+
+    // The reloaded list asks for its own next page.
+    scrollToEnd(tab, 0);
+    EXPECT_EQ(ids(tab.screen->dataArray()), patients);
+}

@@ -98,6 +98,85 @@ TEST_F(RecordQueriesTest, TheGroupQueryListsTheDoctorsPatientsWithTheirProfiles)
     EXPECT_FALSE(RecordQueries::chatGroupWithPatients(nullptr));
 }
 
+TEST_F(RecordQueriesTest, TheGroupsPatientsComeAPageAtATimeToItsDoctorAlone) {
+    // The group: the fixture's patient, then four more, the third and the
+    // fifth flagged, each with a user whose name the doctor may read.
+    QJsonArray members{pointer("UserInformation", patientInfo)};
+    QStringList patients{patientInfo};
+    for (int i = 1; i < 5; ++i) {
+        patients << put("UserInformation", {{"name", QStringLiteral("病人%1").arg(i)},
+                                            {"userObject", pointer("_user", patientUser)},
+                                            {"newDocument", i == 2 || i == 4 ? 1 : 0}});
+        members.append(pointer("UserInformation", patients.last()));
+    }
+    change("ChatGroup", group, {{"hasUsers", members}});
+    const ObjectPtr doctor = doctorRecord(Who::GroupDoctor, groupDoctorUser);
+    ASSERT_TRUE(doctor);
+
+    struct Part {
+        ListPart part;
+        Error error;
+    };
+    const auto read = [&](Who who, const std::optional<Query>& query) {
+        Part answer;
+        EXPECT_TRUE(query.has_value());
+        if (!query) return answer;
+        bool done = false;
+        client(who).findListElements(*query, [&](const ListPart& part, const Error& e) {
+            answer = {part, e};
+            done = true;
+        });
+        EXPECT_TRUE(recordstest::waitUntil([&] { return done; }));
+        return answer;
+    };
+    const auto idsOf = [](const ListPart& part) {
+        QStringList out;
+        for (const ObjectPtr& o : part.objects) out << o->objectId();
+        return out;
+    };
+
+    // Pages in the group's order, the profiles whole and their users as asked.
+    struct Case {
+        int skip, limit;
+        QList<int> positions;
+    } pages[] = {{0, 2, {0, 1}}, {2, 2, {2, 3}}, {4, 2, {4}}, {5, 2, {}}};
+    for (const Case& c : pages) {
+        const Part page = read(Who::GroupDoctor, RecordQueries::patientsOfGroupPage(doctor, c.skip, c.limit));
+        ASSERT_FALSE(page.error) << page.error.localizedDescription.toStdString();
+        EXPECT_EQ(page.part.length, 5);
+        EXPECT_EQ(page.part.positions, c.positions);
+        EXPECT_EQ(idsOf(page.part), patients.mid(c.skip, c.limit));
+        for (const ObjectPtr& p : page.part.objects) EXPECT_TRUE(p->containsKey("name"));
+    }
+
+    // The first flagged patient from a position on.
+    struct Flagged {
+        int from;
+        QStringList ids;
+    } flagged[] = {{0, {patients[2]}}, {3, {patients[4]}}, {5, {}}};
+    for (const Flagged& f : flagged) {
+        const Part answer = read(Who::GroupDoctor, RecordQueries::flaggedPatientOfGroupFrom(doctor, f.from));
+        ASSERT_FALSE(answer.error);
+        EXPECT_EQ(idsOf(answer.part), f.ids) << "from " << f.from;
+    }
+
+    // Nobody else gets anything of the group: not its size, not a patient.
+    for (const Who who : {Who::Nobody, Who::Patient, Who::PendingDoctor, Who::OtherDoctor}) {
+        SCOPED_TRACE(recordstest::whoName(who));
+        for (const auto& query : {RecordQueries::patientsOfGroupPage(doctor, 0, 10),
+                                  RecordQueries::flaggedPatientOfGroupFrom(doctor, 0)}) {
+            const Part answer = read(who, query);
+            EXPECT_EQ(answer.error.code, Error::ObjectNotFound);
+            EXPECT_TRUE(answer.part.objects.isEmpty());
+            EXPECT_EQ(answer.part.length, 0);
+        }
+    }
+
+    // A record without a group asks nothing.
+    EXPECT_FALSE(RecordQueries::patientsOfGroupPage(Object::objectWithClassName("DoctorInformation"), 0, 10));
+    EXPECT_FALSE(RecordQueries::flaggedPatientOfGroupFrom(nullptr, 0));
+}
+
 TEST_F(RecordQueriesTest, PatientsOfAGroupAnswerTakeTheLastRowsList) {
     const auto groupWith = [](const std::optional<Value>& hasUsers) {
         ObjectPtr g = Object::objectWithClassName("ChatGroup");
