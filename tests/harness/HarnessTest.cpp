@@ -1,5 +1,9 @@
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -35,4 +39,25 @@ TEST_F(TempDataFolderTest, GivesSeparateExistingFolders) {
     EXPECT_TRUE(QFileInfo(deviceDir()).isDir());
     EXPECT_NE(dataDir(), deviceDir());
     EXPECT_TRUE(dataDir().startsWith(rootDir()));
+}
+
+// Only run by the test below, in a process of its own, as a hung test.
+TEST(Watchdog, DISABLED_Hangs) {
+    for (;;) QThread::sleep(1);
+}
+
+TEST(Watchdog, CutsAHungTestAndNamesIt) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MIRVALE_TEST_TIMEOUT", "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=Watchdog.DISABLED_Hangs", "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(90000);
+    if (!ended) child.kill(), child.waitForFinished();
+    ASSERT_TRUE(ended) << "the hung test was not cut";
+    EXPECT_FALSE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+    EXPECT_TRUE(child.readAll().contains("[ TIMEOUT  ] Watchdog.DISABLED_Hangs ran longer than 1 s"));
 }
