@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <string>
@@ -135,9 +136,27 @@ public:
 
 private:
     void tick() {
-        worstMs_ = std::max(worstMs_, double(sinceTick_.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTick_.nsecsElapsed()) / 1e6;
+        worstMs_ = std::max(worstMs_, gap);
+        if (detail_) {
+            long long run = 0, wait = 0;
+            if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+                if (std::fscanf(f, "%lld %lld", &run, &wait) != 2) run = wait = 0;
+                std::fclose(f);
+            }
+            // The kernel's figures move at its scheduling events only: a guide, not a sum.
+            if (gap > 8 && lastRun_)
+                std::fprintf(stderr, "stall %.1f ms: the GUI thread ran %.1f ms and waited for a core %.1f ms\n",
+                             gap, (run - lastRun_) / 1e6, (wait - lastWait_) / 1e6);
+            lastRun_ = run;
+            lastWait_ = wait;
+        }
         sinceTick_.restart();
     }
+    // With MIRVALE_STALL_DETAIL set, each stall over 8 ms is printed with what
+    // the GUI thread did in it: ran (its own work) or waited for a core (others').
+    bool detail_ = qEnvironmentVariableIsSet("MIRVALE_STALL_DETAIL");
+    long long lastRun_ = 0, lastWait_ = 0;
     QTimer timer_;
     QElapsedTimer sinceTick_;
     double worstMs_ = 0;

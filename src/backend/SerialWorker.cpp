@@ -4,6 +4,8 @@
 
 #include <future>
 
+#include "background/BackgroundPriority.h"
+
 namespace backend {
 
 SerialWorker::SerialWorker() : thread_([this] { loop(); }) {}
@@ -46,6 +48,8 @@ int SerialWorker::unfinished() {
 void SerialWorker::loop() {
     // Named, so a look at the process's threads tells its wake-ups from Qt's.
     pthread_setname_np(pthread_self(), "backend-worker");
+    // Its queries and writes give way to the GUI thread that waits for their answers.
+    background::lowerCurrentThread();
     for (;;) {
         std::function<void()> task;
         {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "background/BackgroundPriority.h"
 #include "backend/Client.h"
 #include "backend/File.h"
 #include "backend/StoredQuery.h"
@@ -300,8 +301,11 @@ void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCom
     }
     const quint64 asked = participantprofiles::cancellations().load();
     if (participantprofiles::onGuiThread()) {
-        participantprofiles::guiCallWorker().start(
-            [clientIds, completion, asked] { participantprofiles::lookUpAll(clientIds, completion, asked); });
+        participantprofiles::guiCallWorker().start([clientIds, completion, asked] {
+            // Sorting the answers out gives way to the GUI thread.
+            background::lowerCurrentThread();
+            participantprofiles::lookUpAll(clientIds, completion, asked);
+        });
         return;
     }
     participantprofiles::lookUpAll(clientIds, completion, asked);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <utility>
 
+#include "background/BackgroundPriority.h"
 #include "ui/MemoryTrim.h"
 
 namespace chatkit {
@@ -69,6 +70,8 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     // The program's lookups wait for answers delivered on the GUI thread, so
     // they must never run there; sorting out what to ask does not either.
     profileWorker_->start([hook, clientIds, alive, requests, generation, kit, workers] {
+        // The lookups and their sorting give way to the GUI thread.
+        background::lowerCurrentThread();
         QStringList ids;
         {
             std::lock_guard lock(requests->mutex);
@@ -91,6 +94,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
             }
             const QStringList batch = ids.mid(from, kProfileBatchSize);
             workers->start([hook, batch, alive, requests, generation, kit] {
+                background::lowerCurrentThread();
                 {
                     std::lock_guard lock(requests->mutex);
                     if (requests->stopped) return;

@@ -13,6 +13,8 @@
 
 #include "BackendFixture.h"
 #include "backend/ErrorTexts.h"
+#include "backend/SerialWorker.h"
+#include "background/BackgroundPriority.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -164,6 +166,18 @@ TEST_F(ClientTest, QueriesAlongsideAnswerAsTheCallerWithWhatWasSaved) {
     Error error;
     EXPECT_TRUE(alongside(Query("no such class!"), &error).isEmpty());
     EXPECT_TRUE(error);
+}
+
+// The client's worker and readers run below the thread that made them (the
+// GUI thread), so a GUI thread that wakes does not queue behind them.
+TEST(SerialWorkerTest, RunsBelowTheGuiThread) {
+    const int gui = background::currentThreadNice();
+    if (gui >= 19) GTEST_SKIP() << "the test already runs at the lowest priority";
+    SerialWorker worker;
+    int nice = gui;
+    worker.runAndWait([&] { nice = background::currentThreadNice(); });
+    EXPECT_EQ(nice, std::min(19, gui + background::kNiceOffset));
+    EXPECT_EQ(background::currentThreadNice(), gui) << "the caller keeps its own";
 }
 
 TEST_F(ClientTest, RecordsKeepEveryValueTypeAndWriteOnlyChangedKeys) {

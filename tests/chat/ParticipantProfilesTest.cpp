@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "background/BackgroundPriority.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "chat/ChatServiceSetup.h"
@@ -83,6 +84,7 @@ private:
 struct QueryCall {
     QString className;
     bool startedOnGui = false;
+    int nice = 0;  // of the thread that asked
 };
 
 // A service folder with doctors and patients, a backend client of its own,
@@ -118,7 +120,7 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn; }, 10000));
         backend::Client* client = client_.get();
         mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
-            QueryCall call{query.className(), onGuiThread()};
+            QueryCall call{query.className(), onGuiThread(), background::currentThreadNice()};
             const char* failing = failClass_.load();
             const bool fail = failing && query.className() == QLatin1String(failing);
             {
@@ -499,6 +501,14 @@ TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFro
     waitUntil([] { return false; }, 100);  // a second completion would come now
     EXPECT_EQ(calls.load(), 1);
     EXPECT_FALSE(fromGui.load());
+    {
+        // And that worker gives way to the GUI thread.
+        const int gui = background::currentThreadNice();
+        QMutexLocker lock(&mutex_);
+        ASSERT_FALSE(calls_.isEmpty());
+        if (gui < 19)
+            for (const QueryCall& call : calls_) EXPECT_GT(call.nice, gui) << call.className.toStdString();
+    }
     QMutexLocker lock(&receivedMutex);
     ASSERT_EQ(received.size(), 3);
     EXPECT_EQ(received[0]->name(), QStringLiteral("王医生"));

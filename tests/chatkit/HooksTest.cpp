@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "ChatKitFixture.h"
+#include "background/BackgroundPriority.h"
 #include "chatkit/ChatKitStrings.h"
 #include "chatkit/ConversationListController.h"
 #include "chatkit/MessageCell.h"
@@ -59,11 +60,13 @@ TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
     QList<int> sizes;
     QSet<QString> seen;
     int repeats = 0;
+    QSet<int> nices;
     kit().setFetchProfilesHook([&](const QStringList& ids, chatkit::ProfilesCompletion done) {
         QList<chatkit::ParticipantPtr> found;
         for (const QString& id : ids) found.append(std::make_shared<TestParticipant>(id, "Dr " + id));
         {
             QMutexLocker lock(&mutex);
+            nices.insert(background::currentThreadNice());
             sizes << int(ids.size());
             for (const QString& id : ids) {
                 if (seen.contains(id)) ++repeats;
@@ -84,6 +87,10 @@ TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (QList<int>{5, kBatch, kBatch}));
     EXPECT_EQ(repeats, 0);
+    // The lookups give way to the GUI thread, each batch as far below it as
+    // the background goes (not below the worker that started its thread).
+    const int gui = background::currentThreadNice();
+    if (gui < 19) EXPECT_EQ(nices, QSet<int>{std::min(19, gui + background::kNiceOffset)});
 }
 
 TEST_F(HooksTest, IdsLeftOutOfTheAnswerShowAsTheirClientIdAndAFailureIsNotRetried) {

@@ -1,0 +1,40 @@
+#include "background/BackgroundPriority.h"
+
+#include <algorithm>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace background {
+
+void lowerCurrentThread() {
+#ifdef __linux__
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    // Below the main (GUI) thread, not below whoever started this thread: a
+    // thread inherits its starter's value, and pool threads are started by
+    // background threads too.
+    errno = 0;
+    const int main = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    const int target = std::min(19, (errno ? 0 : main) + kNiceOffset);
+    // Linux keeps a nice value per thread: a thread id names only this one.
+    if (currentThreadNice() < target) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), target);
+#endif
+}
+
+int currentThreadNice() {
+#ifdef __linux__
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    return errno ? 0 : nice;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace background

@@ -1,0 +1,22 @@
+#pragma once
+
+// The scheduling priority of the program's own background threads (service
+// readers and workers, profile lookups): below the GUI thread's, so a GUI
+// thread that wakes takes a core from them at once instead of queueing
+// behind them for a time slice, while they still get every core it leaves.
+namespace background {
+
+// How much nicer than the main (GUI) thread they run. Ten is a ninth
+// of the weight: enough for the GUI thread to win each wake-up, not so much
+// that a busy neighbour process starves the lookups.
+constexpr int kNiceOffset = 10;
+
+// Lowers the calling thread to the background priority, once per thread; a
+// thread already as low stays as it is. On Linux the nice value is the
+// thread's own (a lower one asks for no privilege); elsewhere nothing changes.
+void lowerCurrentThread();
+
+// The calling thread's nice value (0 where threads have none of their own).
+int currentThreadNice();
+
+}  // namespace background
