@@ -65,7 +65,8 @@ TEST(ConsultTimes, RelativeTextsWithInclusiveBounds) {
 
 TEST(ConsultTimes, AMessageShowsItsTimeOnlyAfterAGapThatChangesTheText) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 longAgo = now - 400LL * 86400 * 1000;
+    // Noon, so that ten minutes later is still the same day whenever the test runs.
+    const qint64 longAgo = QDateTime(QDate::currentDate().addDays(-400), QTime(12, 0)).toMSecsSinceEpoch();
     EXPECT_FALSE(VARQConsultDetailViewController::shouldShowTime(now, now - 180000));
     EXPECT_FALSE(VARQConsultDetailViewController::shouldShowTime(now - 5000, now));  // before the previous one
     // Ten minutes apart on one day more than a year ago read the same.
