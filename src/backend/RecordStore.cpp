@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -298,24 +299,47 @@ Error RecordStore::runQuery(const StoredQuery& query, const AccessRules& rules, 
     // Queries of one shape repeat (only their values differ): keep them prepared.
     S::Use q(storage_, S::utf8(sql).c_str());
     for (size_t i = 0; i < b.binds.size(); ++i) S::bindValue(*q, int(i + 1), b.binds[i]);
-    while ((limit < 0 || rows->size() < limit) && q->executeStep()) {
-        const QString id = S::text(q->getColumn(0));
-        StoredRecord row{query.className, id, q->getColumn(1).getInt64(), q->getColumn(2).getInt64(),
-                         storage_.recordData(query.className, id, q->getColumn(3), q->getColumn(4))};
-        if (!filtered) {
-            *rows << row;
-            continue;
+    if (!filtered) {
+        while ((limit < 0 || rows->size() < limit) && q->executeStep()) {
+            const QString id = S::text(q->getColumn(0));
+            *rows << StoredRecord{query.className, id, q->getColumn(1).getInt64(), q->getColumn(2).getInt64(),
+                                  storage_.recordData(query.className, id, q->getColumn(3), q->getColumn(4))};
         }
-        const ReadAccess access = rules.readAccess(row);
-        if (!access.any()) continue;
-        // A condition or order on a hidden field would tell what the row hides.
-        if (std::any_of(usedKeys.begin(), usedKeys.end(), [&](const QString& k) { return !access.allows(k); }))
-            continue;
-        if (skipped < skip) {
-            ++skipped;
-            continue;
+        return {};
+    }
+    // Rows are read a batch at a time, so the rules may ask about a whole
+    // batch at once (a doctor's group, say) rather than row by row. A batch
+    // holds no more rows than the answer still lacks, so a short query reads
+    // no more than it would row by row.
+    bool more = true;
+    while (more && (limit < 0 || rows->size() < limit)) {
+        const qsizetype wanted = limit < 0 ? kReadBatch : qsizetype(limit) - rows->size() + (skip - skipped);
+        QList<StoredRecord> batch;
+        while (batch.size() < std::min<qsizetype>(wanted, kReadBatch)) {
+            if (!q->executeStep()) {
+                more = false;
+                break;
+            }
+            const QString id = S::text(q->getColumn(0));
+            batch << StoredRecord{query.className, id, q->getColumn(1).getInt64(), q->getColumn(2).getInt64(),
+                                  storage_.recordData(query.className, id, q->getColumn(3), q->getColumn(4))};
         }
-        *rows << *AccessRules::visibleAs(row, access);
+        rules.prepareRead(query.className, batch);
+        for (const StoredRecord& row : batch) {
+            if (limit >= 0 && rows->size() >= limit) break;
+            // A stop ends the read here as it ends a statement's steps.
+            if (interruptCheck_ && interruptCheck_()) throw SQLite::Exception("interrupted", SQLITE_INTERRUPT);
+            const ReadAccess access = rules.readAccess(row);
+            if (!access.any()) continue;
+            // A condition or order on a hidden field would tell what the row hides.
+            if (std::any_of(usedKeys.begin(), usedKeys.end(), [&](const QString& k) { return !access.allows(k); }))
+                continue;
+            if (skipped < skip) {
+                ++skipped;
+                continue;
+            }
+            *rows << *AccessRules::visibleAs(row, access);
+        }
     }
     return {};
 }

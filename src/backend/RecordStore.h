@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
 
     // The device credentials of installations.
     static void createSchema(SQLite::Database& db);
+    // What stops a running read (the engine's interrupt check): rows read
+    // ahead of the rules are judged only while it says go on.
+    void setInterruptCheck(std::function<bool()> stop) { interruptCheck_ = std::move(stop); }
 
     Error save(const Actor& actor, const QList<SaveOp>& ops, QList<SaveResult>* results);
     Error remove(const Actor& actor, const QString& className, const QString& objectId);
@@ -49,6 +53,9 @@ public:
     std::shared_ptr<const AccessRuleTable> table() const;
 
 private:
+    // Rows a filtered query reads before the rules judge them, at most.
+    static constexpr int kReadBatch = 1000;
+    std::function<bool()> interruptCheck_;
     static bool namesValid(const SaveOp& op);
     RuleContext contextFor(const Actor& actor, std::shared_ptr<RuleContext::Memo> memo = nullptr);
     // For a read in a snapshot of its own: what the rules remembered for the

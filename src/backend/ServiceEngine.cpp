@@ -43,6 +43,7 @@ SQLite::Database& ServiceEngine::database() { return d->storage.db(); }
 
 void ServiceEngine::setInterruptCheck(std::function<bool()> stop) {
     interruptCheck_ = std::move(stop);
+    d->records.setInterruptCheck(interruptCheck_);
     sqlite3_progress_handler(database().getHandle(), interruptCheck_ ? kInterruptCheckSteps : 0,
                              interruptCheck_ ? &ServiceEngine::checkInterrupt : nullptr, this);
 }

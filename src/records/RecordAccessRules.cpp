@@ -163,6 +163,8 @@ void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
 // group: one of the user's profiles is in the group.
 bool isMyPatientUser(const RuleContext& c, const QString& user) {
     if (user.isEmpty() || myGroup(c).isEmpty()) return false;
+    const auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patientUsers"));
+    if (const auto it = noted.constFind(user); it != noted.constEnd()) return *it;
     const auto profiles = c.findEqual(str(keys::patient::kClass), str(keys::patient::kUserObject),
                                       RuleContext::pointer(str(keys::kUserClass), user));
     return std::any_of(profiles.cbegin(), profiles.cend(),
@@ -171,6 +173,29 @@ bool isMyPatientUser(const RuleContext& c, const QString& user) {
 
 bool isMyPatientUser(const RuleContext& c, const QJsonValue& userPointer) {
     return isMyPatientUser(c, RuleContext::pointedId(userPointer, str(keys::kUserClass)));
+}
+
+// Asks for a batch of accounts (the owners a lookup of profiles brings)
+// which are users of a patient of the caller's group, in one go, for
+// isMyPatientUser: their profiles are asked about together.
+void askMyPatientUsers(const RuleContext& c, const QList<StoredRecord>& users) {
+    if (myGroup(c).isEmpty()) return;
+    QHash<QString, QStringList> profilesOf;
+    QList<StoredRecord> profiles;
+    for (const StoredRecord& user : users) {
+        const auto found = c.findEqual(str(keys::patient::kClass), str(keys::patient::kUserObject),
+                                       RuleContext::pointer(str(keys::kUserClass), user.objectId));
+        for (const StoredRecord& profile : found) profilesOf[user.objectId] << profile.objectId;
+        profiles << found;
+    }
+    askMyPatients(c, profiles);
+    const auto& patients = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
+    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patientUsers"));
+    for (const StoredRecord& user : users) {
+        const QStringList of = profilesOf.value(user.objectId);
+        noted.insert(user.objectId,
+                     std::any_of(of.cbegin(), of.cend(), [&](const QString& id) { return patients.value(id); }));
+    }
 }
 
 // A document's patient side: its owner (UserInformation) and its member.
@@ -265,6 +290,7 @@ ClassRules userRules() {
         if (isMyPatientUser(c, r.objectId)) return ReadAccess::only({str(keys::user::kUsername)});
         return ReadAccess::none();
     };
+    rules.prepareRead = askMyPatientUsers;
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                     const QString&) {
         if (!c.isSignedIn()) return notSignedIn();

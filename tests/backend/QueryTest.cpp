@@ -1,5 +1,6 @@
 // What each query condition matches, with includes, order, limit and skip.
 #include <QJsonArray>
+#include <numeric>
 
 #include "BackendFixture.h"
 #include "backend/Codec.h"
@@ -189,4 +190,54 @@ TEST_F(QueryTest, LimitDefaultsToAHundredAndIsCappedAtAThousand) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->objectForKey("i").toInteger(), 1004);
+}
+
+// A query a caller's rules filter tells the rules of its rows before judging
+// them, a batch at a time and no more rows than the answer still lacks, and
+// pages by what the caller sees: hidden rows between shown ones count for no
+// skip. Here a row shows only when the rules were told of it, and then only
+// when its number is even.
+TEST_F(QueryTest, TheRulesAreToldOfAQuerysRowsBeforeJudgingThem) {
+    auto told = std::make_shared<QList<qsizetype>>();  // the size of each batch
+    auto table = std::make_shared<AccessRuleTable>();
+    table->classes["Row"].read = [](const RuleContext& c, const StoredRecord& r) {
+        return c.note<QHash<QString, bool>>("even").value(r.objectId) ? ReadAccess::whole() : ReadAccess::none();
+    };
+    table->classes["Row"].prepareRead = [told](const RuleContext& c, const QList<StoredRecord>& rows) {
+        *told << rows.size();
+        for (const StoredRecord& r : rows)
+            c.note<QHash<QString, bool>>("even").insert(r.objectId, r.data.value("n").toInt() % 2 == 0);
+    };
+    ServiceEngine::Options o = options();
+    o.accessRules = table;
+    Error error;
+    auto engine = ServiceEngine::open(dataDir() + "/told", o, &error);
+    ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+    QList<SaveOp> ops;
+    for (int n = 0; n < 2500; ++n) ops << SaveOp{"Row", ServiceEngine::newObjectId(), true, {{"n", n}}, {}};
+    QList<SaveResult> results;
+    ASSERT_FALSE(engine->save(Actor::service(), ops, &results));
+
+    struct Case {
+        int limit, skip;
+        int first, count;      // the numbers answered: first, first + 2, ...
+        qsizetype rowsTold;    // how many rows the rules were told of, at most
+    };
+    for (const Case& c : {Case{1, 0, 0, 1, 1}, Case{3, 5, 10, 3, 16}, Case{1000, 0, 0, 1000, 2500},
+                          Case{1000, 1000, 2000, 250, 2500}}) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", skip " << c.skip);
+        told->clear();
+        StoredQuery query;
+        query.className = "Row";
+        query.limit = c.limit;
+        query.skip = c.skip;
+        QueryResult result;
+        ASSERT_FALSE(engine->find(Actor::user("reader"), query, &result));
+        QList<int> answered, expected;
+        for (const StoredRecord& r : result.rows) answered << r.data.value("n").toInt();
+        for (int i = 0; i < c.count; ++i) expected << c.first + 2 * i;
+        EXPECT_EQ(answered, expected);
+        EXPECT_LE(std::accumulate(told->begin(), told->end(), qsizetype(0)), c.rowsTold);
+        for (const qsizetype batch : *told) EXPECT_LE(batch, 1000);
+    }
 }

@@ -459,3 +459,89 @@ TEST_F(RecordReadRulesTest, ALargeBatchOfProfilesOpensOnlyTheGroupsPatients) {
     EXPECT_EQ(outsideOwners, n) << "every outsider's document is the doctor's to read";
     EXPECT_EQ(shown, 0) << "no outsider's profile comes with its document";
 }
+
+// A doctor's lookup of its chat peers by number, owners included and paged as
+// the conversation list pages it: whether a batch is asked about profile by
+// profile or from the group's list at once, the group's patients come once
+// each with their accounts, and no other profile or account comes. An account
+// whose first profile is outside the group opens through its second, inside.
+TEST_F(RecordReadRulesTest, ALookupByNumberBringsTheGroupsPatientsWithTheirAccountsOnly) {
+    QJsonArray members{pointer("UserInformation", patientInfo)};
+    int made = 0;
+    for (const int n : {3, mirvale::RecordAccessRules::kWholeGroupBatch}) {
+        SCOPED_TRACE(n);
+        QHash<QString, QString> insiders;  // number -> account
+        ValueList numbers, usernames;
+        const auto addProfile = [&](const QString& account, const QString& number, bool inside) -> Error {
+            const QString profile = ServiceEngine::newObjectId();
+            QList<SaveResult> results;
+            if (Error e = service().save(Actor::service(),
+                                         {SaveOp{"UserInformation", profile, true,
+                                                 {{"userObject", pointer("_user", account)},
+                                                  {"name", number},
+                                                  {"patientPhoneNumber", number}},
+                                                 {}}},
+                                         &results))
+                return e;
+            numbers.append(number);
+            if (inside) members.append(pointer("UserInformation", profile));
+            return Error();
+        };
+        const auto nextNumber = [&] { return QStringLiteral("137%1").arg(made++, 8, 10, QLatin1Char('0')); };
+        ASSERT_FALSE(service().runInTransaction([&]() -> Error {
+            StoredRecord twin;
+            const QString twinNumber = nextNumber();
+            if (Error e = service().createUserAsService(twinNumber, "secret1", twinNumber, &twin)) return e;
+            usernames.append(twinNumber);
+            if (Error e = addProfile(twin.objectId, nextNumber(), false)) return e;
+            if (Error e = addProfile(twin.objectId, twinNumber, true)) return e;
+            insiders.insert(twinNumber, twin.objectId);
+            // Insiders and outsiders alternate, so hidden rows lie between shown ones.
+            for (int i = 0; i < 2 * n; ++i) {
+                const QString number = nextNumber();
+                StoredRecord account;
+                if (Error e = service().createUserAsService(number, "secret1", number, &account)) return e;
+                usernames.append(number);
+                if (Error e = addProfile(account.objectId, number, i % 2 == 0)) return e;
+                if (i % 2 == 0) insiders.insert(number, account.objectId);
+            }
+            return Error();
+        }));
+        change("ChatGroup", group, {{"hasUsers", members}});
+
+        for (const Who who : {Who::GroupDoctor, Who::OtherDoctor}) {
+            for (const int page : {n == 3 ? 2 : 300, 1000}) {
+                SCOPED_TRACE(testing::Message() << whoName(who) << ", pages of " << page);
+                QHash<QString, QString> found;  // number -> account shown with it
+                for (int skip = 0;; skip += page) {
+                    const Answer answer = find(who, Query("UserInformation")
+                                                        .whereKeyContainedIn("patientPhoneNumber", numbers)
+                                                        .includeKey("userObject")
+                                                        .setLimit(page)
+                                                        .setSkip(skip));
+                    ASSERT_FALSE(answer.error);
+                    for (const ObjectPtr& row : answer.rows) {
+                        const QString number = row->objectForKey("patientPhoneNumber").toString();
+                        EXPECT_FALSE(found.contains(number)) << number.toStdString() << " came twice";
+                        const ObjectPtr owner = row->objectForKey("userObject").toObject();
+                        ASSERT_TRUE(owner);
+                        EXPECT_TRUE(owner->isDataAvailable()) << number.toStdString();
+                        EXPECT_EQ(owner->objectForKey("username").toString(), number);
+                        found.insert(number, owner->objectId());
+                    }
+                    if (answer.rows.size() < page) break;
+                }
+                const QHash<QString, QString> expected = who == Who::GroupDoctor ? insiders : QHash<QString, QString>();
+                EXPECT_EQ(found, expected);
+            }
+            // The accounts asked for by name: the group's patients' alone.
+            const Answer accounts = find(who, Query("_user").whereKeyContainedIn("username", usernames).setLimit(1000));
+            ASSERT_FALSE(accounts.error);
+            QHash<QString, QString> named;
+            for (const ObjectPtr& account : accounts.rows)
+                named.insert(account->objectForKey("username").toString(), account->objectId());
+            const QHash<QString, QString> expected = who == Who::GroupDoctor ? insiders : QHash<QString, QString>();
+            EXPECT_EQ(named, expected);
+        }
+    }
+}
