@@ -136,20 +136,24 @@ QJsonObject ServiceStorage::recordData(const QString& cls, const QString& id, co
     return fields;
 }
 
+QJsonArray ServiceStorage::elementsOf(SQLite::Statement& query) {
+    // One parse of the whole array rather than one per element.
+    QByteArray array("[");
+    while (query.executeStep()) {
+        if (array.size() > 1) array += ',';
+        const SQLite::Column value = query.getColumn(0);
+        array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
+    }
+    array += ']';
+    return QJsonDocument::fromJson(array).array();
+}
+
 QJsonArray ServiceStorage::loadList(const QString& cls, const QString& id, const QString& key) {
     Use q(*this, "SELECT value FROM list_items WHERE class = ? AND id = ? AND key = ? ORDER BY pos");
     q->bind(1, utf8(cls));
     q->bind(2, utf8(id));
     q->bind(3, utf8(key));
-    // One parse of the whole array rather than one per element.
-    QByteArray array("[");
-    while (q->executeStep()) {
-        if (array.size() > 1) array += ',';
-        const SQLite::Column value = q->getColumn(0);
-        array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
-    }
-    array += ']';
-    return QJsonDocument::fromJson(array).array();
+    return elementsOf(*q);
 }
 
 void ServiceStorage::insertList(const QString& cls, const QString& id, const QString& key, const QJsonArray& items) {
@@ -379,14 +383,7 @@ QJsonArray ServiceStorage::listElements(const QString& cls, const QString& id, c
     q->bind(3, utf8(key));
     q->bind(4, int64_t(from));
     q->bind(5, int64_t(from) + int64_t(count));
-    QByteArray array("[");
-    while (q->executeStep()) {
-        if (array.size() > 1) array += ',';
-        const SQLite::Column value = q->getColumn(0);
-        array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
-    }
-    array += ']';
-    return QJsonDocument::fromJson(array).array();
+    return elementsOf(*q);
 }
 
 int ServiceStorage::listLength(const QString& cls, const QString& id, const QString& key) {

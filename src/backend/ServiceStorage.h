@@ -176,6 +176,8 @@ private:
     static QStringList listKeys(const SQLite::Column& lists);
     // The stored text of one element, the same for equal values.
     static std::string elementText(const QJsonValue& value);
+    // The elements a statement's first column holds, row by row, as one array.
+    static QJsonArray elementsOf(SQLite::Statement& query);
     QJsonArray loadList(const QString& className, const QString& objectId, const QString& key);
     void insertList(const QString& className, const QString& objectId, const QString& key, const QJsonArray& items);
     void clearList(const QString& className, const QString& objectId, const QString& key);
