@@ -90,6 +90,10 @@ QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Con
     binds.push_back(S::utf8(cls));
     binds.push_back(S::utf8(c.key));
     if (isNull) {
+        if (perRow)
+            return QStringLiteral("%1 EXISTS (SELECT 1 FROM idx INDEXED BY idx_row WHERE class = ? AND id = %2.id "
+                                  "AND key = ?)")
+                .arg(equal ? "NOT" : "", alias);
         return QStringLiteral("%1.id %2 IN (SELECT id FROM idx WHERE class = ? AND key = ?)")
             .arg(alias, equal ? "NOT" : "");
     }
@@ -100,6 +104,12 @@ QString RecordQueryBuilder::condition(const QString& cls, const StoredQuery::Con
     }
     binds.emplace_back(std::in_place_type<qint64>, e.kind);
     binds.push_back(e.value);
+    // Left to itself, SQLite answers the per-row form from the value index,
+    // once per row.
+    if (perRow)
+        return QStringLiteral("%1 EXISTS (SELECT 1 FROM idx INDEXED BY idx_row WHERE class = ? AND id = %2.id "
+                              "AND key = ? AND kind = ? AND value = ?)")
+            .arg(equal ? "" : "NOT", alias);
     return QStringLiteral(
                "%1.id %2 IN (SELECT id FROM idx WHERE class = ? AND key = ? AND kind = ? AND value = ?)")
         .arg(alias, equal ? "" : "NOT");

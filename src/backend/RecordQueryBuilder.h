@@ -23,6 +23,11 @@ public:
     // Nested queries already answered (with what the caller may read): their
     // condition matches these ids instead of running the nested query in SQL.
     QHash<const StoredQuery*, QStringList> answeredInner;
+    // Set when the rows come from elsewhere (a list's elements, walked in
+    // order) and each is tested on its own: a value condition then looks up
+    // that row's entry instead of gathering every record that matches, which
+    // costs as much as the class holds matching records.
+    bool perRow = false;
 
     QString conditions(const StoredQuery& q, const QString& alias);
     QString orderBy(const StoredQuery& q);

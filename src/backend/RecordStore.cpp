@@ -459,6 +459,7 @@ Error RecordStore::findInList(const StoredQuery& query, const AccessRules& rules
         records = fetchVisible(targets, rules, &result->included);
     } else if (keptApart || inRow.isArray()) {
         RecordQueryBuilder b;
+        b.perRow = true;
         if (filtered)
             if (Error e = answerInner(query, rules, &b)) return e;
         // The list's elements from `skip` on, joined with the records they

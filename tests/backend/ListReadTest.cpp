@@ -102,9 +102,10 @@ TEST_F(ListReadTest, AnswersARangeOfPositionsWithTheListsLengthWhereverTheListIs
         QStringList people;
         for (int i = 0; i < 7; ++i) {
             const QString pet = put(*engine, "Pet", {{"name", QStringLiteral("pet%1").arg(i)}});
-            people << put(*engine, "Person", {{"name", QStringLiteral("p%1").arg(i)},
-                                              {"flag", i == 2 || i == 5 ? 1 : 0},
-                                              {"pet", pointerTo("Pet", pet)}});
+            QJsonObject person{{"name", QStringLiteral("p%1").arg(i)}, {"pet", pointerTo("Pet", pet)}};
+            // The last person has no flag at all.
+            if (i < 6) person["flag"] = i == 2 || i == 5 ? 1 : 0;
+            people << put(*engine, "Person", person);
             members.append(pointerTo("Person", people.last()));
         }
         const QString team = put(*engine, "Team", {{"name", "t"}, {"members", members}});
@@ -167,6 +168,29 @@ TEST_F(ListReadTest, AnswersARangeOfPositionsWithTheListsLengthWhereverTheListIs
             EXPECT_EQ(r.positions, p.positions) << "from " << p.skip;
             EXPECT_EQ(r.length, 7);
             for (const QString& name : r.names) EXPECT_TRUE(name == "p2" || name == "p5") << name.toStdString();
+        }
+
+        // Each kind of value condition, judged element by element.
+        using Op = StoredQuery::Condition::Op;
+        struct Test {
+            const char* what;
+            Op op;
+            QJsonValue value;
+            QList<int> positions;
+        } tests[] = {
+            {"equal", Op::Equal, 1, {2, 5}},
+            {"not equal", Op::NotEqual, 1, {0, 1, 3, 4, 6}},
+            {"missing", Op::Equal, QJsonValue(), {6}},
+            {"present", Op::NotEqual, QJsonValue(), {0, 1, 2, 3, 4, 5}},
+            {"of another kind", Op::Equal, "1", {}},
+        };
+        for (const Test& t : tests) {
+            SCOPED_TRACE(t.what);
+            StoredQuery q = listQuery(team, 0, 10);
+            q.conditions << StoredQuery::Condition{"flag", t.op, t.value, nullptr};
+            const Read r = read(*engine, user, q);
+            ASSERT_FALSE(r.error) << r.error.localizedDescription.toStdString();
+            EXPECT_EQ(r.positions, t.positions);
         }
 
         // A list has its own order, and names are checked before any statement.
