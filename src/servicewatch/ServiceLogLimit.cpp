@@ -3,10 +3,77 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace servicewatch {
+
+namespace {
+
+// The process's thread for the plain checkpoints: database files in the order
+// they asked, each at most once in the queue.
+class Checkpointer {
+public:
+    // Never destroyed: a connection may still commit as the process ends.
+    // A checkpoint left undone then is the next writer's to do.
+    static Checkpointer& instance() {
+        static Checkpointer* checkpointer = new Checkpointer;
+        return *checkpointer;
+    }
+
+    void ask(const std::string& path) {
+        {
+            std::lock_guard lock(mutex_);
+            if (std::find(queue_.begin(), queue_.end(), path) != queue_.end()) return;
+            queue_.push_back(path);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        wake_.notify_all();
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !running_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            const std::string path = queue_.front();
+            queue_.pop_front();
+            running_ = true;
+            lock.unlock();
+            checkpoint(path);
+            lock.lock();
+            running_ = false;
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+
+    // Never makes the file: a folder that went away meanwhile stays gone.
+    static void checkpoint(const std::string& path) {
+        sqlite3* db = nullptr;
+        // A connection finds the database in WAL mode only once it has read it.
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::string> queue_;
+    bool running_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
 
 // The hook's two numbers travel in its argument itself, so that nothing has
 // to outlive the connection: the log's frames that call for the truncation,
@@ -46,10 +113,17 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
         sqlite3_busy_timeout(db, busyTimeoutMs);
         if (done == SQLITE_OK) return SQLITE_OK;
     }
-    if (frames >= kAutoCheckpointFrames)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (frames >= kAutoCheckpointFrames) {
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file)
+            Checkpointer::instance().ask(file);
+        else
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
     // A checkpoint that could not run is no failure of the commit.
     return SQLITE_OK;
 }
+
+void ServiceLogLimit::waitForCheckpoints() { Checkpointer::instance().waitUntilIdle(); }
 
 }  // namespace servicewatch

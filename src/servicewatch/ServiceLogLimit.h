@@ -14,14 +14,18 @@ namespace servicewatch {
 // reader inside it. A sender committing without pause while open sessions
 // keep reading never leaves that moment, and the log grows without end.
 //
-// So a connection that writes the service's database does the checkpoint
-// itself after each commit: the usual one that waits for nobody, and once
-// the log holds more than kTruncateBytes, one that waits (at most
-// kCheckpointWaitMs) for the readers inside the log to finish, copies it all
-// and truncates the file to nothing. Writers wait for that moment, readers
-// never do. A reader that holds its snapshot longer than the wait makes the
-// checkpoint give up; the next commit tries again. The log thus stays near
-// kTruncateBytes plus what one transaction writes.
+// So a connection that writes the service's database sees to the checkpoint
+// after each commit. Once the log holds kAutoCheckpointFrames, the usual one
+// that waits for nobody runs on a thread of the process's own, on a
+// connection of its own: it copies pages and syncs the database file, which
+// takes milliseconds the committing thread (a message on its way, a record
+// being saved) need not wait. Once the log holds more than kTruncateBytes,
+// the writer itself runs one that waits (at most kCheckpointWaitMs) for the
+// readers inside the log to finish, copies it all and truncates the file to
+// nothing. Writers wait for that moment, readers never do. A reader that
+// holds its snapshot longer than the wait makes the checkpoint give up; the
+// next commit tries again. The log thus stays near kTruncateBytes plus what
+// one transaction writes.
 //
 // Installed once per connection; nothing to keep or release.
 class ServiceLogLimit {
@@ -36,6 +40,9 @@ public:
     // `busyTimeoutMs`: the connection's own wait for locks, which the
     // checkpoint's shorter wait replaces while it runs.
     static void install(sqlite3* db, int busyTimeoutMs);
+
+    // Waits until the checkpoints asked for so far have run.
+    static void waitForCheckpoints();
 
 private:
     static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);

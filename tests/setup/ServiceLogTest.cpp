@@ -86,43 +86,51 @@ private:
     std::thread thread_;
 };
 
-class ServiceLogTest : public testsupport::TempDataFolder {};
-
-}  // namespace
-
-TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
+class ServiceLogTest : public testsupport::TempDataFolder {
+protected:
     // Each commit stores 60 KB, within what either engine takes in one write.
-    const QString text(60000, QLatin1Char('a'));
+    const QString text = QString(60000, QLatin1Char('a'));
     struct Case {
         const char* writer;
         // Opens the writer's connection; the answer commits one text.
         std::function<std::function<bool()>(const QString& dataDir)> open;
     };
-    const QList<Case> cases = {
-        {"the realtime store sending messages",
-         [&](const QString& dataDir) -> std::function<bool()> {
-             realtime::Error error;
-             std::shared_ptr<realtime::Store> store = realtime::Store::open(dataDir, &error);
-             if (!store) return nullptr;
-             realtime::ConversationData conversation;
-             if (store->createConversation("a", "log", {"a", "b"}, {}, false, &conversation).isError()) return nullptr;
-             return [store, conversation, &text] {
-                 realtime::Message m = realtime::Message::typedMessage(-7, {{"data", text}});
-                 return !store->sendMessage(conversation.conversationId, "a", 0, &m).isError();
-             };
-         }},
-        {"the records engine saving records",
-         [&](const QString& dataDir) -> std::function<bool()> {
-             backend::Error error;
-             std::shared_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, &error);
-             if (!engine) return nullptr;
-             return [engine, &text] {
-                 QList<backend::SaveResult> results;
-                 const backend::SaveOp op{"Note", backend::ServiceEngine::newObjectId(), true, {{"text", text}}, {}};
-                 return !engine->save(backend::Actor::service(), {op}, &results);
-             };
-         }},
-    };
+    QList<Case> writers() const {
+        return {
+            {"the realtime store sending messages",
+             [this](const QString& dataDir) -> std::function<bool()> {
+                 realtime::Error error;
+                 std::shared_ptr<realtime::Store> store = realtime::Store::open(dataDir, &error);
+                 if (!store) return nullptr;
+                 realtime::ConversationData conversation;
+                 if (store->createConversation("a", "log", {"a", "b"}, {}, false, &conversation).isError())
+                     return nullptr;
+                 return [store, conversation, this] {
+                     realtime::Message m = realtime::Message::typedMessage(-7, {{"data", text}});
+                     return !store->sendMessage(conversation.conversationId, "a", 0, &m).isError();
+                 };
+             }},
+            {"the records engine saving records",
+             [this](const QString& dataDir) -> std::function<bool()> {
+                 backend::Error error;
+                 std::shared_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, &error);
+                 if (!engine) return nullptr;
+                 return [engine, this] {
+                     QList<backend::SaveResult> results;
+                     const backend::SaveOp op{"Note", backend::ServiceEngine::newObjectId(), true, {{"text", text}}, {}};
+                     return !engine->save(backend::Actor::service(), {op}, &results);
+                 };
+             }},
+        };
+    }
+    QString folderFor(const Case& c) const {
+        return QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
+    }
+};
+
+}  // namespace
+
+TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
     // A log file that nothing truncates never shrinks; a bounded one is
     // truncated once it nears its bound. When depends on when the readers get
     // to run (a checkpoint that waited in vain, on a busy machine, is tried
@@ -131,8 +139,8 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
     // meanwhile is the benchmark's to measure.
     constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
     constexpr qint64 kMostWritten = kBound * 4;
-    for (const Case& c : cases) {
-        const QString dataDir = QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
         const std::function<bool()> commit = c.open(dataDir);
         ASSERT_TRUE(commit) << c.writer;
         const QString log = realtime::Store::databasePath(dataDir) + "-wal";
@@ -154,5 +162,22 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
         // A log that SQLite's own checkpoint started again at a moment the
         // readers left it free may never come near the bound: bounded all the same.
         EXPECT_TRUE(truncated || largest <= kBound * 2) << c.writer << ": the log reached " << largest << " bytes";
+    }
+}
+
+TEST_F(ServiceLogTest, ThePlainCheckpointCopiesTheLogIntoTheDatabase) {
+    // Past the plain checkpoint's number of frames, far below the truncation,
+    // with no reader in the way: the pages reach the database file, on the
+    // process's checkpoint thread rather than the writer's.
+    constexpr qint64 kWritten = qint64(servicewatch::ServiceLogLimit::kAutoCheckpointFrames) * 4096 * 2;
+    static_assert(kWritten < servicewatch::ServiceLogLimit::kTruncateBytes / 2);
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        for (qint64 written = 0; written < kWritten; written += text.size()) ASSERT_TRUE(commit()) << c.writer;
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+        // A page reaches the database file only through a checkpoint.
+        EXPECT_GT(QFileInfo(realtime::Store::databasePath(dataDir)).size(), kWritten / 2) << c.writer;
     }
 }

@@ -23,6 +23,9 @@
 #ifdef MIRVALE_TESTS_LINK_CHATKIT
 #include "chatkit/ChatKit.h"
 #endif
+#if defined(MIRVALE_TESTS_LINK_BACKEND) || defined(MIRVALE_TESTS_LINK_REALTIME)
+#include "servicewatch/ServiceLogLimit.h"
+#endif
 #ifdef MIRVALE_TESTS_LINK_SETUP
 #include "setup/AppSettings.h"
 #endif
@@ -53,6 +56,10 @@ inline void resetProcessState() {
 #ifdef MIRVALE_TESTS_LINK_BACKEND
     if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
     backend::Client::setDefaultClient(nullptr);
+#endif
+#if defined(MIRVALE_TESTS_LINK_BACKEND) || defined(MIRVALE_TESTS_LINK_REALTIME)
+    // A checkpoint still to run would open the folder the test is about to remove.
+    servicewatch::ServiceLogLimit::waitForCheckpoints();
 #endif
 #ifdef MIRVALE_TESTS_LINK_REALTIME
     realtime::Client::setDefaultConfiguration({});
