@@ -15,6 +15,7 @@
 #include "shell/ScreenFactories.h"
 #include "shell/TableScreen.h"
 #include "shell/VARQAPPContext.h"
+#include "ui/InfiniteScrollingView.h"
 #include "ui/NavigationBar.h"
 #include "ui/Window.h"
 
@@ -35,29 +36,82 @@ void RArchiveAddController::viewDidLoad() {
 
 void RArchiveAddController::loadData() {
     if (isRequestRunning()) return;
-    const auto query =
-        RecordQueries::chatGroupWithPatients(VARQAPPContext::sharedAppContext().currentUserInformation());
+    const auto query = RecordQueries::patientsOfGroupPage(VARQAPPContext::sharedAppContext().currentUserInformation(),
+                                                          0, kPageSize);
     auto* client = backend::Client::defaultClient();
     // A doctor without a group asks nothing and never gets a list.
     if (!query || !client) {
         emit patientsLoaded(false);
         return;
     }
+    // What the load before still has on its way is of no use now.
+    ++loadGeneration_;
+    pageRunning_ = false;
     beginRequest();
     QPointer<RArchiveAddController> self(this);
-    client->findObjects(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    client->findListElements(*query, [self](const backend::ListPart& part, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         HudHelper::getInstance().hideHudInView(self->view());
-        // A failed or empty answer leaves the list as it was, unmentioned.
-        if (error.isError() || rows.isEmpty()) {
+        self->stopMoreIndicator();
+        // A failed answer (no group to read) leaves the list as it was, unmentioned.
+        if (error.isError()) {
             emit self->patientsLoaded(false);
             return;
         }
-        self->dataArray_ = RecordQueries::patientsOfGroup(rows);
+        self->dataArray_ = part.objects;
+        self->listLength_ = part.length;
+        self->loadedEnd_ = std::min(kPageSize, part.length);
+        self->tableView()->setShowsInfiniteScrolling(self->loadedEnd_ < self->listLength_);
         self->tableView()->reloadData();
         emit self->patientsLoaded(true);
     });
+}
+
+void RArchiveAddController::loadNextPage() {
+    if (pageRunning_) return;
+    const auto query = RecordQueries::patientsOfGroupPage(VARQAPPContext::sharedAppContext().currentUserInformation(),
+                                                          loadedEnd_, kPageSize);
+    auto* client = backend::Client::defaultClient();
+    // While a load or a patient's family is asked for, the next scroll near
+    // the end asks again.
+    if (isRequestRunning() || loadedEnd_ >= listLength_ || !query || !client) {
+        stopMoreIndicator();
+        return;
+    }
+    pageRunning_ = true;
+    const int generation = loadGeneration_;
+    const int from = loadedEnd_;
+    QPointer<RArchiveAddController> self(this);
+    client->findListElements(*query, [self, generation, from](const backend::ListPart& part,
+                                                             const backend::Error& error) {
+        if (!self || generation != self->loadGeneration_) return;
+        self->pageRunning_ = false;
+        self->stopMoreIndicator();
+        // A failed page changes nothing, so the next scroll near the end tries again.
+        if (error.isError()) {
+            emit self->pageLoaded(false, 0);
+            return;
+        }
+        self->dataArray_.append(part.objects);
+        self->listLength_ = part.length;
+        self->loadedEnd_ = std::max(from, std::min(from + kPageSize, part.length));
+        self->tableView()->setShowsInfiniteScrolling(self->loadedEnd_ < self->listLength_);
+        self->tableView()->reloadData();
+        emit self->pageLoaded(true, int(part.objects.size()));
+    });
+}
+
+void RArchiveAddController::scrollViewDidScroll(ui::TableView& table) {
+    // Nearing the end of the loaded patients asks for the next page early,
+    // so a steady scroll rarely reaches the end before it.
+    const qreal bottom = table.contentOffset().y() + table.viewport()->height();
+    if (table.contentSize().height() > 0 && bottom >= table.contentSize().height() - kNextPageDistance)
+        loadNextPage();
+}
+
+void RArchiveAddController::stopMoreIndicator() {
+    if (tableView_ && tableView_->infiniteScrollingView()) tableView_->infiniteScrollingView()->stopAnimating();
 }
 
 backend::ObjectPtr RArchiveAddController::ownMemberOf(const QList<backend::ObjectPtr>& family) {
@@ -113,6 +167,12 @@ ui::TableView* RArchiveAddController::tableView() {
     table->setSectionHeaderHeight(0);
     table->setTableFooterView(std::make_unique<QWidget>());
     table->setAccessibleName(QString::fromUtf8(patients::kGroupPatientsTitle));
+    QPointer<RArchiveAddController> self(this);
+    // Reaching the end before the next page came shows a spinner there.
+    table->addInfiniteScrolling([self] {
+        if (self) self->loadNextPage();
+    });
+    table->setShowsInfiniteScrolling(false);
     table->show();
     tableView_ = table;
     return table;

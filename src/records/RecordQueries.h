@@ -26,16 +26,16 @@ public:
     // The id of the chat group a doctor's record points at; empty without one.
     static QString chatGroupIdOf(const backend::ObjectPtr& doctor);
 
-    // The doctor's chat group with its patients included (patients tab and
-    // the group's patient list).
+    // The doctor's chat group with its whole list of patients included.
     static std::optional<backend::Query> chatGroupWithPatients(const backend::ObjectPtr& doctor);
     // The patients of a group query's answer: the last row's `hasUsers`, in
     // the group's order; empty when there is no row or the list is missing.
     static QList<backend::ObjectPtr> patientsOfGroup(const QList<backend::ObjectPtr>& rows);
 
     // The patients of the doctor's group at positions [skip, skip + limit)
-    // of its `hasUsers`, in the group's order (the patients tab pages through
-    // them; Client::findListElements also tells the group's size).
+    // of its `hasUsers`, in the group's order (the patients tab and the
+    // group's patient list page through them; Client::findListElements also
+    // tells the group's size).
     static std::optional<backend::Query> patientsOfGroupPage(const backend::ObjectPtr& doctor, int skip, int limit);
     // The first patient of the doctor's group from position `from` on whose
     // new-record flag is set.

@@ -201,3 +201,53 @@ TEST_F(GroupPatientListTest, TheOwnMemberIsTheOneRegisteredAsThePatient) {
     };
     for (const Case& c : cases) EXPECT_EQ(RArchiveAddController::ownMemberOf(c.family), c.expected) << c.what;
 }
+
+TEST_F(GroupPatientListTest, ALargeGroupComesAPageAtATimeAsTheDoctorScrolls) {
+    // 120 patients after the three: the list ends in a short page.
+    QJsonArray members{pointer(keys::patient::kClass, withoutSelf.info), pointer(keys::patient::kClass, withSelf.info),
+                       pointer(keys::patient::kClass, userless)};
+    QList<backend::SaveOp> ops;
+    for (int i = 0; i < 120; ++i) {
+        const QString id = backend::ServiceEngine::newObjectId();
+        ops << backend::SaveOp{keys::patient::kClass, id, true, {{keys::patient::kName, QStringLiteral("患者%1").arg(i)}}, {}};
+        members.append(pointer(keys::patient::kClass, id));
+    }
+    QList<backend::SaveResult> saved;
+    ASSERT_FALSE(service().save(backend::Actor::service(), ops, &saved));
+    update(keys::chatgroup::kClass, groupOf(doctor), {{keys::chatgroup::kHasUsers, members}});
+
+    signInWithRecord(doctor);
+    mirvale::VARQNavigationController stack(new mirvale::VARQBaseViewController);
+    RArchiveAddController* list = openList(stack);
+    QSignalSpy pages(list, &RArchiveAddController::pageLoaded);
+    ui::TableView* table = list->tableView();
+    EXPECT_EQ(list->dataArray().size(), RArchiveAddController::kPageSize);
+    EXPECT_EQ(list->numberOfPatientsInGroup(), 123);
+    EXPECT_TRUE(table->showsInfiniteScrolling());
+
+    for (const int loaded : {100, 123}) {
+        table->setContentOffset(table->maximumOffset());
+        ASSERT_TRUE(waitUntil([&] { return list->dataArray().size() == loaded; })) << loaded;
+        EXPECT_TRUE(pages.last().at(0).toBool());
+        EXPECT_EQ(table->numberOfRowsInSection(0), loaded);
+    }
+    // In the group's order throughout.
+    EXPECT_EQ(list->dataArray().at(1)->objectForKey(keys::patient::kName).toString(), "张三");
+    EXPECT_EQ(list->dataArray().at(122)->objectForKey(keys::patient::kName).toString(), "患者119");
+    // All loaded: nothing more is asked for, and no spinner waits at the end.
+    EXPECT_FALSE(table->showsInfiniteScrolling());
+    const qsizetype asked = pages.count();
+    table->setContentOffset({0, 0});
+    table->setContentOffset(table->maximumOffset());
+    list->loadNextPage();
+    // Anything asked would be answered once the client is idle.
+    backend::Client::defaultClient()->waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pages.count(), asked);
+
+    // A row of a later page opens like any other.
+    QSignalSpy finished(list, &RArchiveAddController::archiveOpenFinished);
+    list->didSelectRowAtIndexPath(*table, ui::IndexPath::forRow(100, 0));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(captionOn(list->view()), "该患者还没有本人档案");
+}
