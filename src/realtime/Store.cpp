@@ -22,6 +22,12 @@ namespace realtime {
 
 Store::~Store() = default;
 
+SQLite::Statement& Store::prepared(const std::string& sql) {
+    auto& statement = statements_[sql];
+    if (!statement) statement = std::make_unique<SQLite::Statement>(*db_, sql);
+    return *statement;
+}
+
 QString Store::databasePath(const QString& dataDir) {
     return QDir(dataDir).filePath(QStringLiteral("service.db"));
 }

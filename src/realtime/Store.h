@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "realtime/ConversationData.h"
 #include "realtime/Error.h"
@@ -16,6 +18,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace realtime {
@@ -166,6 +169,10 @@ private:
     std::unique_ptr<SQLite::Database> ownDb_;
     SQLite::Database* db_ = nullptr;
     bool withinCaller_ = false;
+    // The statements run for every conversation a read touches, prepared
+    // once (see storesql::Reused); they go before the connection does.
+    SQLite::Statement& prepared(const std::string& sql);
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     // Whether the tables keep unread counts (see createSchema); a reader's
     // connection to a folder from before counts them instead.
     bool countsKept_ = true;

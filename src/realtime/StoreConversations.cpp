@@ -49,58 +49,55 @@ void insertMembers(SQLite::Database& db, const QString& conversationId, const QS
 Error Store::loadConversation(const QString& conversationId, const QString& viewer,
                               ConversationData* out) {
     const char* const counted = countsKept_ ? "message_count" : "0";
-    auto st = storesql::prepare(*db_,
-                      QStringLiteral("SELECT name, attributes, creator, created_at, updated_at, member_limit, "
-                                     "unique_key IS NOT NULL, %1 FROM rt_conversations WHERE id = ?")
-                          .arg(QLatin1String(counted))
-                          .toStdString(),
-                      conversationId);
-    if (!st.executeStep()) return storesql::invalidConversation(conversationId);
+    storesql::Reused st(prepared(QStringLiteral("SELECT name, attributes, creator, created_at, updated_at, "
+                                                "member_limit, unique_key IS NOT NULL, %1 FROM rt_conversations "
+                                                "WHERE id = ?")
+                                     .arg(QLatin1String(counted))
+                                     .toStdString()),
+                        conversationId);
+    if (!st->executeStep()) return storesql::invalidConversation(conversationId);
     ConversationData data;
     data.conversationId = conversationId;
-    data.name = storesql::columnText(st.getColumn(0));
-    data.attributes = storesql::fromJson(storesql::columnText(st.getColumn(1)));
-    data.creator = storesql::columnText(st.getColumn(2));
-    data.createAt = st.getColumn(3).getInt64();
-    data.updateAt = st.getColumn(4).getInt64();
-    data.memberLimit = st.getColumn(5).getInt();
-    data.unique = st.getColumn(6).getInt() != 0;
-    const qint64 messageCount = st.getColumn(7).getInt64();
+    data.name = storesql::columnText(st->getColumn(0));
+    data.attributes = storesql::fromJson(storesql::columnText(st->getColumn(1)));
+    data.creator = storesql::columnText(st->getColumn(2));
+    data.createAt = st->getColumn(3).getInt64();
+    data.updateAt = st->getColumn(4).getInt64();
+    data.memberLimit = st->getColumn(5).getInt();
+    data.unique = st->getColumn(6).getInt() != 0;
+    const qint64 messageCount = st->getColumn(7).getInt64();
 
-    auto members = storesql::prepare(*db_,
-                           QStringLiteral("SELECT client_id, read_seq, %1 FROM rt_members WHERE conversation_id = ? "
-                                          "ORDER BY position")
-                               .arg(QLatin1String(countsKept_ ? "read_count" : "0"))
-                               .toStdString(),
-                           conversationId);
+    storesql::Reused members(prepared(QStringLiteral("SELECT client_id, read_seq, %1 FROM rt_members "
+                                                     "WHERE conversation_id = ? ORDER BY position")
+                                          .arg(QLatin1String(countsKept_ ? "read_count" : "0"))
+                                          .toStdString()),
+                             conversationId);
     std::optional<qint64> viewerRead;
     qint64 viewerReadCount = 0;
-    while (members.executeStep()) {
-        const QString member = storesql::columnText(members.getColumn(0));
+    while (members->executeStep()) {
+        const QString member = storesql::columnText(members->getColumn(0));
         data.members.append(member);
         if (member == viewer) {
-            viewerRead = members.getColumn(1).getInt64();
-            viewerReadCount = members.getColumn(2).getInt64();
+            viewerRead = members->getColumn(1).getInt64();
+            viewerReadCount = members->getColumn(2).getInt64();
         }
     }
 
-    auto last = storesql::prepare(*db_,
-                        QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
-                                       "ORDER BY seq DESC LIMIT 1")
-                            .arg(storesql::kMessageColumns)
-                            .toStdString(),
-                        conversationId);
-    if (last.executeStep()) data.lastMessage = storesql::messageFromRow(last);
+    storesql::Reused last(prepared(QStringLiteral("SELECT %1 FROM rt_messages WHERE conversation_id = ? "
+                                                  "ORDER BY seq DESC LIMIT 1")
+                                       .arg(storesql::kMessageColumns)
+                                       .toStdString()),
+                          conversationId);
+    if (last->executeStep()) data.lastMessage = storesql::messageFromRow(*last);
 
     if (viewerRead && countsKept_) {
         data.unreadMessagesCount = int(messageCount - viewerReadCount);
     } else if (viewerRead) {
-        auto unread = storesql::prepare(*db_,
-                              "SELECT COUNT(*) FROM rt_messages WHERE conversation_id = ? "
-                              "AND seq > ? AND sender <> ?",
-                              conversationId, *viewerRead, viewer);
-        unread.executeStep();
-        data.unreadMessagesCount = unread.getColumn(0).getInt();
+        storesql::Reused unread(prepared("SELECT COUNT(*) FROM rt_messages WHERE conversation_id = ? "
+                                         "AND seq > ? AND sender <> ?"),
+                                conversationId, *viewerRead, viewer);
+        unread->executeStep();
+        data.unreadMessagesCount = unread->getColumn(0).getInt();
     }
     *out = data;
     return {};

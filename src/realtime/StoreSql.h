@@ -60,6 +60,30 @@ void rebind(SQLite::Statement& st, const Values&... values) {
     (bindValue(st, ++index, values), ...);
 }
 
+// A statement the store keeps prepared, bound for one use and reset as the
+// use ends: left mid-step, it would hold the connection's snapshot.
+class Reused {
+public:
+    template <typename... Values>
+    Reused(SQLite::Statement& st, const Values&... values) : st_(st) {
+        rebind(st_, values...);
+    }
+    ~Reused() {
+        st_.tryReset();
+        try {
+            st_.clearBindings();
+        } catch (...) {
+        }
+    }
+    Reused(const Reused&) = delete;
+    Reused& operator=(const Reused&) = delete;
+    SQLite::Statement* operator->() { return &st_; }
+    SQLite::Statement& operator*() { return st_; }
+
+private:
+    SQLite::Statement& st_;
+};
+
 inline bool hasColumn(SQLite::Database& db, const char* table, const char* column) {
     auto st = prepare(db, "SELECT COUNT(*) FROM pragma_table_info(?, 'main') WHERE name = ?",
                       QString::fromLatin1(table), QString::fromLatin1(column));
