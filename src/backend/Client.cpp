@@ -226,7 +226,7 @@ void Client::fetchObject(const ObjectPtr& object, ObjectCallback callback) {
             if (!e) e = id.isEmpty() ? Error::make(Error::ObjectNotFound) : engine.get(actor, cls, id, record.get());
             return e;
         },
-        [=](const Error& e) {
+        [=, this](const Error& e) {
             deliver([=] {
                 if (!e) {
                     QHash<QString, StoredRecord> none;
@@ -278,7 +278,7 @@ void Client::findObjects(const Query& query, ArrayCallback callback) {
     auto result = std::make_shared<QueryResult>();
     read(
         [=, this](ServiceEngine& engine) { return findAs(engine, token, *stored, result.get()); },
-        [=](const Error& e) {
+        [=, this](const Error& e) {
             const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(*result);
             deliver([=] { if (callback) callback(objects, e); });
         });

@@ -114,7 +114,7 @@ void Client::confirmedUsernameInBackground(std::function<void(const QString&)> c
     }
     auto actor = std::make_shared<Actor>();
     read([=](ServiceEngine& engine) { return engine.actorForSession(token, actor.get()); },
-         [=](const Error& e) {
+         [=, this](const Error& e) {
              const bool confirmed = !e && actor->kind == Actor::Kind::User && actor->userId == user->objectId();
              const QString username = confirmed ? user->objectForKey("username").toString() : QString();
              deliver([callback, username] { if (callback) callback(username); });

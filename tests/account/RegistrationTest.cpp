@@ -60,7 +60,9 @@ protected:
         auto engine = backend::ServiceEngine::open(SharedService::instance().dataDir, options, &error);
         EXPECT_TRUE(engine) << qPrintable(error.localizedDescription);
         QList<backend::SmsMessage> messages;
-        if (engine) engine->smsOutbox(phone, &messages);
+        if (engine) {
+            EXPECT_FALSE(engine->smsOutbox(phone, &messages));
+        }
         QStringList codes;
         for (const auto& m : messages) codes << m.code;
         return codes;

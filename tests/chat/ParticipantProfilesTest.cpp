@@ -506,8 +506,9 @@ TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFro
         const int gui = background::currentThreadNice();
         QMutexLocker lock(&mutex_);
         ASSERT_FALSE(calls_.isEmpty());
-        if (gui < 19)
+        if (gui < 19) {
             for (const QueryCall& call : calls_) EXPECT_GT(call.nice, gui) << call.className.toStdString();
+        }
     }
     QMutexLocker lock(&receivedMutex);
     ASSERT_EQ(received.size(), 3);

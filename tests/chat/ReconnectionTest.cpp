@@ -62,7 +62,9 @@ protected:
         EXPECT_EQ(openSync(second, kDoctor, true).code, 0);
         EXPECT_TRUE(waitUntil([] { return ui::AlertController::topAlert() != nullptr; }, kPatience));
         ui::AlertController* alert = ui::AlertController::topAlert();
-        if (alert) EXPECT_EQ(alert->title(), string(chatkit::strings::kKickedTitle));
+        if (alert) {
+            EXPECT_EQ(alert->title(), string(chatkit::strings::kKickedTitle));
+        }
         return alert;
     }
 

@@ -90,7 +90,9 @@ TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
     // The lookups give way to the GUI thread, each batch as far below it as
     // the background goes (not below the worker that started its thread).
     const int gui = background::currentThreadNice();
-    if (gui < 19) EXPECT_EQ(nices, QSet<int>{std::min(19, gui + background::kNiceOffset)});
+    if (gui < 19) {
+        EXPECT_EQ(nices, QSet<int>{std::min(19, gui + background::kNiceOffset)});
+    }
 }
 
 TEST_F(HooksTest, IdsLeftOutOfTheAnswerShowAsTheirClientIdAndAFailureIsNotRetried) {

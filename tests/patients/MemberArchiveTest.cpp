@@ -267,7 +267,9 @@ TEST_F(MemberArchiveTest, ConsultOpensThePatientsChatOrSaysItFailed) {
         SCOPED_TRACE(c.what);
         chat->peers.clear();
         const backend::ObjectPtr patient = fetch(keys::patient::kClass, patientId);
-        if (c.userRemoved) ASSERT_FALSE(service().remove(backend::Actor::service(), keys::kUserClass, patientUser));
+        if (c.userRemoved) {
+            ASSERT_FALSE(service().remove(backend::Actor::service(), keys::kUserClass, patientUser));
+        }
         RArchiveDocumentDetailController detail;
         detail.setDocument(backend::Object::objectWithoutDataWithClassName(keys::document::kClass, ownRecord));
         detail.setUserInfo(patient);

@@ -82,7 +82,9 @@ TEST_F(PatientListTest, LoadsTheDoctorsChatGroup) {
         const auto doctor = addDoctor(c.phone, keys::doctor::kApproved, true, c.group);
         signInWithRecord(doctor);
         const QString groupId = groupIdOf(doctor);
-        if (c.groupRemoved) ASSERT_FALSE(service().remove(backend::Actor::service(), keys::chatgroup::kClass, groupId));
+        if (c.groupRemoved) {
+            ASSERT_FALSE(service().remove(backend::Actor::service(), keys::chatgroup::kClass, groupId));
+        }
 
         mirvale::RPatientListController screen;
         QSignalSpy loaded(&screen, &mirvale::RPatientListController::chatGroupLoaded);

@@ -34,8 +34,9 @@ protected:
         settle();
         auto* picker = qobject_cast<VARQLocationViewController*>(stack->topViewController());
         if (!picker) return nullptr;
-        if (picker->locations().isEmpty())
+        if (picker->locations().isEmpty()) {
             EXPECT_TRUE(waitUntil([&] { return picker->collectioView()->numberOfItemsInSection(0) > 0; }));
+        }
         return picker;
     }
 };

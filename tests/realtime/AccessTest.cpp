@@ -75,8 +75,12 @@ TEST_F(AccessTest, OnlyMembersAndThoseItIsOpenedToReachAConversation) {
             ASSERT_EQ(error.code, kErrorNone);
             const bool listed = std::any_of(found.begin(), found.end(),
                                             [&](const ConversationPtr& c) { return c->conversationId() == id; });
-            if (!r.reaches) EXPECT_FALSE(listed) << "asked for members containing " << member.toStdString();
-            if (r.reaches && member.isEmpty()) EXPECT_TRUE(listed);
+            if (!r.reaches) {
+                EXPECT_FALSE(listed) << "asked for members containing " << member.toStdString();
+            }
+            if (r.reaches && member.isEmpty()) {
+                EXPECT_TRUE(listed);
+            }
         }
 
         auto [fetched, fetchError] = fetch(client, id);
