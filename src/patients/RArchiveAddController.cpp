@@ -44,9 +44,7 @@ void RArchiveAddController::loadData() {
         emit patientsLoaded(false);
         return;
     }
-    // What the load before still has on its way is of no use now.
-    ++loadGeneration_;
-    pageRunning_ = false;
+    pages_.beginLoad();
     beginRequest();
     QPointer<RArchiveAddController> self(this);
     client->findListElements(*query, [self](const backend::ListPart& part, const backend::Error& error) {
@@ -60,46 +58,32 @@ void RArchiveAddController::loadData() {
             return;
         }
         self->dataArray_ = part.objects;
-        self->listLength_ = part.length;
-        self->loadedEnd_ = std::min(kPageSize, part.length);
-        self->tableView()->setShowsInfiniteScrolling(self->loadedEnd_ < self->listLength_);
+        self->pages_.takeFirst(part);
+        self->tableView()->setShowsInfiniteScrolling(self->pages_.hasMore());
         self->tableView()->reloadData();
         emit self->patientsLoaded(true);
     });
 }
 
 void RArchiveAddController::loadNextPage() {
-    if (pageRunning_) return;
-    const auto query = RecordQueries::patientsOfGroupPage(VARQAPPContext::sharedAppContext().currentUserInformation(),
-                                                          loadedEnd_, kPageSize);
-    auto* client = backend::Client::defaultClient();
+    if (pages_.pageRunning()) return;
     // While a load or a patient's family is asked for, the next scroll near
     // the end asks again.
-    if (isRequestRunning() || loadedEnd_ >= listLength_ || !query || !client) {
-        stopMoreIndicator();
-        return;
-    }
-    pageRunning_ = true;
-    const int generation = loadGeneration_;
-    const int from = loadedEnd_;
     QPointer<RArchiveAddController> self(this);
-    client->findListElements(*query, [self, generation, from](const backend::ListPart& part,
-                                                             const backend::Error& error) {
-        if (!self || generation != self->loadGeneration_) return;
-        self->pageRunning_ = false;
-        self->stopMoreIndicator();
-        // A failed page changes nothing, so the next scroll near the end tries again.
-        if (error.isError()) {
-            emit self->pageLoaded(false, 0);
-            return;
-        }
-        self->dataArray_.append(part.objects);
-        self->listLength_ = part.length;
-        self->loadedEnd_ = std::max(from, std::min(from + kPageSize, part.length));
-        self->tableView()->setShowsInfiniteScrolling(self->loadedEnd_ < self->listLength_);
-        self->tableView()->reloadData();
-        emit self->pageLoaded(true, int(part.objects.size()));
-    });
+    const bool asked = !isRequestRunning() &&
+                       pages_.askNext(this, [self](const backend::ListPart& part, const backend::Error& error) {
+                           self->stopMoreIndicator();
+                           // A failed page changes nothing, so the next scroll near the end tries again.
+                           if (error.isError()) {
+                               emit self->pageLoaded(false, 0);
+                               return;
+                           }
+                           self->dataArray_.append(part.objects);
+                           self->tableView()->setShowsInfiniteScrolling(self->pages_.hasMore());
+                           self->tableView()->reloadData();
+                           emit self->pageLoaded(true, int(part.objects.size()));
+                       });
+    if (!asked) stopMoreIndicator();
 }
 
 void RArchiveAddController::scrollViewDidScroll(ui::TableView& table) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "backend/Value.h"
+#include "patients/GroupPatientPages.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
@@ -35,7 +36,7 @@ public:
     // The group's patients loaded so far (its `hasUsers`), in the group's order.
     const QList<backend::ObjectPtr>& dataArray() const { return dataArray_; }
     // The group's size, as the last answered page told it.
-    int numberOfPatientsInGroup() const { return listLength_; }
+    int numberOfPatientsInGroup() const { return pages_.length(); }
 
     // Built on first use (the first answered load).
     ui::TableView* tableView();
@@ -79,12 +80,7 @@ private:
 
     QList<backend::ObjectPtr> dataArray_;
     QPointer<ui::TableView> tableView_;
-    int listLength_ = 0;
-    // Positions of the group loaded so far: [0, loadedEnd_).
-    int loadedEnd_ = 0;
-    // Each load starts a new generation; a page answered for an older one is dropped.
-    int loadGeneration_ = 0;
-    bool pageRunning_ = false;
+    GroupPatientPages pages_{kPageSize};
 };
 
 }  // namespace mirvale

@@ -93,8 +93,7 @@ void RPatientListController::loadData() {
         return;
     }
     // What the load before still has on its way is of no use now.
-    ++loadGeneration_;
-    pageRunning_ = false;
+    pages_.beginLoad();
     checkRunning_ = false;
     beginRequest();
     showHUD();
@@ -115,8 +114,7 @@ void RPatientListController::loadData() {
         self->chatGroup_ = group;
         self->dataArray_ = part.objects;
         self->memberArray_ = QList<QList<backend::ObjectPtr>>(self->dataArray_.size());
-        self->listLength_ = part.length;
-        self->loadedEnd_ = std::min(kPageSize, part.length);
+        self->pages_.takeFirst(part);
         self->flaggedPastLoaded_.reset();
         self->badgeAwaitsCheck_ = false;
         // A load only ever sets the badge; clearing it is the taps' business.
@@ -132,71 +130,58 @@ void RPatientListController::loadData() {
 
 void RPatientListController::loadNextPage() {
     // One page at a time, and none while a load replaces the list.
-    if (pageRunning_) return;
-    const auto query = RecordQueries::patientsOfGroupPage(
-        VARQAPPContext::sharedAppContext().currentUserInformation(), loadedEnd_, kPageSize);
-    auto* client = backend::Client::defaultClient();
+    if (pages_.pageRunning()) return;
     // While the overlay of a load or a member query covers the list, the next
     // scroll near the end asks again.
-    if (isRequestRunning() || loadedEnd_ >= listLength_ || !query || !client) {
-        stopMoreIndicator();
-        return;
-    }
-    pageRunning_ = true;
-    const int generation = loadGeneration_;
-    const int from = loadedEnd_;
     QPointer<RPatientListController> self(this);
-    client->findListElements(*query, [self, generation, from](const backend::ListPart& part,
-                                                             const backend::Error& error) {
-        if (!self || generation != self->loadGeneration_) return;
-        self->pageRunning_ = false;
-        self->stopMoreIndicator();
-        // A failed page changes nothing, so the next scroll near the end tries again.
-        if (error.isError()) {
-            emit self->pageLoaded(false, 0);
-            return;
-        }
-        self->dataArray_.append(part.objects);
-        self->memberArray_.append(QList<QList<backend::ObjectPtr>>(part.objects.size()));
-        self->listLength_ = part.length;
-        self->loadedEnd_ = std::max(from, std::min(from + kPageSize, part.length));
-        if (std::any_of(part.objects.cbegin(), part.objects.cend(), isFlagged)) self->setBadge(true);
-        // The flagged patient found past the loaded ones may be loaded now:
-        // ask again from the new end.
-        if (self->flaggedPastLoaded_ && *self->flaggedPastLoaded_ >= 0 &&
-            *self->flaggedPastLoaded_ < self->loadedEnd_) {
-            self->flaggedPastLoaded_.reset();
-            self->askFlaggedPastLoaded();
-        }
-        self->showMoreWhileAny();
-        self->tableView()->reloadData();
-        emit self->pageLoaded(true, int(part.objects.size()));
-    });
+    const bool asked = !isRequestRunning() &&
+                       pages_.askNext(this, [self](const backend::ListPart& part, const backend::Error& error) {
+                           self->stopMoreIndicator();
+                           // A failed page changes nothing, so the next scroll near the end tries again.
+                           if (error.isError()) {
+                               emit self->pageLoaded(false, 0);
+                               return;
+                           }
+                           self->dataArray_.append(part.objects);
+                           self->memberArray_.append(QList<QList<backend::ObjectPtr>>(part.objects.size()));
+                           if (std::any_of(part.objects.cbegin(), part.objects.cend(), isFlagged)) self->setBadge(true);
+                           // The flagged patient found past the loaded ones may be loaded now:
+                           // ask again from the new end.
+                           if (self->flaggedPastLoaded_ && *self->flaggedPastLoaded_ >= 0 &&
+                               *self->flaggedPastLoaded_ < self->pages_.loadedEnd()) {
+                               self->flaggedPastLoaded_.reset();
+                               self->askFlaggedPastLoaded();
+                           }
+                           self->showMoreWhileAny();
+                           self->tableView()->reloadData();
+                           emit self->pageLoaded(true, int(part.objects.size()));
+                       });
+    if (!asked) stopMoreIndicator();
 }
 
 void RPatientListController::askFlaggedPastLoaded() {
     if (checkRunning_) return;
-    if (loadedEnd_ >= listLength_) {
+    if (!pages_.hasMore()) {
         flaggedPastLoaded_ = -1;
         return;
     }
     // Only positions past the loaded ones: the flags the doctor clears are
     // all loaded, so a clear still being saved cannot be counted as set.
     const auto query = RecordQueries::flaggedPatientOfGroupFrom(
-        VARQAPPContext::sharedAppContext().currentUserInformation(), loadedEnd_);
+        VARQAPPContext::sharedAppContext().currentUserInformation(), pages_.loadedEnd());
     auto* client = backend::Client::defaultClient();
     if (!query || !client) return;
     checkRunning_ = true;
-    const int generation = loadGeneration_;
+    const int generation = pages_.generation();
     QPointer<RPatientListController> self(this);
     client->findListElements(*query, [self, generation](const backend::ListPart& part, const backend::Error& error) {
-        if (!self || generation != self->loadGeneration_) return;
+        if (!self || generation != self->pages_.generation()) return;
         self->checkRunning_ = false;
         // Unanswered, the badge stays as it is.
         if (error.isError()) return;
         const int found = part.positions.value(0, -1);
         // Pages that came meanwhile may hold it: ask again from their end.
-        if (found >= 0 && found < self->loadedEnd_) {
+        if (found >= 0 && found < self->pages_.loadedEnd()) {
             self->askFlaggedPastLoaded();
             return;
         }
@@ -399,7 +384,7 @@ void RPatientListController::setBadge(bool shown) {
 }
 
 void RPatientListController::showMoreWhileAny() {
-    tableView()->setShowsInfiniteScrolling(loadedEnd_ < listLength_);
+    tableView()->setShowsInfiniteScrolling(pages_.hasMore());
 }
 
 void RPatientListController::stopMoreIndicator() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "backend/Value.h"
+#include "patients/GroupPatientPages.h"
 #include "shell/VARQBaseViewController.h"
 #include "ui/TableView.h"
 
@@ -57,7 +58,7 @@ public:
     // page runs, or when the group is all loaded).
     void loadNextPage();
     // The group's size, as the last answered page told it.
-    int numberOfPatientsInGroup() const { return listLength_; }
+    int numberOfPatientsInGroup() const { return pages_.length(); }
     // A tap on patient `section`'s header: closes it, or asks for its members.
     void clickSection(int section);
 
@@ -108,13 +109,9 @@ private:
     QList<backend::ObjectPtr> dataArray_;
     QList<QList<backend::ObjectPtr>> memberArray_;
     QPointer<ui::TableView> tableView_;
-    // The group's size, and the positions [0, loadedEnd_) asked for and answered.
-    int listLength_ = 0;
-    int loadedEnd_ = 0;
-    // Each load starts a new generation; a page or check answered for an
-    // older one belongs to a list no longer shown and is dropped.
-    int loadGeneration_ = 0;
-    bool pageRunning_ = false;
+    // How far the group is loaded. A page or check answered for an older
+    // load belongs to a list no longer shown and is dropped.
+    GroupPatientPages pages_{kPageSize};
     bool checkRunning_ = false;
     // The first flagged patient past the loaded ones as the service last
     // told it: its position, -1 for none, nothing while not known.
