@@ -89,9 +89,7 @@ void RArchiveAddController::loadNextPage() {
 void RArchiveAddController::scrollViewDidScroll(ui::TableView& table) {
     // Nearing the end of the loaded patients asks for the next page early,
     // so a steady scroll rarely reaches the end before it.
-    const qreal bottom = table.contentOffset().y() + table.viewport()->height();
-    if (table.contentSize().height() > 0 && bottom >= table.contentSize().height() - kNextPageDistance)
-        loadNextPage();
+    if (table.contentEndsWithin(kNextPageDistance)) loadNextPage();
 }
 
 void RArchiveAddController::stopMoreIndicator() {

@@ -53,9 +53,7 @@ protected:
     // so a steady scroll rarely reaches the end before it.
     void didScroll() override {
         ui::TableView::didScroll();
-        const qreal bottom = contentOffset().y() + viewport()->height();
-        if (owner_ && contentSize().height() > 0 && bottom >= contentSize().height() - kNextPageDistance)
-            owner_->loadNextPage();
+        if (owner_ && contentEndsWithin(kNextPageDistance)) owner_->loadNextPage();
     }
 
 private:

@@ -157,6 +157,11 @@ QPointF ScrollView::minimumOffset() const {
     return {qreal(-in.left()), qreal(-in.top())};
 }
 
+bool ScrollView::contentEndsWithin(qreal distance) const {
+    const qreal bottom = contentOffset().y() + viewport()->height();
+    return contentSize_.height() > 0 && bottom >= contentSize_.height() - distance;
+}
+
 QPointF ScrollView::maximumOffset() const {
     const QMargins in = effectiveInset();
     const QSize view = viewport()->size();

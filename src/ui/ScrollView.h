@@ -65,6 +65,9 @@ public:
     // The smallest and largest offsets the content can rest at.
     QPointF minimumOffset() const;
     QPointF maximumOffset() const;
+    // Whether there is content and its end is at most `distance` below the
+    // bottom of what shows (a list that loads more as it nears its end).
+    bool contentEndsWithin(qreal distance) const;
 
     // The current page when paging (pages are the viewport's size).
     int currentPage() const;
