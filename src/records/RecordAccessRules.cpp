@@ -339,11 +339,10 @@ ClassRules patientRules(bool isProfile) {
             return ofMyPatient && changed.isEmpty() ? Error() : forbidden();
         }
         if (!pointsToMe(c, valueAfter(op, existing, str(keys::patient::kUserObject)))) return forbidden();
-        if (isProfile) {
-            // The profile's number is the patient's chat id.
-            if (claimsAnotherNumber(c, op, keys::patient::kPatientPhoneNumber)) return forbidden();
-            if (!existing && iHaveProfile(c, keys::patient::kClass, keys::patient::kUserObject)) return forbidden();
-        }
+        // The visiting person's number is kept as typed: a parent's, or one's
+        // own in another spelling. Nothing takes a person's identity from it.
+        if (isProfile && !existing && iHaveProfile(c, keys::patient::kClass, keys::patient::kUserObject))
+            return forbidden();
         return Error();
     };
     rules.remove = [](const RuleContext& c, const StoredRecord& r, const QString&) {

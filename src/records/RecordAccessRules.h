@@ -36,11 +36,9 @@
 //                                                           user's patient profile); phoneNumber
 //                                                           only the user's own user name
 //   UserInformation,        signed in, userObject = self    owner: any key (UserInformation: never
-//   Members                 (UserInformation: the user's    type; patientPhoneNumber only the
-//                           first one)                      user's own user name); a doctor who
-//                                                           may read it: only clearing
-//                                                           newDocument; only the service sets
-//                                                           newDocument
+//   Members                 (UserInformation: the user's    type); a doctor who may read it:
+//                           first one)                      only clearing newDocument; only the
+//                                                           service sets newDocument
 //   Document                an approved doctor of the patient's group, as its author (`doctor`
 //                           = the doctor's record), for a patient of the group; or, without an
 //                           author, the user whose record `owner` (and member `patient`) is; a

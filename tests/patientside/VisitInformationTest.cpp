@@ -2,6 +2,8 @@
 // checks that keep the screen editing, and saves that succeed or are refused.
 #include <QSignalSpy>
 
+#include "backend/Query.h"
+
 #include "patients/PatientSideFixture.h"
 #include "patientside/PatientSideMetrics.h"
 #include "patientside/VARQPainterMessageTableViewCell.h"
@@ -129,4 +131,51 @@ TEST_F(VisitInformationTest, OnePhoneNumberOpensViewingAndARefusedSaveRestoresTh
     EXPECT_TRUE(screen->isEditing());
     EXPECT_EQ(rightButtonTitle(screen), "提交");
     EXPECT_EQ(field(*screen, 1)->text(), "13900000002");
+}
+
+TEST_F(VisitInformationTest, APatientsProfileKeepsAnyNumberAsTyped) {
+    // A patient's own profile: the visiting person may be a parent, or the
+    // patient with its number written another way; the number is kept as typed.
+    backend::StoredRecord user;
+    ASSERT_FALSE(records().createUser("13900000001", "secret1", "13900000001", &user));
+    const QString profileId =
+        create(keys::patient::kClass, {{keys::patient::kUserObject, pointer(mirvale::keys::kUserClass, user.objectId)},
+                                       {keys::patient::kPatientPhoneNumber, "13900000001"}});
+    backend::Client::defaultClient()->logOut();
+    bool signedIn = false;
+    backend::Client::defaultClient()->logInWithUsername("13900000001", "secret1",
+                                                        [&](const backend::ObjectPtr& u, const backend::Error&) {
+                                                            signedIn = bool(u);
+                                                        });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    context.setCurrentUser(backend::Client::defaultClient()->currentUser());
+    backend::ObjectPtr profile;
+    bool fetched = false;
+    backend::Query mine(QString::fromUtf8(keys::patient::kClass));
+    mine.whereKeyEqualTo(QString::fromUtf8(keys::patient::kUserObject), context.currentUser());
+    backend::Client::defaultClient()->findObjects(mine, [&](const QList<backend::ObjectPtr>& rows, const backend::Error&) {
+        if (!rows.isEmpty()) profile = rows.first();
+        fetched = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return fetched; }));
+    ASSERT_TRUE(profile);
+    context.setCurrentUserInformation(profile);
+
+    auto* screen = new VARQPainterMessageViewController;
+    show(screen);
+    QSignalSpy saved(screen, &VARQPainterMessageViewController::saveFinished);
+    for (const char* number : {"13900000002", "139-0000-0002", "+86 139 0000 0001", "010-12345678"}) {
+        if (!screen->isEditing()) screen->navigationRightButtonAction(nullptr);
+        ASSERT_TRUE(screen->isEditing()) << number;
+        field(*screen, 0)->setText("李四");
+        field(*screen, 1)->setText(QString::fromUtf8(number));
+        field(*screen, 2)->setText("110101199001011234");
+        const int before = saved.count();
+        screen->navigationRightButtonAction(nullptr);
+        ASSERT_TRUE(waitUntil([&] { return saved.count() == before + 1; })) << number;
+        EXPECT_TRUE(saved.last().first().toBool()) << number;
+        EXPECT_EQ(stored(keys::patient::kClass, profileId).value(keys::patient::kPatientPhoneNumber).toString().toStdString(),
+                  number);
+    }
 }

@@ -189,7 +189,7 @@ TEST_F(RecordWriteRulesTest, NumbersNamingAPersonAreTheWritersOwnAndProfilesAreO
         {"a second doctor record", stranger, newDoctor(strangerUser, {}), Error::Forbidden},
         {"a second doctor record for an approved doctor", doctor, newDoctor(groupDoctorUser, {}), Error::Forbidden},
         {"the visiting person's phone on one's record", doctor, changeOp("DoctorInformation", groupDoctor, {{"patientPhoneNumber", "13911112222"}}), Error::None},
-        {"another's number on one's patient profile", patient, changeOp("UserInformation", patientInfo, {{"patientPhoneNumber", "13600000005"}}), Error::Forbidden},
+        {"a parent's number on one's patient profile", patient, changeOp("UserInformation", patientInfo, {{"patientPhoneNumber", "13600000005"}}), Error::None},
         {"one's own number on it", patient, changeOp("UserInformation", patientInfo, {{"patientPhoneNumber", "13600000001"}}), Error::None},
         {"a second patient profile", patient, create("UserInformation", {{"userObject", pointer("_user", patientUser)}}), Error::Forbidden},
         {"a second profile with a future patient's number", stranger, create("UserInformation", {{"userObject", pointer("_user", strangerUser)}, {"patientPhoneNumber", "13600000009"}}), Error::Forbidden},
