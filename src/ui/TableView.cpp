@@ -107,24 +107,26 @@ void TableView::setSeparatorInset(int left) {
     for (auto& [path, cell] : cells_.visible()) decorate(cell, path);
 }
 
+QWidget* TableView::adoptEdgeView(std::unique_ptr<QWidget> view) {
+    if (!view) return nullptr;
+    // A widget made without a parent and never sized stands at 640 x 480; it
+    // was made to say "nothing here", not to add a screen of blank rows.
+    if (!view->testAttribute(Qt::WA_Resized)) view->resize(view->width(), std::max(0, view->sizeHint().height()));
+    view->setParent(viewport());
+    view->show();
+    return view.release();
+}
+
 void TableView::setTableHeaderView(std::unique_ptr<QWidget> view) {
     delete tableHeader_.data();
-    tableHeader_ = view.release();
-    if (tableHeader_) {
-        tableHeader_->setParent(viewport());
-        tableHeader_->show();
-    }
+    tableHeader_ = adoptEdgeView(std::move(view));
     rebuild();
     layoutContent();
 }
 
 void TableView::setTableFooterView(std::unique_ptr<QWidget> view) {
     delete tableFooter_.data();
-    tableFooter_ = view.release();
-    if (tableFooter_) {
-        tableFooter_->setParent(viewport());
-        tableFooter_->show();
-    }
+    tableFooter_ = adoptEdgeView(std::move(view));
     rebuild();
     layoutContent();
 }

@@ -56,7 +56,9 @@ public:
     int sectionHeaderHeight() const { return sectionHeaderHeight_; }
     int sectionFooterHeight() const { return sectionFooterHeight_; }
 
-    // Views above the first and below the last section, as high as they are made.
+    // Views above the first and below the last section, as high as they are
+    // made; one never sized is as high as its contents ask, so an empty view
+    // adds nothing.
     void setTableHeaderView(std::unique_ptr<QWidget> view);
     void setTableFooterView(std::unique_ptr<QWidget> view);
     QWidget* tableHeaderView() const { return tableHeader_; }
@@ -129,6 +131,9 @@ protected:
     void didScroll() override;
 
 private:
+    // Takes `view` as the table's header or footer, its height settled.
+    QWidget* adoptEdgeView(std::unique_ptr<QWidget> view);
+
     struct Section {
         int top = 0;
         int header = 0;

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSignalSpy>
 
+#include "support/ListEnd.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/PickerView.h"
@@ -287,4 +288,6 @@ TEST_F(FamilyMembersTest, TwoAndAHalfThousandMembersAreListedWhole) {
     EXPECT_EQ(list->dataArray().size(), 2500);
     EXPECT_EQ(listed, added);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2500);
+    // Scrolled to its end, the list ends with its last member.
+    EXPECT_EQ(testsupport::blankBelowLastRow(*list->tableView()), 0);
 }

@@ -10,6 +10,7 @@
 #include "patients/RPatientListController.h"
 #include "shell/ShellFixture.h"
 #include "shell/VARQNavigationController.h"
+#include "support/ListEnd.h"
 #include "support/Screenshot.h"
 #include "ui/TabBarItem.h"
 #include "ui/Window.h"
@@ -383,6 +384,8 @@ TEST_F(PatientPagesTest, LoadsTheGroupAPageAtATimeAndKeepsTheBadgeForTheWholeGro
     backend::Client::defaultClient()->waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(tab.pages->count(), 2) << "nothing is asked past the group's end";
+    // At the group's end the list ends with its last patient.
+    EXPECT_EQ(testsupport::blankBelowLastRow(*tab.screen->tableView()), 0);
 
     // The last flagged patient of the whole group cleared: the badge goes.
     EXPECT_TRUE(tab.badged());

@@ -7,6 +7,7 @@
 #include "PatientSideServicesFixture.h"
 #include "patientside/VARQChoseHospitalTableViewCell.h"
 #include "patientside/VARQChoseHospitalViewController.h"
+#include "support/ListEnd.h"
 #include "support/Screenshot.h"
 
 using mirvale::VARQChoseHospitalTableViewCell;
@@ -92,6 +93,8 @@ TEST_F(HospitalChooserTest, TwoHundredAndFiftyHospitalsAreListedWhole) {
     for (const auto& hospital : chooser->hospitals()) listed << hospital->object()->objectId();
     EXPECT_EQ(listed, ids);
     EXPECT_EQ(chooser->tableView()->numberOfRowsInSection(0), 250);
+    // Scrolled to its end, the list ends with its last hospital.
+    EXPECT_EQ(testsupport::blankBelowLastRow(*chooser->tableView()), 0);
 }
 
 TEST_F(HospitalChooserTest, ALongNameWrapsAndItsRowGrows) {
