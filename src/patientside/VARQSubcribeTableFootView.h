@@ -13,7 +13,7 @@ namespace mirvale {
 class VARQSubcribeTableFootView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 90;
+    static constexpr int kHeight = 70;
     static constexpr int kButtonHeight = 45;
     static constexpr int kMargin = 15;
     static constexpr int kRadius = 5;

@@ -27,7 +27,9 @@ class VARQSubscribeViewController : public VARQBaseViewController,
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 50;
-    static constexpr int kBannerHeaderHeight = 120;
+    // Banner, rows and the submit button fit the list below the bar of a
+    // 667-point screen, so the form is submitted without scrolling.
+    static constexpr int kBannerHeaderHeight = 96;
     static constexpr int kSectionHeaderHeight = 20;
     static constexpr int kDoctorNameTag = 100;
     static constexpr double kKeyboardMinimum = 251.5;

@@ -395,12 +395,17 @@ TEST_F(BookingFormTest, TheDayPickerReopensOnTheMonthItWasLeftAt) {
 }
 
 // Without a tab bar below it, the form's list reaches the bottom of the
-// screen and the submit button starts on screen.
+// screen and the whole submit button is on screen before any scrolling.
 TEST_F(BookingFormTest, TheListTakesTheRoomBelowTheBarAndShowsTheSubmitButton) {
     ui::TableView* table = form->tableView();
     EXPECT_EQ(table->geometry(), form->view()->rect());
+    EXPECT_EQ(table->contentOffset().y(), 0);
     QWidget* submit = form->footView()->subcribeButon();
-    const int submitTop = submit->mapTo(table, QPoint(0, 0)).y();
-    EXPECT_GE(submitTop, 0);
-    EXPECT_LT(submitTop, table->height());
+    const QRect onList(submit->mapTo(table, QPoint(0, 0)), submit->size());
+    EXPECT_GE(onList.top(), 0);
+    EXPECT_LE(onList.bottom(), table->height() - 1) << "the button's bottom edge is below the fold";
+    // And in the window the user looks at.
+    QWidget* window = table->window();
+    const QRect inWindow(submit->mapTo(window, QPoint(0, 0)), submit->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.top() << "-" << inWindow.bottom();
 }
