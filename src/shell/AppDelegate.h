@@ -67,13 +67,16 @@ public:
     // Whether a notification page address may be opened.
     static bool isWebAddress(const QString& address);
 
+    // The backend client, the chat set-up and the local folders of the
+    // current settings, as a start has them; the screens launcher shares it.
+    static void setUpServices();
+
 private:
     static constexpr char kHref[] = "href";
     static constexpr char kTitle[] = "title";
     static constexpr char kPagePrevious[] = "previous";
     static constexpr char kPageWebView[] = "webView";
 
-    void setUpServices();
     void routeAtLaunch();
     void onRefreshed(bool succeeded);
 

@@ -149,4 +149,22 @@ TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
     EXPECT_FALSE(QFile::exists(rootDir() + "/wrong.png"));
 }
 
+
+// A sign-in in the launcher opens the doctor's chat as the app's own sign-in
+// does: the conversation list shows the demo doctor's conversations.
+TEST_F(ShellScreens, ASignInOpensTheChatAsInTheApp) {
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
+    const QString shot = testsupport::screenshotDir() + "/screens_VARQTabbarController_signed_in.png";
+    ASSERT_EQ(run("/tools/screens/mirvale-screens",
+                  {"--screen", "VARQTabbarController", "--data", dataDir(), "--device", deviceDir(), "--sign-in",
+                   "13800000001", "--shot", shot},
+                  {{"MIRVALE_SIGN_IN_PASSWORD", "demo1234"}}),
+              0);
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    // Three rows of 68 points under the bar, each with its avatar's grey square; none below.
+    for (int row = 0; row < 3; ++row) EXPECT_NE(image.pixelColor(30, 64 + 34 + row * 68), QColor(Qt::white)) << row;
+    EXPECT_EQ(image.pixelColor(30, 64 + 34 + 3 * 68), QColor(Qt::white));
+}
+
 }  // namespace

@@ -27,25 +27,9 @@ namespace screens {
 
 namespace consultscreens {
 
-// The consultation client as the app sets it up: only the signed-in user may open it.
-void configureRealtime() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    realtime::ClientConfiguration configuration;
-    configuration.dataDir = mirvale::AppSettings::current().dataDir;
-    configuration.deviceDir = mirvale::AppSettings::current().deviceDir;
-    configuration.identityCheck = realtime::ClientConfiguration::signedInUserOnly([] {
-        auto* client = backend::Client::defaultClient();
-        return client ? client->confirmedUsername() : QString();
-    });
-    realtime::Client::setDefaultConfiguration(configuration);
-}
-
 // Opens the consultation client for the signed-in user, as the menu does
 // before a row leads on; nothing when nobody is signed in.
 void openConsultationClient() {
-    configureRealtime();
     const QString user = mirvale::VARQMessageManager::signedInUserName();
     if (user.isEmpty()) return;
     bool answered = false;
@@ -57,7 +41,6 @@ void openConsultationClient() {
 }
 
 mirvale::VARQNavigationController* menuStack() {
-    configureRealtime();
     return new mirvale::VARQNavigationController(new mirvale::VARQConsultViewController);
 }
 

@@ -7,10 +7,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 #include "backend/Client.h"
-#include "records/RecordAccessRules.h"
+#include "records/RecordKeys.h"
 #include "setup/AppSettings.h"
-#include "setup/ServiceFolderSetup.h"
+#include "shell/AppDelegate.h"
+#include "shell/ApprovalRouting.h"
 #include "shell/AutoSlideScrollView.h"
 #include "shell/BarButtonItemCustomImage.h"
 #include "shell/ColorRandomColor.h"
@@ -30,11 +33,8 @@
 #include "shell/VARQWebViewController.h"
 #include "patients/RPatientListController.h"
 #include "ui/ContainerView.h"
-#include "ui/KeyValueCache.h"
 #include "ui/Label.h"
 #include "ui/NavigationItem.h"
-#include "ui/ImageLoader.h"
-#include "ui/Preferences.h"
 #include "ui/Window.h"
 
 namespace screens {
@@ -56,16 +56,10 @@ mirvale::VARQBaseViewController* titled(const QString& title) {
 }  // namespace
 
 QString bringUpServices() {
-    const auto& s = mirvale::AppSettings::current();
-    if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(s.deviceDir);
-    ui::KeyValueCache::setSharedFolder(QDir(s.deviceDir).filePath(QStringLiteral("Library/Caches/keyvalue")));
-    // As the app: pictures on file come from the service's file store.
-    ui::ImageLoader::shared().setLocalFolders({QDir(s.dataDir).filePath(QStringLiteral("files"))});
-    mirvale::RecordAccessRules::install();
-    if (auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(s.dataDir, s.applicationId, s.clientKey))
-        return e.localizedDescription;
-    if (auto e = backend::Client::setApplicationId(s.applicationId, s.clientKey, s.dataDir, s.deviceDir))
-        return e.localizedDescription;
+    // As the app starts: the same client, chat set-up and folders, so that a
+    // sign-in on any screen opens the chat as the app's own does.
+    mirvale::AppDelegate::setUpServices();
+    if (!backend::Client::defaultClient()) return QStringLiteral("the service could not be opened (see the log)");
     // A signed-in device shows its doctor's stored record.
     auto& context = mirvale::VARQAPPContext::sharedAppContext();
     if (context.currentUser()) context.syncUserInformationFromDB();
@@ -94,7 +88,17 @@ QString signInForScreens(const QString& phone, const QString& password) {
         synced = true;
     });
     while (!synced) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return ok ? QString() : QStringLiteral("the doctor's record did not load");
+    if (!ok) return QStringLiteral("the doctor's record did not load");
+    // An approved doctor's chat opens as after the app's sign-in.
+    const auto record = context.currentUserInformation();
+    if (record && record->objectForKey(QString::fromUtf8(mirvale::keys::doctor::kApprovalStatus)).toString() ==
+                      QString::fromUtf8(mirvale::keys::doctor::kApproved)) {
+        std::optional<bool> opened;
+        mirvale::ApprovalRouting::openChatOfSignedInUser([&](bool succeeded) { opened = succeeded; });
+        while (!opened) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!*opened) return QStringLiteral("the chat did not open");
+    }
+    return {};
 }
 
 ui::ViewController* makeBaseScreen() {
