@@ -133,14 +133,20 @@ TEST_F(AppDelegateTest, WithoutAUserTheLastSignInDecidesAndNothingIsFetched) {
 // Addresses in records and messages are other people's: the started app
 // shows pictures on file from the service's file store only.
 TEST_F(AppDelegateTest, PicturesOnFileComeOnlyFromTheServicesFiles) {
+    // The folders the started app itself names, not the fixture's.
+    ui::ImageLoader::shared().setLocalFolders({});
     launch();
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::red);
     const QString kept = QDir(dataDir()).filePath("files/kept.png");
+    const QString outbox = chatkit::ChatKit::outboxFolder(deviceDir());
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    const QString sending = QDir(outbox).filePath("sending.png");
     const QString elsewhere = QDir(rootDir()).filePath("elsewhere.png");
-    ASSERT_TRUE(picture.save(kept));
-    ASSERT_TRUE(picture.save(elsewhere));
-    for (const auto& [path, shows] : {std::pair{kept, true}, std::pair{elsewhere, false}}) {
+    const QString deviceFile = QDir(deviceDir()).filePath("device.png");
+    for (const QString& path : {kept, sending, elsewhere, deviceFile}) ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    for (const auto& [path, shows] : {std::pair{kept, true}, std::pair{sending, true}, std::pair{elsewhere, false},
+                                      std::pair{deviceFile, false}}) {
         SCOPED_TRACE(path.toStdString());
         bool done = false;
         QImage shown;
