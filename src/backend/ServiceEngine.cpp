@@ -317,6 +317,8 @@ Error ServiceEngine::saveFile(const QByteArray& data, const QString& name, Store
 Error ServiceEngine::saveFile(const Actor& actor, const QByteArray& data, const QString& name, StoredFile* file) {
     if (Error e = d->records.checkFileSave(actor, data.size())) return e;
     if (Error e = WriteBounds::checkFile(data.size())) return e;
+    // A file's name is listed beside it: a short text like any other name.
+    if (Error e = WriteBounds::checkField(QStringLiteral("name"), name, FieldBound{0, true})) return e;
     return d->files.saveFile(data, name, file);
 }
 

@@ -352,4 +352,24 @@ TEST_F(RecordWriteRulesTest, ClientWritesStayWithinTheBounds) {
               Error::FileTooLarge);
     EXPECT_TRUE(QDir(dataDir() + "/files").isEmpty());
     EXPECT_FALSE(service().saveFile(doctor, QByteArray(1024, 'p'), "scan.png", &file));
+
+    // A file's name is held to the names' bounds.
+    const struct {
+        const char* what;
+        QString name;
+        Error::Code expected;
+    } names[] = {
+        {"no name", QString(), Error::None},
+        {"a name of 100 characters", text(96) + ".png", Error::None},
+        {"a name of 101 characters", text(97) + ".png", Error::ValueTooLong},
+        {"a name of 100,004 characters", text(100000) + ".png", Error::ValueTooLong},
+        {"a line break", QStringLiteral("scan\n.png"), Error::InvalidCharacters},
+        {"a direction control", QString(QChar(0x202E)) + QStringLiteral("gnp.exe"), Error::InvalidCharacters},
+        {"half a surrogate pair", QString(QChar(0xD83D)) + QStringLiteral(".png"), Error::InvalidCharacters},
+    };
+    for (const auto& n : names) {
+        const int before = int(QDir(dataDir() + "/files").count());
+        EXPECT_EQ(service().saveFile(doctor, QByteArray(16, 'p'), n.name, &file).code, n.expected) << n.what;
+        if (n.expected != Error::None) EXPECT_EQ(int(QDir(dataDir() + "/files").count()), before) << n.what;
+    }
 }
