@@ -1,5 +1,7 @@
 #include "backend/ServiceEngine.h"
 
+#include <filesystem>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +91,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         }
         return nullptr;
     }
+    if (!options.readOnly) closeToOthers(folder);
     std::unique_ptr<ServiceEngine> engine(new ServiceEngine(folder, options));
     try {
         auto db = options.readOnly ? openForReading(folder, path)
@@ -126,6 +129,25 @@ bool ServiceEngine::makePrivateFolder(const QString& path) {
     if (QFileInfo(path).isDir()) return true;
     return QDir().mkpath(path) &&
            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void ServiceEngine::closeToOthers(const QString& folder) {
+    namespace fs = std::filesystem;
+    constexpr fs::perms kOpen = fs::perms::group_all | fs::perms::others_all;
+    const auto close = [](const fs::path& path, const fs::file_status& status) {
+        // A link is left alone: its target may be anybody's.
+        if ((status.permissions() & kOpen) == fs::perms::none || fs::is_symlink(status)) return;
+        std::error_code ignored;
+        if (fs::is_directory(status))
+            fs::permissions(path, fs::perms::owner_all, ignored);
+        else if (fs::is_regular_file(status))
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ignored);
+    };
+    const fs::path root(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    close(root, fs::symlink_status(root, error));
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+        close(it->path(), it->symlink_status(error));
 }
 
 bool ServiceEngine::makePrivateFile(const QString& path) {

@@ -172,6 +172,10 @@ private:
     ServiceEngine(const QString& folder, const Options& options);
     static std::unique_ptr<SQLite::Database> openForReading(const QString& folder, const QString& path);
     static bool makePrivateFolder(const QString& path);
+    // The service holds every account's data: a folder opened up since it was
+    // made (copied, unpacked, made by an older version) is closed again,
+    // 0700 for its folders and 0600 for its files.
+    static void closeToOthers(const QString& folder);
     static bool makePrivateFile(const QString& path);
     static constexpr int kInterruptCheckSteps = 1000;
     static int checkInterrupt(void* engine);

@@ -219,6 +219,43 @@ TEST_F(AccountGuardTest, TheServiceFolderAndItsFilesAreTheOwnersAlone) {
     }
 }
 
+TEST_F(AccountGuardTest, AServiceFolderThatWasOpenedUpIsClosedWhenTheServiceOpens) {
+    // Made as the owner's alone, then opened up (copied with another umask, unpacked).
+    const QString folder = rootDir() + "/opened/service";
+    StoredFile file;
+    {
+        Error error;
+        auto engine = ServiceEngine::open(folder, options(), &error);
+        ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+        ASSERT_FALSE(engine->saveFile("bytes", "a.txt", &file));
+    }
+    ASSERT_TRUE(QDir().mkpath(folder + "/web/pages"));
+    QFile page(folder + "/web/pages/rules.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    const auto folderOpen = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const auto fileOpen = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QStringList folders{folder, folder + "/files", folder + "/web", folder + "/web/pages"};
+    const QStringList files{folder + "/service.db", QUrl(file.url).toLocalFile(), page.fileName()};
+    for (const QString& path : folders) ASSERT_TRUE(QFile::setPermissions(path, folderOpen)) << path.toStdString();
+    for (const QString& path : files) ASSERT_TRUE(QFile::setPermissions(path, fileOpen)) << path.toStdString();
+
+    Error error;
+    auto engine = ServiceEngine::open(folder, options(), &error);
+    ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& path : folders + files) {
+        const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+        EXPECT_EQ(mode & others, QFileDevice::Permissions()) << path.toStdString();
+        EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner)) << path.toStdString();
+    }
+    for (const QString& path : folders) EXPECT_TRUE(QFileInfo(path).permissions().testFlag(QFileDevice::ExeOwner));
+    // And the service still works in it.
+    ASSERT_FALSE(engine->saveFile("more", "b.txt", &file));
+}
+
 TEST_F(AccountGuardTest, ASignUpVerificationBelongsToTheDeviceThatAskedForTheCode) {
     const QString owner = "owner-device-credential", other = "other-device-credential";
     ASSERT_FALSE(service().requestSmsCode(kPhone, owner));
