@@ -75,7 +75,7 @@ void Client::logInWithUsername(const QString& username, const QString& password,
     QPointer<Client> self(this);
     run([=, this](ServiceEngine& engine) {
         SessionResult session;
-        const Error e = engine.logIn(username, password, &session);
+        const Error e = engine.logIn(username, password, &session, deviceKey_);
         deliver([=] {
             ObjectPtr user;
             if (!e) {
@@ -139,7 +139,7 @@ void Client::verifySmsCode(const QString& code, const QString& phone, BoolCallba
 
 void Client::requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {
-        const Error e = engine.requestPasswordReset(phone);
+        const Error e = engine.requestPasswordReset(phone, deviceKey_);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }

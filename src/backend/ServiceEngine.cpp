@@ -272,8 +272,9 @@ Error ServiceEngine::signUp(const QString& username, const QString& password,
     return d->accounts.signUp(username, password, mobilePhoneNumber, otherFields, result, deviceKey);
 }
 
-Error ServiceEngine::logIn(const QString& username, const QString& password, SessionResult* result) {
-    return d->accounts.logIn(username, password, result);
+Error ServiceEngine::logIn(const QString& username, const QString& password, SessionResult* result,
+                           const QString& deviceKey) {
+    return d->accounts.logIn(username, password, result, deviceKey);
 }
 
 Error ServiceEngine::logOut(const QString& sessionToken) { return d->accounts.logOut(sessionToken); }
@@ -286,8 +287,8 @@ Error ServiceEngine::verifySmsCode(const QString& phone, const QString& code, co
     return d->accounts.verifySmsCode(phone, code, deviceKey);
 }
 
-Error ServiceEngine::requestPasswordReset(const QString& phone) {
-    return d->accounts.requestPasswordReset(phone);
+Error ServiceEngine::requestPasswordReset(const QString& phone, const QString& deviceKey) {
+    return d->accounts.requestPasswordReset(phone, deviceKey);
 }
 
 Error ServiceEngine::resetPassword(const QString& code, const QString& newPassword,

@@ -118,11 +118,14 @@ public:
     Error signUp(const QString& username, const QString& password,
                  const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                  SessionResult* result, const QString& deviceKey = {});
-    Error logIn(const QString& username, const QString& password, SessionResult* result);
+    // A sign-in from a device (`deviceKey`) makes it one of the account's own:
+    // its reset codes are then counted apart from other devices' requests.
+    Error logIn(const QString& username, const QString& password, SessionResult* result,
+                const QString& deviceKey = {});
     Error logOut(const QString& sessionToken);
     Error requestSmsCode(const QString& phone, const QString& deviceKey = {});
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey = {});
-    Error requestPasswordReset(const QString& phone);
+    Error requestPasswordReset(const QString& phone, const QString& deviceKey = {});
     // The code must be the latest reset code sent to `phone`.
     Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
     // The operator's way to make an account (demo data): no SMS needed.

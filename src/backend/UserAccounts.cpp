@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
@@ -34,19 +35,43 @@ void UserAccounts::createSchema(SQLite::Database& db) {
         CREATE TABLE IF NOT EXISTS sign_in_failures (
             user_id TEXT PRIMARY KEY, count INTEGER NOT NULL, last INTEGER NOT NULL);
         CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, sent);
+        CREATE TABLE IF NOT EXISTS account_devices (
+            user_id TEXT NOT NULL, device TEXT NOT NULL, PRIMARY KEY (user_id, device));
         DROP TABLE IF EXISTS code_guesses;
     )sql");
     addColumnIfMissing(db, "sms_codes", "device");
     addColumnIfMissing(db, "verified_phones", "device");
+    // What the caps count each sent code as: its number in one spelling, the
+    // device that asked for it, and its lane ("own" for a reset code asked
+    // for by a device of the account, empty for the number's shared lane).
+    if (addColumnIfMissing(db, "sms_outbox", "number")) {
+        QList<std::pair<qint64, QString>> sent;
+        SQLite::Statement rows(db, "SELECT id, phone FROM sms_outbox");
+        while (rows.executeStep()) sent.append({rows.getColumn(0).getInt64(), S::text(rows.getColumn(1))});
+        SQLite::Statement set(db, "UPDATE sms_outbox SET number = ? WHERE id = ?");
+        for (const auto& [id, phone] : sent) {
+            set.bind(1, S::utf8(countedNumber(phone)));
+            set.bind(2, int64_t(id));
+            set.exec();
+            set.reset();
+        }
+    }
+    addColumnIfMissing(db, "sms_outbox", "device");
+    addColumnIfMissing(db, "sms_outbox", "lane");
+    db.exec(R"sql(
+        CREATE INDEX IF NOT EXISTS sms_outbox_number ON sms_outbox (number, sent);
+        CREATE INDEX IF NOT EXISTS sms_outbox_device ON sms_outbox (device, sent);
+    )sql");
 }
 
-void UserAccounts::addColumnIfMissing(SQLite::Database& db, const char* table, const char* column) {
+bool UserAccounts::addColumnIfMissing(SQLite::Database& db, const char* table, const char* column) {
     SQLite::Statement q(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
     q.bind(1, table);
     q.bind(2, column);
     q.executeStep();
-    if (q.getColumn(0).getInt() == 0)
-        db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT NOT NULL DEFAULT ''");
+    if (q.getColumn(0).getInt() != 0) return false;
+    db.exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " TEXT NOT NULL DEFAULT ''");
+    return true;
 }
 
 QString UserAccounts::deviceTag(const QString& deviceKey) {
@@ -82,12 +107,55 @@ void UserAccounts::clearFailures(const QString& userId) {
     q.exec();
 }
 
-int UserAccounts::codesSentWithin(const QString& phone, qint64 t, qint64 windowMs) {
-    SQLite::Statement q(storage_.db(), "SELECT COUNT(*) FROM sms_outbox WHERE phone = ? AND sent > ?");
-    q.bind(1, S::utf8(phone));
-    q.bind(2, int64_t(t - windowMs));
+int UserAccounts::codesSentWithin(const char* where, const QStringList& values, qint64 t, qint64 windowMs) {
+    SQLite::Statement q(storage_.db(), std::string("SELECT COUNT(*) FROM sms_outbox WHERE ") + where + " AND sent > ?");
+    int n = 0;
+    for (const QString& value : values) q.bind(++n, S::utf8(value));
+    q.bind(++n, int64_t(t - windowMs));
     q.executeStep();
     return q.getColumn(0).getInt();
+}
+
+QString UserAccounts::countedNumber(const QString& phone) {
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    static const QRegularExpression mobile(QStringLiteral("^(?:\\+?(?:00)?86|0)?(1[0-9]{10})$"));
+    QString number = phone;
+    number.remove(separators);
+    const QRegularExpressionMatch m = mobile.match(number);
+    return m.hasMatch() ? m.captured(1) : number;
+}
+
+QStringList UserAccounts::spellingsOf(const QString& counted) {
+    static const QRegularExpression mobile(QStringLiteral("^1[0-9]{10}$"));
+    if (!mobile.match(counted).hasMatch()) return {counted};
+    QStringList spellings;
+    for (const char* prefix : {"", "0", "86", "+86", "0086", "+0086"})
+        spellings << QString::fromLatin1(prefix) + counted;
+    return spellings;
+}
+
+bool UserAccounts::numberHasAccount(const QString& phone) {
+    QStringList spellings = spellingsOf(countedNumber(phone));
+    if (!spellings.contains(phone)) spellings << phone;
+    for (const QString& spelling : spellings)
+        if (userByKey("username", spelling) || userByKey("mobilePhoneNumber", spelling)) return true;
+    return false;
+}
+
+void UserAccounts::rememberDevice(const QString& userId, const QString& deviceKey) {
+    if (deviceKey.isEmpty()) return;
+    SQLite::Statement q(storage_.db(), "INSERT OR IGNORE INTO account_devices (user_id, device) VALUES (?, ?)");
+    q.bind(1, S::utf8(userId));
+    q.bind(2, S::utf8(deviceTag(deviceKey)));
+    q.exec();
+}
+
+bool UserAccounts::isKnownDevice(const QString& userId, const QString& deviceKey) {
+    if (deviceKey.isEmpty()) return false;
+    SQLite::Statement q(storage_.db(), "SELECT 1 FROM account_devices WHERE user_id = ? AND device = ?");
+    q.bind(1, S::utf8(userId));
+    q.bind(2, S::utf8(deviceTag(deviceKey)));
+    return q.executeStep();
 }
 
 bool UserAccounts::validPhone(const QString& phone) {
@@ -151,11 +219,21 @@ void UserAccounts::insertUser(const QString& id, const QJsonObject& data, qint64
 }
 
 Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
-                             const QString& deviceKey) {
+                             const QString& deviceKey, bool ownDevice) {
     auto& db = storage_.db();
-    // The outbox is every code the number was sent.
-    if (codesSentWithin(phone, t, kResendGapMs) >= kMaximumCodesPerMinute ||
-        codesSentWithin(phone, t, kDayMs) >= kMaximumCodesPerDay)
+    // The outbox is every code the number was sent. The minute between sends
+    // holds for the number whoever asks; the day's count is the number's
+    // shared lane, or, for a reset code a device of the account asks for,
+    // that device's own lane, which requests from other devices never reach.
+    const QString number = countedNumber(phone);
+    const QString device = deviceTag(deviceKey);
+    const QString lane = ownDevice ? QStringLiteral("own") : QString();
+    const int sentToday = ownDevice
+        ? codesSentWithin("number = ? AND lane = ? AND device = ?", {number, lane, device}, t, kDayMs)
+        : codesSentWithin("number = ? AND lane = ?", {number, lane}, t, kDayMs);
+    if (codesSentWithin("number = ?", {number}, t, kResendGapMs) >= kMaximumCodesPerMinute ||
+        sentToday >= kMaximumCodesPerDay ||
+        codesSentWithin("device = ?", {device}, t, kDayMs) >= kMaximumCodesPerDevicePerDay)
         return Error::make(Error::SendTooOften);
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     QByteArray salt(16, '\0');
@@ -177,11 +255,15 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     ins.bind(7, S::utf8(deviceTag(deviceKey)));
     ins.exec();
     // The outbox is the stand-in's SMS gateway: what it holds is what the phone receives.
-    SQLite::Statement out(db, "INSERT INTO sms_outbox (phone, code, purpose, sent) VALUES (?, ?, ?, ?)");
+    SQLite::Statement out(db,
+        "INSERT INTO sms_outbox (phone, code, purpose, sent, number, device, lane) VALUES (?, ?, ?, ?, ?, ?, ?)");
     out.bind(1, S::utf8(phone));
     out.bind(2, S::utf8(code));
     out.bind(3, purpose);
     out.bind(4, int64_t(t));
+    out.bind(5, S::utf8(number));
+    out.bind(6, S::utf8(device));
+    out.bind(7, S::utf8(lane));
     out.exec();
     return {};
 }
@@ -247,6 +329,7 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
         SQLite::Statement consume(db, "DELETE FROM verified_phones WHERE phone = ?");
         consume.bind(1, S::utf8(mobilePhoneNumber));
         consume.exec();
+        rememberDevice(id, deviceKey);
         result->sessionToken = newSession(id, t);
         result->user = StoredRecord{"_user", id, t, t, data};
         tx.commit();
@@ -282,7 +365,8 @@ Error UserAccounts::createUserAsService(const QString& username, const QString& 
     }
 }
 
-Error UserAccounts::logIn(const QString& username, const QString& password, SessionResult* result) {
+Error UserAccounts::logIn(const QString& username, const QString& password, SessionResult* result,
+                          const QString& deviceKey) {
     if (username.isEmpty()) return Error::make(Error::EmptyUsername);
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
     auto& db = storage_.db();
@@ -317,6 +401,7 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
             return Error::make(Error::WrongPassword);
         }
         clearFailures(user->objectId);
+        rememberDevice(user->objectId, deviceKey);
         result->sessionToken = newSession(user->objectId, t);
         result->user = *user;
         tx.commit();
@@ -341,6 +426,8 @@ Error UserAccounts::requestSmsCode(const QString& phone, const QString& deviceKe
     if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
     try {
         S::Transaction tx(storage_, true);
+        // A number with an account signs up no second one: send it nothing.
+        if (numberHasAccount(phone)) return Error::make(Error::UsernameTaken);
         if (Error e = sendCode(phone, "verify", {}, storage_.now(), deviceKey)) return e;
         tx.commit();
         return {};
@@ -349,13 +436,14 @@ Error UserAccounts::requestSmsCode(const QString& phone, const QString& deviceKe
     }
 }
 
-Error UserAccounts::requestPasswordReset(const QString& phone) {
+Error UserAccounts::requestPasswordReset(const QString& phone, const QString& deviceKey) {
     if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
     try {
         S::Transaction tx(storage_, true);
         const auto user = userByKey("mobilePhoneNumber", phone);
         if (!user) return Error::make(Error::NoSuchUser);
-        if (Error e = sendCode(phone, "reset", user->objectId, storage_.now())) return e;
+        const bool ownDevice = isKnownDevice(user->objectId, deviceKey);
+        if (Error e = sendCode(phone, "reset", user->objectId, storage_.now(), deviceKey, ownDevice)) return e;
         tx.commit();
         return {};
     } catch (const std::exception& e) {

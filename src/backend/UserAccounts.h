@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -23,12 +24,20 @@ class ServiceStorage;
 class UserAccounts {
 public:
     static constexpr qint64 kCodeLifetimeMs = 10 * 60 * 1000;
-    // Codes sent to one number, whatever they are for, in any minute (so a
-    // minute between sends) and in any 24 hours. Guesses at a number's codes
-    // are bounded by these times kMaximumCodeTries, so a wrong guess spends
-    // only the code it was for and never refuses the number's next one.
+    // Codes sent to one number (counted in one spelling, see countedNumber),
+    // whatever they are for, in any minute (so a minute between sends), and
+    // in any 24 hours. The day's count has lanes: reset codes that a device
+    // the account has signed in on asks for count for that number and device
+    // alone; every other code counts in the number's shared lane. So no
+    // other device, however many codes it asks for, uses up the reset codes
+    // of the owner's own device. Guesses at a number's codes are bounded by
+    // these times kMaximumCodeTries, so a wrong guess spends only the code it
+    // was for and never refuses the number's next one.
     static constexpr int kMaximumCodesPerMinute = 1;
     static constexpr int kMaximumCodesPerDay = 10;
+    // Codes one device asks for in any 24 hours, to every number and for
+    // every purpose (a request without a device key counts as one device).
+    static constexpr int kMaximumCodesPerDevicePerDay = 20;
     static constexpr qint64 kResendGapMs = 60 * 1000;
     static constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
     static constexpr int kMaximumCodeTries = 5;
@@ -54,11 +63,14 @@ public:
     Error actorForSession(const QString& sessionToken, Actor* actor);
     Error signUp(const QString& username, const QString& password, const QString& mobilePhoneNumber,
                  const QJsonObject& otherFields, SessionResult* result, const QString& deviceKey);
-    Error logIn(const QString& username, const QString& password, SessionResult* result);
+    Error logIn(const QString& username, const QString& password, SessionResult* result,
+                const QString& deviceKey);
     Error logOut(const QString& sessionToken);
+    // A sign-up code: none for a number an account already has (answered as a
+    // sign-up with that number would be: its user name is taken).
     Error requestSmsCode(const QString& phone, const QString& deviceKey);
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey);
-    Error requestPasswordReset(const QString& phone);
+    Error requestPasswordReset(const QString& phone, const QString& deviceKey);
     // Checks the code against the latest reset code sent to `phone`.
     Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
     Error createUserAsService(const QString& username, const QString& password,
@@ -88,14 +100,28 @@ private:
     Failures failuresOf(const QString& userId);
     void countFailure(const QString& userId, qint64 t);
     void clearFailures(const QString& userId);
-    // Codes sent to `phone` in the `windowMs` up to `t`.
-    int codesSentWithin(const QString& phone, qint64 t, qint64 windowMs);
-    // What a code and a verification keep of the device they belong to.
+    // What the caps count a number as: a Chinese mobile number written with a
+    // country or trunk prefix (+86, 86, 0086, 0), blanks or dashes is its 11
+    // digits; any other number is itself without blanks and dashes.
+    static QString countedNumber(const QString& phone);
+    // The ways of writing the mobile number `counted` that the service takes.
+    static QStringList spellingsOf(const QString& counted);
+    // Whether an account has the number, in any spelling, as its user name or its own number.
+    bool numberHasAccount(const QString& phone);
+    // The outbox rows sent in the `windowMs` up to `t` that match `where`
+    // (bound in order to `values`).
+    int codesSentWithin(const char* where, const QStringList& values, qint64 t, qint64 windowMs);
+    // What a code, a verification and the outbox keep of the device they belong to.
     static QString deviceTag(const QString& deviceKey);
-    static void addColumnIfMissing(SQLite::Database& db, const char* table, const char* column);
+    // Returns whether it added the column.
+    static bool addColumnIfMissing(SQLite::Database& db, const char* table, const char* column);
+    // Remembers that the account has been signed in on the device.
+    void rememberDevice(const QString& userId, const QString& deviceKey);
+    bool isKnownDevice(const QString& userId, const QString& deviceKey);
     // Sends a new code of `purpose` to `phone`: older codes of that purpose die.
+    // `ownDevice`: a reset code asked for by a device the account has signed in on.
     Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
-                   const QString& deviceKey = {});
+                   const QString& deviceKey, bool ownDevice = false);
 
     ServiceStorage& storage_;
     bool fastPasswordHashing_ = false;

@@ -222,6 +222,26 @@ TEST_F(Registration, CountdownRunsSixtyOneTicksAndOutlivesAFailedRequest) {
     EXPECT_EQ(smsCodes(phone).size(), 1);
 }
 
+// A number that already has an account gets no code: the screen says, as a
+// sign-up with that number would, that the name is taken.
+TEST_F(Registration, ACodeForANumberWithAnAccountShowsTheNameTaken) {
+    auto* screen = show();
+    ui::Button* button = screen->verifyCodeCell()->verifyButton();
+    const QString phone = QString::fromUtf8(kApprovedPhone);
+    const qsizetype sent = smsCodes(phone).size();
+    screen->phoneNumberCell()->contentTextField()->setText(phone);
+    button->click();
+    const QString taken = QStringLiteral("用户名已被占用");
+    ASSERT_TRUE(shows(screen->view(), taken));
+    EXPECT_EQ(backend::Error::make(backend::Error::UsernameTaken).localizedDescription, taken);
+    time.advanceSeconds(0.9);
+    EXPECT_EQ(hudText(screen->view()), taken);
+    EXPECT_FALSE(button->isEnabled()) << "the countdown runs as after any request";
+    time.advanceSeconds(0.4);
+    EXPECT_EQ(hudOn(screen->view()), nullptr);
+    EXPECT_EQ(smsCodes(phone).size(), sent);
+}
+
 TEST_F(Registration, ButtonsThatOpenRegistration) {
     auto* intro = new mirvale::RIntroduceController;
     auto* introStack = new mirvale::VARQNavigationController(intro);

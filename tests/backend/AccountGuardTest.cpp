@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "BackendFixture.h"
 #include "backend/ErrorTexts.h"
 
@@ -77,7 +79,7 @@ TEST_F(AccountGuardTest, AStrangersWrongGuessesSpendOnlyTheCodesTheyWereFor) {
     const Case cases[] = {
         {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
          [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
-        {"reset code", kOther, [&](const QString&) { return service().requestPasswordReset(kOther); },
+        {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
          [&](const QString&, const QString& code) { return service().resetPassword(code, "new1234", kOther); }},
     };
     for (const Case& c : cases) {
@@ -98,24 +100,243 @@ TEST_F(AccountGuardTest, AStrangersWrongGuessesSpendOnlyTheCodesTheyWereFor) {
 }
 
 TEST_F(AccountGuardTest, CodesToANumberAreCappedPerMinuteAndPerDayWhateverTheyAreFor) {
-    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    // Sign-up codes while the number has no account, reset codes once it has.
     const qint64 first = nowMs;
     for (int i = 0; i < UserAccounts::kMaximumCodesPerDay; ++i) {
-        ASSERT_FALSE(i % 2 ? service().requestPasswordReset(kPhone) : service().requestSmsCode(kPhone)) << i;
+        if (i == UserAccounts::kMaximumCodesPerDay / 2) {
+            ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+        }
+        const QString device = QStringLiteral("device-%1").arg(i);
+        ASSERT_FALSE(i < UserAccounts::kMaximumCodesPerDay / 2 ? service().requestSmsCode(kPhone, device)
+                                                               : service().requestPasswordReset(kPhone, device))
+            << i;
         nowMs += UserAccounts::kResendGapMs;
     }
-    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften);
-    EXPECT_EQ(service().requestPasswordReset(kPhone).code, Error::SendTooOften);
+    EXPECT_EQ(service().requestPasswordReset(kPhone, "yet-another-device").code, Error::SendTooOften);
     EXPECT_EQ(outbox(kPhone).size(), UserAccounts::kMaximumCodesPerDay);
     EXPECT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone)) << "the codes sent still work";
     EXPECT_FALSE(service().requestSmsCode(kOther)) << "another number has its own count";
 
     // Each send counts for 24 hours.
     nowMs = first + UserAccounts::kDayMs - 1;
-    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften);
+    EXPECT_EQ(service().requestPasswordReset(kPhone).code, Error::SendTooOften);
     nowMs = first + UserAccounts::kDayMs;
-    EXPECT_FALSE(service().requestSmsCode(kPhone));
-    EXPECT_EQ(service().requestSmsCode(kPhone).code, Error::SendTooOften) << "and a minute between sends";
+    EXPECT_FALSE(service().requestPasswordReset(kPhone));
+    EXPECT_EQ(service().requestPasswordReset(kPhone, "a-fresh-device").code, Error::SendTooOften)
+        << "and a minute between sends";
+}
+
+// The caps count a number however it is written: a spelling gets no code the
+// number itself would not.
+TEST_F(AccountGuardTest, TheCapsCountANumberInOneSpelling) {
+    struct Case {
+        const char* spelling;
+        // Its answer a moment after the plain number's code, and once the
+        // plain number has had its day's codes.
+        Error::Code once;
+    };
+    const Case cases[] = {
+        {"+86%1", Error::SendTooOften},   {"86%1", Error::SendTooOften},   {"0086%1", Error::SendTooOften},
+        {"+0086%1", Error::SendTooOften}, {"0%1", Error::SendTooOften},    {"%1", Error::SendTooOften},
+        {"+86 %1", Error::InvalidMobile}, {"+86-%1", Error::InvalidMobile},
+        // Other numbers that merely end in the same digits.
+        {"88%1", Error::None},            {"1%1", Error::None},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        const QString plain = QStringLiteral("1380000%1").arg(n++, 4, 10, QLatin1Char('0'));
+        const QString spelt = QString::fromLatin1(c.spelling).arg(plain);
+        // A minute between sends, whatever the spelling.
+        ASSERT_FALSE(service().requestSmsCode(plain, "first-device"));
+        EXPECT_EQ(service().requestSmsCode(spelt, "second-device").code, c.once);
+        if (c.once == Error::None) continue;
+        for (int i = 1; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+            nowMs += UserAccounts::kResendGapMs;
+            ASSERT_FALSE(service().requestSmsCode(plain, QStringLiteral("device-%1").arg(i))) << i;
+        }
+        nowMs += UserAccounts::kResendGapMs;
+        const int sent = outbox({}).size();
+        EXPECT_EQ(service().requestSmsCode(spelt, "second-device").code, c.once);
+        EXPECT_EQ(outbox({}).size(), sent);
+        nowMs += UserAccounts::kDayMs;
+    }
+}
+
+// A folder from before the outbox kept what its caps count: the codes it
+// sent still count, in one spelling, once it is opened again.
+TEST_F(AccountGuardTest, AnOlderFolderCountsTheCodesItSentBefore) {
+    const QString spelt = QStringLiteral("+86") + kPhone;
+    const qint64 first = nowMs;
+    for (int i = 0; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+        ASSERT_FALSE(service().requestSmsCode(spelt, QStringLiteral("device-%1").arg(i))) << i;
+        nowMs += UserAccounts::kResendGapMs;
+    }
+    engine_.reset();
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP INDEX sms_outbox_number; DROP INDEX sms_outbox_device; "
+                "ALTER TABLE sms_outbox DROP COLUMN number; ALTER TABLE sms_outbox DROP COLUMN device; "
+                "ALTER TABLE sms_outbox DROP COLUMN lane");
+    }
+    EXPECT_EQ(service().requestSmsCode(kPhone, "new-device").code, Error::SendTooOften);
+    nowMs = first + UserAccounts::kDayMs;
+    EXPECT_FALSE(service().requestSmsCode(kPhone, "new-device"));
+}
+
+// A sign-up code goes only to a number no account has: a stranger cannot
+// spend the owner's codes by asking for sign-up codes.
+TEST_F(AccountGuardTest, ASignUpCodeForANumberWithAnAccountSendsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& phone)> account;
+        QString requested;  // %1: the account's number
+    };
+    const Case cases[] = {
+        {"signed up with it", [&](const QString& phone) { signUpUser(phone); }, "%1"},
+        {"its number", [&](const QString& phone) {
+             ASSERT_FALSE(service().createUserAsService("user" + phone, "secret1", phone, nullptr)); }, "%1"},
+        {"its user name", [&](const QString& phone) {
+             ASSERT_FALSE(service().createUserAsService(phone, "secret1", {}, nullptr)); }, "%1"},
+        {"another spelling of its number", [&](const QString& phone) { signUpUser(phone); }, "+86%1"},
+        {"a spelling stored as it", [&](const QString& phone) {
+             ASSERT_FALSE(service().createUserAsService("86" + phone, "secret1", "86" + phone, nullptr)); }, "0%1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString phone = QStringLiteral("1370000%1").arg(n++, 4, 10, QLatin1Char('0'));
+        c.account(phone);
+        nowMs += UserAccounts::kResendGapMs;
+        const QString requested = c.requested.arg(phone);
+        const int sent = outbox({}).size();
+        const Error e = service().requestSmsCode(requested, "stranger-device");
+        EXPECT_EQ(e.code, Error::UsernameTaken);
+        EXPECT_EQ(e.localizedDescription, texts::kUsernameTaken);
+        EXPECT_EQ(outbox({}).size(), sent) << "nothing sent";
+    }
+    EXPECT_FALSE(service().requestSmsCode("13799999999", "stranger-device")) << "a number without an account";
+}
+
+// Reset codes asked for by a device the account has signed in on count for
+// that device alone: others asking for codes never use them up.
+TEST_F(AccountGuardTest, OtherDevicesCannotUseUpTheResetCodesOfTheAccountsOwnDevices) {
+    const QString signedUpOn = "signed-up-device", signedInOn = "signed-in-device", triedOn = "wrong-password-device";
+    ASSERT_FALSE(service().requestSmsCode(kPhone, signedUpOn));
+    ASSERT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone), signedUpOn));
+    SessionResult session;
+    ASSERT_FALSE(service().signUp(kPhone, "right12", kPhone, {}, &session, signedUpOn));
+    ASSERT_FALSE(service().logIn(kPhone, "right12", &session, signedInOn));
+    ASSERT_EQ(service().logIn(kPhone, "wrong12", &session, triedOn).code, Error::WrongPassword);
+
+    // Strangers ask for sign-up codes (nothing sent) and reset codes until the
+    // number's shared lane is spent.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(service().requestSmsCode(kPhone, "stranger-device").code, Error::UsernameTaken) << i;
+    int strangers = 0;
+    for (;; ++strangers) {
+        nowMs += UserAccounts::kResendGapMs;
+        if (service().requestPasswordReset(kPhone, QStringLiteral("stranger-%1").arg(strangers))) break;
+    }
+    EXPECT_EQ(strangers, UserAccounts::kMaximumCodesPerDay - 1) << "the sign-up code of the sign-up counts";
+
+    struct Case {
+        const char* what;
+        QString device;
+        Error::Code code;
+    };
+    const Case cases[] = {
+        {"the device it signed up on", signedUpOn, Error::None},
+        {"a device it signed in on", signedInOn, Error::None},
+        {"a device that only tried a wrong password", triedOn, Error::SendTooOften},
+        {"no device", {}, Error::SendTooOften},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nowMs += UserAccounts::kResendGapMs;
+        EXPECT_EQ(service().requestPasswordReset(kPhone, c.device).code, c.code);
+    }
+
+    // Each own device has its day's codes of its own, and no more.
+    for (int i = 1; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(service().requestPasswordReset(kPhone, signedUpOn)) << i;
+    }
+    EXPECT_EQ(service().requestPasswordReset(kPhone, signedInOn).code, Error::SendTooOften)
+        << "a minute between sends all the same";
+    nowMs += UserAccounts::kResendGapMs;
+    EXPECT_EQ(service().requestPasswordReset(kPhone, signedUpOn).code, Error::SendTooOften);
+    EXPECT_FALSE(service().requestPasswordReset(kPhone, signedInOn)) << "the other own device is untouched";
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone));
+    EXPECT_FALSE(service().logIn(kPhone, "new1234", &session, signedInOn));
+}
+
+TEST_F(AccountGuardTest, OneDevicesCodesAreCappedAcrossNumbersSpellingsAndPurposes) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const QString device = "busy-device";
+    const qint64 first = nowMs;
+    for (int i = 0; i < UserAccounts::kMaximumCodesPerDevicePerDay; ++i) {
+        const QString phone = QStringLiteral("1360000%1").arg(i, 4, 10, QLatin1Char('0'));
+        ASSERT_FALSE(service().requestSmsCode(phone, device)) << i;
+    }
+    struct Case {
+        const char* what;
+        std::function<Error(const QString& device)> request;
+    };
+    const Case cases[] = {
+        {"another number", [&](const QString& d) { return service().requestSmsCode("13611110000", d); }},
+        {"a number it had, spelt anew",
+         [&](const QString& d) { return service().requestSmsCode("+8613600000000", d); }},
+        {"a reset code", [&](const QString& d) { return service().requestPasswordReset(kPhone, d); }},
+    };
+    nowMs += UserAccounts::kResendGapMs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.request(device).code, Error::SendTooOften);
+        EXPECT_FALSE(c.request("other-device")) << "another device has its own count";
+        nowMs += UserAccounts::kResendGapMs;
+    }
+    nowMs = first + UserAccounts::kDayMs;
+    EXPECT_FALSE(service().requestSmsCode("13622220000", device)) << "each code counts for 24 hours";
+}
+
+// The way the app asks: a stranger's client spends what it can; the owner's
+// client, signed in on the account before, still gets its reset code.
+TEST_F(AccountGuardTest, AStrangersClientCannotStopTheOwnersPasswordReset) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    auto owner = openClient("owner");
+    auto stranger = openClient("stranger");
+    const auto call = [&](auto&& start) {
+        Error error;
+        bool done = false;
+        start([&](bool, const Error& e) { error = e; done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return error;
+    };
+    bool signedIn = false;
+    owner->logInWithUsername(kPhone, "right12", [&](const ObjectPtr& u, const Error&) { signedIn = bool(u); });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    owner->logOut();
+
+    for (int i = 0; i < 10; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        const Error e = call([&](auto cb) { stranger->requestSmsCodeWithPhoneNumber(kPhone, cb); });
+        ASSERT_EQ(e.code, Error::UsernameTaken) << i;
+    }
+    for (int i = 0;; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        const Error e = call([&](auto cb) { stranger->requestPasswordResetWithSmsCode(kPhone, cb); });
+        if (e) {
+            EXPECT_EQ(e.code, Error::SendTooOften);
+            break;
+        }
+        ASSERT_LT(i, UserAccounts::kMaximumCodesPerDay);
+    }
+    nowMs += UserAccounts::kResendGapMs;
+    ASSERT_FALSE(call([&](auto cb) { owner->requestPasswordResetWithSmsCode(kPhone, cb); }));
+    ASSERT_FALSE(call([&](auto cb) { owner->resetPasswordWithSmsCode(lastCode(kPhone), "new1234", kPhone, cb); }));
+    SessionResult session;
+    EXPECT_FALSE(service().logIn(kPhone, "new1234", &session));
 }
 
 TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberAndAccountOnly) {

@@ -93,10 +93,17 @@ TEST_F(UsersTest, SignUpNeedsARecentVerificationOfItsNumber) {
     // One verification, one account: a second sign-up must verify again.
     EXPECT_EQ(service().signUp(kPhone, "secret1", kPhone, {}, &session).code, Error::MobileNotVerified);
 
+    // A number with an account gets no new code: the answer is a sign-up's with a taken name.
     nowMs += ServiceEngine::kResendGapMs;
-    ASSERT_FALSE(service().requestSmsCode(kPhone));
-    ASSERT_FALSE(service().verifySmsCode(kPhone, lastCode(kPhone)));
-    const Error taken = service().signUp(kPhone, "secret1", kPhone, {}, &session);
+    const Error noCode = service().requestSmsCode(kPhone);
+    EXPECT_EQ(noCode.code, Error::UsernameTaken);
+    EXPECT_EQ(noCode.localizedDescription, texts::kUsernameTaken);
+    EXPECT_EQ(outbox(kPhone).size(), 2);
+    // A number verified before it found its account signs up no second one.
+    ASSERT_FALSE(service().requestSmsCode(kOther));
+    ASSERT_FALSE(service().verifySmsCode(kOther, lastCode(kOther)));
+    ASSERT_FALSE(service().createUserAsService(kOther, "secret1", kOther, nullptr));
+    const Error taken = service().signUp(kOther, "secret1", kOther, {}, &session);
     EXPECT_EQ(taken.code, Error::UsernameTaken);
     EXPECT_EQ(taken.localizedDescription, texts::kUsernameTaken);
 
