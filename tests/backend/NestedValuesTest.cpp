@@ -11,6 +11,7 @@
 
 #include "BackendFixture.h"
 #include "backend/ErrorTexts.h"
+#include "backend/WriteBounds.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -33,6 +34,16 @@ protected:
         return value;
     }
 
+    // The same as the client's values: lists and dictionaries.
+    static Value nestedValue(int levels) {
+        Value value = QStringLiteral("病史");
+        for (int level = 0; level < levels; ++level) {
+            if (level % 2 == 0) value = ValueList{1, value};
+            else value = ValueMap{{"a", 1}, {"b", value}};
+        }
+        return value;
+    }
+
     QString put(const Actor& actor, const QString& cls, const QJsonObject& data, Error* error = nullptr) {
         const QString id = ServiceEngine::newObjectId();
         QList<SaveResult> results;
@@ -42,6 +53,92 @@ protected:
         return id;
     }
 };
+
+TEST_F(NestedValuesTest, AClientsFieldNestsAsDeepAsTheBoundAndNoDeeper) {
+    constexpr int kBound = WriteBounds::kMaximumNesting;
+    static_assert(kBound == 32);
+    const Actor patient = Actor::user("patient");
+    struct Case {
+        const char* what;
+        Kind kind;
+        int levels;
+    };
+    const Case cases[] = {
+        {"arrays, one below", Kind::Arrays, kBound - 1},   {"arrays, at the bound", Kind::Arrays, kBound},
+        {"arrays, one above", Kind::Arrays, kBound + 1},   {"objects, one below", Kind::Objects, kBound - 1},
+        {"objects, at the bound", Kind::Objects, kBound},  {"objects, one above", Kind::Objects, kBound + 1},
+        {"mixed, one below", Kind::Mixed, kBound - 1},     {"mixed, at the bound", Kind::Mixed, kBound},
+        {"mixed, one above", Kind::Mixed, kBound + 1},     {"arrays, 2,000 deep", Kind::Arrays, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonValue value = nested(c.kind, c.levels);
+        Error error;
+        const QString id = put(patient, "Profile", {{"name", "陈静"}, {"history", value}}, &error);
+        StoredRecord stored;
+        const Error read = service().get(patient, "Profile", id, &stored);
+        if (c.levels <= kBound) {
+            EXPECT_FALSE(error) << error.cause.toStdString();
+            ASSERT_FALSE(read) << read.cause.toStdString();
+            EXPECT_EQ(stored.data.value("history"), value) << "what was stored reads back";
+        } else {
+            EXPECT_EQ(error.code, Error::ValueTooLong);
+            EXPECT_EQ(error.localizedDescription.toStdString(), texts::kValueTooLong);
+            EXPECT_TRUE(error.cause.contains("'history' is nested deeper than 32 levels")) << error.cause.toStdString();
+            EXPECT_EQ(read.code, Error::ObjectNotFound) << "nothing was stored";
+        }
+    }
+
+    // A change of an existing record, and a sign-up's own fields, are bound alike.
+    const QString profile = put(patient, "Profile", {{"name", "陈静"}});
+    QList<SaveResult> results;
+    EXPECT_EQ(service()
+                  .save(patient, {SaveOp{"Profile", profile, false, {{"history", nested(Kind::Objects, kBound + 1)}}, {}}},
+                        &results)
+                  .code,
+              Error::ValueTooLong);
+    ASSERT_FALSE(service().requestSmsCode("13600000009"));
+    ASSERT_FALSE(service().verifySmsCode("13600000009", lastCode("13600000009")));
+    SessionResult session;
+    EXPECT_EQ(service()
+                  .signUp("13600000009", "secret1", "13600000009", {{"tags", nested(Kind::Arrays, kBound + 1)}}, &session)
+                  .code,
+              Error::ValueTooLong);
+}
+
+TEST_F(NestedValuesTest, TheClientGetsTheBoundsErrorForAValueNestedTooDeep) {
+    auto client = openClient();
+    ASSERT_TRUE(client);
+    signUpUser("13900000001");
+    bool signedIn = false;
+    client->logInWithUsername("13900000001", "secret1", [&](const ObjectPtr& user, const Error& e) {
+        EXPECT_TRUE(user) << e.localizedDescription.toStdString();
+        signedIn = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+
+    struct Outcome {
+        bool done = false;
+        bool ok = false;
+        Error error;
+    };
+    const auto save = [&](int levels) {
+        const ObjectPtr profile = Object::objectWithClassName("Profile");
+        profile->setObject(nestedValue(levels), "history");
+        Outcome out;
+        client->saveObject(profile, [&](bool ok, const Error& e) {
+            out = {true, ok, e};
+        });
+        EXPECT_TRUE(waitUntil([&] { return out.done; }));
+        return out;
+    };
+    const Outcome deep = save(WriteBounds::kMaximumNesting + 1);
+    EXPECT_FALSE(deep.ok);
+    EXPECT_EQ(deep.error.code, Error::ValueTooLong);
+    EXPECT_EQ(deep.error.localizedDescription.toStdString(), texts::kValueTooLong);
+    const Outcome atBound = save(WriteBounds::kMaximumNesting);
+    EXPECT_TRUE(atBound.ok) << atBound.error.cause.toStdString();
+}
 
 TEST_F(NestedValuesTest, ARecordThatCannotBeReadBackFailsEveryReadThatMeetsItAndIsNamed) {
     // The service's own writes are not bound: a field 2,000 arrays deep is
