@@ -501,7 +501,11 @@ Error RecordStore::findInList(const StoredQuery& query, const AccessRules& rules
                 std::any_of(usedKeys.begin(), usedKeys.end(), [&](const QString& k) { return !access.allows(k); }))
                 continue;
             const StoredRecord shown = *AccessRules::visibleAs(row, access);
-            result->elements.append(QJsonDocument::fromJson(QByteArray::fromStdString(q->getColumn(1).getString())).object());
+            result->elements.append(
+                S::parseStored(QByteArray::fromStdString(q->getColumn(1).getString()),
+                               QStringLiteral("element %1 of ").arg(q->getColumn(0).getInt64()) +
+                                   S::listName(list.className, list.objectId, list.key))
+                    .object());
             result->positions << int(q->getColumn(0).getInt64());
             result->included.insert(shown.className + "/" + shown.objectId, shown);
             records << shown;

@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "backend/Codec.h"
 
@@ -130,13 +131,13 @@ std::string ServiceStorage::elementText(const QJsonValue& value) {
 
 QJsonObject ServiceStorage::recordData(const QString& cls, const QString& id, const SQLite::Column& data,
                                        const SQLite::Column& lists) {
-    QJsonObject fields = parseData(data.getString());
+    QJsonObject fields = parseRecord(cls, id, data.getString());
     if (lists.isNull()) return fields;
     for (const QString& key : listKeys(lists)) fields.insert(key, loadList(cls, id, key));
     return fields;
 }
 
-QJsonArray ServiceStorage::elementsOf(SQLite::Statement& query) {
+QJsonArray ServiceStorage::elementsOf(SQLite::Statement& query, const QString& what) {
     // One parse of the whole array rather than one per element.
     QByteArray array("[");
     while (query.executeStep()) {
@@ -145,7 +146,7 @@ QJsonArray ServiceStorage::elementsOf(SQLite::Statement& query) {
         array.append(static_cast<const char*>(value.getBlob()), value.getBytes());
     }
     array += ']';
-    return QJsonDocument::fromJson(array).array();
+    return parseStored(array, what).array();
 }
 
 QJsonArray ServiceStorage::loadList(const QString& cls, const QString& id, const QString& key) {
@@ -153,7 +154,7 @@ QJsonArray ServiceStorage::loadList(const QString& cls, const QString& id, const
     q->bind(1, utf8(cls));
     q->bind(2, utf8(id));
     q->bind(3, utf8(key));
-    return elementsOf(*q);
+    return elementsOf(*q, listName(cls, id, key));
 }
 
 void ServiceStorage::insertList(const QString& cls, const QString& id, const QString& key, const QJsonArray& items) {
@@ -371,7 +372,7 @@ std::optional<StoredRecord> ServiceStorage::loadRow(const QString& cls, const QS
     if (!q->executeStep()) return std::nullopt;
     if (lists) *lists = listKeys(q->getColumn(3));
     return StoredRecord{cls, id, q->getColumn(0).getInt64(), q->getColumn(1).getInt64(),
-                        parseData(q->getColumn(2).getString())};
+                        parseRecord(cls, id, q->getColumn(2).getString())};
 }
 
 QJsonArray ServiceStorage::listElements(const QString& cls, const QString& id, const QString& key, int from,
@@ -383,7 +384,7 @@ QJsonArray ServiceStorage::listElements(const QString& cls, const QString& id, c
     q->bind(3, utf8(key));
     q->bind(4, int64_t(from));
     q->bind(5, int64_t(from) + int64_t(count));
-    return elementsOf(*q);
+    return elementsOf(*q, listName(cls, id, key));
 }
 
 int ServiceStorage::listLength(const QString& cls, const QString& id, const QString& key) {
@@ -404,7 +405,8 @@ std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QS
     q->bind(3, utf8(id));
     if (!q->executeStep()) return std::nullopt;
     if (listKeys(q->getColumn(1)).contains(key)) return loadList(cls, id, key);
-    return QJsonDocument::fromJson(QByteArray::fromStdString(q->getColumn(0).getString())).array().at(0);
+    const QString what = QStringLiteral("field '%1' of record %2/%3").arg(key, cls, id);
+    return parseStored(QByteArray::fromStdString(q->getColumn(0).getString()), what).array().at(0);
 }
 
 void ServiceStorage::writeIndex(const QString& cls, const QString& id, const QString& key,
@@ -464,6 +466,30 @@ QString ServiceStorage::text(const SQLite::Column& c) { return QString::fromStdS
 
 QJsonObject ServiceStorage::parseData(const std::string& text) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+QJsonDocument ServiceStorage::parseStored(const QByteArray& text, const QString& what) {
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError) return document;
+    // Never a record without fields: the read fails, and the log and the
+    // operator are told which record to mend. Its text stays out of both.
+    throw std::runtime_error(QStringLiteral("the stored %1 cannot be read: %2 at byte %3 of %4")
+                                 .arg(what, error.errorString())
+                                 .arg(error.offset)
+                                 .arg(text.size())
+                                 .toStdString());
+}
+
+QJsonObject ServiceStorage::parseRecord(const QString& cls, const QString& id, const std::string& text) {
+    const QString what = QStringLiteral("record %1/%2").arg(cls, id);
+    const QJsonDocument document = parseStored(QByteArray::fromStdString(text), what);
+    if (!document.isObject()) throw std::runtime_error(QStringLiteral("the stored %1 is not an object").arg(what).toStdString());
+    return document.object();
+}
+
+QString ServiceStorage::listName(const QString& cls, const QString& id, const QString& key) {
+    return QStringLiteral("list '%1' of record %2/%3").arg(key, cls, id);
 }
 
 std::string ServiceStorage::dumpData(const QJsonObject& data) {

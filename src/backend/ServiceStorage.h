@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -161,7 +162,15 @@ public:
 
     static std::string utf8(const QString& s) { return s.toStdString(); }
     static QString text(const SQLite::Column& column);
+    // A push's payload (what does not parse reads as empty).
     static QJsonObject parseData(const std::string& text);
+    // A record's stored text, and any other stored text of a record (a list,
+    // a field, an element) named by `what`. What does not parse throws,
+    // naming the record, so the read that meets it fails.
+    static QJsonObject parseRecord(const QString& className, const QString& objectId, const std::string& text);
+    static QJsonDocument parseStored(const QByteArray& text, const QString& what);
+    // How a record's list is named there.
+    static QString listName(const QString& className, const QString& objectId, const QString& key);
     static std::string dumpData(const QJsonObject& data);
 
     static QString randomHex(int bytes);
@@ -176,8 +185,9 @@ private:
     static QStringList listKeys(const SQLite::Column& lists);
     // The stored text of one element, the same for equal values.
     static std::string elementText(const QJsonValue& value);
-    // The elements a statement's first column holds, row by row, as one array.
-    static QJsonArray elementsOf(SQLite::Statement& query);
+    // The elements a statement's first column holds, row by row, as one
+    // array; `what`: the list they are of.
+    static QJsonArray elementsOf(SQLite::Statement& query, const QString& what);
     QJsonArray loadList(const QString& className, const QString& objectId, const QString& key);
     void insertList(const QString& className, const QString& objectId, const QString& key, const QJsonArray& items);
     void clearList(const QString& className, const QString& objectId, const QString& key);

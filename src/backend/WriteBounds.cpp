@@ -33,7 +33,14 @@ Error WriteBounds::checkTexts(const QString& key, const QJsonValue& value) {
 }
 
 Error WriteBounds::checkField(const QString& key, const QJsonValue& value, const FieldBound& bound) {
-    if (!value.isString()) return checkTexts(key, value);
+    if (!value.isString()) {
+        if (servicewatch::ServiceNesting::deeperThan(value, kMaximumNesting)) {
+            Error e = Error::make(Error::ValueTooLong);
+            e.cause = QStringLiteral("'%1' is nested deeper than %2 levels").arg(key).arg(kMaximumNesting);
+            return e;
+        }
+        return checkTexts(key, value);
+    }
     const QString text = value.toString();
     const int maximum = bound.maximumLength > 0 ? bound.maximumLength
                         : bound.shortText       ? kMaximumShortTextLength

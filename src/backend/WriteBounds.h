@@ -4,6 +4,8 @@
 // side (the operator's tool) is not bound. A client's write is refused:
 //
 //   a text of a record (at any depth)     longer than kMaximumTextLength
+//   a field's value                       nested deeper than kMaximumNesting
+//                                         (levels: servicewatch::ServiceNesting)
 //   a name or other short text            longer than kMaximumShortTextLength,
 //                                         or holding a control character, a
 //                                         line or paragraph separator, a
@@ -23,6 +25,7 @@
 #include <QString>
 
 #include "backend/Error.h"
+#include "servicewatch/ServiceNesting.h"
 
 namespace backend {
 
@@ -38,6 +41,7 @@ public:
     static constexpr int kMaximumShortTextLength = 100;
     static constexpr qint64 kMaximumRecordBytes = 256 * 1024;
     static constexpr qint64 kMaximumFileBytes = 20 * 1024 * 1024;
+    static constexpr int kMaximumNesting = servicewatch::ServiceNesting::kMaximumLevels;
 
     // One key's new value: its texts, and for a short text its characters.
     static Error checkField(const QString& key, const QJsonValue& value, const FieldBound& bound);
@@ -50,6 +54,7 @@ public:
     static bool isShortText(const QString& text);
 
 private:
+    // Reached only with a value within kMaximumNesting, so its recursion is bound too.
     static Error checkTexts(const QString& key, const QJsonValue& value);
     static Error tooLong(const QString& what, qint64 maximum, const char* unit);
 };

@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include "servicewatch/ServiceNesting.h"
+
 namespace realtime {
 
 namespace {
@@ -56,6 +58,15 @@ QString Message::text() const {
 }
 
 QJsonObject Message::attributes() const { return payload_.value(kAttrs).toObject(); }
+
+bool Message::nestsDeeperThan(int levels) const {
+    for (auto it = payload_.begin(); it != payload_.end(); ++it) {
+        // The attributes' own object is no level of theirs.
+        const int allowed = it.key() == QLatin1String(kAttrs) && it.value().isObject() ? levels + 1 : levels;
+        if (servicewatch::ServiceNesting::deeperThan(it.value(), allowed)) return true;
+    }
+    return false;
+}
 
 QString Message::fileUrl() const {
     return payload_.value(kFile).toObject().value("url").toString();

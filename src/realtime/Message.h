@@ -32,6 +32,10 @@ public:
     int mediaType() const { return mediaType_; }
     QString text() const;
     QJsonObject attributes() const;
+    // Whether an attribute, or another part of a typed message's payload (its
+    // file, a kind's own data), goes more than `levels` deep; each is at level
+    // 1, as a conversation's attributes are.
+    bool nestsDeeperThan(int levels) const;
     QJsonObject payload() const { return payload_; }
     QString content() const { return content_; }
 

@@ -15,6 +15,7 @@
 #include "realtime/ConversationData.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
+#include "servicewatch/ServiceNesting.h"
 
 namespace SQLite {
 class Database;
@@ -33,12 +34,15 @@ inline constexpr int kMaxQueryLimit = 1000;
 // What the service stores at most (kErrorTooLong beyond): a text message's
 // text, any message as stored, a conversation's attributes as stored, a
 // conversation's name (one line besides: no control or direction
-// characters), an image file. Lengths count UTF-16 code units.
+// characters), an image file, the levels of a conversation's or a message's
+// attribute (servicewatch::ServiceNesting counts them). Lengths count UTF-16
+// code units.
 inline constexpr int kMaximumTextLength = 10000;
 inline constexpr int kMaximumMessageBytes = 64 * 1024;
 inline constexpr int kMaximumAttributesBytes = 64 * 1024;
 inline constexpr int kMaximumNameLength = 100;
 inline constexpr qint64 kMaximumFileBytes = 20 * 1024 * 1024;
+inline constexpr int kMaximumNesting = servicewatch::ServiceNesting::kMaximumLevels;
 
 // A conversation query as the store runs it.
 struct ConversationFilter {

@@ -118,6 +118,8 @@ Error Store::createConversation(const QString& creator, const QString& name, QSt
     if (!isValidName(name))
         return Error::make(kErrorInvalidArgument, QStringLiteral("the name holds a control or direction character"));
     if (const Error e = storeconversations::checkAttributes(attributes); e.isError()) return e;
+    if (const Error e = storesql::nestedTooDeep(attributes, QStringLiteral("the conversation's attribute")); e.isError())
+        return e;
     const std::optional<QString> uniqueKey =
         unique ? std::optional<QString>(storeconversations::uniqueKeyFor(members)) : std::nullopt;
     return storesql::guarded([&] {
@@ -344,6 +346,9 @@ Error Store::queryConversations(const ConversationFilter& filter, const QString&
 
 Error Store::updateAttributes(const QString& conversationId, const QString& clientId,
                               const QJsonObject& update, ConversationData* out) {
+    // Only the values this update sets: one stored before the bound stays as it is.
+    if (const Error e = storesql::nestedTooDeep(update, QStringLiteral("the conversation's attribute")); e.isError())
+        return e;
     return storesql::guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         auto st = storesql::prepare(*db_,

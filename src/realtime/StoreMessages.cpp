@@ -75,6 +75,9 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
         return Error::make(kErrorInvalidArgument, QStringLiteral("an image message may only name a file of the service's own store"));
     if (message->text().size() > kMaximumTextLength)
         return storesql::beyondBound(QStringLiteral("the message's text"), kMaximumTextLength, "characters");
+    if (message->nestsDeeperThan(kMaximumNesting))
+        return Error::make(kErrorTooLong,
+                           QStringLiteral("the message is nested deeper than %1 levels").arg(kMaximumNesting));
     const QString content = message->storedContent();
     if (content.size() > kMaximumMessageBytes / 3 && content.toUtf8().size() > kMaximumMessageBytes)
         return storesql::beyondBound(QStringLiteral("the message"), kMaximumMessageBytes, "bytes");

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "realtime/Store.h"
+#include "servicewatch/ServiceNesting.h"
 
 namespace realtime {
 
@@ -127,6 +128,16 @@ inline Error invalidConversation(const QString& id) {
 inline Error beyondBound(const QString& what, qint64 maximum, const char* unit) {
     return Error::make(kErrorTooLong, QStringLiteral("%1 is longer than %2 %3").arg(what).arg(maximum).arg(
                                           QString::fromLatin1(unit)));
+}
+
+// A value of `values` (a conversation's attributes, say) nested beyond the bound.
+inline Error nestedTooDeep(const QJsonObject& values, const QString& what) {
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (servicewatch::ServiceNesting::deeperThan(it.value(), kMaximumNesting))
+            return Error::make(kErrorTooLong, QStringLiteral("%1 '%2' is nested deeper than %3 levels")
+                                                  .arg(what, it.key())
+                                                  .arg(kMaximumNesting));
+    return Error::none();
 }
 
 inline Message messageFromRow(SQLite::Statement& st) {

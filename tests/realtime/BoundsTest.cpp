@@ -1,8 +1,10 @@
 // What the realtime service stores at most: a message's text and the whole
-// message, a conversation's name and attributes, an image file.
+// message, a conversation's name and attributes, how deep their values nest,
+// an image file.
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,19 @@ protected:
         ASSERT_FALSE(store->createConversation("alice", "chat", {"alice", "bob"}, {}, false, &chat).isError());
     }
     ConversationData chat;
+
+    enum class Kind { Arrays, Objects, Mixed };
+    // `levels` arrays or objects one inside the other around a text, each
+    // holding a plain value before the deeper one.
+    static QJsonValue nested(Kind kind, int levels) {
+        QJsonValue value = QStringLiteral("待处理");
+        for (int level = 0; level < levels; ++level) {
+            const bool array = kind == Kind::Arrays || (kind == Kind::Mixed && level % 2 == 0);
+            if (array) value = QJsonArray{1, value};
+            else value = QJsonObject{{"a", 1}, {"b", value}};
+        }
+        return value;
+    }
 };
 
 }  // namespace
@@ -77,6 +92,61 @@ TEST_F(RealtimeBoundsTest, ConversationNamesAndAttributesStayWithinBounds) {
     ASSERT_FALSE(store->fetchConversation(chat.conversationId, "alice", {}, &updated).isError());
     EXPECT_TRUE(updated.attributes.isEmpty());
     EXPECT_FALSE(store->updateAttributes(chat.conversationId, "alice", {{"status", "待处理"}}, &updated).isError());
+}
+
+// Levels as the records count them: an attribute's value (of a conversation
+// or of a message) and each other part of a typed message's payload is at
+// level 1; every array or object is one level.
+TEST_F(RealtimeBoundsTest, AttributesAndMessagesNestAsDeepAsTheBoundAndNoDeeper) {
+    static_assert(kMaximumNesting == 32);
+    struct Case {
+        const char* what;
+        Kind kind;
+        int levels;
+    };
+    const Case cases[] = {
+        {"arrays, one below", Kind::Arrays, kMaximumNesting - 1},   {"arrays, at the bound", Kind::Arrays, kMaximumNesting},
+        {"arrays, one above", Kind::Arrays, kMaximumNesting + 1},   {"objects, one below", Kind::Objects, kMaximumNesting - 1},
+        {"objects, at the bound", Kind::Objects, kMaximumNesting},  {"objects, one above", Kind::Objects, kMaximumNesting + 1},
+        {"mixed, one below", Kind::Mixed, kMaximumNesting - 1},     {"mixed, at the bound", Kind::Mixed, kMaximumNesting},
+        {"mixed, one above", Kind::Mixed, kMaximumNesting + 1},     {"arrays, 2,000 deep", Kind::Arrays, 2000},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonValue value = nested(c.kind, c.levels);
+        const int expected = c.levels <= kMaximumNesting ? kErrorNone : kErrorTooLong;
+
+        ConversationData made;
+        EXPECT_EQ(store->createConversation("alice", "咨询", {"bob"}, {{"status", value}}, false, &made).code, expected);
+        if (expected == kErrorNone) {
+            EXPECT_EQ(made.attributes.value("status"), value);
+        }
+
+        ConversationData updated;
+        EXPECT_EQ(store->updateAttributes(chat.conversationId, "alice", {{"status", value}}, &updated).code, expected);
+        ASSERT_FALSE(store->fetchConversation(chat.conversationId, "bob", {}, &updated).isError());
+        if (expected == kErrorNone) {
+            EXPECT_EQ(updated.attributes.value("status"), value);
+        } else {
+            EXPECT_NE(updated.attributes.value("status"), value) << "the update left them as they were";
+        }
+
+        Message text = Message::textMessage("血压 150/95", {{"status", value}});
+        EXPECT_EQ(store->sendMessage(chat.conversationId, "alice", 0, &text).code, expected);
+        Message typed = Message::typedMessage(-7, {{"data", value}});
+        EXPECT_EQ(store->sendMessage(chat.conversationId, "alice", 0, &typed).code, expected);
+        if (expected != kErrorNone) continue;
+        sent += 2;
+        QList<Message> stored;
+        ASSERT_FALSE(store->queryMessages(chat.conversationId, "bob", {}, {}, 0, 2, &stored).isError());
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_EQ(stored[0].attributes().value("status"), value);
+        EXPECT_EQ(stored[1].payload().value("data"), value);
+    }
+    QList<Message> all;
+    ASSERT_FALSE(store->queryMessages(chat.conversationId, "bob", {}, {}, 0, 100, &all).isError());
+    EXPECT_EQ(all.size(), sent) << "nothing beyond the bound was stored";
 }
 
 TEST_F(RealtimeBoundsTest, AnImageLargerThanTheBoundIsNotCopied) {

@@ -162,6 +162,36 @@ TEST_F(AdminFailuresTest, ADamagedStoreIsReportedNeverReadAsEmpty) {
     }
 }
 
+TEST_F(AdminFailuresTest, APatientRecordThatCannotBeReadIsNamedNeverTakenAsEmpty) {
+    ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
+    QString patient;
+    {
+        // The service's own write stores a medical history nested 2,000 arrays
+        // deep: more than the record's text can be read back with.
+        backend::Error error;
+        auto engine = backend::ServiceEngine::open(dataDir(), {}, &error);
+        ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+        mirvale::ServiceRecordWriter records(*engine);
+        std::optional<backend::StoredRecord> found;
+        ASSERT_FALSE(records.findOne("UserInformation", "patientPhoneNumber", "13900000001", &found));
+        ASSERT_TRUE(found);
+        patient = found->objectId;
+        QJsonValue history = QStringLiteral("高血压");
+        for (int i = 0; i < 2000; ++i) history = QJsonArray{history};
+        ASSERT_FALSE(records.update("UserInformation", patient, {{"medicalRecord", history}}));
+    }
+    const QStringList commands[] = {{"flag-new", "13900000001"}, {"group", "add", "13800000002", "13900000001"}};
+    for (const QStringList& args : commands) {
+        const AdminFailuresRun run = admin(args);
+        EXPECT_EQ(run.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("record UserInformation/%1 cannot be read").arg(patient)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    const AdminFailuresRun doctors = admin({"doctors"});
+    EXPECT_EQ(doctors.exitCode, 0) << "what does not meet the record reads as before: " << doctors.err.toStdString();
+}
+
 TEST_F(AdminFailuresTest, ReadCommandsWorkOnAReadOnlyFolder) {
     ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     // Root may write anywhere: run the tool as another user who owns the folder
