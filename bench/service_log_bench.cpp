@@ -1,18 +1,25 @@
 // The service database's write-ahead log under a sender writing flat out:
-// another process stores text messages into one conversation as fast as the
-// store takes them, while open sessions of this process read every delivery
-// and a records reader queries the same database without pause. The log is
-// sampled every few milliseconds; the program prints its largest and final
-// size beside the database's, and what was sent and delivered. It prints; it
-// never fails.
+// another process stores text messages into one conversation (or records,
+// one a save) as fast as the service takes them, while open sessions of this
+// process read every delivery and a records reader queries the same database
+// without pause. The log is sampled every few milliseconds; the program prints
+// its largest and final size beside the database's, and what was sent and
+// delivered. It prints; it never fails.
 //
-//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--unbounded]
+//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records] [--unbounded]
 //     --seconds    how long the sender writes (30 by default)
 //     --readers    open sessions reading the deliveries (2 by default)
 //     --chars      characters of each message's text (200 by default)
+//     --hold       a plain connection of this process holds a read transaction
+//                  open on the database for the sender's first N seconds, as
+//                  any program reading the file may: the sender's speed while
+//                  it holds and after, and how soon after its end the log is
+//                  back under its bound
+//     --records    the sender saves records through the records engine, each
+//                  with a text of --chars characters, in place of messages
 //     --unbounded  the sender commits on a connection of its own with SQLite's
 //                  own checkpoint alone, as the service did before its log
-//                  was bounded: the figure to compare with
+//                  was bounded: the figure to compare with (messages only)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +44,7 @@
 #include "backend/StoredQuery.h"
 #include "realtime/Client.h"
 #include "realtime/Store.h"
+#include "servicewatch/ServiceLogLimit.h"
 
 using namespace realtime;
 
@@ -48,34 +57,72 @@ ClientConfiguration configurationFor(const QString& dataDir) {
     return c;
 }
 
-// The sending process: stores messages back to back until its time is up,
-// then prints how many it stored.
-int runSender(const QString& dataDir, const QString& conversationId, int seconds, int chars, bool unbounded) {
+// What the sending process stored while the held reader held, and after, and
+// in each second of its run.
+struct Sent {
+    long held = 0, heldFailed = 0, after = 0, afterFailed = 0;
+    std::vector<long> perSecond;
+
+    // The seconds of [from, to), in words: the median second's count and the
+    // slowest's.
+    std::string seconds(int from, int to) const {
+        std::vector<long> counts(perSecond.begin() + std::min<int>(from, perSecond.size()),
+                                 perSecond.begin() + std::min<int>(to, perSecond.size()));
+        if (counts.empty()) return "no whole second";
+        std::sort(counts.begin(), counts.end());
+        return "the median second " + std::to_string(counts[counts.size() / 2]) + ", the slowest " +
+               std::to_string(counts.front());
+    }
+};
+
+// The sending process: stores messages (or records) back to back until its
+// time is up, then prints how many it stored while the reader held and after.
+int runSender(const QString& dataDir, const QString& conversationId, int seconds, int chars, int holdSeconds,
+              bool records, bool unbounded) {
     Error error;
     std::unique_ptr<SQLite::Database> own;
     std::unique_ptr<Store> store;
-    if (unbounded) {
+    std::unique_ptr<backend::ServiceEngine> engine;
+    if (records) {
+        backend::Error engineError;
+        engine = backend::ServiceEngine::open(dataDir, &engineError);
+        if (!engine) return 1;
+    } else if (unbounded) {
         own = std::make_unique<SQLite::Database>(Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
         own->setBusyTimeout(5000);
         own->exec("PRAGMA journal_mode=WAL");
         own->exec("PRAGMA synchronous=NORMAL");
         store = Store::within(*own, dataDir, &error);
+        if (!store) return 1;
     } else {
         store = Store::open(dataDir, &error);
+        if (!store) return 1;
     }
-    if (!store) return 1;
     const QString text(chars, QChar(u'字'));
     QElapsedTimer timer;
     timer.start();
-    long sent = 0, failed = 0;
-    while (timer.elapsed() < qint64(seconds) * 1000) {
-        Message m = Message::textMessage(text);
-        if (own) own->exec("BEGIN IMMEDIATE");
-        if (store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError()) ++failed;
-        else ++sent;
-        if (own) own->exec("COMMIT");
+    Sent sent;
+    sent.perSecond.assign(seconds, 0);
+    for (qint64 elapsed = 0; elapsed < qint64(seconds) * 1000; elapsed = timer.elapsed()) {
+        bool failed;
+        if (engine) {
+            QList<backend::SaveResult> results;
+            const backend::SaveOp op{QStringLiteral("Note"), backend::ServiceEngine::newObjectId(), true,
+                                     {{QStringLiteral("text"), text}}, {}};
+            failed = engine->save(backend::Actor::service(), {op}, &results).isError();
+        } else {
+            Message m = Message::textMessage(text);
+            if (own) own->exec("BEGIN IMMEDIATE");
+            failed = store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError();
+            if (own) own->exec("COMMIT");
+        }
+        const bool held = elapsed < qint64(holdSeconds) * 1000;
+        (held ? (failed ? sent.heldFailed : sent.held) : (failed ? sent.afterFailed : sent.after)) += 1;
+        if (!failed && elapsed / 1000 < seconds) ++sent.perSecond[elapsed / 1000];
     }
-    std::printf("%ld %ld\n", sent, failed);
+    std::printf("%ld %ld %ld %ld", sent.held, sent.heldFailed, sent.after, sent.afterFailed);
+    for (const long stored : sent.perSecond) std::printf(" %ld", stored);
+    std::printf("\n");
     return 0;
 }
 
@@ -89,11 +136,17 @@ int main(int argc, char** argv) {
     const int seconds = benchflags::takeSize(argc, argv, "seconds", 30);
     const int readers = benchflags::takeSize(argc, argv, "readers", 2);
     const int chars = benchflags::takeSize(argc, argv, "chars", 200);
+    const int hold = std::min(benchflags::takeSize(argc, argv, "hold", 0), seconds);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     const bool unbounded = args.removeAll(QStringLiteral("--unbounded")) > 0;
-    if (args.size() == 6 && args[1] == "--send")
-        return runSender(args[2], args[3], args[4].toInt(), args[5].toInt(), unbounded);
+    if (records && unbounded) {
+        std::fprintf(stderr, "--unbounded is for messages only\n");
+        return 2;
+    }
+    if (args.size() == 7 && args[1] == "--send")
+        return runSender(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt(), records, unbounded);
 
     QTemporaryDir root;
     const QString dataDir = root.filePath("service");
@@ -137,16 +190,44 @@ int main(int argc, char** argv) {
         }
     });
 
+    // The held reader: its snapshot is taken by its first read, before the
+    // sender's first commit.
+    std::unique_ptr<SQLite::Database> held;
+    if (hold > 0) {
+        held = std::make_unique<SQLite::Database>(backend::ServiceEngine::databasePath(dataDir).toStdString(),
+                                                  SQLite::OPEN_READONLY);
+        held->exec("BEGIN");
+        held->execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+
     const QString logPath = backend::ServiceEngine::databasePath(dataDir) + "-wal";
-    qint64 largest = 0;
+    constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
+    qint64 largest = 0, largestHeld = 0;
+    QElapsedTimer sinceRelease;
+    qint64 backUnderMs = -1;
     QTimer sample;
     sample.setInterval(5);
-    QObject::connect(&sample, &QTimer::timeout, [&] { largest = std::max(largest, fileSize(logPath)); });
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const qint64 size = fileSize(logPath);
+        largest = std::max(largest, size);
+        if (held) largestHeld = std::max(largestHeld, size);
+        if (sinceRelease.isValid() && backUnderMs < 0 && size <= kBound) backUnderMs = sinceRelease.elapsed();
+    });
     sample.start();
 
     QProcess sender;
     QObject::connect(&sender, &QProcess::finished, &app, [&] { app.exit(0); });
-    QStringList senderArgs{"--send", dataDir, conversationId, QString::number(seconds), QString::number(chars)};
+    if (held)
+        QObject::connect(&sender, &QProcess::started, &app, [&] {
+            QTimer::singleShot(hold * 1000, &app, [&] {
+                held->exec("COMMIT");
+                held.reset();
+                sinceRelease.start();
+            });
+        });
+    QStringList senderArgs{"--send", dataDir, conversationId, QString::number(seconds), QString::number(chars),
+                           QString::number(hold)};
+    if (records) senderArgs << QStringLiteral("--records");
     if (unbounded) senderArgs << QStringLiteral("--unbounded");
     sender.start(QCoreApplication::applicationFilePath(), senderArgs);
     QTimer::singleShot((seconds + 60) * 1000, &app, [&] { app.exit(1); });
@@ -159,13 +240,35 @@ int main(int argc, char** argv) {
     largest = std::max(largest, fileSize(logPath));
 
     const QStringList counts = QString::fromUtf8(sender.readAllStandardOutput()).split(' ');
-    const long sent = counts.value(0).trimmed().toLong();
-    const long failed = counts.value(1).trimmed().toLong();
-    std::printf("flat-out sender (%s) for %d s, %d characters a message, %d reading sessions and a records "
-                "reader:\n",
-                unbounded ? "SQLite's own checkpoint alone" : "the service's bounded log", seconds, chars, readers);
-    std::printf("  stored %ld messages (%.0f a second, %ld failed); %ld deliveries handed, %ld queries read\n",
-                sent, double(sent) / seconds, failed, long(delivered), long(queries));
+    Sent sent;
+    sent.held = counts.value(0).trimmed().toLong();
+    sent.heldFailed = counts.value(1).trimmed().toLong();
+    sent.after = counts.value(2).trimmed().toLong();
+    sent.afterFailed = counts.value(3).trimmed().toLong();
+    for (int second = 0; second < seconds; ++second) sent.perSecond.push_back(counts.value(4 + second).trimmed().toLong());
+    const char* what = records ? "records" : "messages";
+    std::printf("flat-out sender of %s (%s) for %d s, %d characters each, %d reading sessions and a records "
+                "reader%s:\n",
+                what, unbounded ? "SQLite's own checkpoint alone" : "the service's bounded log", seconds, chars,
+                readers, hold > 0 ? QStringLiteral(", a read transaction held for the first %1 s").arg(hold)
+                                        .toUtf8().constData()
+                                  : "");
+    const long stored = sent.held + sent.after;
+    std::printf("  stored %ld %s (%.0f a second, %s; %ld failed); %ld deliveries handed, %ld queries read\n",
+                stored, what, double(stored) / seconds, sent.seconds(0, seconds).c_str(),
+                sent.heldFailed + sent.afterFailed, long(delivered), long(queries));
+    if (hold > 0) {
+        std::printf("  while the reader held: %.0f a second (%s; %ld failed), largest log %.2f MiB\n",
+                    double(sent.held) / hold, sent.seconds(0, hold).c_str(), sent.heldFailed, mib(largestHeld));
+        if (hold < seconds)
+            std::printf("  after it ended: %.0f a second (%s; %ld failed); the log back under %.0f MiB %s\n",
+                        double(sent.after) / (seconds - hold), sent.seconds(hold, seconds).c_str(),
+                        sent.afterFailed, mib(kBound),
+                        backUnderMs >= 0
+                            ? QStringLiteral("%1 s after the reader ended").arg(double(backUnderMs) / 1000, 0, 'f', 2)
+                                  .toUtf8().constData()
+                            : "never");
+    }
     std::printf("  write-ahead log: largest %.2f MiB, at the end %.2f MiB; database %.2f MiB\n", mib(largest),
                 mib(fileSize(logPath)), mib(fileSize(backend::ServiceEngine::databasePath(dataDir))));
     clients.clear();

@@ -3,20 +3,71 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace servicewatch {
 
-namespace {
+// Per database file of the process, where the last truncation that waited for
+// readers in vain left the log: its frames and the frames it had copied. Until
+// a plain checkpoint copies past that point, or the log starts again, the
+// readers it waited for are still inside.
+class ServiceLogLimit::Backoff {
+public:
+    struct Mark {
+        int frames = 0;
+        int copied = 0;
+    };
+
+    static bool marked(std::string_view file) { return find(file).has_value(); }
+    static void keep(std::string_view file, Mark mark) {
+        std::lock_guard lock(mutex_);
+        marks_.insert_or_assign(std::string(file), mark);
+        marked_ = int(marks_.size());
+    }
+    static void forget(std::string_view file) {
+        if (marked_ == 0) return;
+        std::lock_guard lock(mutex_);
+        if (const auto found = marks_.find(file); found != marks_.end()) marks_.erase(found);
+        marked_ = int(marks_.size());
+    }
+    // A log with fewer frames than it had has started again, which no reader
+    // inside it allows: those the truncation waited for have left.
+    static void committed(std::string_view file, int frames) {
+        if (const std::optional<Mark> mark = find(file); mark && frames < mark->frames) forget(file);
+    }
+    static void copied(std::string_view file, int copied) {
+        if (const std::optional<Mark> mark = find(file); mark && copied > mark->copied) forget(file);
+    }
+
+private:
+    static std::optional<Mark> find(std::string_view file) {
+        if (marked_ == 0) return std::nullopt;
+        std::lock_guard lock(mutex_);
+        const auto found = marks_.find(file);
+        if (found == marks_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::map<std::string, Mark, std::less<>> marks_;
+    // Spares every commit the lock while no file is marked.
+    static inline std::atomic_int marked_ = 0;
+};
 
 // The process's thread for the plain checkpoints: database files in the order
 // they asked, each at most once in the queue.
-class Checkpointer {
+class ServiceLogLimit::Checkpointer {
 public:
     // Never destroyed: a connection may still commit as the process ends.
     // A checkpoint left undone then is the next writer's to do.
@@ -59,11 +110,13 @@ private:
     // Never makes the file: a folder that went away meanwhile stays gone.
     static void checkpoint(const std::string& path) {
         sqlite3* db = nullptr;
+        int copied = -1;
         // A connection finds the database in WAL mode only once it has read it.
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
             sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
         sqlite3_close(db);
+        if (copied >= 0) Backoff::copied(path, copied);
     }
 
     std::mutex mutex_;
@@ -73,7 +126,8 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
+std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;
+std::atomic_long ServiceLogLimit::waitedForCheckpoints_ = 0;
 
 // The hook's two numbers travel in its argument itself, so that nothing has
 // to outlive the connection: the log's frames that call for the truncation,
@@ -107,15 +161,17 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     const auto packed = std::uint64_t(reinterpret_cast<std::uintptr_t>(limit));
     const auto truncateFrames = std::uint32_t(packed & 0xffffffffu);
     const int busyTimeoutMs = int(packed >> 32);
-    if (std::uint32_t(frames) >= truncateFrames && !holdsSnapshot(db)) {
-        sqlite3_busy_timeout(db, kCheckpointWaitMs);
-        const int done = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        if (done == SQLITE_OK) return SQLITE_OK;
-    }
+    const char* file = sqlite3_db_filename(db, name);
+    if (!file || !*file) file = nullptr;
+    if (file) Backoff::committed(file, frames);
+    // While the readers the last truncation waited for in vain are inside,
+    // another would wait for them in vain again; the plain checkpoint sees
+    // when they have left.
+    if (std::uint32_t(frames) >= truncateFrames && !holdsSnapshot(db) && !(file && Backoff::marked(file)) &&
+        truncate(db, name, file, busyTimeoutMs))
+        return SQLITE_OK;
     if (frames >= kAutoCheckpointFrames) {
-        const char* file = sqlite3_db_filename(db, name);
-        if (file && *file)
+        if (file)
             Checkpointer::instance().ask(file);
         else
             sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -123,6 +179,38 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     // A checkpoint that could not run is no failure of the commit.
     return SQLITE_OK;
 }
+
+bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int busyTimeoutMs) {
+    ++waitedForReaders_;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+    bool waitedForCheckpoint = false;
+    for (;;) {
+        // What the checkpoint saw: the log's frames and those copied into the
+        // database; unset when another connection's checkpoint kept it from
+        // starting.
+        int frames = -1, copied = -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        sqlite3_busy_timeout(db, int(std::max<long long>(1, left)));
+        const int done = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        if (done == SQLITE_OK) return true;
+        if (done != SQLITE_BUSY) return false;
+        if (frames >= 0) {
+            // A reader held on past the wait (or a writer kept the log's write lock).
+            if (file) Backoff::keep(file, {frames, copied});
+            return false;
+        }
+        // SQLite gives up at once while another checkpoint runs, which copies
+        // and syncs for some milliseconds.
+        if (Clock::now() >= deadline) return false;
+        if (!waitedForCheckpoint) ++waitedForCheckpoints_;
+        waitedForCheckpoint = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+ServiceLogLimit::Waits ServiceLogLimit::waits() { return {waitedForReaders_, waitedForCheckpoints_}; }
 
 void ServiceLogLimit::waitForCheckpoints() { Checkpointer::instance().waitUntilIdle(); }
 

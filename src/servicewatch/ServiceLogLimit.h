@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+
 struct sqlite3;
 
 namespace servicewatch {
@@ -22,10 +24,19 @@ namespace servicewatch {
 // being saved) need not wait. Once the log holds more than kTruncateBytes,
 // the writer itself runs one that waits (at most kCheckpointWaitMs) for the
 // readers inside the log to finish, copies it all and truncates the file to
-// nothing. Writers wait for that moment, readers never do. A reader that
-// holds its snapshot longer than the wait makes the checkpoint give up; the
-// next commit tries again. The log thus stays near kTruncateBytes plus what
-// one transaction writes.
+// nothing. Writers wait for that moment, readers never do. A usual checkpoint
+// of another connection running just then only delays it, within the same
+// wait. The log thus stays near kTruncateBytes plus what one transaction
+// writes.
+//
+// A reader that holds its snapshot longer than the wait makes the checkpoint
+// give up, and would make every later commit wait in vain again (while the
+// checkpoint waits, it holds the log's write lock: every writer of the
+// database waits with it). So the process remembers where that checkpoint
+// stopped copying, and until later commits find the copying gone past that
+// point (the readers it waited for have left) or the log started again, they
+// only try the truncation without waiting. The log grows while such a reader
+// holds, as it must, and is truncated at the commits after the reader ends.
 //
 // Installed once per connection; nothing to keep or release.
 class ServiceLogLimit {
@@ -44,7 +55,27 @@ public:
     // Waits until the checkpoints asked for so far have run.
     static void waitForCheckpoints();
 
+    // What the truncations of this process have waited for so far: what the
+    // bound costs the writers.
+    struct Waits {
+        // Truncations that waited for the readers inside the log.
+        long readers = 0;
+        // Truncations that found another connection's checkpoint running and
+        // waited for it to end.
+        long checkpoints = 0;
+    };
+    static Waits waits();
+
 private:
+    class Backoff;
+    class Checkpointer;
+
+    static std::atomic_long waitedForReaders_;
+    static std::atomic_long waitedForCheckpoints_;
+
+    // The truncation after a commit that found the log past its bound: whether
+    // it truncated the log. `file` is null for a database without one.
+    static bool truncate(sqlite3* db, const char* name, const char* file, int busyTimeoutMs);
     static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
     // Whether a statement of the connection is still mid-step: it keeps the
     // connection's own snapshot past the commit, and a checkpoint waiting for

@@ -1,11 +1,13 @@
-// The service database's write-ahead log under a writer that commits without
-// pause while readers keep a snapshot open at every commit: through either
-// engine's connection, the log stays near its bound instead of growing with
-// every commit.
+// The service database's write-ahead log, through either engine's connection:
+// truncated at the commit that finds it past its bound, near its bound under
+// a writer that commits without pause while readers keep a snapshot open at
+// every commit, and a reader that holds its snapshot costs the writers one
+// wait, not one a commit.
 #include <QDir>
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "realtime/Store.h"
 #include "servicewatch/ServiceLogLimit.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 
 namespace {
 
@@ -126,6 +129,38 @@ protected:
     QString folderFor(const Case& c) const {
         return QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
     }
+
+    static constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
+    static QString logOf(const QString& dataDir) { return realtime::Store::databasePath(dataDir) + "-wal"; }
+    static qint64 logSize(const QString& dataDir) { return QFileInfo(logOf(dataDir)).size(); }
+
+    // A read transaction of a connection of its own, as any program reading
+    // the file may keep open.
+    static void beginReading(SQLite::Database& db) {
+        db.exec("BEGIN");
+        // The snapshot is taken by the first read.
+        db.execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+
+    // Grows the log to `bytes` through a connection without the limit and
+    // without SQLite's own checkpoint, so nothing of it is copied into the
+    // database yet and the log cannot start again.
+    static void fillLog(SQLite::Database& db, const QString& dataDir, qint64 bytes) {
+        db.setBusyTimeout(5000);
+        db.exec("PRAGMA wal_autocheckpoint=0");
+        db.exec("CREATE TABLE IF NOT EXISTS filler (b BLOB)");
+        while (logSize(dataDir) < bytes) db.exec("INSERT INTO filler VALUES (zeroblob(65536))");
+    }
+
+    // Commits until the log has passed its bound, then `more` times; whether
+    // every commit went through.
+    bool commitPastTheBound(const std::function<bool()>& commit, const QString& dataDir, int more) const {
+        for (qint64 written = 0; logSize(dataDir) < kBound; written += text.size())
+            if (written > kBound * 4 || !commit()) return false;
+        for (int i = 0; i < more; ++i)
+            if (!commit()) return false;
+        return true;
+    }
 };
 
 }  // namespace
@@ -137,7 +172,6 @@ TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
     // again at the next commit), so the writer goes on until the log has been
     // truncated, up to four times the bound; how large the log grows
     // meanwhile is the benchmark's to measure.
-    constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
     constexpr qint64 kMostWritten = kBound * 4;
     for (const Case& c : writers()) {
         const QString dataDir = folderFor(c);
@@ -179,5 +213,126 @@ TEST_F(ServiceLogTest, ThePlainCheckpointCopiesTheLogIntoTheDatabase) {
         servicewatch::ServiceLogLimit::waitForCheckpoints();
         // A page reaches the database file only through a checkpoint.
         EXPECT_GT(QFileInfo(realtime::Store::databasePath(dataDir)).size(), kWritten / 2) << c.writer;
+    }
+}
+
+TEST_F(ServiceLogTest, TruncatedAtTheCommitThatFindsItPastItsBound) {
+    // With no reader inside, the first commit that finds the log past its
+    // bound leaves it truncated, and one that finds it short of its bound
+    // leaves it as it is: the bound is where it says, whatever the machine's load.
+    struct Fill {
+        const char* what;
+        qint64 bytes;
+        bool truncated;
+    };
+    const Fill fills[] = {
+        {"three quarters of the bound", kBound * 3 / 4, false},
+        {"the bound", kBound, true},
+    };
+    for (const Case& c : writers()) {
+        for (const Fill& fill : fills) {
+            const QString dataDir = folderFor(c) + "-" + QString::fromUtf8(fill.what).replace(' ', '-');
+            const std::function<bool()> commit = c.open(dataDir);
+            ASSERT_TRUE(commit) << c.writer;
+            SQLite::Database filler(realtime::Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
+            fillLog(filler, dataDir, fill.bytes);
+            // No checkpoint of the process's own left running to stand in the way.
+            servicewatch::ServiceLogLimit::waitForCheckpoints();
+            const qint64 before = logSize(dataDir);
+            ASSERT_TRUE(commit()) << c.writer << ", " << fill.what;
+            const qint64 after = logSize(dataDir);
+            if (fill.truncated)
+                EXPECT_LT(after, kBound) << c.writer << ", " << fill.what << ": the log kept " << after << " bytes";
+            else
+                EXPECT_GE(after, before) << c.writer << ", " << fill.what;
+        }
+    }
+}
+
+TEST_F(ServiceLogTest, AnotherConnectionsCheckpointDelaysTheTruncationWithoutSkippingIt) {
+    // SQLite gives up a checkpoint at once while another connection's runs.
+    // Here another connection's checkpoint holds on until the writer's
+    // truncation has found it running; the truncation waits for it to end and
+    // then truncates the log, at that same commit.
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const std::string path = realtime::Store::databasePath(dataDir).toStdString();
+        SQLite::Database filler(path, SQLite::OPEN_READWRITE);
+        fillLog(filler, dataDir, kBound);
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+
+        // The other checkpoint wants the log's write lock, which the filler
+        // holds: SQLite calls its busy handler with the checkpoint started.
+        struct Other {
+            std::atomic_bool started = false;
+            long seen = servicewatch::ServiceLogLimit::waits().checkpoints;
+            static int busy(void* other, int) {
+                auto* self = static_cast<Other*>(other);
+                self->started = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (servicewatch::ServiceLogLimit::waits().checkpoints == self->seen &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 0;
+            }
+        } other;
+        filler.exec("BEGIN IMMEDIATE");
+        std::thread checkpoint([&] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_busy_handler(db, &Other::busy, &other);
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+            }
+            other.started = true;
+            sqlite3_close(db);
+        });
+        const bool started = testsupport::waitUntil([&] { return bool(other.started); });
+        filler.exec("COMMIT");
+        EXPECT_TRUE(started) << c.writer;
+        EXPECT_TRUE(commit()) << c.writer;
+        const qint64 after = logSize(dataDir);
+        checkpoint.join();
+        EXPECT_LT(after, kBound) << c.writer << ": the log kept " << after << " bytes";
+        EXPECT_GT(servicewatch::ServiceLogLimit::waits().checkpoints, other.seen) << c.writer;
+    }
+}
+
+TEST_F(ServiceLogTest, AReaderThatHoldsCostsTheWritersOneWaitNotOneACommit) {
+    // A reader that holds its snapshot past the truncation's wait keeps the
+    // log from being truncated; the commits after it do not wait for it again.
+    // A reader that takes over once it has left is waited for once more (the
+    // plain checkpoint, copying past where the first wait stopped, shows it
+    // has left); once that one ends too, the log is back under its bound.
+    constexpr int kMore = 5;
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const std::string path = realtime::Store::databasePath(dataDir).toStdString();
+        SQLite::Database first(path, SQLite::OPEN_READONLY), second(path, SQLite::OPEN_READONLY);
+        const long before = servicewatch::ServiceLogLimit::waits().readers;
+        const auto waited = [&] { return servicewatch::ServiceLogLimit::waits().readers - before; };
+
+        beginReading(first);
+        ASSERT_TRUE(commitPastTheBound(commit, dataDir, kMore)) << c.writer;
+        EXPECT_EQ(waited(), 1) << c.writer << ": while the first reader held";
+
+        beginReading(second);
+        first.exec("COMMIT");
+        // The plain checkpoint asked for by a commit after the first reader's end.
+        ASSERT_TRUE(commit()) << c.writer;
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+        for (int i = 0; i < kMore; ++i) ASSERT_TRUE(commit()) << c.writer;
+        EXPECT_EQ(waited(), 2) << c.writer << ": while the second reader held";
+        EXPECT_GE(logSize(dataDir), kBound) << c.writer;
+
+        second.exec("COMMIT");
+        ASSERT_TRUE(commit()) << c.writer;
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+        ASSERT_TRUE(commit()) << c.writer;
+        EXPECT_LT(logSize(dataDir), kBound) << c.writer << ": after the readers ended";
     }
 }
