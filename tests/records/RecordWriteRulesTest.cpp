@@ -370,6 +370,8 @@ TEST_F(RecordWriteRulesTest, ClientWritesStayWithinTheBounds) {
     for (const auto& n : names) {
         const int before = int(QDir(dataDir() + "/files").count());
         EXPECT_EQ(service().saveFile(doctor, QByteArray(16, 'p'), n.name, &file).code, n.expected) << n.what;
-        if (n.expected != Error::None) EXPECT_EQ(int(QDir(dataDir() + "/files").count()), before) << n.what;
+        if (n.expected != Error::None) {
+            EXPECT_EQ(int(QDir(dataDir() + "/files").count()), before) << n.what;
+        }
     }
 }
