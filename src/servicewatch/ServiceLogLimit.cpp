@@ -168,7 +168,7 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     // another would wait for them in vain again; the plain checkpoint sees
     // when they have left.
     if (std::uint32_t(frames) >= truncateFrames && !holdsSnapshot(db) && !(file && Backoff::marked(file)) &&
-        truncate(db, name, file, busyTimeoutMs))
+        truncate(db, name, file, frames, busyTimeoutMs))
         return SQLITE_OK;
     if (frames >= kAutoCheckpointFrames) {
         if (file)
@@ -180,7 +180,7 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     return SQLITE_OK;
 }
 
-bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int busyTimeoutMs) {
+bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int logFrames, int busyTimeoutMs) {
     ++waitedForReaders_;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
@@ -202,8 +202,13 @@ bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, 
             return false;
         }
         // SQLite gives up at once while another checkpoint runs, which copies
-        // and syncs for some milliseconds.
-        if (Clock::now() >= deadline) return false;
+        // and syncs for some milliseconds. One still copying after the wait
+        // has a long log to copy (after a reader held on): the next commits
+        // leave it to that until the process's own plain checkpoint gets to run.
+        if (Clock::now() >= deadline) {
+            if (file) Backoff::keep(file, {logFrames, -1});
+            return false;
+        }
         if (!waitedForCheckpoint) ++waitedForCheckpoints_;
         waitedForCheckpoint = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

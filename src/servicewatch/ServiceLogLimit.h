@@ -73,9 +73,10 @@ private:
     static std::atomic_long waitedForReaders_;
     static std::atomic_long waitedForCheckpoints_;
 
-    // The truncation after a commit that found the log past its bound: whether
-    // it truncated the log. `file` is null for a database without one.
-    static bool truncate(sqlite3* db, const char* name, const char* file, int busyTimeoutMs);
+    // The truncation after a commit that found the log past its bound (of
+    // `frames` frames): whether it truncated the log. `file` is null for a
+    // database without one.
+    static bool truncate(sqlite3* db, const char* name, const char* file, int frames, int busyTimeoutMs);
     static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
     // Whether a statement of the connection is still mid-step: it keeps the
     // connection's own snapshot past the commit, and a checkpoint waiting for

@@ -300,6 +300,65 @@ TEST_F(ServiceLogTest, AnotherConnectionsCheckpointDelaysTheTruncationWithoutSki
     }
 }
 
+TEST_F(ServiceLogTest, ACheckpointStillRunningAfterTheWaitIsWaitedForOnceNotAtEveryCommit) {
+    // Another connection's checkpoint that runs on past the truncation's wait
+    // (copying a long log once a reader let it go) costs the writers that one
+    // wait; the commits after it leave the log to it, and once it has ended
+    // and the process's own checkpoint has run, the next commit truncates.
+    constexpr int kMore = 5;
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const std::string path = realtime::Store::databasePath(dataDir).toStdString();
+        SQLite::Database filler(path, SQLite::OPEN_READWRITE);
+        fillLog(filler, dataDir, kBound);
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+
+        // The other checkpoint holds on in its busy handler until let go.
+        struct Other {
+            std::atomic_bool started = false, letGo = false;
+            static int busy(void* other, int) {
+                auto* self = static_cast<Other*>(other);
+                self->started = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!self->letGo && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 0;
+            }
+        } other;
+        filler.exec("BEGIN IMMEDIATE");
+        std::thread checkpoint([&] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_busy_handler(db, &Other::busy, &other);
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+            }
+            other.started = true;
+            sqlite3_close(db);
+        });
+        const bool started = testsupport::waitUntil([&] { return bool(other.started); });
+        filler.exec("COMMIT");
+        EXPECT_TRUE(started) << c.writer;
+
+        const auto before = servicewatch::ServiceLogLimit::waits();
+        for (int i = 0; i < 1 + kMore; ++i) EXPECT_TRUE(commit()) << c.writer;
+        const auto during = servicewatch::ServiceLogLimit::waits();
+        EXPECT_EQ(during.checkpoints - before.checkpoints, 1) << c.writer;
+        EXPECT_EQ(during.readers - before.readers, 1) << c.writer << ": truncations tried while it ran";
+        EXPECT_GE(logSize(dataDir), kBound) << c.writer;
+
+        other.letGo = true;
+        checkpoint.join();
+        // The process's own checkpoint, asked for by a commit now that nothing stands in its way.
+        ASSERT_TRUE(commit()) << c.writer;
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+        ASSERT_TRUE(commit()) << c.writer;
+        EXPECT_LT(logSize(dataDir), kBound) << c.writer;
+    }
+}
+
 TEST_F(ServiceLogTest, AReaderThatHoldsCostsTheWritersOneWaitNotOneACommit) {
     // A reader that holds its snapshot past the truncation's wait keeps the
     // log from being truncated; the commits after it do not wait for it again.
