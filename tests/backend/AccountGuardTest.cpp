@@ -27,6 +27,19 @@ protected:
         return service().logIn(kPhone, password, &session);
     }
 
+    // What a client's call answers, once it has: `start` makes the call with the callback it is given.
+    template <typename Start>
+    static Error call(Start&& start) {
+        Error error;
+        bool done = false;
+        start([&](bool, const Error& e) {
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        return error;
+    }
+
     QString wrongCodeFor(const QString& phone) { return lastCode(phone) == "000000" ? "000001" : "000000"; }
 
     // A fresh verification code for the number, sent after the resend gap.
@@ -306,13 +319,6 @@ TEST_F(AccountGuardTest, AStrangersClientCannotStopTheOwnersPasswordReset) {
     ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
     auto owner = openClient("owner");
     auto stranger = openClient("stranger");
-    const auto call = [&](auto&& start) {
-        Error error;
-        bool done = false;
-        start([&](bool, const Error& e) { error = e; done = true; });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
-        return error;
-    };
     bool signedIn = false;
     owner->logInWithUsername(kPhone, "right12", [&](const ObjectPtr& u, const Error&) { signedIn = bool(u); });
     ASSERT_TRUE(waitUntil([&] { return signedIn; }));
@@ -494,13 +500,6 @@ TEST_F(AccountGuardTest, ASignUpVerificationBelongsToTheDeviceThatAskedForTheCod
 TEST_F(AccountGuardTest, ASecondDeviceCannotSignUpWithTheOwnersVerification) {
     auto owner = openClient("owner");
     auto other = openClient("other");
-    const auto call = [&](auto&& start) {
-        Error error;
-        bool done = false;
-        start([&](bool, const Error& e) { error = e; done = true; });
-        EXPECT_TRUE(waitUntil([&] { return done; }));
-        return error;
-    };
     ASSERT_FALSE(call([&](auto cb) { owner->requestSmsCodeWithPhoneNumber(kPhone, cb); }));
     const QString code = lastCode(kPhone);
     EXPECT_EQ(call([&](auto cb) { other->verifySmsCode(code, kPhone, cb); }).code, Error::CodeWrongOrExpired);

@@ -89,6 +89,49 @@ private:
     std::thread thread_;
 };
 
+// Another connection's checkpoint of the database at `path`, held running: it
+// wants the log's write lock, which `filler` holds for a moment, and waits in
+// its busy handler (holding the checkpoint's own lock) until `letGo` says so.
+class HeldCheckpoint {
+public:
+    HeldCheckpoint(const std::string& path, SQLite::Database& filler, std::function<bool()> letGo)
+        : letGo_(std::move(letGo)) {
+        filler.exec("BEGIN IMMEDIATE");
+        thread_ = std::thread([this, path] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_busy_handler(db, &HeldCheckpoint::busy, this);
+                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+            }
+            started_ = true;
+            sqlite3_close(db);
+        });
+        started = testsupport::waitUntil([this] { return bool(started_); });
+        filler.exec("COMMIT");
+    }
+    ~HeldCheckpoint() { end(); }
+    void end() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Whether it was running when the constructor returned.
+    bool started = false;
+
+private:
+    static int busy(void* held, int) {
+        auto* self = static_cast<HeldCheckpoint*>(held);
+        self->started_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!self->letGo_() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    }
+
+    std::function<bool()> letGo_;
+    std::atomic_bool started_ = false;
+    std::thread thread_;
+};
+
 class ServiceLogTest : public testsupport::TempDataFolder {
 protected:
     // Each commit stores 60 KB, within what either engine takes in one write.
@@ -263,40 +306,15 @@ TEST_F(ServiceLogTest, AnotherConnectionsCheckpointDelaysTheTruncationWithoutSki
         fillLog(filler, dataDir, kBound);
         servicewatch::ServiceLogLimit::waitForCheckpoints();
 
-        // The other checkpoint wants the log's write lock, which the filler
-        // holds: SQLite calls its busy handler with the checkpoint started.
-        struct Other {
-            std::atomic_bool started = false;
-            long seen = servicewatch::ServiceLogLimit::waits().checkpoints;
-            static int busy(void* other, int) {
-                auto* self = static_cast<Other*>(other);
-                self->started = true;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (servicewatch::ServiceLogLimit::waits().checkpoints == self->seen &&
-                       std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return 0;
-            }
-        } other;
-        filler.exec("BEGIN IMMEDIATE");
-        std::thread checkpoint([&] {
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                sqlite3_busy_handler(db, &Other::busy, &other);
-                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
-            }
-            other.started = true;
-            sqlite3_close(db);
-        });
-        const bool started = testsupport::waitUntil([&] { return bool(other.started); });
-        filler.exec("COMMIT");
-        EXPECT_TRUE(started) << c.writer;
+        // Held until the writer's truncation has found it running.
+        const long seen = servicewatch::ServiceLogLimit::waits().checkpoints;
+        HeldCheckpoint other(path, filler, [seen] { return servicewatch::ServiceLogLimit::waits().checkpoints != seen; });
+        EXPECT_TRUE(other.started) << c.writer;
         EXPECT_TRUE(commit()) << c.writer;
         const qint64 after = logSize(dataDir);
-        checkpoint.join();
+        other.end();
         EXPECT_LT(after, kBound) << c.writer << ": the log kept " << after << " bytes";
-        EXPECT_GT(servicewatch::ServiceLogLimit::waits().checkpoints, other.seen) << c.writer;
+        EXPECT_GT(servicewatch::ServiceLogLimit::waits().checkpoints, seen) << c.writer;
     }
 }
 
@@ -315,32 +333,9 @@ TEST_F(ServiceLogTest, ACheckpointStillRunningAfterTheWaitIsWaitedForOnceNotAtEv
         fillLog(filler, dataDir, kBound);
         servicewatch::ServiceLogLimit::waitForCheckpoints();
 
-        // The other checkpoint holds on in its busy handler until let go.
-        struct Other {
-            std::atomic_bool started = false, letGo = false;
-            static int busy(void* other, int) {
-                auto* self = static_cast<Other*>(other);
-                self->started = true;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                while (!self->letGo && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return 0;
-            }
-        } other;
-        filler.exec("BEGIN IMMEDIATE");
-        std::thread checkpoint([&] {
-            sqlite3* db = nullptr;
-            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                sqlite3_busy_handler(db, &Other::busy, &other);
-                sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
-            }
-            other.started = true;
-            sqlite3_close(db);
-        });
-        const bool started = testsupport::waitUntil([&] { return bool(other.started); });
-        filler.exec("COMMIT");
-        EXPECT_TRUE(started) << c.writer;
+        std::atomic_bool letGo = false;
+        HeldCheckpoint other(path, filler, [&letGo] { return bool(letGo); });
+        EXPECT_TRUE(other.started) << c.writer;
 
         const auto before = servicewatch::ServiceLogLimit::waits();
         for (int i = 0; i < 1 + kMore; ++i) EXPECT_TRUE(commit()) << c.writer;
@@ -349,8 +344,8 @@ TEST_F(ServiceLogTest, ACheckpointStillRunningAfterTheWaitIsWaitedForOnceNotAtEv
         EXPECT_EQ(during.readers - before.readers, 1) << c.writer << ": truncations tried while it ran";
         EXPECT_GE(logSize(dataDir), kBound) << c.writer;
 
-        other.letGo = true;
-        checkpoint.join();
+        letGo = true;
+        other.end();
         // The process's own checkpoint, asked for by a commit now that nothing stands in its way.
         ASSERT_TRUE(commit()) << c.writer;
         servicewatch::ServiceLogLimit::waitForCheckpoints();
