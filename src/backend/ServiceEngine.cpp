@@ -1,6 +1,7 @@
 #include "backend/ServiceEngine.h"
 
 #include <filesystem>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,8 @@ struct ServiceEngine::Impl {
     UserAccounts accounts;
     FileStore files;
     PushQueue pushes;
+    // Closes what lies inside the folder; ends before the rest goes.
+    std::jthread closing;
 };
 
 ServiceEngine::ServiceEngine(const QString& folder, const Options&) : folder_(folder) {}
@@ -91,7 +94,10 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         }
         return nullptr;
     }
-    if (!options.readOnly) closeToOthers(folder);
+    // Nobody else gets into the folder from here on; what lies inside is
+    // closed too, off the opener's path (a stat a file: a start need not wait
+    // for every photo the service holds).
+    if (!options.readOnly) closeToOthers(folder, false);
     std::unique_ptr<ServiceEngine> engine(new ServiceEngine(folder, options));
     try {
         auto db = options.readOnly ? openForReading(folder, path)
@@ -114,6 +120,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
             tx.commit();
         }
         engine->d = std::make_unique<Impl>(std::move(db), folder, options);
+        if (!options.readOnly) engine->d->closing = std::jthread([folder] { closeToOthers(folder, true); });
         if (!options.readOnly && !options.listsApart.isEmpty()) engine->d->storage.moveListsApart();
     } catch (const std::exception& e) {
         if (error) *error = ServiceStorage::serviceError(e);
@@ -131,7 +138,7 @@ bool ServiceEngine::makePrivateFolder(const QString& path) {
            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-void ServiceEngine::closeToOthers(const QString& folder) {
+void ServiceEngine::closeToOthers(const QString& folder, bool inside) {
     namespace fs = std::filesystem;
     constexpr fs::perms kOpen = fs::perms::group_all | fs::perms::others_all;
     const auto close = [](const fs::path& path, const fs::file_status& status) {
@@ -146,6 +153,7 @@ void ServiceEngine::closeToOthers(const QString& folder) {
     const fs::path root(QFile::encodeName(folder).toStdString());
     std::error_code error;
     close(root, fs::symlink_status(root, error));
+    if (!inside) return;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
         close(it->path(), it->symlink_status(error));
 }

@@ -177,8 +177,9 @@ private:
     static bool makePrivateFolder(const QString& path);
     // The service holds every account's data: a folder opened up since it was
     // made (copied, unpacked, made by an older version) is closed again,
-    // 0700 for its folders and 0600 for its files.
-    static void closeToOthers(const QString& folder);
+    // 0700 for its folders and 0600 for its files; `inside`: also everything
+    // in it, else the folder itself.
+    static void closeToOthers(const QString& folder, bool inside);
     static bool makePrivateFile(const QString& path);
     static constexpr int kInterruptCheckSteps = 1000;
     static int checkInterrupt(void* engine);

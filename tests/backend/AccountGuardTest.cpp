@@ -471,6 +471,13 @@ TEST_F(AccountGuardTest, AServiceFolderThatWasOpenedUpIsClosedWhenTheServiceOpen
     Error error;
     auto engine = ServiceEngine::open(folder, options(), &error);
     ASSERT_TRUE(engine) << error.localizedDescription.toStdString();
+    // The service works in it at once, and nobody else gets into it.
+    ASSERT_FALSE(engine->saveFile("more", "b.txt", &file));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
+    // What lies inside is closed by the time the engine has gone.
+    engine.reset();
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     for (const QString& path : folders + files) {
@@ -479,8 +486,6 @@ TEST_F(AccountGuardTest, AServiceFolderThatWasOpenedUpIsClosedWhenTheServiceOpen
         EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner)) << path.toStdString();
     }
     for (const QString& path : folders) EXPECT_TRUE(QFileInfo(path).permissions().testFlag(QFileDevice::ExeOwner));
-    // And the service still works in it.
-    ASSERT_FALSE(engine->saveFile("more", "b.txt", &file));
 }
 
 TEST_F(AccountGuardTest, ASignUpVerificationBelongsToTheDeviceThatAskedForTheCode) {
