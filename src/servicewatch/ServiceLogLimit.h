@@ -35,7 +35,9 @@ namespace servicewatch {
 // database waits with it). So the process remembers where that checkpoint
 // stopped copying, and until later commits find the copying gone past that
 // point (the readers it waited for have left) or the log started again, they
-// only try the truncation without waiting. The log grows while such a reader
+// leave the truncation be. So too while another connection's checkpoint runs
+// on past the wait (copying a long log after such a reader), until the
+// process's own plain checkpoint has run. The log grows while such a reader
 // holds, as it must, and is truncated at the commits after the reader ends.
 //
 // Installed once per connection; nothing to keep or release.
@@ -58,7 +60,7 @@ public:
     // What the truncations of this process have waited for so far: what the
     // bound costs the writers.
     struct Waits {
-        // Truncations that waited for the readers inside the log.
+        // Truncations tried, each waiting for the readers inside the log.
         long readers = 0;
         // Truncations that found another connection's checkpoint running and
         // waited for it to end.

@@ -193,6 +193,8 @@ protected:
         db.exec("PRAGMA wal_autocheckpoint=0");
         db.exec("CREATE TABLE IF NOT EXISTS filler (b BLOB)");
         while (logSize(dataDir) < bytes) db.exec("INSERT INTO filler VALUES (zeroblob(65536))");
+        // No checkpoint of the process's own left running to stand in the way.
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
     }
 
     // Commits until the log has passed its bound, then `more` times; whether
@@ -279,8 +281,6 @@ TEST_F(ServiceLogTest, TruncatedAtTheCommitThatFindsItPastItsBound) {
             ASSERT_TRUE(commit) << c.writer;
             SQLite::Database filler(realtime::Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
             fillLog(filler, dataDir, fill.bytes);
-            // No checkpoint of the process's own left running to stand in the way.
-            servicewatch::ServiceLogLimit::waitForCheckpoints();
             const qint64 before = logSize(dataDir);
             ASSERT_TRUE(commit()) << c.writer << ", " << fill.what;
             const qint64 after = logSize(dataDir);
@@ -304,7 +304,6 @@ TEST_F(ServiceLogTest, AnotherConnectionsCheckpointDelaysTheTruncationWithoutSki
         const std::string path = realtime::Store::databasePath(dataDir).toStdString();
         SQLite::Database filler(path, SQLite::OPEN_READWRITE);
         fillLog(filler, dataDir, kBound);
-        servicewatch::ServiceLogLimit::waitForCheckpoints();
 
         // Held until the writer's truncation has found it running.
         const long seen = servicewatch::ServiceLogLimit::waits().checkpoints;
@@ -331,7 +330,6 @@ TEST_F(ServiceLogTest, ACheckpointStillRunningAfterTheWaitIsWaitedForOnceNotAtEv
         const std::string path = realtime::Store::databasePath(dataDir).toStdString();
         SQLite::Database filler(path, SQLite::OPEN_READWRITE);
         fillLog(filler, dataDir, kBound);
-        servicewatch::ServiceLogLimit::waitForCheckpoints();
 
         std::atomic_bool letGo = false;
         HeldCheckpoint other(path, filler, [&letGo] { return bool(letGo); });
