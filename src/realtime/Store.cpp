@@ -123,9 +123,9 @@ Error Store::serviceId(QString* out) {
 qint64 Store::dataVersion(Error* error) {
     qint64 version = -1;
     const Error read = storesql::guarded([&] {
-        SQLite::Statement st(*db_, "PRAGMA data_version");
-        st.executeStep();
-        version = st.getColumn(0).getInt64();
+        storesql::Reused st(prepared("PRAGMA data_version"));
+        st->executeStep();
+        version = st->getColumn(0).getInt64();
         return Error::none();
     });
     if (error) *error = read;
@@ -133,9 +133,9 @@ qint64 Store::dataVersion(Error* error) {
 }
 
 qint64 Store::maxSequence() {
-    SQLite::Statement st(*db_, "SELECT COALESCE(MAX(seq), 0) FROM rt_messages");
-    st.executeStep();
-    return st.getColumn(0).getInt64();
+    storesql::Reused st(prepared("SELECT COALESCE(MAX(seq), 0) FROM rt_messages"));
+    st->executeStep();
+    return st->getColumn(0).getInt64();
 }
 
 Error Store::openSession(const QString& clientId, const QString& tag, bool force,
@@ -170,8 +170,8 @@ Error Store::closeSession(qint64 sessionId) {
 
 Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
     return storesql::guarded([&] {
-        auto st = storesql::prepare(*db_, "SELECT state FROM rt_sessions WHERE id = ?", sessionId);
-        *kicked = st.executeStep() && std::string(st.getColumn(0).getText()) == "kicked";
+        storesql::Reused st(prepared("SELECT state FROM rt_sessions WHERE id = ?"), sessionId);
+        *kicked = st->executeStep() && std::string(st->getColumn(0).getText()) == "kicked";
         return Error::none();
     });
 }

@@ -173,8 +173,10 @@ private:
     std::unique_ptr<SQLite::Database> ownDb_;
     SQLite::Database* db_ = nullptr;
     bool withinCaller_ = false;
-    // The statements run for every conversation a read touches, prepared
-    // once (see storesql::Reused); they go before the connection does.
+    // The statements run for every message sent or delivered and every
+    // conversation a read touches, prepared once (see storesql::Reused):
+    // compiling one (with the triggers it fires) costs more than running it.
+    // They go before the connection does.
     SQLite::Statement& prepared(const std::string& sql);
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements_;
     // Whether the tables keep unread counts (see createSchema); a reader's

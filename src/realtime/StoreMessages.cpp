@@ -21,23 +21,24 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
         const qint64 upper = maxSequence();
         if (upper <= *cursor) return Error::none();
-        auto st = storesql::prepare(*db_,
-                          "SELECT m.seq, m.id, m.conversation_id, m.sender, m.media_type, "
-                          "m.content, m.sent_at, m.origin_session FROM rt_messages m "
-                          "JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
-                          "AND mem.client_id = ? "
-                          "WHERE m.seq > ? AND m.seq <= ? AND m.seq > mem.joined_seq "
-                          "ORDER BY m.seq LIMIT ?",
-                          clientId, *cursor, upper, batch);
-        QHash<QString, ConversationData> conversations;
+        QList<QPair<Message, qint64>> found;
         int rows = 0;
         qint64 last = *cursor;
-        QList<QPair<Message, qint64>> found;
-        while (st.executeStep()) {
-            ++rows;
-            last = st.getColumn(0).getInt64();
-            found.append({storesql::messageFromRow(st), st.getColumn(7).getInt64()});
+        {
+            storesql::Reused st(prepared("SELECT m.seq, m.id, m.conversation_id, m.sender, m.media_type, "
+                                         "m.content, m.sent_at, m.origin_session FROM rt_messages m "
+                                         "JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
+                                         "AND mem.client_id = ? "
+                                         "WHERE m.seq > ? AND m.seq <= ? AND m.seq > mem.joined_seq "
+                                         "ORDER BY m.seq LIMIT ?"),
+                                clientId, *cursor, upper, batch);
+            while (st->executeStep()) {
+                ++rows;
+                last = st->getColumn(0).getInt64();
+                found.append({storesql::messageFromRow(*st), st->getColumn(7).getInt64()});
+            }
         }
+        QHash<QString, ConversationData> conversations;
         for (const auto& [message, origin] : found) {
             if (origin == sessionId) continue;  // a session never gets its own messages back
             const QString id = message.conversationId();
@@ -57,12 +58,11 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
 
 Error Store::markAsRead(const QString& conversationId, const QString& clientId) {
     return storesql::guarded([&] {
-        auto st = storesql::prepare(*db_,
-                          "UPDATE rt_members SET read_seq = (SELECT COALESCE(MAX(seq), 0) FROM "
-                          "rt_messages WHERE conversation_id = ?) "
-                          "WHERE conversation_id = ? AND client_id = ?",
-                          conversationId, conversationId, clientId);
-        if (st.exec() == 0) return storesql::invalidConversation(conversationId);
+        storesql::Reused st(prepared("UPDATE rt_members SET read_seq = (SELECT COALESCE(MAX(seq), 0) FROM "
+                                     "rt_messages WHERE conversation_id = ?) "
+                                     "WHERE conversation_id = ? AND client_id = ?"),
+                            conversationId, conversationId, clientId);
+        if (st->exec() == 0) return storesql::invalidConversation(conversationId);
         return Error::none();
     });
 }
@@ -83,15 +83,17 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
         return storesql::beyondBound(QStringLiteral("the message"), kMaximumMessageBytes, "bytes");
     return storesql::guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
-        auto member = storesql::prepare(*db_,
-                              "SELECT EXISTS(SELECT 1 FROM rt_conversations WHERE id = ?), "
-                              "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)",
-                              conversationId, conversationId, sender);
-        member.executeStep();
-        const bool isMember = member.getColumn(0).getInt() != 0 && member.getColumn(1).getInt() != 0;
-        // Done with before the commit: a statement left mid-step keeps its
-        // snapshot past the commit, and no checkpoint then empties the log.
-        member.reset();
+        bool isMember = false;
+        {
+            // Done with before the commit (Reused resets it): a statement left
+            // mid-step keeps its snapshot past the commit, and no checkpoint
+            // then empties the log.
+            storesql::Reused member(prepared("SELECT EXISTS(SELECT 1 FROM rt_conversations WHERE id = ?), "
+                                             "EXISTS(SELECT 1 FROM rt_members WHERE conversation_id = ? AND client_id = ?)"),
+                                    conversationId, conversationId, sender);
+            member->executeStep();
+            isMember = member->getColumn(0).getInt() != 0 && member->getColumn(1).getInt() != 0;
+        }
         // Only members post; to anyone else the conversation does not exist.
         if (!isMember) return storesql::invalidConversation(conversationId);
         QString id = message->messageId();
@@ -100,15 +102,13 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
         } else if (!isValidMessageId(id)) {
             return Error::make(kErrorInvalidArgument, QStringLiteral("invalid message id"));
         } else {
-            auto known = storesql::prepare(*db_,
-                                 QStringLiteral("SELECT %1 FROM rt_messages WHERE id = ?")
-                                     .arg(storesql::kMessageColumns)
-                                     .toStdString(),
-                                 id);
-            if (known.executeStep()) {
+            storesql::Reused known(prepared(std::string("SELECT ") + storesql::kMessageColumns +
+                                            " FROM rt_messages WHERE id = ?"),
+                                   id);
+            if (known->executeStep()) {
                 // The same message again (its first send's answer was lost):
                 // nothing new is stored, and the sender gets the stored one.
-                Message stored = storesql::messageFromRow(known);
+                Message stored = storesql::messageFromRow(*known);
                 if (stored.conversationId() != conversationId || stored.clientId() != sender)
                     return Error::make(kErrorInvalidArgument,
                                        QStringLiteral("message id %1 is taken").arg(id));
@@ -117,16 +117,16 @@ Error Store::sendMessage(const QString& conversationId, const QString& sender, q
             }
         }
         const qint64 at = storesql::now();
-        storesql::prepare(*db_,
-                "INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
-                "content, sent_at, origin_session) VALUES(?, ?, ?, ?, ?, ?, ?)",
-                id, conversationId, sender, message->mediaType(), content, at, sessionId)
-            .exec();
+        // Prepared once: each compiles the unread counts' triggers with it.
+        storesql::Reused(prepared("INSERT INTO rt_messages(id, conversation_id, sender, media_type, "
+                                  "content, sent_at, origin_session) VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                         id, conversationId, sender, message->mediaType(), content, at, sessionId)
+            ->exec();
         const qint64 seq = db_->getLastInsertRowid();
         // The sender has read its own conversation up to here.
-        storesql::prepare(*db_, "UPDATE rt_members SET read_seq = ? WHERE conversation_id = ? AND client_id = ?",
-                seq, conversationId, sender)
-            .exec();
+        storesql::Reused(prepared("UPDATE rt_members SET read_seq = ? WHERE conversation_id = ? AND client_id = ?"),
+                         seq, conversationId, sender)
+            ->exec();
         tx.commit();
         message->setStored(id, conversationId, sender, at, seq);
         return Error::none();
