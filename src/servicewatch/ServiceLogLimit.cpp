@@ -1,6 +1,7 @@
 #include "servicewatch/ServiceLogLimit.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,10 @@ private:
 };
 
 // The process's thread for the plain checkpoints: database files in the order
-// they asked, each at most once in the queue.
+// they asked, each at most once in the queue. Each file's connection stays
+// open while checkpoints keep coming (a sender asks after every commit once
+// the log is long): opening one reads the whole schema, which costs more than
+// the checkpoint. It is let go once none was asked for a while.
 class ServiceLogLimit::Checkpointer {
 public:
     // Never destroyed: a connection may still commit as the process ends.
@@ -88,14 +92,41 @@ public:
 
     void waitUntilIdle() {
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return queue_.empty() && !running_; });
+        if (!thread_.joinable()) return;
+        letGo_ = true;
+        wake_.notify_all();
+        idle_.wait(lock, [this] { return queue_.empty() && !running_ && !letGo_; });
     }
 
 private:
+    // A file's open connection, and which file it opened: one made anew at
+    // the same path (a folder removed and made again) gets a connection of its own.
+    struct Open {
+        sqlite3* db = nullptr;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    static constexpr auto kIdleClose = std::chrono::seconds(2);
+
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return !queue_.empty(); });
+            const auto due = [this] { return !queue_.empty() || letGo_; };
+            // With nothing open, nothing to let go of while idle.
+            bool asked = true;
+            if (open_.empty())
+                wake_.wait(lock, due);
+            else
+                asked = wake_.wait_for(lock, kIdleClose, due);
+            if (!asked || (queue_.empty() && letGo_)) {
+                lock.unlock();
+                closeAll();
+                lock.lock();
+                letGo_ = false;
+                if (queue_.empty()) idle_.notify_all();
+                continue;
+            }
             const std::string path = queue_.front();
             queue_.pop_front();
             running_ = true;
@@ -103,27 +134,51 @@ private:
             checkpoint(path);
             lock.lock();
             running_ = false;
-            if (queue_.empty()) idle_.notify_all();
+            if (queue_.empty() && !letGo_) idle_.notify_all();
         }
     }
 
     // Never makes the file: a folder that went away meanwhile stays gone.
-    static void checkpoint(const std::string& path) {
-        sqlite3* db = nullptr;
+    void checkpoint(const std::string& path) {
+        struct stat file {};
+        const bool exists = ::stat(path.c_str(), &file) == 0;
+        auto found = open_.find(path);
+        if (found != open_.end() &&
+            (!exists || found->second.device != file.st_dev || found->second.inode != file.st_ino)) {
+            sqlite3_close(found->second.db);
+            open_.erase(found);
+            found = open_.end();
+        }
+        if (!exists) return;
+        if (found == open_.end()) {
+            sqlite3* db = nullptr;
+            // A connection finds the database in WAL mode only once it has read it.
+            if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_close(db);
+                return;
+            }
+            found = open_.emplace(path, Open{db, file.st_dev, file.st_ino}).first;
+        }
         int copied = -1;
-        // A connection finds the database in WAL mode only once it has read it.
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
-        sqlite3_close(db);
+        sqlite3_wal_checkpoint_v2(found->second.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
         if (copied >= 0) Backoff::copied(path, copied);
+    }
+
+    void closeAll() {
+        for (auto& [path, open] : open_) sqlite3_close(open.db);
+        open_.clear();
     }
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
     std::deque<std::string> queue_;
     bool running_ = false;
+    // Asked to close every connection (waitUntilIdle): the files may go next.
+    bool letGo_ = false;
     std::thread thread_;
+    // Only the thread touches these.
+    std::map<std::string, Open> open_;
 };
 
 std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;

@@ -54,7 +54,8 @@ public:
     // checkpoint's shorter wait replaces while it runs.
     static void install(sqlite3* db, int busyTimeoutMs);
 
-    // Waits until the checkpoints asked for so far have run.
+    // Waits until the checkpoints asked for so far have run and the
+    // process's checkpoint connections are closed: the folder may go next.
     static void waitForCheckpoints();
 
     // What the truncations of this process have waited for so far: what the

@@ -261,6 +261,35 @@ TEST_F(ServiceLogTest, ThePlainCheckpointCopiesTheLogIntoTheDatabase) {
     }
 }
 
+TEST_F(ServiceLogTest, TheCheckpointThreadLetsGoOfAFolderAndCheckpointsOneMadeAnew) {
+    // The checkpoint thread keeps its connection to a busy database open.
+    // Once the process waits for its checkpoints, it holds nothing: the last
+    // writer's close removes the log. And a database made anew where one was
+    // (a folder removed and made again) is checkpointed itself, not the file
+    // that was removed.
+    constexpr qint64 kWritten = qint64(servicewatch::ServiceLogLimit::kAutoCheckpointFrames) * 4096 * 2;
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const QString database = realtime::Store::databasePath(dataDir);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            std::function<bool()> commit = c.open(dataDir);
+            ASSERT_TRUE(commit) << c.writer;
+            for (qint64 written = 0; written < kWritten; written += text.size()) ASSERT_TRUE(commit()) << c.writer;
+            // Copied by the checkpoint thread, without waiting for it to let go.
+            EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(database).size() > kWritten / 2; }))
+                << c.writer;
+            commit = nullptr;
+            if (round == 0) {
+                ASSERT_TRUE(QDir(dataDir).removeRecursively());
+                continue;
+            }
+            servicewatch::ServiceLogLimit::waitForCheckpoints();
+            EXPECT_FALSE(QFileInfo::exists(logOf(dataDir))) << c.writer << ": the log outlived its last connection";
+        }
+    }
+}
+
 TEST_F(ServiceLogTest, TruncatedAtTheCommitThatFindsItPastItsBound) {
     // With no reader inside, the first commit that finds the log past its
     // bound leaves it truncated, and one that finds it short of its bound
