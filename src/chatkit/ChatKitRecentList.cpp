@@ -106,12 +106,19 @@ void ChatKit::restoreKeptList() {
 void ChatKit::forgetTakenIdsTheLogHas() {
     // Ids kept by a launch that ended after the log recorded them come no more:
     // keeping them would only grow the list's file.
-    for (auto it = taken_.begin(); it != taken_.end();) {
-        if (it.value() == 0 && client_->isTaken(it.key()))
-            it = taken_.erase(it);
-        else
-            ++it;
-    }
+    QStringList kept;
+    for (auto it = taken_.cbegin(); it != taken_.cend(); ++it)
+        if (it.value() == 0) kept.append(it.key());
+    if (kept.isEmpty()) return;
+    std::shared_ptr<bool> alive = alive_;
+    client_->findTaken(kept, [this, alive, client = QPointer<realtime::Client>(client_)](
+                                 std::optional<QSet<QString>> recorded) {
+        if (!*alive || !recorded || client != client_) return;
+        for (const QString& id : *recorded) {
+            const auto it = taken_.constFind(id);
+            if (it != taken_.cend() && it.value() == 0) taken_.erase(it);
+        }
+    });
 }
 
 void ChatKit::saveRecentList() {
@@ -178,13 +185,18 @@ void ChatKit::acknowledgeWritten() {
         const int state = front.state->load();
         if (state == PendingAcknowledgement::Writing) return;
         // A failed write acknowledges nothing: the next one covers its deliveries too.
-        if (state == PendingAcknowledgement::Written && front.client &&
-            front.client->acknowledgeHanded(front.handedMark)) {
-            for (auto it = front.taken.cbegin(); it != front.taken.cend(); ++it) {
-                if (it.value() != front.session) continue;
-                const auto kept = taken_.constFind(it.key());
-                if (kept != taken_.cend() && kept.value() == front.session) taken_.erase(kept);
-            }
+        if (state == PendingAcknowledgement::Written && front.client) {
+            // Once the log has them, the list need not keep their ids.
+            std::shared_ptr<bool> alive = alive_;
+            front.client->acknowledgeHanded(
+                front.handedMark, [this, alive, taken = std::move(front.taken), session = front.session](bool recorded) {
+                    if (!*alive || !recorded) return;
+                    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+                        if (it.value() != session) continue;
+                        const auto kept = taken_.constFind(it.key());
+                        if (kept != taken_.cend() && kept.value() == session) taken_.erase(kept);
+                    }
+                });
         }
         acknowledgements_.pop_front();
     }

@@ -339,22 +339,7 @@ QList<ConversationPtr> Client::conversationsFor(const QList<ConversationData>& d
 bool Client::isCurrent(const QueuedBatch& queued) const {
     // What a closed session (or an earlier one, or another id's) read is left for the next one.
     return status_ != ClientStatus::Closed && status_ != ClientStatus::Initial && log_ &&
-           queued.session == sessions_ && queued.batch.key.clientId == clientId_ &&
-           queued.batch.readEpoch == readEpoch_;
-}
-
-void Client::rereadFromFront() {
-    const DeliveryBatch& failed = queued_.front().batch;
-    const qint64 sessionId = failed.sessionId;
-    const qint64 from = failed.from;
-    queued_.clear();
-    handed_ = 0;
-    ++readEpoch_;
-    if (workerStopped_) return;
-    ClientWorker* worker = worker_.get();
-    QMetaObject::invokeMethod(
-        worker, [worker, epoch = readEpoch_, sessionId, from] { worker->rereadDeliveries(epoch, sessionId, from); },
-        Qt::QueuedConnection);
+           queued.session == sessions_ && queued.batch.key.clientId == clientId_;
 }
 
 void Client::queueDeliveries(DeliveryBatch batch) {
@@ -375,62 +360,46 @@ void Client::handNextSlice() {
     bool batchDone = !isCurrent(queued_.front());
     if (!batchDone) {
         const DeliveryBatch& batch = queued_.front().batch;
-        const std::shared_ptr<DeliveryLog> log = log_;
         const DeliveryLog::Key key = batch.key;
         const qint64 upTo = batch.upTo;
         const qsizetype size = batch.deliveries.size();
         const qsizetype end = std::min<qsizetype>(size, handed_ + kDeliverySliceSize);
-        const bool appAcknowledges = configuration_.appAcknowledgesDeliveries;
         qsizetype i = handed_;
-        bool unreadable = false;
         for (; i < end; ++i) {
             // A receiver closed the session meanwhile: the rest is for a later one.
             if (!isCurrent(queued_.front())) break;
             const Delivery& delivery = batch.deliveries[i];
             const QString& messageId = delivery.message.messageId();
-            ConversationPtr conversation = conversationFor(delivery.conversation);
-            // Handed already and not yet taken (read again after a failure): not twice.
+            // Taken before (or sent from here), as the device's log said
+            // when the batch was read: never again.
+            if (batch.alreadyTaken.contains(messageId)) continue;
+            // Handed already (read again by a later session), and taken since
+            // the batch was read: not twice.
             if (untakenIds_.contains({key.clientId, messageId})) continue;
-            // Taken before (or sent from here): never again.
-            const std::optional<bool> taken = log->remembers(key, messageId);
-            if (!taken) {
-                // Handing on would let the position pass it unread: read it again later.
-                unreadable = true;
-                break;
-            }
-            if (*taken) continue;
+            ConversationPtr conversation = conversationFor(delivery.conversation);
             untaken_.push_back(Handed{{key, messageId, delivery.message.sequence()}, ++handedMark_});
             untakenIds_.insert({key.clientId, messageId});
             if (delivery.message.isTyped())
                 emit didReceiveTypedMessage(conversation, delivery.message);
             else
                 emit didReceiveCommonMessage(conversation, delivery.message);
-            // An app that keeps nothing has taken it once its receivers returned.
-            if (!appAcknowledges) {
-                takenMark_ = handedMark_;
-                recordTaken();
-            }
         }
         handed_ = i;
-        if (unreadable) {
-            handing_ = false;
-            rereadFromFront();
-            return;
-        }
         if (i < end) {
             batchDone = true;
         } else if (handed_ >= size) {
             // The service need not deliver these again once the app has taken them all.
             untaken_.push_back(Handed{{key, QString(), upTo}, handedMark_});
-            recordTaken();
             batchDone = true;
         }
-        // Off this thread and off the worker's, which reads the next batches meanwhile.
-        if (log->checkpointDue()) QThreadPool::globalInstance()->start([log] { log->checkpointIfDue(); });
+        // An app that keeps nothing has taken what its receivers returned from.
+        if (!configuration_.appAcknowledgesDeliveries) takenMark_ = handedMark_;
+        recordTaken();
     }
     if (batchDone) {
         queued_.pop_front();
         handed_ = 0;
+        forgetRecordedIds();
     }
     handing_ = false;
     if (queued_.empty() || sliceScheduled_) return;
@@ -439,33 +408,96 @@ void Client::handNextSlice() {
     QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
 }
 
-bool Client::acknowledgeHanded(quint64 mark) {
+void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
     takenMark_ = std::max(takenMark_, std::min(mark, handedMark_));
-    const bool recorded = recordTaken();
-    if (log_ && log_->checkpointDue())
-        QThreadPool::globalInstance()->start([log = log_] { log->checkpointIfDue(); });
-    return recorded;
+    if (recorded) acknowledgements_.push_back({std::min(mark, handedMark_), std::move(recorded)});
+    recordTaken();
+    // Nothing left to record for it: answered after this call returns.
+    if (!recording_ && !acknowledgements_.empty())
+        later([self = QPointer<Client>(this)] {
+            if (self && !self->recording_) self->settleAcknowledgements(false);
+        });
 }
 
-bool Client::isTaken(const QString& messageId) const {
-    return log_ && log_->remembers(deliveryKey_, messageId).value_or(false);
+void Client::findTaken(const QStringList& messageIds, TakenCallback callback) {
+    run(
+        [messageIds](ClientWorker& worker) {
+            Reply reply;
+            const std::optional<QSet<QString>> taken = worker.takenAmong(messageIds);
+            if (taken)
+                reply.ids = *taken;
+            else
+                reply.error = Error::make(kErrorServiceUnavailable, QStringLiteral("the device's delivery log failed"));
+            return reply;
+        },
+        [callback = std::move(callback)](const Reply& reply) {
+            if (callback) callback(reply.error.isError() ? std::nullopt : std::optional<QSet<QString>>(reply.ids));
+        },
+        Access::Read);
 }
 
-bool Client::recordTaken() {
+void Client::recordTaken() {
+    if (recording_ || !log_ || workerStopped_) return;
     std::vector<DeliveryLog::Taken> taken;
     for (const Handed& handed : untaken_) {
         if (handed.mark > takenMark_) break;
         taken.push_back(handed.taken);
     }
-    if (taken.empty()) return true;
-    // Kept for the next delivery or acknowledgement to try again; the position stays before them.
-    if (!log_ || log_->recordTaken(taken).isError()) return false;
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const DeliveryLog::Taken& done = untaken_.front().taken;
-        if (!done.messageId.isEmpty()) untakenIds_.remove({done.key.clientId, done.messageId});
-        untaken_.pop_front();
+    if (taken.empty()) return;
+    // Kept until the worker has recorded them; the position stays before them till then.
+    recording_ = true;
+    const quint64 record = ++records_;
+    const size_t count = taken.size();
+    ClientWorker* worker = worker_.get();
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, record, count, taken = std::move(taken)] {
+            const bool succeeded = !worker->recordTaken(record, taken).isError();
+            QMetaObject::invokeMethod(
+                this, [this, record, count, succeeded] { recorded(record, count, succeeded); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void Client::recorded(quint64 record, size_t count, bool succeeded) {
+    recording_ = false;
+    if (succeeded) {
+        RecordedIds ids{record, {}};
+        for (size_t i = 0; i < count && !untaken_.empty(); ++i) {
+            const DeliveryLog::Taken& done = untaken_.front().taken;
+            if (!done.messageId.isEmpty()) ids.ids.push_back({done.key.clientId, done.messageId});
+            untaken_.pop_front();
+        }
+        recordedIds_.push_back(std::move(ids));
+        forgetRecordedIds();
     }
-    return true;
+    settleAcknowledgements(!succeeded);
+    // What was taken meanwhile goes next; after a failure, the next delivery
+    // or acknowledgement tries again.
+    if (succeeded) recordTaken();
+}
+
+void Client::settleAcknowledgements(bool failed) {
+    while (!acknowledgements_.empty()) {
+        Acknowledgement& front = acknowledgements_.front();
+        const bool covered = untaken_.empty() || untaken_.front().mark > front.mark;
+        if (!covered && !failed && log_) return;
+        const RecordedCallback callback = std::move(front.recorded);
+        acknowledgements_.pop_front();
+        callback(covered);
+    }
+}
+
+void Client::forgetRecordedIds() {
+    // A batch still to hand was read after every record up to the oldest
+    // one's stamp; the ids of those records its look-up had.
+    quint64 seen = records_;
+    for (const QueuedBatch& queued : queued_) seen = std::min(seen, queued.batch.recordsBefore);
+    while (!recordedIds_.empty() && recordedIds_.front().record <= seen) {
+        for (const HandedId& id : recordedIds_.front().ids) untakenIds_.remove(id);
+        recordedIds_.pop_front();
+    }
 }
 
 void Client::createConversation(const QString& name, const QStringList& clientIds,
@@ -517,12 +549,18 @@ ConversationQuery Client::conversationQuery() { return ConversationQuery(this); 
 
 void Client::sendStoredMessage(quint64 command, const QString& conversationId, Message message) {
     if (!pending_.contains(command)) return;  // timed out while uploading: nothing is sent
-    dispatch(command, [conversationId, message](ClientWorker& worker) {
+    dispatch(command, [conversationId, message, log = log_, key = deliveryKey_](ClientWorker& worker) {
         Reply reply;
         Message stored = message;
+        // Own messages never come back to this device as deliveries: the
+        // log has the id before the service has the message.
+        if (log) log->remember(key, stored.messageId(), 0);
         reply.error = worker.store(nullptr)->sendMessage(conversationId, worker.clientId(),
                                                          worker.sessionId(), &stored);
-        if (!reply.error.isError()) reply.messages.append(stored);
+        if (!reply.error.isError()) {
+            if (log) log->setSequence(key, stored.messageId(), stored.sequence());
+            reply.messages.append(stored);
+        }
         return reply;
     });
 }
@@ -538,14 +576,9 @@ void Client::uploadAndSend(const QString& conversationId, const Message& message
     // however often it is sent; anything else (a stored message sent on) gets a new one.
     if (outgoing.sequence() != 0 || !Store::isValidMessageId(outgoing.messageId()))
         outgoing.setStored(QUuid::createUuid().toString(QUuid::Id128), QString(), QString(), 0, 0);
-    // Own messages never come back to this device as deliveries.
-    const std::shared_ptr<DeliveryLog> log = log_;
-    const DeliveryLog::Key key = deliveryKey_;
-    if (log) log->remember(key, outgoing.messageId(), 0);
-    const quint64 command = beginCommand([this, callback, outgoing, log, key](const Reply& reply) {
+    const quint64 command = beginCommand([this, callback, outgoing](const Reply& reply) {
         if (!reply.error.isError()) {
             const Message& stored = reply.messages.first();
-            if (log) log->setSequence(key, stored.messageId(), stored.sequence());
             if (ConversationPtr c = conversations_.value(stored.conversationId())) c->setLastMessage(stored);
         }
         if (!callback) return;

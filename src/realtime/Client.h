@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
@@ -100,14 +101,18 @@ public:
     quint64 handedMark() const { return handedMark_; }
     // For an app that acknowledges its deliveries: every message this client
     // handed up to `mark` is taken (what the app keeps of it is saved). The
-    // device's log records them and the position moves past their batches.
-    // True once all of that is recorded; on a failed write it is tried
-    // again at the next delivery or acknowledgement, and until then the
-    // service would hand those messages again after a crash.
-    bool acknowledgeHanded(quint64 mark);
-    // Whether the device's log has the message as taken (or sent from here)
-    // for the open session's client id; false when not, or when it cannot tell.
-    bool isTaken(const QString& messageId) const;
+    // device's log records them on the client's own thread, and the position
+    // moves past their batches. `recorded` (when given) hears true once all
+    // of that is recorded, false when a write failed: it is tried again at
+    // the next delivery or acknowledgement, and until then the service would
+    // hand those messages again after a crash.
+    using RecordedCallback = std::function<void(bool recorded)>;
+    void acknowledgeHanded(quint64 mark, RecordedCallback recorded = {});
+    // Which of the messages the device's log has as taken (or sent from
+    // here) for the open session's client id, read on the client's own
+    // thread; none when it cannot tell (the log failed, no open session).
+    using TakenCallback = std::function<void(std::optional<QSet<QString>> taken)>;
+    void findTaken(const QStringList& messageIds, TakenCallback callback);
 
     // Opens a session for the client id. With `force`, the other sessions of
     // the same id and tag (in any process) are closed and told so with 4111.
@@ -173,12 +178,14 @@ private:
         quint64 session = 0;
     };
     bool isCurrent(const QueuedBatch& queued) const;
-    // The device's log could not be read for a message of the first batch:
-    // drops it and everything queued after it, and has the worker read them again.
-    void rereadFromFront();
-    // Records in the device's log what the app has taken (up to takenMark_);
-    // true when nothing taken is left unrecorded.
-    bool recordTaken();
+    // Has the worker record in the device's log what the app has taken (up
+    // to takenMark_), one record at a time.
+    void recordTaken();
+    void recorded(quint64 record, size_t count, bool succeeded);
+    // Tells the acknowledgements that wait what became of them.
+    void settleAcknowledgements(bool failed);
+    // Lets go of the ids of records every batch still to hand was read after.
+    void forgetRecordedIds();
     void handleKicked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
@@ -206,8 +213,6 @@ private:
     std::deque<QueuedBatch> queued_;
     qsizetype handed_ = 0;
     quint64 sessions_ = 0;
-    // Counts re-reads asked of the worker; batches read before the last are dropped.
-    quint64 readEpoch_ = 0;
     bool sliceScheduled_ = false;
     bool handing_ = false;
     // Set by a successful open.
@@ -220,10 +225,26 @@ private:
         quint64 mark = 0;
     };
     std::deque<Handed> untaken_;
-    // Their client ids and message ids: a re-read does not hand them again.
-    QSet<std::pair<QString, QString>> untakenIds_;
+    // Their client ids and message ids, and those of the records that ran
+    // after a batch still to hand was read (whose look-up missed them): a
+    // batch that comes again does not hand them twice.
+    using HandedId = std::pair<QString, QString>;
+    QSet<HandedId> untakenIds_;
+    struct RecordedIds {
+        quint64 record = 0;
+        std::vector<HandedId> ids;
+    };
+    std::deque<RecordedIds> recordedIds_;
     quint64 handedMark_ = 0;
     quint64 takenMark_ = 0;
+    // Records asked of the worker (the last one's number), and whether one runs.
+    quint64 records_ = 0;
+    bool recording_ = false;
+    struct Acknowledgement {
+        quint64 mark = 0;
+        RecordedCallback recorded;
+    };
+    std::deque<Acknowledgement> acknowledgements_;
 };
 
 }  // namespace realtime

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "servicewatch/ServiceFolderWatch.h"
@@ -84,7 +85,6 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     sessionId_ = session;
     key_ = key;
     cursor_ = position;
-    sessionStart_ = position;
     reply->log = log_;
     reply->key = key;
     dataVersion_ = -1;
@@ -157,8 +157,8 @@ void ClientWorker::changed() {
 
 void ClientWorker::poll() {
     if (sessionId_ == 0 || !store_ || stopping_) return;
-    // The device's log takes in what the client wrote to it meanwhile.
-    if (log_) log_->checkpointIfDue();
+    // The device's log takes in what was written to it meanwhile.
+    checkpointLogSoon();
     // A service folder whose database went away counts as a dropped service.
     Error error;
     if (!QFileInfo::exists(Store::databasePath(dataDir_)))
@@ -198,34 +198,69 @@ void ClientWorker::deliverPending() {
     readRunning_ = false;
     if (error.isError()) return;  // the next tick tries again
     if (cursor_ == before) return;
+    batch.upTo = cursor_;
+    lookUpTaken(&batch);
+    const bool cut = batch.upTo != cursor_;
+    cursor_ = batch.upTo;
+    if (cursor_ == before) return;
     // The client saves the position once the app has taken these.
     batch.key = key_;
-    batch.upTo = cursor_;
-    batch.from = before;
     batch.sessionId = sessionId_;
-    batch.readEpoch = readEpoch_;
+    batch.recordsBefore = recordsRun_;
     if (events_.delivered) events_.delivered(std::move(batch));
+    // A log that keeps failing is not read for in a tight loop.
+    if (cut) return;
     // One batch a turn: a long catch-up (a busy doctor back after days) lets
     // the client's commands and its shutdown in between its batches.
     nextBatchQueued_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this, epoch = readEpoch_] {
+        [this] {
             nextBatchQueued_ = false;
-            // After a re-read was asked for, the next change or poll reads:
-            // a log that keeps failing is not read for in a tight loop.
-            if (epoch != readEpoch_) return;
             if (!shutDown_ && !stopping_ && sessionId_ != 0 && store_) deliverPending();
         },
         Qt::QueuedConnection);
 }
 
-void ClientWorker::rereadDeliveries(quint64 epoch, qint64 sessionId, qint64 from) {
-    readEpoch_ = epoch;
-    // A session opened since read its dropped batches from its start.
-    cursor_ = sessionId == sessionId_ ? std::min(cursor_, from) : sessionStart_;
-    // The next poll reads even if nothing changed in the service.
-    dataVersion_ = -1;
+void ClientWorker::lookUpTaken(DeliveryBatch* batch) {
+    if (!log_) return;
+    for (qsizetype i = 0; i < batch->deliveries.size(); ++i) {
+        const Message& message = batch->deliveries[i].message;
+        const std::optional<bool> taken = log_->remembers(key_, message.messageId());
+        if (!taken) {
+            // Handing on would let the position pass it unread: the batch
+            // ends before it, and the next change or poll reads from there.
+            batch->upTo = message.sequence() - 1;
+            batch->deliveries.erase(batch->deliveries.begin() + i, batch->deliveries.end());
+            dataVersion_ = -1;
+            return;
+        }
+        if (*taken) batch->alreadyTaken.insert(message.messageId());
+    }
+}
+
+Error ClientWorker::recordTaken(quint64 record, const std::vector<DeliveryLog::Taken>& taken) {
+    if (!log_) return stopped();
+    const Error error = log_->recordTaken(taken);
+    if (!error.isError()) recordsRun_ = record;
+    checkpointLogSoon();
+    return error;
+}
+
+std::optional<QSet<QString>> ClientWorker::takenAmong(const QStringList& messageIds) {
+    if (!log_ || clientId_.isEmpty()) return QSet<QString>();
+    QSet<QString> taken;
+    for (const QString& id : messageIds) {
+        const std::optional<bool> found = log_->remembers(key_, id);
+        if (!found) return std::nullopt;
+        if (*found) taken.insert(id);
+    }
+    return taken;
+}
+
+void ClientWorker::checkpointLogSoon() {
+    // Off this thread, which reads the next batches meanwhile.
+    if (log_ && log_->checkpointDue()) QThreadPool::globalInstance()->start([log = log_] { log->checkpointIfDue(); });
 }
 
 }  // namespace realtime

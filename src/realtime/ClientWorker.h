@@ -4,9 +4,14 @@
 #include <QObject>
 #include <QString>
 
+#include <QSet>
+#include <QStringList>
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "realtime/ClientConfiguration.h"
 #include "realtime/ConversationData.h"
@@ -31,6 +36,8 @@ struct Reply {
     // An open's answer: where the client remembers what it hands.
     std::shared_ptr<DeliveryLog> log;
     DeliveryLog::Key key;
+    // Message ids a look-up in the device's log found.
+    QSet<QString> ids;
 };
 
 // Events the worker reports to its client, called on the worker thread.
@@ -81,11 +88,12 @@ public:
     // the user sent is never dropped.
     void stop() { stopping_ = true; }
     bool stopping() const { return stopping_; }
-    // The client could not hand the batch read from `from` in session
-    // `sessionId` and dropped it with every batch read after it: reads go on
-    // from where the dropped ones began, at the next change or poll, stamped
-    // with `epoch` so that the client tells them from the dropped ones.
-    void rereadDeliveries(quint64 epoch, qint64 sessionId, qint64 from);
+    // Records in the device's log what the app has taken (the client's
+    // record number `record`): batches read from now on have them as taken.
+    Error recordTaken(quint64 record, const std::vector<DeliveryLog::Taken>& taken);
+    // Which of the ids the device's log has as taken for the open session's
+    // client id; none when it cannot tell.
+    std::optional<QSet<QString>> takenAmong(const QStringList& messageIds);
     // Runs a command that only reads the service.
     Reply read(const std::function<Reply(ClientWorker&)>& work);
     static Error stopped();
@@ -97,6 +105,12 @@ private:
     void stopWatching();
     QTimer* makeRecheck(int delayMs);
     void deliverPending();
+    // Notes in the batch what the device's log has taken already. Stops at
+    // the first message the log cannot tell about: the batch is cut there and
+    // the reads go on from it at the next change or poll.
+    void lookUpTaken(DeliveryBatch* batch);
+    // Starts a checkpoint of the device's log off this thread when one is due.
+    void checkpointLogSoon();
 
     QString dataDir_;
     QString tag_;
@@ -112,9 +126,8 @@ private:
     QString clientId_;
     qint64 sessionId_ = 0;
     qint64 cursor_ = 0;
-    // The device's position when the session opened.
-    qint64 sessionStart_ = 0;
-    quint64 readEpoch_ = 0;
+    // The number of the client's last record of what the app took that ran here.
+    quint64 recordsRun_ = 0;
     qint64 dataVersion_ = -1;
     bool paused_ = false;
     bool shutDown_ = false;

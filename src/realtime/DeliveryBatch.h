@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
+#include <QString>
 
 #include "realtime/ConversationData.h"
 #include "realtime/DeliveryLog.h"
@@ -13,11 +15,13 @@ struct DeliveryBatch {
     DeliveryLog::Key key;
     QList<Delivery> deliveries;
     qint64 upTo = 0;
-    // Where the read began, in which session, and after how many re-reads the
-    // client asked for (a batch read before the last one is dropped).
-    qint64 from = 0;
+    // The ones the device's log already had as taken (or sent from here) when
+    // the batch was read: never handed again.
+    QSet<QString> alreadyTaken;
+    // In which session it was read, and after which of the client's records
+    // of what the app took: a record that ran later is not in alreadyTaken.
     qint64 sessionId = 0;
-    quint64 readEpoch = 0;
+    quint64 recordsBefore = 0;
 };
 
 }  // namespace realtime

@@ -77,8 +77,8 @@ public:
     QStringList rememberedIds(const Key& key);
     // Moves what the write-ahead log holds into the database once enough was
     // written since the last time, on a connection of its own: whoever
-    // remembers and hands messages never waits for it. The client calls it
-    // on a pool thread, its worker as it polls.
+    // remembers and hands messages never waits for it. The client's worker,
+    // which reads and writes the log, has a pool thread call it.
     void checkpointIfDue();
     bool checkpointDue() const {
         return !path_.isEmpty() && writesSinceCheckpoint_.load() >= kWritesBetweenCheckpoints;

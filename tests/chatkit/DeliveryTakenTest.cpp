@@ -46,14 +46,14 @@ TEST_F(DeliveryTakenTest, AMessageComesAgainUntilAListWithItIsWritten) {
     const Message first = send(a, Message::textMessage("first")).first;
     ASSERT_TRUE(waitUntil([&] { return handed == QStringList{"first"}; }));
     // The writes fail now and as the component goes: nothing acknowledges it.
-    EXPECT_FALSE(kit().client()->isTaken(first.messageId()));
+    EXPECT_FALSE(isTaken(kit().client(), first.messageId()));
 
     restart(device, deviceDir());
     listen();
     ASSERT_EQ(openKit("me").code, 0);
     ASSERT_TRUE(waitUntil([&] { return handed.size() == 2; }));
     EXPECT_EQ(handed.last(), "first");
-    ASSERT_TRUE(waitUntil([&] { return kit().client()->isTaken(first.messageId()); }));
+    ASSERT_TRUE(waitUntil([&] { return isTaken(kit().client(), first.messageId()); }));
 
     restart(device, deviceDir());
     listen();
@@ -90,7 +90,7 @@ TEST_F(DeliveryTakenTest, AMessageTheListKeptIsTakenOnceWhenItComesAgain) {
     ASSERT_TRUE(waitUntil([&] { return opened.has_value(); }));
     ASSERT_TRUE(*opened);
     // Handed to this session (its device's log never had it) and acknowledged.
-    ASSERT_TRUE(waitUntil([&] { return kit().client()->handedMark() == 1 && kit().client()->isTaken(kept.messageId()); }));
+    ASSERT_TRUE(waitUntil([&] { return kit().client()->handedMark() == 1 && isTaken(kit().client(), kept.messageId()); }));
     ASSERT_TRUE(waitUntil([&] { return kit().recentConversations().size() == 1; }));
     EXPECT_EQ(handed, 0);
     EXPECT_EQ(kit().unreadCountForConversationId(a->conversationId()), 1);

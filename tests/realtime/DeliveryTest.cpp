@@ -486,9 +486,9 @@ TEST_F(DeliveryTest, OnlyWhatTheAppAcknowledgedCountsAsTaken) {
     for (const char* text : {"m0", "m1", "m2"}) ids << send(c, Message::textMessage(text)).first.messageId();
     ASSERT_TRUE(waitUntil([&] { return inbox(first).typed.size() == 3; }));
     EXPECT_EQ(first->handedMark(), 3u);
-    EXPECT_TRUE(first->acknowledgeHanded(1));
-    EXPECT_TRUE(first->isTaken(ids[0]));
-    EXPECT_FALSE(first->isTaken(ids[1]));
+    EXPECT_TRUE(acknowledgeSync(first, 1));
+    EXPECT_TRUE(isTaken(first, ids[0]));
+    EXPECT_FALSE(isTaken(first, ids[1]));
     ASSERT_EQ(closeSync(first).code, kErrorNone);
     send(c, Message::textMessage("m3"));
 
@@ -500,11 +500,11 @@ TEST_F(DeliveryTest, OnlyWhatTheAppAcknowledgedCountsAsTaken) {
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(inbox(second).typed.size(), 3);
     DeliveryLog::setRememberFault([id = ids[1]](const DeliveryLog::Key&, const QString& messageId) { return messageId == id; });
-    EXPECT_FALSE(second->acknowledgeHanded(second->handedMark()));
-    EXPECT_FALSE(second->isTaken(ids[2]));
+    EXPECT_FALSE(acknowledgeSync(second, second->handedMark()));
+    EXPECT_FALSE(isTaken(second, ids[2]));
     DeliveryLog::setRememberFault(nullptr);
-    EXPECT_TRUE(second->acknowledgeHanded(second->handedMark()));
-    EXPECT_TRUE(second->isTaken(ids[1]));
+    EXPECT_TRUE(acknowledgeSync(second, second->handedMark()));
+    EXPECT_TRUE(isTaken(second, ids[1]));
     ASSERT_EQ(closeSync(second).code, kErrorNone);
 
     // An app that keeps nothing takes what its receivers were handed.
@@ -513,6 +513,44 @@ TEST_F(DeliveryTest, OnlyWhatTheAppAcknowledgedCountsAsTaken) {
     ASSERT_TRUE(waitUntil([&] { return !inbox(third).typed.isEmpty(); }));
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(inbox(third).texts(), QStringList{"m4"});
+}
+
+// A catch-up, the app's acknowledgements, its own sends and the look-ups of
+// what it took leave the device's log to the client's own thread: the GUI
+// thread never waits on a read or a write of it (tens of thousands of
+// messages after a long absence).
+TEST_F(DeliveryTest, TheDevicesLogIsReadAndWrittenOffTheGuiThread) {
+    Client* alice = openClient("alice");
+    const QList<ConversationPtr> conversations{create(alice, "a", {"bob"}), create(alice, "b", {"bob"})};
+    const QStringList expected = seedBurst(dataDir(), conversations, 3 * Client::kDeliverySliceSize + 7);
+    struct Touches {
+        std::atomic_int offGui = 0;
+        std::atomic_int onGui = 0;
+    };
+    auto touches = std::make_shared<Touches>();
+    struct FaultReset {
+        ~FaultReset() { DeliveryLog::setRememberFault(nullptr); }
+    } faultReset;
+    // Called at every read and write of a message's line; fails none.
+    DeliveryLog::setRememberFault([touches, gui = QCoreApplication::instance()->thread()](
+                                      const DeliveryLog::Key& key, const QString&) {
+        if (key.clientId == QLatin1String("bob")) ++(QThread::currentThread() == gui ? touches->onGui : touches->offGui);
+        return false;
+    });
+    ClientConfiguration acknowledging = configuration(QString::fromUtf8(kDefaultClientTag), newDeviceDir());
+    acknowledging.appAcknowledgesDeliveries = true;
+    Client* bob = newClient(acknowledging);
+    ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= expected.size(); }));
+    EXPECT_TRUE(acknowledgeSync(bob, bob->handedMark()));
+    const ConversationPtr toAlice = fetch(bob, conversations[0]->conversationId()).first;
+    ASSERT_TRUE(toAlice);
+    const QString sent = send(toAlice, Message::textMessage("back")).first.messageId();
+    EXPECT_TRUE(isTaken(bob, sent)) << "its own message, remembered as it went";
+
+    EXPECT_GT(touches->offGui.load(), int(expected.size()));
+    EXPECT_EQ(touches->onGui.load(), 0);
+    EXPECT_EQ(inbox(bob).texts(), expected);
 }
 
 // The clients of one device (the chat's and the consultations') open the

@@ -8,8 +8,10 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/TempDataFolder.h"
@@ -170,6 +172,26 @@ protected:
         client->close([&](bool, const Error& e) { result = e; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
         return result.value_or(Error::make(-1, "no answer"));
+    }
+
+    // Whether the device's log recorded what `client` handed up to `mark`.
+    static bool acknowledgeSync(Client* client, quint64 mark) {
+        std::optional<bool> recorded;
+        client->acknowledgeHanded(mark, [&](bool ok) {
+            expectGuiThread();
+            recorded = ok;
+        });
+        EXPECT_TRUE(waitUntil([&] { return recorded.has_value(); }));
+        return recorded.value_or(false);
+    }
+
+    // Whether the device's log has the message as taken for `client`'s id
+    // (false also when it cannot tell).
+    static bool isTaken(Client* client, const QString& messageId) {
+        std::optional<std::optional<QSet<QString>>> taken;
+        client->findTaken({messageId}, [&](std::optional<QSet<QString>> ids) { taken = std::move(ids); });
+        EXPECT_TRUE(waitUntil([&] { return taken.has_value(); }));
+        return taken && *taken && (*taken)->contains(messageId);
     }
 
     static ConversationPtr create(Client* client, const QString& name, const QStringList& members,
