@@ -370,13 +370,13 @@ void Client::handNextSlice() {
             if (!isCurrent(queued_.front())) break;
             const Delivery& delivery = batch.deliveries[i];
             const QString& messageId = delivery.message.messageId();
+            ConversationPtr conversation = conversationFor(delivery.conversation);
             // Taken before (or sent from here), as the device's log said
             // when the batch was read: never again.
             if (batch.alreadyTaken.contains(messageId)) continue;
             // Handed already (read again by a later session), and taken since
             // the batch was read: not twice.
             if (untakenIds_.contains({key.clientId, messageId})) continue;
-            ConversationPtr conversation = conversationFor(delivery.conversation);
             untaken_.push_back(Handed{{key, messageId, delivery.message.sequence()}, ++handedMark_});
             untakenIds_.insert({key.clientId, messageId});
             if (delivery.message.isTyped())
@@ -414,8 +414,8 @@ void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
     recordTaken();
     // Nothing left to record for it: answered after this call returns.
     if (!recording_ && !acknowledgements_.empty())
-        later([self = QPointer<Client>(this)] {
-            if (self && !self->recording_) self->settleAcknowledgements(false);
+        later([this] {
+            if (!recording_) settleAcknowledgements(false);
         });
 }
 
