@@ -49,9 +49,10 @@ struct WorkerEvents {
 };
 
 // The client's own thread of work: one database connection, the session and
-// how far it has read (the device's saved position is moved by the client,
-// once the app has taken the messages), and the watch that notices other
-// connections' commits.
+// how far it has read (the device's saved position is moved once the app has
+// taken the messages), the watch that notices other connections' commits, and
+// every read and write of the device's delivery log, so the app's thread
+// never waits on that file.
 class ClientWorker : public QObject {
 public:
     // Commits of other connections wake the worker through a watch on the
