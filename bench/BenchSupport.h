@@ -1,7 +1,8 @@
 #pragma once
 
 // What the GUI benchmarks share: their main, a wait that keeps the event
-// loop turning, and a seeded service with a doctor signed in.
+// loop turning, and the service and the app's clients opened as the app's
+// start opens them, with a doctor signed in.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,15 +15,21 @@
 #include <cstdio>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "BenchCores.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
-#include "records/RecordAccessRules.h"
+#include "chat/ChatServiceSetup.h"
+#include "chat/ParticipantProfiles.h"
+#include "chatkit/ChatKit.h"
 #include "records/RecordQueries.h"
+#include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "shell/AppDelegate.h"
 #include "shell/VARQAPPContext.h"
+#include "ui/Preferences.h"
 
 namespace benchsupport {
 
@@ -62,41 +69,72 @@ inline QJsonObject pointer(const char* cls, const QString& id) {
     return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
 }
 
-// Makes a service folder and a device folder in `root`, lets `seed` fill the
-// service (its passwords hashed the fast way, so seeding does not dominate),
-// then installs the record rules and opens the backend client on both.
-inline void openSeededService(const QTemporaryDir& root, const char* appId, const char* clientKey,
-                              const std::function<void(backend::ServiceEngine& engine)>& seed) {
+// The app's settings for a benchmark's folders in `root` (service/ and
+// device/, made here), with the app's own service account: what a start
+// given --data and --device has.
+inline mirvale::AppSettings appSettingsIn(const QTemporaryDir& root) {
     const QString dataDir = root.filePath("service");
     const QString deviceDir = root.filePath("device");
     QDir().mkpath(dataDir);
     QDir().mkpath(deviceDir);
-    {
-        backend::Error error;
-        backend::ServiceEngine::Options options;
-        options.fastPasswordHashing = true;
-        options.listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
-        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
-        if (!engine || engine->initialise(appId, clientKey)) qFatal("the service did not open");
-        seed(*engine);
-    }
-    mirvale::RecordAccessRules::install();
-    // The client opens the service as the app's does: a group's members stored apart.
-    backend::Client::Configuration configuration{appId, clientKey, dataDir, deviceDir, {}};
-    configuration.engineOptions.listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
-    backend::Error error;
-    auto client = backend::Client::create(configuration, &error);
-    if (!client) qFatal("the backend client did not open");
-    backend::Client::setDefaultClient(std::move(client));
+    return mirvale::AppSettings::forFolders(dataDir, deviceDir);
 }
 
-// Signs the benchmark's doctor in and puts the user and the doctor's record
-// in the app's context, as start-up's refresh leaves them.
-inline void signInDoctor(int ms = 120000) {
+// The engine a benchmark fills its service with, writing as the service: the
+// engine options the app and the operator tool open the folder with, only the
+// passwords hashed the fast way so seeding does not dominate. The folder
+// belongs to the settings' service account.
+inline std::unique_ptr<backend::ServiceEngine> openServiceToSeed(const mirvale::AppSettings& settings) {
+    backend::ServiceEngine::Options options = mirvale::ServiceFolderSetup::engineOptions();
+    options.fastPasswordHashing = true;
+    backend::Error error;
+    auto engine = backend::ServiceEngine::open(settings.dataDir, options, &error);
+    if (!engine) qFatal("the service did not open: %s", qPrintable(error.localizedDescription));
+    bool initialised = false;
+    if (engine->isInitialised(&initialised) ||
+        (!initialised && engine->initialise(settings.applicationId, settings.clientKey)))
+        qFatal("the service could not be initialised");
+    return engine;
+}
+
+// Opens the service and the app's clients on `settings` exactly as the app's
+// start does: the backend client, the chat set-up with its realtime
+// configuration, the device folder's preferences and caches.
+inline void setUpServicesAsTheApp(const mirvale::AppSettings& settings) {
+    mirvale::AppSettings::setCurrent(settings);
+    // A process that measures one service after another follows each one's
+    // device folder, as a new start would.
+    if (ui::Preferences::hasStandard() && ui::Preferences::standard().folder() != settings.deviceDir)
+        ui::Preferences::setStandardFolder(settings.deviceDir);
+    mirvale::AppDelegate::setUpServices();
+    if (!backend::Client::defaultClient()) qFatal("the backend client did not open");
+}
+
+// Lets go of what setUpServicesAsTheApp opened; while the application still exists.
+inline void closeAppServices() {
+    chatkit::ChatKit::destroySharedInstance();
+    mirvale::forgetParticipantProfiles();
+    if (auto* client = backend::Client::defaultClient()) client->waitForIdle();
+    backend::Client::setDefaultClient(nullptr);
+}
+
+// Makes a service folder and a device folder in `root`, lets `seed` fill the
+// service (see openServiceToSeed), then opens the service and the app's
+// clients as the app does.
+inline void openSeededService(const QTemporaryDir& root, const std::function<void(backend::ServiceEngine& engine)>& seed) {
+    const mirvale::AppSettings settings = appSettingsIn(root);
+    seed(*openServiceToSeed(settings));
+    setUpServicesAsTheApp(settings);
+}
+
+// Signs a doctor in as the sign-in form does and puts the user and the
+// doctor's record in the app's context, as start-up's refresh leaves them.
+inline void signInDoctor(int ms = 120000, const QString& phone = kDoctorPhone,
+                         const QString& password = kDoctorPassword) {
     auto* client = backend::Client::defaultClient();
     backend::ObjectPtr user;
     bool answered = false;
-    client->logInWithUsername(kDoctorPhone, kDoctorPassword, [&](const backend::ObjectPtr& u, const backend::Error&) {
+    client->logInWithUsername(phone, password, [&](const backend::ObjectPtr& u, const backend::Error&) {
         user = u;
         answered = true;
     });
@@ -113,6 +151,27 @@ inline void signInDoctor(int ms = 120000) {
     context.setCurrentUser(user);
     context.setCurrentUserInformation(doctor);
 }
+
+// The chat sign-in that follows the app's: the chat set-up's own, through the
+// app's realtime configuration, whose identity check asks the service whom
+// the backend client has signed in (so sign the doctor in first). True once
+// the chat is open.
+inline bool openChatAsTheApp(const QString& clientId, int ms) {
+    struct Answer {
+        bool answered = false;
+        bool opened = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    mirvale::ChatServiceSetup::sharedInstance().invokeThisMethodAfterLoginSuccessWithClientId(
+        clientId,
+        [answer] {
+            answer->opened = true;
+            answer->answered = true;
+        },
+        [answer](const QString&) { answer->answered = true; });
+    return spinUntil([&] { return answer->answered; }, ms) && answer->opened;
+}
+
 // The longest the GUI thread went without turning its event loop while the
 // probe ran: a 1 ms timer on the GUI thread notes the gaps between its ticks.
 // What keeps the window responsive is what it measures, whatever the work was.

@@ -23,6 +23,7 @@
 
 #include "BenchFlags.h"
 #include "backend/ServiceEngine.h"
+#include "setup/ServiceFolderSetup.h"
 
 using namespace backend;
 
@@ -57,7 +58,8 @@ struct Stores {
 
     Stores() {
         Error error;
-        engine = ServiceEngine::open(dir.filePath("service"), &error);
+        // Opened as the app and the operator tool open it: a group's members kept apart.
+        engine = ServiceEngine::open(dir.filePath("service"), mirvale::ServiceFolderSetup::engineOptions(), &error);
         plain = std::make_unique<SQLite::Database>(dir.filePath("plain.db").toStdString(),
                                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         plain->exec("PRAGMA journal_mode=WAL");

@@ -2,9 +2,9 @@
 // was signed in to chat on this device and signed out; meanwhile
 // `mirvale-admin seed-scale` brought 50,000 messages in 5,000 one-to-one
 // conversations with patients of the doctor's group (--messages=N,
-// --conversations=N). Each iteration makes that service afresh, then signs
-// the chat back in with the conversation list on show and the program's
-// profile provider installed, as the app does, and measures:
+// --conversations=N). Each iteration makes that service afresh, opens it as
+// the app's start does, then signs the chat back in as the app does, with the
+// conversation list on show, and measures:
 //   catchup_ms    from the sign-in until the list on show last changed, once
 //                 every message is handed over and every conversation is in it
 //                 (the list then stays unchanged for a while)
@@ -28,15 +28,13 @@
 #include "BenchFlags.h"
 #include "BenchSupport.h"
 
-#include "backend/Client.h"
-#include "chat/ParticipantProfiles.h"
+#include "chat/ChatServiceSetup.h"
 #include "chatkit/ChatKit.h"
 #include "chatkit/ConversationListCell.h"
 #include "chatkit/ConversationListController.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "realtime/Store.h"
-#include "records/RecordAccessRules.h"
 #include "setup/AppSettings.h"
 
 namespace {
@@ -91,7 +89,6 @@ struct World {
     QTemporaryDir root;
     QString dataDir = root.filePath("service");
     QString deviceDir = root.filePath("device");
-    realtime::ClientConfiguration configuration;
 
     World() {
         QDir().mkpath(dataDir);
@@ -99,37 +96,21 @@ struct World {
         admin(dataDir, {"init"});
         admin(dataDir, {"seed-demo"});
 
-        mirvale::AppSettings settings = mirvale::AppSettings::forFolders(dataDir, deviceDir);
-        mirvale::AppSettings::setCurrent(settings);
-        mirvale::RecordAccessRules::install();
-        if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, dataDir, deviceDir))
-            qFatal("the backend client did not open");
-        // The patients' names come from records the service shows only to their doctor.
-        bool signedIn = false, answered = false;
-        backend::Client::defaultClient()->logInWithUsername(kDoctor, kDoctorPassword,
-                                                            [&](const backend::ObjectPtr& user, const backend::Error&) {
-                                                                signedIn = user != nullptr;
-                                                                answered = true;
-                                                            });
-        if (!spinUntil([&] { return answered; }) || !signedIn) qFatal("the demo doctor could not sign in");
-
-        configuration.dataDir = dataDir;
-        configuration.deviceDir = deviceDir;
-        configuration.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
-        chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
-        kit.setAppId(settings.applicationId, settings.clientKey);
-        kit.setRealtimeConfiguration(configuration);
-        kit.setDeviceFolder(deviceDir);
-        kit.setFetchProfilesHook(mirvale::fetchParticipantProfiles);
+        benchsupport::setUpServicesAsTheApp(mirvale::AppSettings::forFolders(dataDir, deviceDir));
+        // The patients' names come from records the service shows only to
+        // their doctor, and the chat opens only for the signed-in user.
+        benchsupport::signInDoctor(std::max(120000, kMessages * 10), kDoctor, kDoctorPassword);
 
         // Signed in once: what the demo holds is handed over and remembered.
-        if (!open(kit)) qFatal("the first chat sign-in failed");
+        chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
+        if (!open()) qFatal("the first chat sign-in failed");
         int before = 0;
         serviceUnread(dataDir, &before);
         if (!spinUntil([&] { return kit.recentConversations().size() >= before; }))
             qFatal("the first sign-in's list did not come");
         bool closed = false;
-        kit.closeWithCallback([&](bool, const realtime::Error&) { closed = true; });
+        mirvale::ChatServiceSetup::sharedInstance().invokeThisMethodBeforeLogoutSuccess(
+            [&] { closed = true; }, [](const QString&) { qFatal("the chat sign-out failed"); });
         if (!spinUntil([&] { return closed; })) qFatal("the chat sign-out did not answer");
 
         // The absence.
@@ -137,14 +118,8 @@ struct World {
                         QString::number(kConversations), "--messages", QString::number(kMessages)});
     }
 
-    static bool open(chatkit::ChatKit& kit) {
-        bool opened = false, answered = false;
-        kit.openWithClientId(kDoctor, true, [&](bool ok, const realtime::Error&) {
-            opened = ok;
-            answered = true;
-        });
-        return spinUntil([&] { return answered; }) && opened;
-    }
+    // The app's chat sign-in.
+    static bool open() { return benchsupport::openChatAsTheApp(kDoctor, std::max(120000, kMessages * 10)); }
 };
 
 // Every conversation's badge against the service's count; the rows on show
@@ -205,7 +180,7 @@ void BM_ChatCatchUp(benchmark::State& state) {
         benchsupport::StallProbe probe;
         timer.start();
         probe.start();
-        const bool opened = World::open(kit);
+        const bool opened = World::open();
         // Caught up: every message handed over, every conversation in the
         // list on show, and nothing has changed the list for a while (the
         // sign-in's own read of the list comes after the deliveries).
@@ -237,9 +212,7 @@ void BM_ChatCatchUp(benchmark::State& state) {
         rows = int(list->conversations().size());
         // The next iteration starts from a fresh service and a fresh component.
         delete list;
-        chatkit::ChatKit::destroySharedInstance();
-        mirvale::forgetParticipantProfiles();
-        backend::Client::setDefaultClient(nullptr);
+        benchsupport::closeAppServices();
         world.reset();
     }
     state.counters["gui_stall_ms"] = worstStall;
@@ -255,9 +228,6 @@ BENCHMARK(BM_ChatCatchUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     kConversations = benchflags::takeSize(argc, argv, "conversations", kConversations);
     kMessages = benchflags::takeSize(argc, argv, "messages", kMessages);
-    const int status = benchsupport::runBenchmarks(argc, argv, [] {
-        chatkit::ChatKit::destroySharedInstance();
-        backend::Client::setDefaultClient(nullptr);
-    });
+    const int status = benchsupport::runBenchmarks(argc, argv, [] { benchsupport::closeAppServices(); });
     return badgesWrong ? 1 : status;
 }

@@ -1,8 +1,9 @@
 // The conversation list with 500 one-to-one conversations (--people=N for
 // another size) whose peers are half doctors and half patients of the
-// embedded service. Each iteration opens the list screen with empty profile
-// caches (the chat component's and the program's) and asks the program's
-// profile provider for every peer, as a chat sign-in does:
+// embedded service, opened as the app's start opens it, with the doctor
+// signed in to chat as the app signs in. Each iteration opens the list screen
+// with empty profile caches (the chat component's and the program's) and asks
+// the program's profile provider for every peer, as a chat sign-in does:
 //   first_paint_ms      opening the screen until its first frame (rows by client id)
 //   names_ms            from the same moment until every row has its peer's name
 //                       (mean of the iterations)
@@ -40,19 +41,16 @@
 #include "chatkit/ConversationService.h"
 #include "chatkit/ConversationListCell.h"
 #include "chatkit/ConversationListController.h"
-#include "realtime/Client.h"
 #include "realtime/Conversation.h"
 #include "realtime/Store.h"
-#include "records/RecordAccessRules.h"
 #include "records/RecordKeys.h"
+#include "setup/AppSettings.h"
 
 namespace {
 
 int kPeople = 500;
-constexpr char kAppId[] = "chat-list-bench";
-constexpr char kClientKey[] = "chat-list-bench-key";
-const QString kMe = QStringLiteral("13800000000");
-const QString kMyPassword = QStringLiteral("secret1");
+const QString kMe = benchsupport::kDoctorPhone;
+const QString kMyPassword = benchsupport::kDoctorPassword;
 
 namespace keys = mirvale::keys;
 
@@ -80,35 +78,15 @@ struct World {
     QStringList peersNewestFirst;
 
     World() {
-        const QString dataDir = root.filePath("service");
-        const QString deviceDir = root.filePath("device");
-        QDir().mkpath(dataDir);
-        QDir().mkpath(deviceDir);
-        seedProfiles(dataDir);
-        seedConversations(dataDir);
-        mirvale::RecordAccessRules::install();
-        if (backend::Client::setApplicationId(kAppId, kClientKey, dataDir, deviceDir))
-            qFatal("the backend client did not open");
+        const mirvale::AppSettings settings = benchsupport::appSettingsIn(root);
+        seedProfiles(*benchsupport::openServiceToSeed(settings));
+        seedConversations(settings.dataDir);
+        benchsupport::setUpServicesAsTheApp(settings);
         // The service shows patients to the doctor whose group holds them only.
-        bool signedIn = false, answered = false;
-        backend::Client::defaultClient()->logInWithUsername(kMe, kMyPassword,
-                                                            [&](const backend::ObjectPtr& user, const backend::Error&) {
-                                                                signedIn = user != nullptr;
-                                                                answered = true;
-                                                            });
-        if (!spinUntil([&] { return answered; }) || !signedIn) qFatal("the doctor could not sign in");
-
-        realtime::ClientConfiguration configuration;
-        configuration.dataDir = dataDir;
-        configuration.identityCheck = realtime::ClientConfiguration::acceptAnyClientId();
+        benchsupport::signInDoctor(std::max(120000, kPeople * 240), kMe, kMyPassword);
+        if (!benchsupport::openChatAsTheApp(kMe, std::max(120000, kPeople * 240)))
+            qFatal("the chat sign-in failed");
         chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
-        kit.setAppId(kAppId, kClientKey);
-        kit.setRealtimeConfiguration(configuration);
-        kit.setDeviceFolder(deviceDir);
-        kit.setFetchProfilesHook(mirvale::fetchParticipantProfiles);
-        bool kitOpened = false;
-        kit.openWithClientId(kMe, true, [&](bool, const realtime::Error&) { kitOpened = true; });
-        spinUntil([&] { return kitOpened; });
         // The messages reach the chat session as news from another device.
         if (!spinUntil([&] { return kit.recentConversations().size() == kPeople; }, 30000))
             qFatal("the recent list has %d conversations", int(kit.recentConversations().size()));
@@ -143,25 +121,20 @@ struct World {
     // Half doctors, half patients, each with a head image and an account whose
     // user name is the peer's id, written as the service;
     // the patients are in the chat group of the approved doctor who looks them up.
-    static void seedProfiles(const QString& dataDir) {
-        backend::Error error;
-        backend::ServiceEngine::Options options;
-        options.fastPasswordHashing = true;
-        auto engine = backend::ServiceEngine::open(dataDir, options, &error);
-        if (!engine || engine->initialise(kAppId, kClientKey)) qFatal("the service did not open");
+    static void seedProfiles(backend::ServiceEngine& engine) {
         QJsonArray patients;
         const auto pointer = [](const char* cls, const QString& id) {
             return QJsonObject{{"__type", "Pointer"}, {"className", cls}, {"objectId", id}};
         };
-        const backend::Error e = engine->runInTransaction([&]() -> backend::Error {
+        const backend::Error e = engine.runInTransaction([&]() -> backend::Error {
             for (int i = 0; i < kPeople; ++i) {
                 backend::StoredFile file;
-                if (auto e = engine->saveFile(avatarPng(i), "userheadimage.png", &file)) return e;
+                if (auto e = engine.saveFile(avatarPng(i), "userheadimage.png", &file)) return e;
                 const QJsonObject head{{"__type", "File"}, {"id", file.objectId}, {"name", file.name},
                                        {"url", file.url}, {"mime_type", file.mimeType}};
                 // The service shows a profile by its number only when the number is its owner's user name.
                 backend::StoredRecord account;
-                if (auto e = engine->createUserAsService(peerId(i), kMyPassword, peerId(i), &account)) return e;
+                if (auto e = engine.createUserAsService(peerId(i), kMyPassword, peerId(i), &account)) return e;
                 const QJsonObject user{{"__type", "Pointer"}, {"className", keys::kUserClass},
                                        {"objectId", account.objectId}};
                 const bool doctor = i % 2 == 0;
@@ -172,18 +145,18 @@ struct World {
                                     peerId(i)}};
                 QList<backend::SaveResult> results;
                 const QString id = backend::ServiceEngine::newObjectId();
-                if (auto e = engine->save(backend::Actor::service(),
-                                          {backend::SaveOp{doctor ? keys::doctor::kClass : keys::patient::kClass, id,
-                                                           true, fields, {}}},
-                                          &results))
+                if (auto e = engine.save(backend::Actor::service(),
+                                         {backend::SaveOp{doctor ? keys::doctor::kClass : keys::patient::kClass, id,
+                                                          true, fields, {}}},
+                                         &results))
                     return e;
                 if (!doctor) patients.append(pointer(keys::patient::kClass, id));
             }
             backend::StoredRecord me;
-            if (auto e = engine->createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
+            if (auto e = engine.createUserAsService(kMe, kMyPassword, kMe, &me)) return e;
             const QString group = backend::ServiceEngine::newObjectId();
             QList<backend::SaveResult> results;
-            return engine->save(
+            return engine.save(
                 backend::Actor::service(),
                 {backend::SaveOp{keys::chatgroup::kClass, group, true, {{keys::chatgroup::kHasUsers, patients}}, {}},
                  backend::SaveOp{keys::doctor::kClass, backend::ServiceEngine::newObjectId(), true,
@@ -322,8 +295,7 @@ int main(int argc, char** argv) {
     kPeople = benchflags::takeSize(argc, argv, "people", kPeople);
     // Every client goes while the application still exists.
     return benchsupport::runBenchmarks(argc, argv, [] {
-        chatkit::ChatKit::destroySharedInstance();
+        benchsupport::closeAppServices();
         worldSlot().reset();
-        backend::Client::setDefaultClient(nullptr);
     });
 }

@@ -55,10 +55,8 @@ struct World {
     int patients = 0;
 
     World() {
-        backend::ServiceEngine::Options options;
-        options.listsApart = mirvale::ServiceFolderSetup::listsKeptApart();
         backend::Error error;
-        engine = backend::ServiceEngine::open(dataDir, options, &error);
+        engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &error);
         if (!engine) qFatal("the service did not open");
         check(engine->initialise(kAppId, kClientKey), "initialise");
         records = std::make_unique<ServiceRecordWriter>(*engine);

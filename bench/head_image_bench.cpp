@@ -32,8 +32,6 @@
 namespace {
 
 int kMegapixels = 12;
-constexpr char kAppId[] = "head-image-bench";
-constexpr char kClientKey[] = "head-image-bench-key";
 
 namespace keys = mirvale::keys;
 
@@ -45,7 +43,7 @@ struct World {
     ui::Window window;
 
     World() {
-        benchsupport::openSeededService(root, kAppId, kClientKey, seed);
+        benchsupport::openSeededService(root, seed);
         photo = makePhoto(root.filePath("photo.jpg"));
         benchsupport::signInDoctor();
         window.show();
@@ -171,7 +169,7 @@ BENCHMARK(BM_HeadImagePickToSaved)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
     kMegapixels = benchflags::takeSize(argc, argv, "megapixels", kMegapixels);
     return benchsupport::runBenchmarks(argc, argv, [] {
+        benchsupport::closeAppServices();
         worldSlot().reset();
-        backend::Client::setDefaultClient(nullptr);
     });
 }

@@ -26,8 +26,6 @@
 namespace {
 
 int kRecords = 200;
-constexpr char kAppId[] = "member-archive-bench";
-constexpr char kClientKey[] = "member-archive-bench-key";
 
 namespace keys = mirvale::keys;
 using benchsupport::pointer;
@@ -42,7 +40,7 @@ struct World {
     backend::ObjectPtr patient;
 
     World() {
-        benchsupport::openSeededService(root, kAppId, kClientKey, [this](backend::ServiceEngine& engine) { seed(engine); });
+        benchsupport::openSeededService(root, [this](backend::ServiceEngine& engine) { seed(engine); });
         benchsupport::signInDoctor();
         // The member and patient as the patients tab hands them over.
         member = first(backend::Query(keys::member::kClass).whereKeyEqualTo("objectId", memberId));
@@ -167,7 +165,7 @@ BENCHMARK(BM_MemberArchiveOpen)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv) {
     kRecords = benchflags::takeSize(argc, argv, "records", kRecords);
     return benchsupport::runBenchmarks(argc, argv, [] {
+        benchsupport::closeAppServices();
         worldSlot().reset();
-        backend::Client::setDefaultClient(nullptr);
     });
 }

@@ -30,8 +30,6 @@ namespace {
 
 int kPatients = 1000;
 constexpr int kMembersEach = 3;
-constexpr char kAppId[] = "patients-tab-bench";
-constexpr char kClientKey[] = "patients-tab-bench-key";
 
 namespace keys = mirvale::keys;
 using benchsupport::pointer;
@@ -50,7 +48,7 @@ struct World {
     QTemporaryDir root;
 
     World() {
-        benchsupport::openSeededService(root, kAppId, kClientKey, seed);
+        benchsupport::openSeededService(root, seed);
         benchsupport::signInDoctor(waitMs());
     }
 
@@ -157,7 +155,7 @@ BENCHMARK(BM_PatientsTabOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 int main(int argc, char** argv) {
     kPatients = benchflags::takeSize(argc, argv, "patients", kPatients);
     return benchsupport::runBenchmarks(argc, argv, [] {
+        benchsupport::closeAppServices();
         worldSlot().reset();
-        backend::Client::setDefaultClient(nullptr);
     });
 }

@@ -23,9 +23,10 @@
 #include "BenchFlags.h"
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
-#include "records/RecordAccessRules.h"
+#include "chatkit/ChatKit.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "shell/AppDelegate.h"
 
 namespace pushdeliverybench {
 
@@ -50,18 +51,19 @@ bool waitFor(const std::function<bool()>& done, int ms = 30000) {
 int run(int pushes) {
     QTemporaryDir root;
     const QString dataDir = root.filePath("service"), deviceDir = root.filePath("device");
-    const mirvale::AppSettings settings = mirvale::AppSettings::resolve({}, {});
-    mirvale::RecordAccessRules::install();
-    if (const auto e = mirvale::ServiceFolderSetup::initialiseFolderIfNeeded(dataDir, settings.applicationId,
-                                                                             settings.clientKey)) {
-        std::printf("push delivery: the service folder could not be made: %s\n",
-                    e.localizedDescription.toStdString().c_str());
-        return 1;
-    }
-    backend::Error error;
-    auto client = backend::Client::create({settings.applicationId, settings.clientKey, dataDir, deviceDir, {}}, &error);
+    // The app's clients go before their folders do.
+    struct Closing {
+        ~Closing() {
+            chatkit::ChatKit::destroySharedInstance();
+            backend::Client::setDefaultClient(nullptr);
+        }
+    } closing;
+    // The app's start on a fresh machine: it makes the service folder, then opens it.
+    mirvale::AppSettings::setCurrent(mirvale::AppSettings::forFolders(dataDir, deviceDir));
+    mirvale::AppDelegate::setUpServices();
+    backend::Client* client = backend::Client::defaultClient();
     if (!client) {
-        std::printf("push delivery: no client: %s\n", error.localizedDescription.toStdString().c_str());
+        std::printf("push delivery: no client\n");
         return 1;
     }
     client->setPushPollInterval(3600 * 1000);
@@ -88,7 +90,7 @@ int run(int pushes) {
     std::atomic<bool> done{false};
     std::thread sender([&] {
         backend::Error openError;
-        auto engine = backend::ServiceEngine::open(dataDir, &openError);
+        auto engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &openError);
         int sent = 0;
         while (!done) {
             if (asked.load() > sent && engine) {

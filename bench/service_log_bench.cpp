@@ -45,6 +45,7 @@
 #include "realtime/Client.h"
 #include "realtime/Store.h"
 #include "servicewatch/ServiceLogLimit.h"
+#include "setup/ServiceFolderSetup.h"
 
 using namespace realtime;
 
@@ -85,7 +86,7 @@ int runSender(const QString& dataDir, const QString& conversationId, int seconds
     std::unique_ptr<backend::ServiceEngine> engine;
     if (records) {
         backend::Error engineError;
-        engine = backend::ServiceEngine::open(dataDir, &engineError);
+        engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &engineError);
         if (!engine) return 1;
     } else if (unbounded) {
         own = std::make_unique<SQLite::Database>(Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     const QString dataDir = root.filePath("service");
     backend::Error engineError;
-    auto engine = backend::ServiceEngine::open(dataDir, &engineError);
+    auto engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &engineError);
     if (!engine) {
         std::fprintf(stderr, "cannot open the service: %s\n", qPrintable(engineError.cause));
         return 1;
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     std::atomic_long queries = 0;
     std::thread recordsReader([&] {
         backend::Error error;
-        auto reader = backend::ServiceEngine::open(dataDir, &error);
+        auto reader = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &error);
         if (!reader) return;
         backend::StoredQuery query;
         query.className = QStringLiteral("Anything");

@@ -67,11 +67,12 @@
 
 #include "BenchFlags.h"
 #include "backend/Client.h"
+#include "chatkit/ChatKit.h"
 #include "setup/AppSettings.h"
+#include "shell/AppDelegate.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/FirstPaintProbe.h"
 #include "BenchCores.h"
-#include "records/RecordAccessRules.h"
 
 extern char** environ;
 
@@ -286,13 +287,11 @@ double medianMs(const std::vector<Run>& runs) {
 // Signs the demo's approved doctor in on `device` and stores the record, as
 // the app does after a sign-in.
 bool signInDemoDoctor(const std::string& data, const std::string& device) {
-    mirvale::AppSettings settings =
-        mirvale::AppSettings::forFolders(QString::fromStdString(data), QString::fromStdString(device));
-    mirvale::AppSettings::setCurrent(settings);
-    mirvale::RecordAccessRules::install();
-    if (backend::Client::setApplicationId(settings.applicationId, settings.clientKey, settings.dataDir,
-                                          settings.deviceDir))
-        return false;
+    mirvale::AppSettings::setCurrent(
+        mirvale::AppSettings::forFolders(QString::fromStdString(data), QString::fromStdString(device)));
+    // The service and the clients opened as the app's start opens them.
+    mirvale::AppDelegate::setUpServices();
+    if (!backend::Client::defaultClient()) return false;
     bool signedIn = false, stored = false, done = false;
     backend::Client::defaultClient()->logInWithUsername(
         "13800000001", "demo1234", [&](const backend::ObjectPtr& user, const backend::Error&) {
@@ -312,6 +311,7 @@ bool signInDemoDoctor(const std::string& data, const std::string& device) {
     clock.start();
     while (!done && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     backend::Client::defaultClient()->waitForIdle();
+    chatkit::ChatKit::destroySharedInstance();
     backend::Client::setDefaultClient(nullptr);
     return signedIn && stored;
 }

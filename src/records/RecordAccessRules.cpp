@@ -132,22 +132,42 @@ bool isMyPatient(const RuleContext& c, const QString& patient) {
                        RuleContext::pointer(str(keys::patient::kClass), patient));
 }
 
-// Asks for a batch of profiles (the group's patients as an include brings
-// them) which are in the caller's group, in one go, for isMyPatient.
-void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
-    const QString group = myGroup(c);
-    if (group.isEmpty()) return;
-    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
-    if (profiles.size() >= RecordAccessRules::kWholeGroupBatch) {
-        // So many elements asked by index cost more than one parse of the
-        // group's list.
+// The caller's group's patients (their profile ids), read from the group's
+// list whole: once for every read of the caller's that sees the same data.
+const QSet<QString>& myGroupsPatients(const RuleContext& c) {
+    return c.remember<QSet<QString>>("groupPatients", [&] {
         QSet<QString> members;
-        if (const auto record = c.lookup(str(keys::chatgroup::kClass), group))
+        const QString group = myGroup(c);
+        if (const auto record = group.isEmpty() ? std::nullopt : c.lookup(str(keys::chatgroup::kClass), group))
             for (const QJsonValue& user : record->data.value(str(keys::chatgroup::kHasUsers)).toArray())
                 if (const QString id = RuleContext::pointedId(user, str(keys::patient::kClass)); !id.isEmpty())
                     members.insert(id);
+        return members;
+    });
+}
+
+// Asks for a batch of profiles (the group's patients as an include brings
+// them) which are in the caller's group, in one go, for isMyPatient. The
+// account of a profile in the group is a patient's (isMyPatientUser), which
+// spares asking again for the owners a lookup includes with its rows.
+void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
+    const QString group = myGroup(c);
+    if (group.isEmpty() || profiles.isEmpty()) return;
+    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
+    auto& users = c.note<QHash<QString, bool>>(QStringLiteral("patientUsers"));
+    const auto note = [&](const StoredRecord& profile, bool inGroup) {
+        noted.insert(profile.objectId, inGroup);
+        if (!inGroup) return;
+        const QString user =
+            RuleContext::pointedId(profile.data.value(str(keys::patient::kUserObject)), str(keys::kUserClass));
+        if (!user.isEmpty()) users.insert(user, true);
+    };
+    if (profiles.size() >= RecordAccessRules::kWholeGroupBatch) {
+        // So many elements asked by index cost more than one parse of the
+        // group's list.
+        const QSet<QString>& members = myGroupsPatients(c);
         noted.reserve(noted.size() + profiles.size());
-        for (const StoredRecord& profile : profiles) noted.insert(profile.objectId, members.contains(profile.objectId));
+        for (const StoredRecord& profile : profiles) note(profile, members.contains(profile.objectId));
         return;
     }
     QList<QJsonValue> pointers;
@@ -156,7 +176,7 @@ void askMyPatients(const RuleContext& c, const QList<StoredRecord>& profiles) {
         pointers << RuleContext::pointer(str(keys::patient::kClass), profile.objectId);
     const QList<bool> held =
         c.listHoldsEach(str(keys::chatgroup::kClass), group, str(keys::chatgroup::kHasUsers), pointers);
-    for (qsizetype i = 0; i < profiles.size(); ++i) noted.insert(profiles[i].objectId, held.value(i, false));
+    for (qsizetype i = 0; i < profiles.size(); ++i) note(profiles[i], held.value(i, false));
 }
 
 // Whether `user` (a backend user id) is the user of a patient of the caller's
@@ -177,12 +197,16 @@ bool isMyPatientUser(const RuleContext& c, const QJsonValue& userPointer) {
 
 // Asks for a batch of accounts (the owners a lookup of profiles brings)
 // which are users of a patient of the caller's group, in one go, for
-// isMyPatientUser: their profiles are asked about together.
+// isMyPatientUser: their profiles are asked about together. An account
+// already known to be one (the owner of a profile the request found in the
+// group) is not asked about again.
 void askMyPatientUsers(const RuleContext& c, const QList<StoredRecord>& users) {
     if (myGroup(c).isEmpty()) return;
+    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patientUsers"));
     QHash<QString, QStringList> profilesOf;
     QList<StoredRecord> profiles;
     for (const StoredRecord& user : users) {
+        if (noted.value(user.objectId)) continue;
         const auto found = c.findEqual(str(keys::patient::kClass), str(keys::patient::kUserObject),
                                        RuleContext::pointer(str(keys::kUserClass), user.objectId));
         for (const StoredRecord& profile : found) profilesOf[user.objectId] << profile.objectId;
@@ -190,8 +214,8 @@ void askMyPatientUsers(const RuleContext& c, const QList<StoredRecord>& users) {
     }
     askMyPatients(c, profiles);
     const auto& patients = c.note<QHash<QString, bool>>(QStringLiteral("patients"));
-    auto& noted = c.note<QHash<QString, bool>>(QStringLiteral("patientUsers"));
     for (const StoredRecord& user : users) {
+        if (noted.value(user.objectId)) continue;
         const QStringList of = profilesOf.value(user.objectId);
         noted.insert(user.objectId,
                      std::any_of(of.cbegin(), of.cend(), [&](const QString& id) { return patients.value(id); }));

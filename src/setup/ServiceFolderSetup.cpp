@@ -92,6 +92,12 @@ QHash<QString, QStringList> ServiceFolderSetup::listsKeptApart() {
     return {{QString::fromUtf8(keys::chatgroup::kClass), {QString::fromUtf8(keys::chatgroup::kHasUsers)}}};
 }
 
+ServiceEngine::Options ServiceFolderSetup::engineOptions() {
+    ServiceEngine::Options options;
+    options.listsApart = listsKeptApart();
+    return options;
+}
+
 backend::Error ServiceFolderSetup::syncGroupOf(ServiceEngine& engine, const QString& dataDir,
                                                const StoredRecord& doctor, int memberLimit) {
     ServiceRecordWriter records(engine);
@@ -221,9 +227,7 @@ backend::Error ServiceFolderSetup::initialiseFolderIfNeeded(const QString& dataD
                                                             const QString& applicationId,
                                                             const QString& clientKey) {
     backend::Error error;
-    ServiceEngine::Options options;
-    options.listsApart = listsKeptApart();
-    auto engine = ServiceEngine::open(dataDir, options, &error);
+    auto engine = ServiceEngine::open(dataDir, engineOptions(), &error);
     if (!engine) return error;
     bool initialised = false;
     if (backend::Error e = engine->isInitialised(&initialised)) return e;

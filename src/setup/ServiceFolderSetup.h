@@ -5,12 +5,9 @@
 #include <QStringList>
 
 #include "backend/Error.h"
+#include "backend/ServiceEngine.h"
 #include "backend/ServiceTypes.h"
 #include "realtime/Store.h"
-
-namespace backend {
-class ServiceEngine;
-}
 
 namespace mirvale {
 
@@ -61,6 +58,11 @@ public:
     // Engines that write the folder open with these, so an older folder's
     // groups move on its first open.
     static QHash<QString, QStringList> listsKeptApart();
+    // How every process that writes the service opens its engine: the app's
+    // backend client, its first start, the operator tool and whatever seeds a
+    // folder for a measurement. Callers add only what is theirs (read-only,
+    // a test's clock or password hashing).
+    static backend::ServiceEngine::Options engineOptions();
 
     // Writes the service's own pages into <dataDir>/web when missing.
     static bool writeWebPages(const QString& dataDir);

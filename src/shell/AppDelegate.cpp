@@ -86,7 +86,7 @@ void AppDelegate::setUpServices() {
         // apart in a folder made before they were kept so.
         backend::Client::Configuration configuration{settings.applicationId, settings.clientKey, settings.dataDir,
                                                      settings.deviceDir, {}};
-        configuration.engineOptions.listsApart = ServiceFolderSetup::listsKeptApart();
+        configuration.engineOptions = ServiceFolderSetup::engineOptions();
         backend::Error error;
         auto client = backend::Client::create(configuration, &error);
         if (!client && error.code == backend::Error::NotInitialised) {

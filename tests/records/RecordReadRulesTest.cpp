@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 
+#include <set>
+#include <string>
+
 using namespace backend;
 using recordstest::RecordRulesFixture;
 using recordstest::Who;
@@ -543,5 +546,71 @@ TEST_F(RecordReadRulesTest, ALookupByNumberBringsTheGroupsPatientsWithTheirAccou
             const QHash<QString, QString> expected = who == Who::GroupDoctor ? insiders : QHash<QString, QString>();
             EXPECT_EQ(named, expected);
         }
+    }
+}
+
+// A lookup by number that reads the group's list whole follows the list as
+// the operator changes it between two lookups of the same doctor.
+TEST_F(RecordReadRulesTest, ALookupOfManyFollowsTheGroupAsTheOperatorChangesIt) {
+    const int n = mirvale::RecordAccessRules::kWholeGroupBatch;
+    ValueList numbers;
+    QJsonArray everyone{pointer("UserInformation", patientInfo)}, firstHalf{pointer("UserInformation", patientInfo)};
+    std::set<std::string> all, kept;
+    ASSERT_FALSE(service().runInTransaction([&]() -> Error {
+        for (int i = 0; i < n; ++i) {
+            const QString number = QStringLiteral("134%1").arg(i, 8, 10, QLatin1Char('0'));
+            StoredRecord account;
+            if (Error e = service().createUserAsService(number, "secret1", number, &account)) return e;
+            const QString profile = ServiceEngine::newObjectId();
+            QList<SaveResult> results;
+            if (Error e = service().save(Actor::service(),
+                                         {SaveOp{"UserInformation", profile, true,
+                                                 {{"userObject", pointer("_user", account.objectId)},
+                                                  {"patientPhoneNumber", number}},
+                                                 {}}},
+                                         &results))
+                return e;
+            numbers.append(number);
+            everyone.append(pointer("UserInformation", profile));
+            all.insert(number.toStdString());
+            if (i < n / 2) {
+                firstHalf.append(pointer("UserInformation", profile));
+                kept.insert(number.toStdString());
+            }
+        }
+        return Error();
+    }));
+    // The numbers shown, each with its account's user name.
+    const auto lookUp = [&] {
+        std::set<std::string> shown;
+        const Answer answer = find(Who::GroupDoctor, Query("UserInformation")
+                                                         .whereKeyContainedIn("patientPhoneNumber", numbers)
+                                                         .includeKey("userObject")
+                                                         .setLimit(1000));
+        EXPECT_FALSE(answer.error);
+        for (const ObjectPtr& row : answer.rows) {
+            const QString number = row->objectForKey("patientPhoneNumber").toString();
+            const ObjectPtr owner = row->objectForKey("userObject").toObject();
+            EXPECT_TRUE(owner && owner->isDataAvailable() && owner->objectForKey("username").toString() == number)
+                << number.toStdString();
+            shown.insert(number.toStdString());
+        }
+        return shown;
+    };
+    const struct Stage {
+        const char* what;
+        QJsonArray group;
+        std::set<std::string> shown;
+    } stages[] = {
+        {"all in the group", everyone, all},
+        {"half taken out", firstHalf, kept},
+        {"all back in", everyone, all},
+        {"none left", QJsonArray{pointer("UserInformation", patientInfo)}, {}},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        change("ChatGroup", group, {{"hasUsers", stage.group}});
+        EXPECT_EQ(lookUp(), stage.shown);
+        EXPECT_EQ(lookUp(), stage.shown) << "asked again";
     }
 }

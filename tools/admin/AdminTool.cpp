@@ -192,9 +192,8 @@ bool AdminTool::openService() {
     const Access access = current_->access;
     // Only init and seed-demo may create a service folder.
     if (access != Access::Create && !QFileInfo::exists(QDir(dir).filePath("service.db"))) return notInitialised();
-    ServiceEngine::Options options;
+    ServiceEngine::Options options = ServiceFolderSetup::engineOptions();
     options.readOnly = access == Access::Read;
-    options.listsApart = ServiceFolderSetup::listsKeptApart();
     Error error;
     engine_ = ServiceEngine::open(dir, options, &error);
     if (!engine_) {
