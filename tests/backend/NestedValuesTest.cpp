@@ -12,6 +12,7 @@
 #include "BackendFixture.h"
 #include "backend/ErrorTexts.h"
 #include "backend/WriteBounds.h"
+#include "support/NestedJson.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -19,20 +20,8 @@ using testsupport::waitUntil;
 
 class NestedValuesTest : public BackendFixture {
 protected:
-    enum class Kind { Arrays, Objects, Mixed };
-
-    // `levels` arrays or objects one inside the other, the innermost holding
-    // a text. Each level holds a plain value before the deeper one, so a
-    // check that looked only at the first element would miss it.
-    static QJsonValue nested(Kind kind, int levels) {
-        QJsonValue value = QStringLiteral("病史");
-        for (int level = 0; level < levels; ++level) {
-            const bool array = kind == Kind::Arrays || (kind == Kind::Mixed && level % 2 == 0);
-            if (array) value = QJsonArray{1, value};
-            else value = QJsonObject{{"a", 1}, {"b", value}};
-        }
-        return value;
-    }
+    using Kind = testsupport::Nesting;
+    static QJsonValue nested(Kind kind, int levels) { return testsupport::nestedJson(kind, levels, QStringLiteral("病史")); }
 
     // The same as the client's values: lists and dictionaries.
     static Value nestedValue(int levels) {

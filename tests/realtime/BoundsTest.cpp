@@ -10,6 +10,7 @@
 
 #include "RealtimeFixture.h"
 #include "realtime/LocalFileStore.h"
+#include "support/NestedJson.h"
 
 using namespace realtime;
 
@@ -23,18 +24,8 @@ protected:
     }
     ConversationData chat;
 
-    enum class Kind { Arrays, Objects, Mixed };
-    // `levels` arrays or objects one inside the other around a text, each
-    // holding a plain value before the deeper one.
-    static QJsonValue nested(Kind kind, int levels) {
-        QJsonValue value = QStringLiteral("待处理");
-        for (int level = 0; level < levels; ++level) {
-            const bool array = kind == Kind::Arrays || (kind == Kind::Mixed && level % 2 == 0);
-            if (array) value = QJsonArray{1, value};
-            else value = QJsonObject{{"a", 1}, {"b", value}};
-        }
-        return value;
-    }
+    using Kind = testsupport::Nesting;
+    static QJsonValue nested(Kind kind, int levels) { return testsupport::nestedJson(kind, levels, QStringLiteral("待处理")); }
 };
 
 }  // namespace

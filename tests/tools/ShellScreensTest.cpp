@@ -30,6 +30,18 @@ protected:
         EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
         return process.exitCode();
     }
+
+    // The launcher's shot of `screen` with the demo doctor signed in (null
+    // when the launcher failed; run() says why).
+    QImage signedInShot(const QString& screen) {
+        const QString shot = testsupport::screenshotDir() + "/screens_" + screen + "_signed_in.png";
+        if (run("/tools/screens/mirvale-screens",
+                {"--screen", screen, "--data", dataDir(), "--device", deviceDir(), "--sign-in", "13800000001",
+                 "--shot", shot},
+                {{"MIRVALE_SIGN_IN_PASSWORD", "demo1234"}}) != 0)
+            return {};
+        return QImage(shot);
+    }
 };
 
 TEST_F(ShellScreens, EachOpensByClassNameOnAFreshFolder) {
@@ -124,13 +136,7 @@ namespace {
 TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
     ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
     ASSERT_EQ(run("/tools/admin/mirvale-admin", {"--data", dataDir(), "flag-new", "13900000001"}), 0);
-    const QString shot = testsupport::screenshotDir() + "/screens_RPatientListController_signed_in.png";
-    ASSERT_EQ(run("/tools/screens/mirvale-screens",
-                  {"--screen", "RPatientListController", "--data", dataDir(), "--device", deviceDir(), "--sign-in",
-                   "13800000001", "--shot", shot},
-                  {{"MIRVALE_SIGN_IN_PASSWORD", "demo1234"}}),
-              0);
-    const QImage image(shot);
+    const QImage image = signedInShot("RPatientListController");
     ASSERT_FALSE(image.isNull());
     // The first patient's header (64 to 134) is white with its red dot at the right.
     EXPECT_EQ(image.pixelColor(187, 70), QColor(Qt::white));
@@ -154,13 +160,7 @@ TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
 // does: the conversation list shows the demo doctor's conversations.
 TEST_F(ShellScreens, ASignInOpensTheChatAsInTheApp) {
     ASSERT_EQ(testsupport::copyDemoService(dataDir()), QString());
-    const QString shot = testsupport::screenshotDir() + "/screens_VARQTabbarController_signed_in.png";
-    ASSERT_EQ(run("/tools/screens/mirvale-screens",
-                  {"--screen", "VARQTabbarController", "--data", dataDir(), "--device", deviceDir(), "--sign-in",
-                   "13800000001", "--shot", shot},
-                  {{"MIRVALE_SIGN_IN_PASSWORD", "demo1234"}}),
-              0);
-    const QImage image(shot);
+    const QImage image = signedInShot("VARQTabbarController");
     ASSERT_FALSE(image.isNull());
     // Three rows of 68 points under the bar, each with its avatar's grey square; none below.
     for (int row = 0; row < 3; ++row) EXPECT_NE(image.pixelColor(30, 64 + 34 + row * 68), QColor(Qt::white)) << row;
