@@ -158,6 +158,14 @@ bool UserAccounts::isKnownDevice(const QString& userId, const QString& deviceKey
     return q.executeStep();
 }
 
+bool UserAccounts::isMobileNumber(const QString& phone) {
+    // The 11 digits the app's forms take, alone or after a prefix the caps
+    // count as the same number.
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:\\+?(?:00)?86|0)?1(?:3[0-9]|5[0-35-9]|8[0-9])[0-9]{8}$"));
+    return pattern.match(phone).hasMatch();
+}
+
 bool UserAccounts::validPhone(const QString& phone) {
     static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{5,20}$"));
     return pattern.match(phone).hasMatch();
@@ -423,7 +431,7 @@ Error UserAccounts::logOut(const QString& sessionToken) {
 }
 
 Error UserAccounts::requestSmsCode(const QString& phone, const QString& deviceKey) {
-    if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
+    if (!isMobileNumber(phone)) return Error::make(Error::InvalidMobile);
     try {
         S::Transaction tx(storage_, true);
         // A number with an account signs up no second one: send it nothing.
@@ -437,7 +445,7 @@ Error UserAccounts::requestSmsCode(const QString& phone, const QString& deviceKe
 }
 
 Error UserAccounts::requestPasswordReset(const QString& phone, const QString& deviceKey) {
-    if (!validPhone(phone)) return Error::make(Error::InvalidMobile);
+    if (!isMobileNumber(phone)) return Error::make(Error::InvalidMobile);
     try {
         S::Transaction tx(storage_, true);
         const auto user = userByKey("mobilePhoneNumber", phone);
@@ -518,11 +526,13 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         q.reset();
         if (c.tries >= kMaximumCodeTries) return Error::make(Error::TooManyTries);
         if (S::hashWithSalt(code, c.salt) != c.hash) {
-            // A wrong code counts against the code and, as a wrong password does, the account.
+            // A wrong code spends only a try at that code. Anyone may ask for
+            // a number's reset codes, so counting guesses at them against the
+            // account's sign-in would let a stranger lock the owner out; the
+            // codes a number gets a day and their tries bound the guesses.
             SQLite::Statement u(db, "UPDATE sms_codes SET tries = tries + 1 WHERE id = ?");
             u.bind(1, int64_t(c.id));
             u.exec();
-            countFailure(c.userId, t);
             tx.commit();
             return Error::make(c.tries + 1 >= kMaximumCodeTries ? Error::TooManyTries : Error::CodeWrongOrExpired);
         }

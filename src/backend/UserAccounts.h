@@ -44,8 +44,9 @@ public:
     static constexpr qint64 kVerificationWindowMs = 10 * 60 * 1000;
     // The shortest password the service takes: what the app's forms ask for.
     static constexpr int kMinimumPasswordLength = 6;
-    // Wrong passwords and codes in a row before each further sign-in waits,
-    // and the number after which only a password reset opens the account.
+    // Wrong passwords in a row before each further sign-in waits, and the
+    // number after which only a password reset opens the account. Wrong
+    // reset codes never count here: they spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
@@ -87,6 +88,11 @@ private:
     };
 
     static bool validPhone(const QString& phone);
+    // Whether codes may go to `phone`: a mobile number as the app's forms
+    // take it, alone or with a prefix the caps count (+86, 86, 0086, 0). A
+    // client's device key is its own word, so the caps alone would let one
+    // client send codes to any string of digits.
+    static bool isMobileNumber(const QString& phone);
     static QString hashPassword(const QString& password, bool fast);
     static bool checkPassword(const QString& hash, const QString& password);
     std::optional<StoredRecord> userByKey(const char* key, const QString& value);

@@ -48,18 +48,18 @@ struct Profile {
 // The keys of one profile class.
 struct ProfileKeys {
     const char* className;
-    const char* phone;
     const char* userObject;
     const char* name;
     const char* headImage;
-    // The query brings each row's owner, whose user name the row must have.
-    bool ownerIncluded;
 };
 
-constexpr ProfileKeys kDoctorKeys{keys::doctor::kClass, keys::doctor::kPhoneNumber, keys::doctor::kUserObject,
-                                  keys::doctor::kName, keys::doctor::kHeadImage, false};
-constexpr ProfileKeys kPatientKeys{keys::patient::kClass, keys::patient::kPatientPhoneNumber,
-                                   keys::patient::kUserObject, keys::patient::kName, keys::patient::kHeadImage, true};
+constexpr ProfileKeys kDoctorKeys{keys::doctor::kClass, keys::doctor::kUserObject, keys::doctor::kName,
+                                  keys::doctor::kHeadImage};
+constexpr ProfileKeys kPatientKeys{keys::patient::kClass, keys::patient::kUserObject, keys::patient::kName,
+                                   keys::patient::kHeadImage};
+
+// The client id a row of one lookup speaks for, or none.
+using RowId = QString (*)(const backend::ObjectPtr& row);
 
 // What the service answered, by client id: a profile, or nobody (no value).
 struct Cache {
@@ -157,23 +157,36 @@ Profile profileFromRow(const backend::ObjectPtr& row, const ProfileKeys& keys) {
     return profile;
 }
 
-// Whether a patient's profile row speaks for `clientId`: its owner's account
-// is the one whose user name the id is (the row comes with its owner). A
-// patient writes its profile's number itself, so the number alone proves
-// nothing; a row without an owner only the service writes. A doctor's number
-// the service shows only when it is its owner's user name.
-bool ownedByIdsAccount(const backend::ObjectPtr& row, const ProfileKeys& profileKeys, const QString& clientId) {
-    if (!profileKeys.ownerIncluded) return true;
-    const backend::Value owner = row->objectForKey(QLatin1String(profileKeys.userObject));
-    if (owner.isUndefined() || owner.isNull()) return true;
-    const backend::ObjectPtr user = owner.toObject();
-    return user && user->isDataAvailable() &&
-           user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString() == clientId;
+// A doctor's row speaks for its number: the service shows the number only
+// when it is its owner's user name.
+QString doctorsId(const backend::ObjectPtr& row) {
+    return row->objectForKey(QString::fromUtf8(keys::doctor::kPhoneNumber)).toString();
+}
+
+bool hasOwner(const backend::ObjectPtr& row) {
+    const backend::Value owner = row->objectForKey(QString::fromUtf8(keys::patient::kUserObject));
+    return !owner.isUndefined() && !owner.isNull();
+}
+
+// A patient's profile speaks for the user name of its owner's account (the
+// row comes with its owner), never for the number it holds: that is the
+// visiting person's, which the patient writes itself, so it may be anyone's.
+QString patientAccountsId(const backend::ObjectPtr& row) {
+    if (!hasOwner(row)) return {};
+    const backend::ObjectPtr user = row->objectForKey(QString::fromUtf8(keys::patient::kUserObject)).toObject();
+    if (!user || !user->isDataAvailable()) return {};
+    return user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString();
+}
+
+// A profile without an owner only the service writes: it speaks for its number.
+QString ownerlessPatientsId(const backend::ObjectPtr& row) {
+    if (hasOwner(row)) return {};
+    return row->objectForKey(QString::fromUtf8(keys::patient::kPatientPhoneNumber)).toString();
 }
 
 // Each wanted id's first row in the service's order, page after page until
 // every id has one or a page comes back short. False when a query failed.
-bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, const ProfileKeys& keys,
+bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, const ProfileKeys& keys, RowId idOf,
                    const QSet<QString>& wanted, QHash<QString, Profile>* found, quint64 asked) {
     int skip = 0;
     int left = int(wanted.size());
@@ -183,8 +196,8 @@ bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, c
         const std::optional<QList<backend::ObjectPtr>> rows = findAndWait(run, page, asked);
         if (!rows) return false;
         for (const backend::ObjectPtr& row : *rows) {
-            const QString id = row->objectForKey(QLatin1String(keys.phone)).toString();
-            if (!wanted.contains(id) || found->contains(id) || !ownedByIdsAccount(row, keys, id)) continue;
+            const QString id = idOf(row);
+            if (id.isEmpty() || !wanted.contains(id) || found->contains(id)) continue;
             found->insert(id, profileFromRow(row, keys));
             --left;
         }
@@ -194,7 +207,8 @@ bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, c
     }
 }
 
-// Looks the ids up: doctors first, then patients for the rest. `shown`
+// Looks the ids up: doctors first, then patients for the rest (by their
+// accounts, then the service's own profiles by number). `shown`
 // receives what each id is shown as (an id left out is shown bare); `sure`
 // what the service answered for certain, to be kept: after a failed query an
 // id may have been missed, so it is asked again next time.
@@ -206,8 +220,8 @@ void lookUpChunk(const ProfileQueryRunner& run, const QStringList& ids, QHash<QS
     backend::Query doctorQuery(QString::fromUtf8(keys::doctor::kClass));
     doctorQuery.whereKeyContainedIn(QString::fromUtf8(keys::doctor::kPhoneNumber), numbers);
     // A failed doctor query is no reason not to find the patients.
-    const bool doctorsAnswered =
-        firstRowsById(run, doctorQuery, kDoctorKeys, QSet<QString>(ids.begin(), ids.end()), &doctors, asked);
+    const bool doctorsAnswered = firstRowsById(run, doctorQuery, kDoctorKeys, &doctorsId,
+                                               QSet<QString>(ids.begin(), ids.end()), &doctors, asked);
     QStringList rest;
     for (const QString& id : ids) {
         if (!doctors.contains(id)) {
@@ -219,11 +233,23 @@ void lookUpChunk(const ProfileQueryRunner& run, const QStringList& ids, QHash<QS
     }
     if (rest.isEmpty()) return;
     QHash<QString, Profile> patients;
-    std::optional<backend::Query> patientQuery = RecordQueries::patientsWithChatIds(rest);
-    if (patientQuery) patientQuery->includeKey(QString::fromUtf8(keys::patient::kUserObject));
-    const bool patientsAnswered =
-        patientQuery && firstRowsById(run, *patientQuery, kPatientKeys, QSet<QString>(rest.begin(), rest.end()),
-                                      &patients, asked);
+    bool patientsAnswered = true;
+    const struct {
+        std::optional<backend::Query> (*query)(const QStringList&);
+        RowId idOf;
+    } patientLookups[] = {{&RecordQueries::patientsOfChatIds, &patientAccountsId},
+                          {&RecordQueries::ownerlessPatientsWithNumbers, &ownerlessPatientsId}};
+    for (const auto& lookup : patientLookups) {
+        QStringList left;
+        for (const QString& id : rest)
+            if (!patients.contains(id)) left.append(id);
+        if (left.isEmpty()) break;
+        const std::optional<backend::Query> query = lookup.query(left);
+        if (!query) break;
+        if (!firstRowsById(run, *query, kPatientKeys, lookup.idOf, QSet<QString>(left.begin(), left.end()), &patients,
+                           asked))
+            patientsAnswered = false;
+    }
     for (const QString& id : rest) {
         const std::optional<Profile> profile =
             patients.contains(id) ? std::optional<Profile>(patients.value(id)) : std::nullopt;

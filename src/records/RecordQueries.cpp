@@ -126,14 +126,31 @@ std::optional<backend::Query> RecordQueries::recordsOfOwner(const backend::Objec
     return query;
 }
 
-std::optional<backend::Query> RecordQueries::patientsWithChatIds(const QStringList& clientIds) {
-    backend::ValueList numbers;
-    // An empty id would match every profile whose number is empty.
+backend::ValueList RecordQueries::chatIdValues(const QStringList& clientIds) {
+    backend::ValueList values;
+    // An empty id names nobody: it would match every row without one.
     for (const QString& id : clientIds)
-        if (!id.isEmpty()) numbers.append(id);
+        if (!id.isEmpty()) values.append(id);
+    return values;
+}
+
+std::optional<backend::Query> RecordQueries::patientsOfChatIds(const QStringList& clientIds) {
+    const backend::ValueList names = chatIdValues(clientIds);
+    if (names.isEmpty()) return std::nullopt;
+    backend::Query accounts(QString::fromUtf8(keys::kUserClass));
+    accounts.whereKeyContainedIn(QString::fromUtf8(keys::user::kUsername), names);
+    backend::Query query(QString::fromUtf8(keys::patient::kClass));
+    query.whereKeyMatchesQuery(QString::fromUtf8(keys::patient::kUserObject), accounts)
+        .includeKey(QString::fromUtf8(keys::patient::kUserObject));
+    return query;
+}
+
+std::optional<backend::Query> RecordQueries::ownerlessPatientsWithNumbers(const QStringList& clientIds) {
+    const backend::ValueList numbers = chatIdValues(clientIds);
     if (numbers.isEmpty()) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::patient::kClass));
-    query.whereKeyContainedIn(QString::fromUtf8(keys::patient::kPatientPhoneNumber), numbers);
+    query.whereKeyContainedIn(QString::fromUtf8(keys::patient::kPatientPhoneNumber), numbers)
+        .whereKeyEqualTo(QString::fromUtf8(keys::patient::kUserObject), backend::Value::null());
     return query;
 }
 

@@ -59,9 +59,15 @@ public:
     static std::optional<backend::Query> userOfPatient(const backend::ObjectPtr& patient);
     // The records a user's own record owns (patient-side archive).
     static std::optional<backend::Query> recordsOfOwner(const backend::ObjectPtr& owner);
-    // The patient profiles whose visiting phone numbers are among the chat
-    // client ids (empty ids left out; nothing when none is left).
-    static std::optional<backend::Query> patientsWithChatIds(const QStringList& clientIds);
+    // The patient profiles of the accounts whose user names (a patient's
+    // chat id: the number its account verified) are among the chat client
+    // ids, with those accounts: the number a profile holds is the visiting
+    // person's, whoever that is. Empty ids left out; nothing when none is left.
+    static std::optional<backend::Query> patientsOfChatIds(const QStringList& clientIds);
+    // The patient profiles without an owner (the service's own, whose chat id
+    // is their number) whose numbers are among the chat client ids; empty
+    // ids left out, nothing when none is left.
+    static std::optional<backend::Query> ownerlessPatientsWithNumbers(const QStringList& clientIds);
     // The articles published under a doctor's name (`News` whose `doctorId`
     // is the doctor record's id), in the service's order.
     static std::optional<backend::Query> articlesOfDoctor(const backend::ObjectPtr& doctor);
@@ -88,6 +94,8 @@ private:
     static void includeOrderDetail(backend::Query& query);
     // A pointer value that names a record, or nothing.
     static bool namesRecord(const backend::Value& value);
+    // The chat ids as a query's values, empty ones left out.
+    static backend::ValueList chatIdValues(const QStringList& clientIds);
 };
 
 }  // namespace mirvale

@@ -152,8 +152,8 @@ TEST_F(AccountGuardTest, TheCapsCountANumberInOneSpelling) {
         {"+86%1", Error::SendTooOften},   {"86%1", Error::SendTooOften},   {"0086%1", Error::SendTooOften},
         {"+0086%1", Error::SendTooOften}, {"0%1", Error::SendTooOften},    {"%1", Error::SendTooOften},
         {"+86 %1", Error::InvalidMobile}, {"+86-%1", Error::InvalidMobile},
-        // Other numbers that merely end in the same digits.
-        {"88%1", Error::None},            {"1%1", Error::None},
+        // Longer numbers that merely end in the same digits are no mobile numbers.
+        {"88%1", Error::InvalidMobile},   {"1%1", Error::InvalidMobile},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -174,6 +174,46 @@ TEST_F(AccountGuardTest, TheCapsCountANumberInOneSpelling) {
         EXPECT_EQ(outbox({}).size(), sent);
         nowMs += UserAccounts::kDayMs;
     }
+}
+
+// A client names its device itself, so the device cap holds back no client
+// that makes up a new name for each request: codes go only to the mobile
+// numbers the app's forms take, in the spellings the caps count as one.
+TEST_F(AccountGuardTest, CodesGoOnlyToMobileNumbersWhateverDeviceAsks) {
+    struct Case {
+        const char* number;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"13800000001", true},       {"13912345678", true},       {"15012345678", true},
+        {"15912345678", true},       {"18012345678", true},       {"18912345678", true},
+        {"+8613700000001", true},    {"8613700000002", true},     {"008613700000003", true},
+        {"+008613700000004", true},  {"013700000005", true},
+        // What the forms refuse: other second digits, other lengths, other countries.
+        {"12345", false},            {"12345678901234567890", false}, {"+12025550123", false},
+        {"12800000001", false},      {"14700000001", false},      {"15400000001", false},
+        {"17000000001", false},      {"19900000001", false},      {"1380000000", false},
+        {"138000000011", false},     {"23800000001", false},      {"8713800000001", false},
+        {"+8623800000001", false},
+        // Blanks, dashes and letters.
+        {"138 0000 0002", false},    {"138-0000-0002", false},    {"+86 13800000002", false},
+        {"1380000000a", false},      {"", false},
+    };
+    int request = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const int sent = outbox({}).size();
+        const Error e = service().requestSmsCode(c.number, QStringLiteral("made-up-device-%1").arg(++request));
+        EXPECT_EQ(e.code, c.sent ? Error::None : Error::InvalidMobile);
+        if (!c.sent) {
+            EXPECT_EQ(e.localizedDescription, texts::kInvalidMobile);
+        }
+        EXPECT_EQ(outbox({}).size(), sent + (c.sent ? 1 : 0));
+    }
+    // Nor does an account with another number get reset codes there.
+    ASSERT_FALSE(service().createUserAsService("12345", "right12", "12345", nullptr));
+    EXPECT_EQ(service().requestPasswordReset("12345", "made-up-device").code, Error::InvalidMobile);
+    EXPECT_TRUE(outbox("12345").isEmpty());
 }
 
 // A folder from before the outbox kept what its caps count: the codes it
@@ -345,7 +385,7 @@ TEST_F(AccountGuardTest, AStrangersClientCannotStopTheOwnersPasswordReset) {
     EXPECT_FALSE(service().logIn(kPhone, "new1234", &session));
 }
 
-TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberAndAccountOnly) {
+TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberOnly) {
     signUpUser(kPhone, "right12");
     signUpUser(kOther, "other12");
     ASSERT_FALSE(service().requestPasswordReset(kPhone));
@@ -358,9 +398,31 @@ TEST_F(AccountGuardTest, WrongResetCodesCountForTheirNumberAndAccountOnly) {
     ASSERT_FALSE(service().resetPassword(otherCode, "new1234", kOther)) << "the other account's code is untouched";
     SessionResult session;
     EXPECT_FALSE(service().logIn(kOther, "new1234", &session));
-    // The five wrong codes count against the first account as wrong passwords do.
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
-    EXPECT_EQ(logIn("right12").code, Error::TooManyTries);
+}
+
+// Anyone may ask for a number's reset codes and guess at them: two days of a
+// stranger's guesses, every code spent, leave the account's sign-in as it was.
+TEST_F(AccountGuardTest, AStrangersWrongResetCodesNeverSlowOrLockTheOwnersSignIn) {
+    signUpUser(kPhone, "right12");
+    const QString stranger = "stranger-device";
+    for (int day = 0; day < 2; ++day) {
+        if (day > 0) nowMs += UserAccounts::kDayMs;
+        int codes = 0;
+        for (;; ++codes) {
+            nowMs += UserAccounts::kResendGapMs;
+            if (service().requestPasswordReset(kPhone, stranger)) break;
+            for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i)
+                ASSERT_TRUE(service().resetPassword(wrongCodeFor(kPhone), "new1234", kPhone).isError()) << i;
+        }
+        EXPECT_GE(codes, UserAccounts::kMaximumCodesPerDay - 1) << day;
+    }
+    // The owner signs in at once on a phone it never signed in on, and its
+    // own wrong passwords still have their whole count before any wait.
+    SessionResult session;
+    EXPECT_FALSE(service().logIn(kPhone, "right12", &session, "new-phone"));
+    for (int i = 1; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
+    EXPECT_FALSE(logIn("right12"));
 }
 
 TEST_F(AccountGuardTest, PasswordsShorterThanTheFormsAllowAreRefused) {

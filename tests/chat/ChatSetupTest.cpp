@@ -59,8 +59,9 @@ TEST_F(ChatSetupTest, SignInInstallsTheProfileProviderThatAsksTheService) {
     kit().fetchProfilesForClientIds({"13900000077"});
     ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("13900000077") != nullptr; }));
     mirvale::setProfileQueryRunner({});
-    // Not a doctor, not a patient: both record classes were asked, doctors first.
-    EXPECT_EQ(askedClasses, (QStringList{"DoctorInformation", "UserInformation"}));
+    // Not a doctor, not a patient: both record classes were asked, doctors
+    // first, then the patients' accounts and the service's own profiles.
+    EXPECT_EQ(askedClasses, (QStringList{"DoctorInformation", "UserInformation", "UserInformation"}));
     EXPECT_EQ(kit().cachedProfileForClientId("13900000077")->name(), QString());
 }
 

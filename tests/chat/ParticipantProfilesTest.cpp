@@ -192,12 +192,17 @@ protected:
         if (withHead) fields.insert(keys::doctor::kHeadImage, headImage(name));
         addRow(keys::doctor::kClass, fields);
     }
+    // A patient's profile in the viewer's group, of the account `userId`
+    // (none: the service's own profile), holding the visiting number `phone`.
     void addPatient(const QString& phone, const QString& name, const QString& userId, const QString& ownNumber = {}) {
-        ensureUser(userId, ownNumber.isEmpty() ? phone : ownNumber);
-        const QString id = addRow(keys::patient::kClass, {{keys::patient::kUserObject, userPointer(userId)},
-                                                          {keys::patient::kName, name},
-                                                          {keys::patient::kPatientPhoneNumber, phone},
-                                                          {keys::patient::kHeadImage, headImage(name)}});
+        QJsonObject fields{{keys::patient::kName, name},
+                           {keys::patient::kPatientPhoneNumber, phone},
+                           {keys::patient::kHeadImage, headImage(name)}};
+        if (!userId.isEmpty()) {
+            ensureUser(userId, ownNumber.isEmpty() ? phone : ownNumber);
+            fields.insert(keys::patient::kUserObject, userPointer(userId));
+        }
+        const QString id = addRow(keys::patient::kClass, fields);
         groupPatients_.append(QJsonObject{{"__type", "Pointer"}, {"className", keys::patient::kClass}, {"objectId", id}});
         QList<backend::SaveResult> results;
         EXPECT_FALSE(engine_
@@ -327,9 +332,10 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     EXPECT_TRUE(answer.participants[2]->userId().isNull());
     EXPECT_TRUE(answer.participants[2]->name().isNull());
 
-    // The doctors for every id, then the patients for the ids no doctor has.
+    // The doctors for every id, then the patients' accounts for the ids no
+    // doctor has, then the service's own profiles for the one still left.
     const QString d = keys::doctor::kClass, u = keys::patient::kClass;
-    EXPECT_EQ(queriedClasses(), (QStringList{d, u}));
+    EXPECT_EQ(queriedClasses(), (QStringList{d, u, u}));
     {
         QMutexLocker lock(&mutex_);
         EXPECT_EQ(maxOutstanding_, 1);
@@ -343,10 +349,10 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     EXPECT_TRUE(again.participants[0]->name().isNull());
     EXPECT_EQ(again.participants[1]->name(), QStringLiteral("张三"));
     EXPECT_EQ(again.participants[2]->name(), QStringLiteral("王医生"));
-    EXPECT_EQ(queriedClasses().size(), 2) << "nothing asked for the kept ids";
+    EXPECT_EQ(queriedClasses().size(), 3) << "nothing asked for the kept ids";
     mirvale::forgetParticipantProfiles();
     fetchOnWorker({kDoctorPhone});
-    EXPECT_EQ(queriedClasses(), (QStringList{d, u, d}));
+    EXPECT_EQ(queriedClasses(), (QStringList{d, u, u, d}));
 }
 
 // A number in a record is its writer's to choose: a record claiming another
@@ -384,6 +390,41 @@ TEST_F(ParticipantProfilesTest, AnIdResolvesOnlyToTheProfileItsOwnAccountOwns) {
         EXPECT_EQ(p->name(), cases[i].victimName) << cases[i].what;
         EXPECT_EQ(p->userId(), "user" + cases[i].victim) << cases[i].what;
         EXPECT_EQ(p->avatarURL(), QUrl(headImageUrls_.value(cases[i].victimName))) << cases[i].what;
+    }
+}
+
+// A patient's profile holds its visiting person's number, which may be
+// anyone's (its mother's, say): the patient is still shown by its name under
+// the number its account verified, and the number it holds shows nobody. A
+// profile without an owner is the service's own, shown under its number.
+TEST_F(ParticipantProfilesTest, APatientIsFoundByItsAccountWhateverNumberItsProfileHolds) {
+    const QString mother = QStringLiteral("13911110000");
+    const QString serviceOwn = QStringLiteral("13900000003");
+    addPatient(mother, QStringLiteral("张三"), QStringLiteral("userP1"), kPatientPhone);
+    addPatient(QString(), QStringLiteral("李四"), QStringLiteral("userP2"), QStringLiteral("13900000002"));
+    addPatient(serviceOwn, QStringLiteral("王五"), QString());
+    struct Case {
+        QString id, name, userId;
+    };
+    const QList<Case> cases = {
+        {kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1")},
+        {mother, {}, {}},
+        {QStringLiteral("13900000002"), QStringLiteral("李四"), QStringLiteral("userP2")},
+        {serviceOwn, QStringLiteral("王五"), {}},
+    };
+    QStringList ids;
+    for (const Case& c : cases) ids << c.id;
+    const Answer answer = fetchOnWorker(ids);
+    ASSERT_EQ(answer.participants.size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].id.toStdString());
+        const chatkit::ParticipantPtr& p = answer.participants[i];
+        EXPECT_EQ(p->clientId(), cases[i].id);
+        EXPECT_EQ(p->name(), cases[i].name);
+        EXPECT_EQ(p->userId(), cases[i].userId);
+        if (!cases[i].name.isEmpty()) {
+            EXPECT_EQ(p->avatarURL(), QUrl(headImageUrls_.value(cases[i].name)));
+        }
     }
 }
 
@@ -444,9 +485,10 @@ TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFi
         ASSERT_EQ(p->name(), expected) << "id " << i;
     }
     // The first thousand ids: two pages of doctors (no patient query, every
-    // one a doctor); the rest: one page of doctors, one of patients.
+    // one a doctor); the rest: one page of doctors, one of patients, one of
+    // the service's own profiles for the ids nobody has.
     const QString d = keys::doctor::kClass, u = keys::patient::kClass;
-    EXPECT_EQ(queriedClasses(), (QStringList{d, d, d, u}));
+    EXPECT_EQ(queriedClasses(), (QStringList{d, d, d, u, u}));
 }
 
 TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFailingPatientQueryGivesABareOne) {

@@ -352,12 +352,24 @@ TEST_F(RecordQueriesTest, PatientSideArchiveAndChatLookupFindTheirRecords) {
         EXPECT_EQ(answerIds(c.caller, RecordQueries::recordsOfOwner(c.owner)), c.expected) << c.what;
     EXPECT_FALSE(RecordQueries::recordsOfOwner(nullptr));
 
-    // Chat participants: patients of the group by their visiting phone numbers.
-    const auto lookup = RecordQueries::patientsWithChatIds({"13900000000", "13600000001", QString()});
-    EXPECT_EQ(answerIds(Who::GroupDoctor, lookup), QSet<QString>{patientInfo});
-    EXPECT_TRUE(answerIds(Who::OtherDoctor, lookup).isEmpty());
-    EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientsWithChatIds({"13900000000"})).isEmpty());
-    // An empty id would match every profile with an empty number.
-    EXPECT_FALSE(RecordQueries::patientsWithChatIds({QString()}));
-    EXPECT_FALSE(RecordQueries::patientsWithChatIds({}));
+    // Chat participants: patients of the group by their accounts' user names,
+    // whatever number the profile holds (here another person's), and the
+    // service's own profiles, without an owner, by their numbers.
+    change("UserInformation", patientInfo, {{"patientPhoneNumber", "13911112222"}});
+    const QString serviceOwn = put("UserInformation", {{"name", "患者"}, {"patientPhoneNumber", "13700000001"}});
+    change("ChatGroup", group,
+           {{"hasUsers", QJsonArray{pointer("UserInformation", patientInfo), pointer("UserInformation", serviceOwn)}}});
+    const QStringList ids{"13900000000", "13600000001", "13911112222", "13700000001", QString()};
+    const auto byAccount = RecordQueries::patientsOfChatIds(ids);
+    EXPECT_EQ(answerIds(Who::GroupDoctor, byAccount), QSet<QString>{patientInfo});
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, byAccount).isEmpty());
+    EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientsOfChatIds({"13911112222"})).isEmpty());
+    const auto ownerless = RecordQueries::ownerlessPatientsWithNumbers(ids);
+    EXPECT_EQ(answerIds(Who::GroupDoctor, ownerless), QSet<QString>{serviceOwn});
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, ownerless).isEmpty());
+    // An empty id would match every row without one.
+    for (const QStringList& none : {QStringList{QString()}, QStringList{}}) {
+        EXPECT_FALSE(RecordQueries::patientsOfChatIds(none));
+        EXPECT_FALSE(RecordQueries::ownerlessPatientsWithNumbers(none));
+    }
 }
