@@ -4,22 +4,37 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace mirvale {
 namespace {
 
 struct Option {
     const char* flag;
+    const char* value;
     const char* variable;
     QString AppSettings::*field;
+    const char* meaning;
 };
 
 constexpr Option kOptions[] = {
-    {"--data", "MIRVALE_DATA", &AppSettings::dataDir},
-    {"--device", "MIRVALE_DEVICE", &AppSettings::deviceDir},
-    {"--web-host", "MIRVALE_WEB_HOST", &AppSettings::webHost},
-    {"--app-id", "MIRVALE_APP_ID", &AppSettings::applicationId},
-    {"--client-key", "MIRVALE_CLIENT_KEY", &AppSettings::clientKey},
+    {"--data", "DIR", "MIRVALE_DATA", &AppSettings::dataDir, "the service folder, shared by every process"},
+    {"--device", "DIR", "MIRVALE_DEVICE", &AppSettings::deviceDir,
+     "this device's own folder (local store, preferences, session)"},
+    {"--web-host", "URL", "MIRVALE_WEB_HOST", &AppSettings::webHost, "where the service's web pages come from"},
+    {"--app-id", "ID", "MIRVALE_APP_ID", &AppSettings::applicationId, "the application identifier"},
+    {"--client-key", "KEY", "MIRVALE_CLIENT_KEY", &AppSettings::clientKey, "the client key"},
 };
+
+// What an option is when neither it nor its variable is given, as the usage says it.
+QString defaultOf(const Option& option, const QDir& root) {
+    if (option.field == &AppSettings::dataDir) return root.filePath(QStringLiteral("service"));
+    if (option.field == &AppSettings::deviceDir) return root.filePath(QStringLiteral("device"));
+    if (option.field == &AppSettings::webHost) return QStringLiteral("the service folder's web/");
+    return QStringLiteral("built in");
+}
+
+bool isHelp(const QString& word) { return word == QLatin1String("-h") || word == QLatin1String("--help"); }
 
 QString defaultAppDataRoot() {
     // Independent of the QCoreApplication names, so every tool finds the same folder.
@@ -80,6 +95,40 @@ AppSettings AppSettings::resolve(const QStringList& arguments,
     if (s.applicationId.isEmpty()) s.applicationId = QString::fromUtf8(kDefaultApplicationId);
     if (s.clientKey.isEmpty()) s.clientKey = QString::fromUtf8(kDefaultClientKey);
     return s;
+}
+
+QString AppSettings::usage(const QString& appDataRoot) {
+    const QDir root(appDataRoot.isEmpty() ? defaultAppDataRoot() : appDataRoot);
+    QString text = QStringLiteral(
+        "usage: mirvale [OPTION]... [LINK]\n"
+        "\n"
+        "Starts the app on the embedded service. A LINK of the app's scheme (mirvale://...) is\n"
+        "opened in it, or handed to the app already running on the same device folder.\n"
+        "\n"
+        "options (each also as --option=VALUE):\n");
+    for (const Option& o : kOptions) {
+        text += QStringLiteral("  %1 %2").arg(QString::fromUtf8(o.flag), QString::fromUtf8(o.value)).leftJustified(20);
+        text += QStringLiteral("%1 (default: %2)\n").arg(QString::fromUtf8(o.meaning), defaultOf(o, root));
+    }
+    text += QStringLiteral("  -h, --help").leftJustified(20) + QStringLiteral("print this help and exit\n");
+    text += QStringLiteral("\nenvironment (an option given on the command line comes first):\n");
+    for (const Option& o : kOptions)
+        text += QStringLiteral("  %1").arg(QString::fromUtf8(o.variable)).leftJustified(22) +
+                QStringLiteral("as %1\n").arg(QString::fromUtf8(o.flag));
+    return text;
+}
+
+bool AppSettings::asksForHelp() const { return std::any_of(remainingArguments.begin(), remainingArguments.end(), isHelp); }
+
+QString AppSettings::commandLineError() const {
+    for (const QString& word : remainingArguments) {
+        // No link begins with "-": such a word is an option, and the app takes only these.
+        if (!word.startsWith('-') || isHelp(word)) continue;
+        for (const Option& o : kOptions)
+            if (word == QString::fromUtf8(o.flag)) return QStringLiteral("option '%1' needs a value").arg(word);
+        return QStringLiteral("unknown option '%1'").arg(word);
+    }
+    return {};
 }
 
 const AppSettings& AppSettings::current() { return storage(); }

@@ -34,6 +34,18 @@ struct AppSettings {
                                const QProcessEnvironment& environment,
                                const QString& appDataRoot = {});
 
+    // The app's reading of `remainingArguments` (the tools read their own):
+    // -h or --help asks for the usage; any other word beginning with "-" is an
+    // option the app does not take (no link begins with "-"), and the first
+    // such word is named in one line; empty when there is none.
+    bool asksForHelp() const;
+    QString commandLineError() const;
+
+    // The options and environment variables the app takes, with the folders
+    // they default to under `appDataRoot` (empty: the platform's). Names no
+    // folder into being.
+    static QString usage(const QString& appDataRoot = {});
+
     // The given folders with the default application id and client key.
     static AppSettings forFolders(const QString& dataDir, const QString& deviceDir);
 

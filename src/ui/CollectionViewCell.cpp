@@ -1,6 +1,7 @@
 #include "ui/CollectionViewCell.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "ui/Accessibility.h"
 
@@ -10,9 +11,28 @@ CollectionViewCell::CollectionViewCell(const QString& reuseIdentifier, QWidget* 
     : QWidget(parent), reuseIdentifier_(reuseIdentifier) {
     Accessibility::install();
     content_ = new QWidget(this);
+    content_->installEventFilter(this);
 }
 
 void CollectionViewCell::resizeEvent(QResizeEvent*) { content_->setGeometry(rect()); }
+
+bool CollectionViewCell::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Laid out again for new content as a table cell is: as shown, and when a
+    // part of it in view changes its size hint.
+    if (event->type() == QEvent::Show || (event->type() == QEvent::LayoutRequest && isVisible())) layOutForContent();
+    return handled;
+}
+
+bool CollectionViewCell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) layOutForContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CollectionViewCell::layOutForContent() {
+    QResizeEvent same(size(), size());
+    resizeEvent(&same);
+}
 
 void CollectionViewCell::setSelected(bool selected) {
     selected_ = selected;

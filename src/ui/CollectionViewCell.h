@@ -5,7 +5,8 @@
 
 namespace ui {
 
-// One item of a CollectionView; recycled by reuse identifier like table cells.
+// One item of a CollectionView; recycled by reuse identifier like table cells,
+// and laid out again for new content as they are (see TableViewCell).
 class CollectionViewCell : public QWidget {
     Q_OBJECT
 public:
@@ -25,10 +26,14 @@ public:
     virtual void prepareForReuse();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layOutForContent();
+
     QString reuseIdentifier_;
     QWidget* content_ = nullptr;
     QColor background_ = Qt::transparent;

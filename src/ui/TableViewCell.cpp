@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVariantAnimation>
 
 #include "ui/Accessibility.h"
@@ -37,6 +38,7 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
     setAttribute(Qt::WA_OpaquePaintEvent);
     content_ = new QWidget(this);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    content_->installEventFilter(this);
     image_ = new ImageView(content_);
     image_->setContentMode(ImageView::ContentMode::ScaleAspectFit);
     image_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -161,6 +163,26 @@ QString TableViewCell::accessibleText() const {
 }
 
 void TableViewCell::resizeEvent(QResizeEvent*) { layoutSubviews(); }
+
+bool TableViewCell::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A pooled cell is hidden, so a row handed new content is laid out as the
+    // table shows it; a part of a cell in view that changes its size hint asks
+    // its parent for a layout.
+    if (event->type() == QEvent::Show || (event->type() == QEvent::LayoutRequest && isVisible())) layOutForContent();
+    return handled;
+}
+
+bool TableViewCell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) layOutForContent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TableViewCell::layOutForContent() {
+    // The cells lay their parts out in resizeEvent: run it for the size the cell has.
+    QResizeEvent same(size(), size());
+    resizeEvent(&same);
+}
 
 void TableViewCell::layoutSubviews() {
     const int accessory = accessoryView_ ? accessoryView_->width() + kMargin

@@ -14,6 +14,11 @@ class ImageView;
 // One row of a TableView. The table recycles cells by reuse identifier: a cell
 // scrolled out of view is kept and handed back by dequeueReusableCell, so
 // prepareForReuse is where a subclass clears per-row state.
+//
+// Subclasses lay their parts out in resizeEvent. A reused cell keeps its size,
+// so the cell also lays itself out again when it is shown and when a part of
+// it asks for another size while shown (a label handed a new text): a part
+// sized to its text always fits the text the row shows now.
 class TableViewCell : public QWidget {
     Q_OBJECT
 public:
@@ -68,12 +73,15 @@ public:
     static QColor selectedBackgroundColor();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void layoutSubviews();
 
 private:
     void setShade(qreal shade, bool animated);
+    void layOutForContent();
 
     Style style_;
     QString reuseIdentifier_;

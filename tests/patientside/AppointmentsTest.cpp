@@ -9,6 +9,7 @@
 #include "patientside/VARQSubscribeDetailViewController.h"
 #include "patientside/VARQSubscribeDetailViewHeadView.h"
 #include "ui/Image.h"
+#include "support/Screenshot.h"
 
 namespace keys = mirvale::keys;
 using mirvale::VARQPersonalCenterMySubscribeViewController;
@@ -106,6 +107,44 @@ TEST_F(AppointmentsTest, TheListShowsTheUsersOrdersByVisitDateAndOpensTheirDetai
         for (int row = 0; row < 3; ++row)
             EXPECT_EQ(detail->valueAt(section, row), expected[section][row]) << section << "," << row;
     EXPECT_EQ(rowText(detail->tableView(), ui::IndexPath::forRow(0, 1)), "就诊病人 张三");
+}
+
+TEST_F(AppointmentsTest, AReusedRowFitsItsBadgeToTheStatusItShowsNow) {
+    // Each status, short and long, next to each other, many times over, so
+    // the rows scrolled in reuse cells that showed another status.
+    const char* statuses[] = {keys::order::kStatusFailed, keys::order::kStatusVisited, keys::order::kStatusBooked,
+                              nullptr, keys::order::kStatusPending, "医院已取消本次预约"};
+    const int count = 24;
+    for (int i = 0; i < count; ++i)
+        addOrder(me.recordId, QDate(2030, 1, 1).addDays(i), 1000 + i, statuses[i % std::size(statuses)]);
+    auto* list = new VARQPersonalCenterMySubscribeViewController;
+    QSignalSpy loaded(list, &VARQPersonalCenterMySubscribeViewController::dataLoaded);
+    show(list);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    ui::TableView* table = list->tableView();
+    using Cell = mirvale::VARQPersonalCenterMySubscribeTableViewCell;
+
+    QHash<Cell*, QString> shown;  // what each cell showed last
+    QSet<QString> handedOver;     // statuses a cell showed after another one
+    int checked = 0;
+    for (int offset = 0; offset <= count * 115; offset += 40) {
+        table->setContentOffset(QPointF(0, offset));
+        for (ui::TableViewCell* row : table->visibleCells()) {
+            auto* cell = qobject_cast<Cell*>(row);
+            ASSERT_NE(cell, nullptr);
+            const QString status = cell->reminderLabel()->text();
+            if (shown.contains(cell) && shown[cell] != status) handedOver << status;
+            shown[cell] = status;
+            // Whole: the text's width plus 10, whatever the cell showed before.
+            EXPECT_EQ(cell->reminderLabel()->width(), Cell::boundingWidthWithLabelText(status))
+                << "\"" << status.toStdString() << "\" at offset " << offset;
+            ++checked;
+        }
+        if (offset == 400) testsupport::saveScreenshot(window.get(), QStringLiteral("appointments-scrolled"));
+    }
+    EXPECT_GT(checked, count);
+    for (const char* status : statuses)
+        EXPECT_TRUE(handedOver.contains(QString::fromUtf8(status ? status : ""))) << (status ? status : "(none)");
 }
 
 TEST_F(AppointmentsTest, TheDetailNeverShowsAnotherAccountsOrderOrLooksUpWithoutANumber) {

@@ -88,3 +88,40 @@ TEST(AppSettings, CurrentIsReplaceable) {
     EXPECT_EQ(AppSettings::current().dataDir, "/x/y");
     AppSettings::setCurrent(saved);
 }
+
+TEST(AppSettings, TheAppTakesOnlyItsOptionsAndLinks) {
+    struct Case {
+        QStringList arguments;
+        bool help;
+        QString error;
+    };
+    const Case cases[] = {
+        {{}, false, ""},
+        {{"mirvale://webView?page=1"}, false, ""},
+        {{"--data", "/d", "mirvale://previous", "--device=/e"}, false, ""},
+        {{"--help"}, true, ""},
+        {{"-h"}, true, ""},
+        {{"--data", "/d", "-h", "mirvale://previous"}, true, ""},
+        // The value of a setting is taken whatever it looks like.
+        {{"--data", "--help"}, false, ""},
+        {{"--version"}, false, "unknown option '--version'"},
+        {{"-x", "--bogus"}, false, "unknown option '-x'"},
+        {{"mirvale://previous", "--dat", "/d"}, false, "unknown option '--dat'"},
+        {{"--help=yes"}, false, "unknown option '--help=yes'"},
+        {{"--device"}, false, "option '--device' needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const auto s = AppSettings::resolve(c.arguments, {}, "/root-default");
+        EXPECT_EQ(s.asksForHelp(), c.help);
+        EXPECT_EQ(s.commandLineError(), c.error);
+    }
+}
+
+TEST(AppSettings, TheUsageNamesEveryOptionAndVariable) {
+    const QString usage = AppSettings::usage("/root-default");
+    for (const char* name : {"--data DIR", "--device DIR", "--web-host URL", "--app-id ID", "--client-key KEY", "--help",
+                             "MIRVALE_DATA", "MIRVALE_DEVICE", "MIRVALE_WEB_HOST", "MIRVALE_APP_ID",
+                             "MIRVALE_CLIENT_KEY", "/root-default/service", "/root-default/device"})
+        EXPECT_TRUE(usage.contains(QString::fromUtf8(name))) << name;
+}

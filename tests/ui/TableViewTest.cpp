@@ -100,6 +100,37 @@ protected:
     }
 };
 
+TEST_F(TableViewTest, ARowHandedNewTextLaysItselfOut) {
+    // Value1 titles are as wide as their text: short and long ones in turn,
+    // so scrolled rows reuse cells of another width at the same size.
+    struct Titles : Model {
+        TableViewCell* cellForRowAtIndexPath(TableView& table, IndexPath p) override {
+            auto cell = table.dequeueReusableCell("value1");
+            if (!cell) cell = new TableViewCell(TableViewCell::Style::Value1, "value1");
+            cell->textLabel()->setText(rows[0][size_t(p.row)]);
+            cell->detailTextLabel()->setText(QStringLiteral("detail"));
+            return cell;
+        }
+    } model;
+    model.rows.resize(1);
+    for (int i = 0; i < 60; ++i) model.rows[0].push_back(i % 3 == 0 ? "一" : i % 3 == 1 ? "一个较长的标题" : "标题");
+    TableView table;
+    show(table, model);
+    const auto fits = [](TableViewCell* cell) {
+        return cell->textLabel()->width() == cell->textLabel()->sizeHint().width() &&
+               cell->detailTextLabel()->x() == cell->textLabel()->geometry().right() + 1 + 8;
+    };
+    for (int offset = 0; offset <= 40 * 44; offset += 30) {
+        table.setContentOffset(QPointF(0, offset));
+        for (TableViewCell* cell : table.visibleCells())
+            EXPECT_TRUE(fits(cell)) << cell->textLabel()->text().toStdString() << " at " << offset;
+    }
+    // A row in view handed another text lays itself out as well.
+    TableViewCell* cell = table.visibleCells().front();
+    cell->textLabel()->setText(QStringLiteral("在屏幕上换成的一个更长的标题"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fits(cell); }));
+}
+
 TEST_F(TableViewTest, OnlyVisibleRowsExistAndCellsAreReusedOnScroll) {
     Model model = Model::ofCount(10000);
     TableView table;
