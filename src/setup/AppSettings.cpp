@@ -36,6 +36,21 @@ QString defaultOf(const Option& option, const QDir& root) {
 
 bool isHelp(const QString& word) { return word == QLatin1String("-h") || word == QLatin1String("--help"); }
 
+// The toolkit's own options, which its application object takes from the same
+// command line (with one dash or two, some as -option=value): the app passes
+// them on rather than refusing them.
+constexpr const char* kToolkitOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "qwindowgeometry",
+    "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "reverse", "session", "style",
+    "stylesheet", "widgetcount", "display", "name", "visual", "nograb", "dograb", "sync",
+};
+
+bool isToolkitOption(const QString& word) {
+    const QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1).section(QLatin1Char('='), 0, 0);
+    return std::any_of(std::begin(kToolkitOptions), std::end(kToolkitOptions),
+                       [&name](const char* option) { return name == QLatin1String(option); });
+}
+
 QString defaultAppDataRoot() {
     // Independent of the QCoreApplication names, so every tool finds the same folder.
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -111,6 +126,7 @@ QString AppSettings::usage(const QString& appDataRoot) {
         text += QStringLiteral("%1 (default: %2)\n").arg(QString::fromUtf8(o.meaning), defaultOf(o, root));
     }
     text += QStringLiteral("  -h, --help").leftJustified(20) + QStringLiteral("print this help and exit\n");
+    text += QStringLiteral("\nThe toolkit's own options (-platform NAME, -style NAME, -reverse, ...) are passed on to it.\n");
     text += QStringLiteral("\nenvironment (an option given on the command line comes first):\n");
     for (const Option& o : kOptions)
         text += QStringLiteral("  %1").arg(QString::fromUtf8(o.variable)).leftJustified(22) +
@@ -123,7 +139,7 @@ bool AppSettings::asksForHelp() const { return std::any_of(remainingArguments.be
 QString AppSettings::commandLineError() const {
     for (const QString& word : remainingArguments) {
         // No link begins with "-": such a word is an option, and the app takes only these.
-        if (!word.startsWith('-') || isHelp(word)) continue;
+        if (!word.startsWith('-') || isHelp(word) || isToolkitOption(word)) continue;
         for (const Option& o : kOptions)
             if (word == QString::fromUtf8(o.flag)) return QStringLiteral("option '%1' needs a value").arg(word);
         return QStringLiteral("unknown option '%1'").arg(word);

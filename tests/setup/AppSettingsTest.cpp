@@ -109,6 +109,10 @@ TEST(AppSettings, TheAppTakesOnlyItsOptionsAndLinks) {
         {{"mirvale://previous", "--dat", "/d"}, false, "unknown option '--dat'"},
         {{"--help=yes"}, false, "unknown option '--help=yes'"},
         {{"--device"}, false, "option '--device' needs a value"},
+        // The toolkit's own options go on to it.
+        {{"-platform", "offscreen", "mirvale://previous"}, false, ""},
+        {{"--style=fusion", "-reverse", "-qwindowgeometry", "375x667"}, false, ""},
+        {{"-platformx"}, false, "unknown option '-platformx'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
