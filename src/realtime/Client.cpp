@@ -486,7 +486,7 @@ void Client::recorded(quint64 record, size_t count, bool succeeded) {
     // or acknowledgement tries again.
     if (succeeded) recordTaken();
     // The slices that waited for this record go on.
-    if (!queued_.empty() && !sliceScheduled_) {
+    if (!configuration_.appAcknowledgesDeliveries && !queued_.empty() && !sliceScheduled_) {
         sliceScheduled_ = true;
         QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
     }
