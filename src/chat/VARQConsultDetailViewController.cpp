@@ -81,6 +81,7 @@ void VARQConsultDetailViewController::markReadIfAnswered() {
 
 void VARQConsultDetailViewController::loadNetworkData() {
     dataArray_.clear();
+    shownMessageIds_.clear();
     showHUD();
     QPointer<VARQConsultDetailViewController> self(this);
     VARQMessageManager::sharedManager()->queryMessageWithLimit(
@@ -98,6 +99,7 @@ void VARQConsultDetailViewController::loadNetworkData() {
             }
             self->hideHUD();
             for (const realtime::Message& message : messages) {
+                self->shownMessageIds_.insert(message.messageId());
                 if (message.mediaType() == realtime::kMediaTypeText) {
                     self->dataArray_.append(VARQConsultDetailModel::networkTextModelWithContent(
                         message.text(), message.clientId(), message.sendTimestamp()));
@@ -266,6 +268,8 @@ void VARQConsultDetailViewController::didReciveMessage(const realtime::Message& 
                                                        const realtime::ConversationPtr& conversation) {
     if (!conversation || !conversation_ || conversation->conversationId() != conversation_->conversationId()) return;
     if (message.mediaType() != realtime::kMediaTypeText || !tableView_) return;
+    if (shownMessageIds_.contains(message.messageId())) return;
+    shownMessageIds_.insert(message.messageId());
     append(VARQConsultDetailModel::networkTextModelWithContent(message.text(), message.clientId(),
                                                                message.sendTimestamp()));
 }

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 
@@ -83,6 +85,9 @@ private:
     QPointer<ui::TableView> tableView_;
     QPointer<VARQInputView> inputView_;
     QList<std::shared_ptr<VARQConsultDetailModel>> dataArray_;
+    // The ids of the messages the list shows: one handed again (after a
+    // crash, or already among those loaded) gets no second bubble.
+    QSet<QString> shownMessageIds_;
 };
 
 }  // namespace mirvale

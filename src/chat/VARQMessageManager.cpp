@@ -313,10 +313,22 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     // and a session left over from a previous user acts for nobody.
     if (!conversation || !isConsultation(*conversation)) return;
     if (!client_ || client_->clientId() != signedInUserName()) return;
-    QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
-    update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
-    conversation->update(update, {});
+    // A message handed again (after a crash) or older than what the
+    // conversation already records changes nothing: a consultation read since
+    // stays read. The detail tells the bubbles it shows apart by their ids.
+    if (isNewerThanRecorded(*conversation, message)) {
+        QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
+        update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
+        conversation->update(update, {});
+    }
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
+}
+
+bool VARQMessageManager::isNewerThanRecorded(const realtime::Conversation& conversation,
+                                             const realtime::Message& message) {
+    // An own message records a time with a fraction, a received one its send time.
+    const QJsonValue recorded = conversation.attributes().value(QString::fromUtf8(consult::kLastMessageTime));
+    return !recorded.isDouble() || double(message.sendTimestamp()) > recorded.toDouble();
 }
 
 }  // namespace mirvale

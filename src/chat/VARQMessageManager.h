@@ -117,6 +117,9 @@ public:
                                 const realtime::Message& message);
 
     static bool isConsultation(const realtime::Conversation& conversation);
+    // Whether the message was sent after the last message the conversation's
+    // attributes record (none recorded: it is).
+    static bool isNewerThanRecorded(const realtime::Conversation& conversation, const realtime::Message& message);
     // The user name of the signed-in backend user; empty when nobody is.
     static QString signedInUserName();
 

@@ -356,6 +356,7 @@ void Client::handNextSlice() {
     // A receiver turning the event loop (a modal question) comes back here;
     // the slice under way schedules the next one when it ends.
     if (handing_ || queued_.empty()) return;
+    if (waitsForRecord()) return;
     handing_ = true;
     bool batchDone = !isCurrent(queued_.front());
     if (!batchDone) {
@@ -402,10 +403,18 @@ void Client::handNextSlice() {
         forgetRecordedIds();
     }
     handing_ = false;
-    if (queued_.empty() || sliceScheduled_) return;
+    if (queued_.empty() || sliceScheduled_ || waitsForRecord()) return;
     // The next slice after whatever else waits (input, timers, a redraw).
     sliceScheduled_ = true;
     QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
+}
+
+bool Client::waitsForRecord() const {
+    // An app that keeps nothing took a slice once its receivers returned: the
+    // next one waits until the device's log has recorded it (recorded() hands
+    // on), so a crash hands again at most the slice under way. The window
+    // stays free meanwhile: this only waits for an event.
+    return recording_ && !configuration_.appAcknowledgesDeliveries;
 }
 
 void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
@@ -476,6 +485,11 @@ void Client::recorded(quint64 record, size_t count, bool succeeded) {
     // What was taken meanwhile goes next; after a failure, the next delivery
     // or acknowledgement tries again.
     if (succeeded) recordTaken();
+    // The slices that waited for this record go on.
+    if (!configuration_.appAcknowledgesDeliveries && !queued_.empty() && !sliceScheduled_) {
+        sliceScheduled_ = true;
+        QMetaObject::invokeMethod(this, &Client::handNextSlice, Qt::QueuedConnection);
+    }
 }
 
 void Client::settleAcknowledgements(bool failed) {

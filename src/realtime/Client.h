@@ -69,6 +69,9 @@ struct ConversationOptions {
 // folder (see DeliveryLog) and never hands back what it sent. An app that
 // saves what it takes acknowledges it (see acknowledgeHanded); what it was
 // handed and had not saved when it died is handed again to its next session.
+// An app that keeps nothing has taken a message once its receivers returned;
+// the log records each slice before the next is handed, so a crash hands
+// again at most the slice under way.
 class Client : public QObject {
     Q_OBJECT
 public:
@@ -178,6 +181,8 @@ private:
         quint64 session = 0;
     };
     bool isCurrent(const QueuedBatch& queued) const;
+    // Whether the next slice waits for the record of those handed before.
+    bool waitsForRecord() const;
     // Has the worker record in the device's log what the app has taken (up
     // to takenMark_), one record at a time.
     void recordTaken();

@@ -648,6 +648,35 @@ TEST_F(ConsultDetail, LiveAnswersOfThisConsultationOnlyAndOwnSends) {
     EXPECT_EQ(cell->failureMark()->accessibleName(), u("发送失败"));
 }
 
+// A message handed again (after a crash of the app) shows no second bubble:
+// neither one the detail loaded nor one that arrived while it was open.
+TEST_F(ConsultDetail, AMessageHandedAgainShowsOnce) {
+    const auto c = consultation(3, "待处理");
+    ASSERT_TRUE(c);
+    auto* screen = open(c);
+    ASSERT_EQ(screen->dataArray().size(), 3);
+    realtime::Client* expert = openExpert();
+    expert->fetchConversation(c->conversationId(), [](realtime::ConversationPtr x, const realtime::Error&) {
+        if (x) x->sendMessage(realtime::Message::textMessage(u("请多喝水")), {});
+    });
+    ASSERT_TRUE(waitUntil([&] { return screen->dataArray().size() == 4; }));
+    const QList<realtime::Message> messages = messagesOf(c->conversationId());
+    ASSERT_EQ(messages.size(), 4);
+    struct Case {
+        const char* what;
+        realtime::Message message;
+    } cases[] = {{"a loaded answer", messages[1]}, {"an answer that arrived", messages[3]}};
+    for (const Case& again : cases) {
+        SCOPED_TRACE(again.what);
+        ASSERT_EQ(again.message.clientId(), QString::fromUtf8(mirvale::consult::kConsultantClientId));
+        manager()->didReceiveTypedMessage(c, again.message);
+        QCoreApplication::processEvents();
+        QStringList shown;
+        for (const auto& item : screen->dataArray()) shown << item->content;
+        EXPECT_EQ(shown, (QStringList{u("第1条"), u("第2条"), u("第3条"), u("请多喝水")}));
+    }
+}
+
 // The detail and the history show 网络异常, never the service's wording
 // ("nobody is signed in ...", "the realtime client is not open").
 TEST_F(ConsultDetail, AFailedLoadLeavesNoListAndNoBar) {

@@ -362,6 +362,54 @@ INSTANTIATE_TEST_SUITE_P(Consultation, ReceivedReplies,
                              }
                          });
 
+// A reply handed again (after a crash of the app) or older than the last
+// message the consultation records changes none of its attributes: a
+// consultation read since stays read. One sent after it is a new reply.
+TEST_F(MessageManagerTest, OnlyAReplyNewerThanTheRecordedLastMessageChangesTheStatus) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 60000;
+    struct Case {
+        const char* what;
+        QJsonValue recordedTime;
+        const char* recordedStatus;
+        qint64 replyTime;
+        bool changes;
+    } cases[] = {
+        {"the same reply again, read since", t, "已阅读", t, false},
+        {"an older reply again", t, "有新答复", t - 1000, false},
+        {"a reply again after an own message", double(t) + 0.5, "待处理", t, false},
+        {"a newer reply", t, "已阅读", t + 1, true},
+        {"a first reply", 0, "待处理", t, true},
+    };
+    RecordingDelegate delegate;
+    manager()->setDelegate(&delegate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject recorded = creationAttributes();
+        recorded.insert("lastMessageTime", c.recordedTime);
+        recorded.insert("lastMessageContent", u("记下的"));
+        recorded.insert("status", u(c.recordedStatus));
+        const ConversationPtr consultation = createConsultation(recorded);
+        ASSERT_TRUE(consultation);
+        Message reply = Message::textMessage(u("答复"));
+        reply.setStored(QStringLiteral("reply-%1").arg(c.replyTime), consultation->conversationId(), kDoctor,
+                        c.replyTime, 1);
+        manager()->didReceiveTypedMessage(consultation, reply);
+
+        const QJsonObject now = stored(patientClient(), consultation->conversationId());
+        EXPECT_EQ(now.value("status").toString(), c.changes ? u("有新答复") : u(c.recordedStatus));
+        EXPECT_EQ(now.value("lastMessageContent").toString(), c.changes ? u("答复") : u("记下的"));
+        EXPECT_EQ(now.value("lastMessageTime").toDouble(),
+                  c.changes ? double(c.replyTime) : c.recordedTime.toDouble());
+        EXPECT_EQ(now.value("department").toString(), u("内科"));
+        EXPECT_EQ(now.value("myQuestion").toString(), u("头痛三天"));
+        // The detail tells the bubbles it shows apart by their ids.
+        EXPECT_EQ(delegate.conversationIds.last(), consultation->conversationId());
+    }
+    manager()->setDelegate(nullptr);
+}
+
 TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
     signIn(kPatient);
     ASSERT_FALSE(openManager(kPatient).isError());

@@ -340,10 +340,10 @@ TEST_F(DeliveryTest, StoppingDuringALongCatchUpWaitsForOneBatchNotTheBacklog) {
 }
 
 // Seeds `count` messages from alice to bob, round-robin over `conversations`,
-// as another process's burst would (one transaction); their texts in order
-// (and their ids, when asked).
+// as another process's burst would (one transaction); their texts (the
+// prefix and a count from 0) in order, and their ids when asked.
 QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conversations, int count,
-                      QStringList* ids = nullptr) {
+                      QStringList* ids = nullptr, const QString& prefix = QString()) {
     SQLite::Database db((dataDir + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
     Error error;
     auto store = Store::within(db, dataDir, &error);
@@ -352,7 +352,7 @@ QStringList seedBurst(const QString& dataDir, const QList<ConversationPtr>& conv
     QStringList texts;
     SQLite::Transaction tx(db);
     for (int i = 0; i < count; ++i) {
-        Message m = Message::textMessage(QString::number(i));
+        Message m = Message::textMessage(prefix + QString::number(i));
         EXPECT_FALSE(store->sendMessage(conversations[i % conversations.size()]->conversationId(), "alice", 0, &m)
                          .isError());
         texts << m.text();
@@ -672,6 +672,86 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsKeepsEveryMessageOnce) {
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(doubled, 0);
     EXPECT_TRUE((keptOnce - expected).isEmpty());
+}
+
+// A reader process whose app keeps nothing (it acknowledges nothing: its
+// receivers returning is what takes a message) is killed with SIGKILL again
+// and again while it catches up on what another process sent meanwhile.
+// Whatever a session is handed again was handed last before the kill, within
+// one slice: it is among the last slice's worth of messages handed before it,
+// never one that only an earlier session was handed. Each kill comes once the
+// session has been handed a random number of new messages (an event, not a
+// moment), or all there is; a last reader then takes what is left, and
+// nothing is lost.
+TEST_F(DeliveryTest, AReaderThatKeepsNothingKilledDuringACatchUpIsHandedAtMostOneSliceAgain) {
+    constexpr int kFirstBurst = 2000;
+    constexpr int kBurst = 300;
+    constexpr int kKills = 12;
+    Client* alice = openClient("alice");
+    const QList<ConversationPtr> conversations{create(alice, "a", {"bob"}), create(alice, "b", {"bob"})};
+    const QStringList readerArgs{"listen", dataDir(), "bob", kDefaultClientTag, "1000000", "60000",
+                                 "device=" + newDeviceDir()};
+    // Every session's handed texts, in the order handed.
+    QList<QStringList> sessions;
+    const auto handed = [](Peer& reader) {
+        QStringList texts;
+        for (const QString& line : reader.lines())
+            if (line.startsWith("recv alice ")) texts << line.mid(11);
+        return texts;
+    };
+    QSet<QString> sent;
+    QSet<QString> seen;
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<int> newOnes(1, kBurst);
+    for (int kill = 0; kill <= kKills; ++kill) {
+        // What was sent while no reader ran (the last reader gets a burst too).
+        const QStringList burst = seedBurst(dataDir(), conversations, kill == 0 ? kFirstBurst : kBurst,
+                                            nullptr, QStringLiteral("s%1-").arg(kill));
+        sent.unite(QSet<QString>(burst.begin(), burst.end()));
+        Peer reader(readerArgs);
+        const int wanted = kill == kKills ? int(sent.size()) : newOnes(random);
+        const bool reached = waitUntil(
+            [&] {
+                const QStringList texts = handed(reader);
+                const QSet<QString> fresh = QSet<QString>(texts.begin(), texts.end()) - seen;
+                return !reader.running() || fresh.size() >= wanted || (seen + fresh).contains(sent);
+            },
+            60000);
+        ASSERT_TRUE(reached && reader.running()) << "reader " << kill << " stopped being handed messages";
+        reader.killHard();
+        sessions << handed(reader);
+        for (const QString& text : sessions.last()) seen.insert(text);
+    }
+    EXPECT_TRUE(seen.contains(sent)) << "a message never came";
+
+    int again = 0;
+    for (qsizetype s = 1; s < sessions.size(); ++s) {
+        // The last slice's worth of distinct messages handed before this session.
+        QSet<QString> lastSlice;
+        QSet<QString> before;
+        for (qsizetype e = s - 1; e >= 0; --e) {
+            for (qsizetype i = sessions[e].size() - 1; i >= 0; --i) {
+                if (lastSlice.size() < Client::kDeliverySliceSize) lastSlice.insert(sessions[e][i]);
+                before.insert(sessions[e][i]);
+            }
+        }
+        QStringList outside;
+        int repeated = 0;
+        for (const QString& text : sessions[s]) {
+            if (!before.contains(text)) continue;
+            ++repeated;
+            if (!lastSlice.contains(text)) outside << text;
+        }
+        again += repeated;
+        EXPECT_LE(repeated, Client::kDeliverySliceSize) << "session " << s;
+        EXPECT_TRUE(outside.isEmpty()) << "session " << s << " was handed again " << outside.size()
+                                       << " messages from before the last slice, such as "
+                                       << outside.mid(0, 5).join(' ').toStdString();
+        const QSet<QString> once(sessions[s].begin(), sessions[s].end());
+        EXPECT_EQ(once.size(), sessions[s].size()) << "session " << s << " was handed a message twice";
+    }
+    std::cout << "kill loop without acknowledgements: " << kKills << " kills, " << sent.size() << " messages, "
+              << again << " handed again\n";
 }
 
 }  // namespace
