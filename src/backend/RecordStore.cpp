@@ -89,6 +89,9 @@ RuleContext RecordStore::contextFor(const Actor& actor, std::shared_ptr<RuleCont
         [this](const QString& c, const QString& i, const QString& k, const QList<QJsonValue>& v) {
             return storage_.listHolds(c, i, k, v);
         },
+        [this](const QString& c, const QStringList& ids, const QString& k) {
+            return storage_.loadFieldOfEach(c, ids, k);
+        },
         std::move(memo));
 }
 
