@@ -175,22 +175,7 @@ QString RecordQueryBuilder::containedIn(const QString& cls, const StoredQuery::C
 
 void RecordQueryBuilder::appendJson(const ServiceStorage::SqlValue& value, std::string* out) {
     if (const auto* text = std::get_if<std::string>(&value)) {
-        *out += '"';
-        for (const char ch : *text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (ch == '"' || ch == '\\') {
-                *out += '\\';
-                *out += ch;
-            } else if (byte < 0x20) {
-                static const char hex[] = "0123456789abcdef";
-                *out += "\\u00";
-                *out += hex[byte >> 4];
-                *out += hex[byte & 0xf];
-            } else {
-                *out += ch;  // UTF-8 as it is
-            }
-        }
-        *out += '"';
+        ServiceStorage::appendJsonText(*text, out);
     } else if (const auto* integer = std::get_if<qint64>(&value)) {
         *out += std::to_string(*integer);
     } else if (const auto* real = std::get_if<double>(&value)) {

@@ -423,7 +423,7 @@ QHash<QString, QJsonValue> ServiceStorage::loadFieldOfEach(const QString& cls, c
                      "(SELECT value FROM json_each(?))");
         q->bind(1, utf8(cls));
         q->bind(2, utf8(key));
-        q->bind(3, QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact).toStdString());
+        q->bind(3, jsonTextList(ids));
         while (q->executeStep()) values.insert(text(q->getColumn(0)), text(q->getColumn(1)));
     }
     // Any other value, a record without the field and a missing record, as a load tells them.
@@ -526,6 +526,35 @@ QString ServiceStorage::listName(const QString& cls, const QString& id, const QS
 
 std::string ServiceStorage::dumpData(const QJsonObject& data) {
     return QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void ServiceStorage::appendJsonText(const std::string& text, std::string* out) {
+    static const char hex[] = "0123456789abcdef";
+    *out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            *out += '\\';
+            *out += ch;
+        } else if (byte < 0x20) {
+            *out += "\\u00";
+            *out += hex[byte >> 4];
+            *out += hex[byte & 0xf];
+        } else {
+            *out += ch;  // UTF-8 as it is
+        }
+    }
+    *out += '"';
+}
+
+std::string ServiceStorage::jsonTextList(const QStringList& texts) {
+    std::string list = "[";
+    for (const QString& text : texts) {
+        if (list.size() > 1) list += ',';
+        appendJsonText(utf8(text), &list);
+    }
+    list += ']';
+    return list;
 }
 
 QString ServiceStorage::randomHex(int bytes) {

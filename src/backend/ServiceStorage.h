@@ -178,6 +178,11 @@ public:
     // How a record's list is named there.
     static QString listName(const QString& className, const QString& objectId, const QString& key);
     static std::string dumpData(const QJsonObject& data);
+    // A UTF-8 text as a JSON string, appended to `out`; and a list of texts
+    // as a JSON array, for json_each: written directly, as lookups bind a
+    // thousand at a time.
+    static void appendJsonText(const std::string& text, std::string* out);
+    static std::string jsonTextList(const QStringList& texts);
 
     static QString randomHex(int bytes);
     static QString hashWithSalt(const QString& secret, const QByteArray& salt);
