@@ -66,10 +66,13 @@ std::optional<StoredRecord> AccessRules::visibleAs(const StoredRecord& record, c
     if (!access.any()) return std::nullopt;
     StoredRecord shown = record;
     if (access.level == ReadAccess::Level::Fields) {
-        QJsonObject data;
-        for (const QString& key : access.fields)
-            if (record.data.contains(key)) data.insert(key, record.data.value(key));
-        shown.data = data;
+        // The hidden keys are taken out of the row as it is (it shares the
+        // row's fields until then): a row often shows all it holds, and
+        // taking out costs less than building the shown part anew.
+        QStringList hidden;
+        for (auto it = record.data.constBegin(); it != record.data.constEnd(); ++it)
+            if (!access.fields.contains(it.key())) hidden << it.key();
+        for (const QString& key : hidden) shown.data.remove(key);
     }
     if (record.className == "_user")
         for (const QString& key : credentialKeys()) shown.data.remove(key);

@@ -133,26 +133,25 @@ Value Codec::decode(const QJsonValue& json, const Resolver& resolve) {
         return out;
     }
     case QJsonValue::Object: {
+        // Keys as views: a lookup decodes thousands of values.
         const QJsonObject object = json.toObject();
-        const QString type = object.value(kType).toString();
-        if (type == "Date") return parseIsoDate(object.value("iso").toString());
-        if (type == "Bytes")
-            return QByteArray::fromBase64(object.value("base64").toString().toLatin1());
-        if (type == "Relation") return Relation{object.value("className").toString()};
-        if (type == "File") {
-            FilePtr file = File::fileWithId(object.value("id").toString(),
-                                            object.value("name").toString(),
-                                            object.value("url").toString(),
-                                            object.value("mime_type").toString());
-            if (object.contains("localPath")) file->setLocalPath(object.value("localPath").toString());
-            if (object.contains("metaData"))
-                file->setMetaData(object.value("metaData").toObject().toVariantMap());
-            if (object.contains("ACL")) file->setAcl(decodeAcl(object.value("ACL").toObject()));
+        const QString type = object.value(QLatin1StringView(kType)).toString();
+        const auto text = [&object](const char* key) { return object.value(QLatin1StringView(key)).toString(); };
+        if (type == QLatin1StringView("Date")) return parseIsoDate(text("iso"));
+        if (type == QLatin1StringView("Bytes")) return QByteArray::fromBase64(text("base64").toLatin1());
+        if (type == QLatin1StringView("Relation")) return Relation{text("className")};
+        if (type == QLatin1StringView("File")) {
+            FilePtr file = File::fileWithId(text("id"), text("name"), text("url"), text("mime_type"));
+            if (object.contains(QLatin1StringView("localPath"))) file->setLocalPath(text("localPath"));
+            if (object.contains(QLatin1StringView("metaData")))
+                file->setMetaData(object.value(QLatin1StringView("metaData")).toObject().toVariantMap());
+            if (object.contains(QLatin1StringView("ACL")))
+                file->setAcl(decodeAcl(object.value(QLatin1StringView("ACL")).toObject()));
             return file;
         }
-        if (type == "Pointer") {
-            const QString cls = object.value("className").toString();
-            const QString id = object.value("objectId").toString();
+        if (type == QLatin1StringView("Pointer")) {
+            const QString cls = text("className");
+            const QString id = text("objectId");
             if (resolve) {
                 if (ObjectPtr resolved = resolve(cls, id)) return resolved;
             }

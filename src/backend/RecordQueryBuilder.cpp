@@ -146,26 +146,45 @@ QString RecordQueryBuilder::containedIn(const QString& cls, const StoredQuery::C
         const QString column = id ? "id" : c.key == "createdAt" ? "created" : "updated";
         return QStringLiteral("%1.%2 IN (SELECT value FROM json_each(?))").arg(alias, column);
     }
-    std::map<int, QJsonArray> byKind;
+    // Each kind's list is written as JSON text straight from the values: a
+    // lookup names a thousand of them.
+    std::map<int, std::string> byKind;
     for (const QJsonValue& v : values) {
         S::IndexEntry e;
         if (!comparable(v, &e)) {
             error = Error::make(Error::InvalidQuery);
             return {};
         }
-        byKind[e.kind].append(jsonOf(e.value));
+        std::string& list = byKind[e.kind];
+        list += list.empty() ? '[' : ',';
+        appendJson(e.value, &list);
     }
     if (byKind.empty()) return "0";
     binds.push_back(S::utf8(cls));
     binds.push_back(S::utf8(c.key));
     QStringList kinds;
-    for (const auto& [kind, list] : byKind) {
+    for (auto& [kind, list] : byKind) {
         binds.emplace_back(std::in_place_type<qint64>, kind);
-        bindList(list);
+        list += ']';
+        binds.emplace_back(std::move(list));
         kinds << "(kind = ? AND value IN (SELECT value FROM json_each(?)))";
     }
     return QStringLiteral("%1.id IN (SELECT id FROM idx WHERE class = ? AND key = ? AND (%2))")
         .arg(alias, kinds.join(" OR "));
+}
+
+void RecordQueryBuilder::appendJson(const ServiceStorage::SqlValue& value, std::string* out) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        ServiceStorage::appendJsonText(*text, out);
+    } else if (const auto* integer = std::get_if<qint64>(&value)) {
+        *out += std::to_string(*integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+        // As the JSON writer writes a number: the shortest text that reads back the same.
+        const QByteArray array = QJsonDocument(QJsonArray{*real}).toJson(QJsonDocument::Compact);
+        out->append(array.constData() + 1, size_t(array.size() - 2));
+    } else {
+        *out += "null";
+    }
 }
 
 QString RecordQueryBuilder::orderBy(const StoredQuery& q) {

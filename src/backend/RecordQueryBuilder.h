@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 #include "backend/Error.h"
@@ -36,6 +37,8 @@ private:
     QString condition(const QString& cls, const StoredQuery::Condition& c, const QString& alias);
     QString containedIn(const QString& cls, const StoredQuery::Condition& c, const QString& alias);
     static bool comparable(const QJsonValue& value, ServiceStorage::IndexEntry* entry);
+    // `value` as a JSON value, as json_each reads it back.
+    static void appendJson(const ServiceStorage::SqlValue& value, std::string* out);
 
     int aliasCounter_ = 0;
 };

@@ -89,6 +89,9 @@ RuleContext RecordStore::contextFor(const Actor& actor, std::shared_ptr<RuleCont
         [this](const QString& c, const QString& i, const QString& k, const QList<QJsonValue>& v) {
             return storage_.listHolds(c, i, k, v);
         },
+        [this](const QString& c, const QStringList& ids, const QString& k) {
+            return storage_.loadFieldOfEach(c, ids, k);
+        },
         std::move(memo));
 }
 
@@ -385,13 +388,12 @@ QList<StoredRecord> RecordStore::fetchVisible(const QHash<QString, QSet<QString>
     QList<StoredRecord> shownRecords;
     for (auto it = targets.begin(); it != targets.end(); ++it) {
         if (!ServiceEngine::isValidName(it.key())) continue;
-        QJsonArray ids;
-        for (const QString& id : *it) ids.append(id);
+        const QStringList ids(it->cbegin(), it->cend());
         SQLite::Statement fetch(storage_.db(),
             "SELECT id, created, updated, data, lists FROM objects WHERE class = ? AND id IN "
             "(SELECT value FROM json_each(?))");
         fetch.bind(1, S::utf8(it.key()));
-        fetch.bind(2, QJsonDocument(ids).toJson(QJsonDocument::Compact).toStdString());
+        fetch.bind(2, S::jsonTextList(ids));
         QList<StoredRecord> fetched;
         while (fetch.executeStep()) {
             const QString id = S::text(fetch.getColumn(0));

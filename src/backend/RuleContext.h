@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <any>
 #include <functional>
@@ -32,16 +33,22 @@ public:
     // Which of `elements` the array under `key` of one record holds.
     using ListHolds = std::function<QList<bool>(const QString& className, const QString& objectId, const QString& key,
                                                 const QList<QJsonValue>& elements)>;
+    // One field of each of the records of `className` named by `objectIds`,
+    // by id (undefined when a record lacks it); a record that is not there is
+    // left out.
+    using FieldOfEach = std::function<QHash<QString, QJsonValue>(const QString& className,
+                                                                 const QStringList& objectIds, const QString& key)>;
 
     // What the rules worked out, by key.
     using Memo = std::map<QString, std::any>;
 
     RuleContext(const Actor& actor, Lookup lookup, FindEqual findEqual, ListHolds listHolds,
-                std::shared_ptr<Memo> memo = nullptr)
+                FieldOfEach fieldOfEach = nullptr, std::shared_ptr<Memo> memo = nullptr)
         : actor_(actor),
           lookup_(std::move(lookup)),
           findEqual_(std::move(findEqual)),
           listHolds_(std::move(listHolds)),
+          fieldOfEach_(std::move(fieldOfEach)),
           memo_(memo ? std::move(memo) : std::make_shared<Memo>()),
           notes_(std::make_shared<Memo>()) {}
 
@@ -61,6 +68,10 @@ public:
                    const QJsonValue& element) const;
     QList<bool> listHoldsEach(const QString& className, const QString& objectId, const QString& key,
                               const QList<QJsonValue>& elements) const;
+    // One field of many records at once, without reading their other fields:
+    // what a rule that checks one field of each row's owner asks for a batch.
+    QHash<QString, QJsonValue> fieldOfEach(const QString& className, const QStringList& objectIds,
+                                           const QString& key) const;
 
     // Works `make` out once per request under `key`.
     template <typename T, typename Make>
@@ -89,6 +100,7 @@ private:
     Lookup lookup_;
     FindEqual findEqual_;
     ListHolds listHolds_;
+    FieldOfEach fieldOfEach_;
     // Node-based: what `remember` hands out stays put while more is added.
     std::shared_ptr<Memo> memo_;
     std::shared_ptr<Memo> notes_;

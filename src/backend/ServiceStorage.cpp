@@ -131,7 +131,9 @@ std::string ServiceStorage::elementText(const QJsonValue& value) {
 
 QJsonObject ServiceStorage::recordData(const QString& cls, const QString& id, const SQLite::Column& data,
                                        const SQLite::Column& lists) {
-    QJsonObject fields = parseRecord(cls, id, data.getString());
+    // Parsed where the statement holds the text: rows are read by the thousand.
+    const char* text = static_cast<const char*>(data.getBlob());
+    QJsonObject fields = parseRecord(cls, id, QByteArray::fromRawData(text, data.getBytes()));
     if (lists.isNull()) return fields;
     for (const QString& key : listKeys(lists)) fields.insert(key, loadList(cls, id, key));
     return fields;
@@ -409,6 +411,29 @@ std::optional<QJsonValue> ServiceStorage::loadField(const QString& cls, const QS
     return parseStored(QByteArray::fromStdString(q->getColumn(0).getString()), what).array().at(0);
 }
 
+QHash<QString, QJsonValue> ServiceStorage::loadFieldOfEach(const QString& cls, const QStringList& ids,
+                                                           const QString& key) {
+    QHash<QString, QJsonValue> values;
+    if (ids.isEmpty()) return values;
+    values.reserve(ids.size());
+    // A text field is in the index as it is in the record (every write of
+    // the record writes both): read there, no record is parsed.
+    {
+        Use q(*this, "SELECT id, value FROM idx INDEXED BY idx_row WHERE class = ? AND key = ? AND kind = 0 AND id IN "
+                     "(SELECT value FROM json_each(?))");
+        q->bind(1, utf8(cls));
+        q->bind(2, utf8(key));
+        q->bind(3, jsonTextList(ids));
+        while (q->executeStep()) values.insert(text(q->getColumn(0)), text(q->getColumn(1)));
+    }
+    // Any other value, a record without the field and a missing record, as a load tells them.
+    for (const QString& id : ids) {
+        if (values.contains(id)) continue;
+        if (const auto record = loadRecord(cls, id)) values.insert(id, record->data.value(key));
+    }
+    return values;
+}
+
 void ServiceStorage::writeIndex(const QString& cls, const QString& id, const QString& key,
                                 const QJsonValue& value) {
     Use del(*this, "DELETE FROM idx WHERE class = ? AND id = ? AND key = ?");
@@ -482,10 +507,17 @@ QJsonDocument ServiceStorage::parseStored(const QByteArray& text, const QString&
 }
 
 QJsonObject ServiceStorage::parseRecord(const QString& cls, const QString& id, const std::string& text) {
+    return parseRecord(cls, id, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+}
+
+QJsonObject ServiceStorage::parseRecord(const QString& cls, const QString& id, const QByteArray& text) {
+    // The record's name is written out only for a failure.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) return document.object();
     const QString what = QStringLiteral("record %1/%2").arg(cls, id);
-    const QJsonDocument document = parseStored(QByteArray::fromStdString(text), what);
-    if (!document.isObject()) throw std::runtime_error(QStringLiteral("the stored %1 is not an object").arg(what).toStdString());
-    return document.object();
+    if (error.error != QJsonParseError::NoError) parseStored(text, what);
+    throw std::runtime_error(QStringLiteral("the stored %1 is not an object").arg(what).toStdString());
 }
 
 QString ServiceStorage::listName(const QString& cls, const QString& id, const QString& key) {
@@ -494,6 +526,35 @@ QString ServiceStorage::listName(const QString& cls, const QString& id, const QS
 
 std::string ServiceStorage::dumpData(const QJsonObject& data) {
     return QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void ServiceStorage::appendJsonText(const std::string& text, std::string* out) {
+    static const char hex[] = "0123456789abcdef";
+    *out += '"';
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            *out += '\\';
+            *out += ch;
+        } else if (byte < 0x20) {
+            *out += "\\u00";
+            *out += hex[byte >> 4];
+            *out += hex[byte & 0xf];
+        } else {
+            *out += ch;  // UTF-8 as it is
+        }
+    }
+    *out += '"';
+}
+
+std::string ServiceStorage::jsonTextList(const QStringList& texts) {
+    std::string list = "[";
+    for (const QString& text : texts) {
+        if (list.size() > 1) list += ',';
+        appendJsonText(utf8(text), &list);
+    }
+    list += ']';
+    return list;
 }
 
 QString ServiceStorage::randomHex(int bytes) {

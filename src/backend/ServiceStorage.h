@@ -155,6 +155,11 @@ public:
     // One field of a record without parsing the others; nothing when the
     // record is missing, null when it lacks the field.
     std::optional<QJsonValue> loadField(const QString& className, const QString& objectId, const QString& key);
+    // The same for many records of one class at once, by id: a record that
+    // is missing is left out, one that lacks the field is undefined. A text
+    // is read from the index, without parsing the record.
+    QHash<QString, QJsonValue> loadFieldOfEach(const QString& className, const QStringList& objectIds,
+                                               const QString& key);
 
     // How a stored JSON value is indexed; nothing for null.
     static std::optional<IndexEntry> indexEntryFor(const QJsonValue& value);
@@ -168,10 +173,16 @@ public:
     // a field, an element) named by `what`. What does not parse throws,
     // naming the record, so the read that meets it fails.
     static QJsonObject parseRecord(const QString& className, const QString& objectId, const std::string& text);
+    static QJsonObject parseRecord(const QString& className, const QString& objectId, const QByteArray& text);
     static QJsonDocument parseStored(const QByteArray& text, const QString& what);
     // How a record's list is named there.
     static QString listName(const QString& className, const QString& objectId, const QString& key);
     static std::string dumpData(const QJsonObject& data);
+    // A UTF-8 text as a JSON string, appended to `out`; and a list of texts
+    // as a JSON array, for json_each: written directly, as lookups bind a
+    // thousand at a time.
+    static void appendJsonText(const std::string& text, std::string* out);
+    static std::string jsonTextList(const QStringList& texts);
 
     static QString randomHex(int bytes);
     static QString hashWithSalt(const QString& secret, const QByteArray& salt);

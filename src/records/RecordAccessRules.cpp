@@ -76,14 +76,39 @@ bool claimsAnotherNumber(const RuleContext& c, const SaveOp& op, const char* key
 }
 
 // A profile's number is its owner's user name, or the record is the
-// service's own (it has no owner), or it holds no number.
+// service's own (it has no owner), or it holds no number. The owners' user
+// names a read asked for together (askOwnersNames) are not asked again.
 bool numberIsOwners(const RuleContext& c, const StoredRecord& r, const char* numberKey) {
     const QJsonValue number = r.data.value(str(numberKey));
     const QJsonValue owner = r.data.value(str(keys::doctor::kUserObject));
     if (isAbsent(number) || isAbsent(owner)) return true;
+    const auto& names = c.note<QHash<QString, QJsonValue>>(QStringLiteral("ownersNames"));
+    if (const QString user = RuleContext::pointedId(owner, str(keys::kUserClass)); !user.isEmpty())
+        if (const auto it = names.constFind(user); it != names.constEnd()) return *it == number;
     const auto user = c.follow(owner);
     return user && user->className == str(keys::kUserClass) &&
            user->data.value(str(keys::user::kUsername)) == number;
+}
+
+// Asks for the user names of the owners of a batch of doctor records (a
+// lookup by number brings a thousand) in one go, for numberIsOwners: only
+// the name of each, rather than each owner's whole row on its own. An owner
+// that is not there is noted as having no name, which no number equals.
+void askOwnersNames(const RuleContext& c, const QList<StoredRecord>& doctors) {
+    // Only a signed-in caller is shown the number.
+    if (!c.isSignedIn()) return;
+    auto& names = c.note<QHash<QString, QJsonValue>>(QStringLiteral("ownersNames"));
+    QStringList owners;
+    for (const StoredRecord& doctor : doctors) {
+        if (isAbsent(doctor.data.value(str(keys::doctor::kPhoneNumber)))) continue;
+        const QString user =
+            RuleContext::pointedId(doctor.data.value(str(keys::doctor::kUserObject)), str(keys::kUserClass));
+        if (!user.isEmpty() && !names.contains(user)) owners << user;
+    }
+    if (owners.isEmpty()) return;
+    const QHash<QString, QJsonValue> found = c.fieldOfEach(str(keys::kUserClass), owners, str(keys::user::kUsername));
+    names.reserve(names.size() + owners.size());
+    for (const QString& user : owners) names.insert(user, found.value(user, QJsonValue::Undefined));
 }
 
 // An account holds one profile of each kind. Asked afresh, not remembered:
@@ -113,10 +138,14 @@ bool iAmApproved(const RuleContext& c) {
     return doctor && doctor->data.value(str(keys::doctor::kApprovalStatus)).toString() == str(keys::doctor::kApproved);
 }
 
-// The chat group of the caller when the caller is an approved doctor.
-QString myGroup(const RuleContext& c) {
-    if (!iAmApproved(c)) return {};
-    return RuleContext::pointedId(myDoctor(c)->data.value(str(keys::doctor::kInChatGroup)), str(keys::chatgroup::kClass));
+// The chat group of the caller when the caller is an approved doctor: worked
+// out once, as every row of a read asks.
+const QString& myGroup(const RuleContext& c) {
+    return c.remember<QString>("group", [&]() -> QString {
+        if (!iAmApproved(c)) return {};
+        return RuleContext::pointedId(myDoctor(c)->data.value(str(keys::doctor::kInChatGroup)),
+                                      str(keys::chatgroup::kClass));
+    });
 }
 
 // Whether `patient` (a UserInformation id) is in the caller's group. Asked of
@@ -284,6 +313,7 @@ ClassRules doctorRules() {
         return ReadAccess::only(numberIsOwners(c, r, keys::doctor::kPhoneNumber) ? signedInKeys
                                                                                  : signedInKeysButTheNumber);
     };
+    rules.prepareRead = askOwnersNames;
     rules.save = [](const RuleContext& c, const SaveOp& op, const std::optional<StoredRecord>& existing,
                     const QString&) {
         if (!c.isSignedIn()) return notSignedIn();

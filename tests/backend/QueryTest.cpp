@@ -113,6 +113,25 @@ TEST_F(QueryTest, ConditionsMatchAsDocumented) {
     }
 }
 
+// A contained-in list is written out as JSON for the statement: each value,
+// whatever it holds, finds the row that holds it, and only that row.
+TEST_F(QueryTest, ContainedInFindsValuesThatJsonMustEscape) {
+    const QList<QJsonValue> values = {QStringLiteral("引号\"在内"), QStringLiteral("反斜杠\\在内"),
+                                      QStringLiteral("换行\n与\t制表"), QString(QChar(0x1f)), QStringLiteral("\\u0041"),
+                                      QStringLiteral("😀 emoji"), 2.5, -0.1};
+    QStringList ids;
+    for (const QJsonValue& v : values) ids << put("Odd", {{"v", v}});
+    put("Odd", {{"v", "A"}});  // what an escape read as such would name
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        Error error;
+        const Value asked = values[i].isString() ? Value(values[i].toString()) : Value(values[i].toDouble());
+        const QList<ObjectPtr> rows = run(Query("Odd").whereKeyContainedIn("v", {asked, "none"}), &error);
+        EXPECT_FALSE(error) << i;
+        ASSERT_EQ(rows.size(), 1) << i;
+        EXPECT_EQ(rows.first()->objectId(), ids[i]) << i;
+    }
+}
+
 TEST_F(QueryTest, BadNamesAndValuesAreRefusedBeforeAnyStatement) {
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -161,6 +162,41 @@ TEST_F(RecordReadRulesTest, ADoctorsNumberShowsOnlyWhenItIsItsOwnAccounts) {
         const bool found = std::any_of(byNumber.rows.begin(), byNumber.rows.end(),
                                        [&](const ObjectPtr& row) { return row->objectId() == c.id; });
         EXPECT_EQ(found, c.shown) << c.what << " (by number)";
+    }
+}
+
+// A lookup of many doctors by number asks for their owners' user names
+// together: each number shows, and finds its record, exactly when a get of
+// the record alone shows it.
+TEST_F(RecordReadRulesTest, ALookupOfManyDoctorsShowsTheNumbersAGetShows) {
+    change("DoctorInformation", otherDoctor, {{"phoneNumber", "13600000001"}});  // the patient's
+    const QString ofNoAccount = put("DoctorInformation", {{"name", "值班医生"}, {"phoneNumber", "13600000008"}});
+    const QString ofAGoneAccount = put("DoctorInformation", {{"userObject", pointer("_user", "gone0000")},
+                                                             {"phoneNumber", "13600000009"}});
+    struct Case {
+        const char* what;
+        QString id;
+        QString number;
+        bool shown;
+    };
+    const QList<Case> cases = {
+        {"the account's own number", groupDoctor, "13600000003", true},
+        {"another's number", otherDoctor, "13600000001", false},
+        {"a record of no account", ofNoAccount, "13600000008", true},
+        {"an owner that is not there", ofAGoneAccount, "13600000009", false},
+    };
+    ValueList numbers;
+    for (const Case& c : cases) numbers << Value(c.number);
+    const Answer batch = find(Who::Patient, Query("DoctorInformation").whereKeyContainedIn("phoneNumber", numbers));
+    ASSERT_FALSE(batch.error);
+    for (const Case& c : cases) {
+        const auto row = std::find_if(batch.rows.begin(), batch.rows.end(),
+                                      [&](const ObjectPtr& o) { return o->objectId() == c.id; });
+        EXPECT_EQ(row != batch.rows.end(), c.shown) << c.what;
+        if (row != batch.rows.end()) EXPECT_EQ((*row)->objectForKey("phoneNumber").toString(), c.number) << c.what;
+        const ObjectPtr alone = get(Who::Patient, "DoctorInformation", c.id);
+        ASSERT_TRUE(alone) << c.what;
+        EXPECT_EQ(alone->containsKey("phoneNumber"), c.shown) << c.what;
     }
 }
 
