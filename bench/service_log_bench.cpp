@@ -77,8 +77,8 @@ struct Sent {
     // The seconds of [from, to), in words: the median second's count and the
     // slowest's.
     std::string seconds(int from, int to) const {
-        std::vector<long> counts(perSecond.begin() + std::min<int>(from, perSecond.size()),
-                                 perSecond.begin() + std::min<int>(to, perSecond.size()));
+        to = std::min<int>(to, perSecond.size());
+        std::vector<long> counts(perSecond.begin() + std::min(from, to), perSecond.begin() + to);
         if (counts.empty()) return "no whole second";
         std::sort(counts.begin(), counts.end());
         return "the median second " + std::to_string(counts[counts.size() / 2]) + ", the slowest " +
