@@ -13,8 +13,9 @@
 //     --hold       a plain connection of this process holds a read transaction
 //                  open on the database for the sender's first N seconds, as
 //                  any program reading the file may: the sender's speed while
-//                  it holds and after, and how soon after its end the log is
-//                  back under its bound
+//                  it holds (below the log's ceiling and once there) and
+//                  after, and how soon after its end the log is back under
+//                  its bound
 //     --records    the sender saves records through the records engine, each
 //                  with a text of --chars characters, in place of messages
 //     --unbounded  the sender commits on a connection of its own with SQLite's
@@ -64,11 +65,20 @@ struct Sent {
     long held = 0, heldFailed = 0, after = 0, afterFailed = 0;
     std::vector<long> perSecond;
 
+    // What the seconds of [from, to) stored, one with another.
+    double perSecondIn(int from, int to) const {
+        to = std::min<int>(to, perSecond.size());
+        if (to <= from) return 0;
+        long stored = 0;
+        for (int second = from; second < to; ++second) stored += perSecond[second];
+        return double(stored) / (to - from);
+    }
+
     // The seconds of [from, to), in words: the median second's count and the
     // slowest's.
     std::string seconds(int from, int to) const {
-        std::vector<long> counts(perSecond.begin() + std::min<int>(from, perSecond.size()),
-                                 perSecond.begin() + std::min<int>(to, perSecond.size()));
+        to = std::min<int>(to, perSecond.size());
+        std::vector<long> counts(perSecond.begin() + std::min(from, to), perSecond.begin() + to);
         if (counts.empty()) return "no whole second";
         std::sort(counts.begin(), counts.end());
         return "the median second " + std::to_string(counts[counts.size() / 2]) + ", the slowest " +
@@ -203,15 +213,17 @@ int main(int argc, char** argv) {
 
     const QString logPath = backend::ServiceEngine::databasePath(dataDir) + "-wal";
     constexpr qint64 kBound = servicewatch::ServiceLogLimit::kTruncateBytes;
+    constexpr qint64 kCeiling = servicewatch::ServiceLogLimit::kCeilingBytes;
     qint64 largest = 0, largestHeld = 0;
-    QElapsedTimer sinceRelease;
-    qint64 backUnderMs = -1;
+    QElapsedTimer sinceStart, sinceRelease;
+    qint64 backUnderMs = -1, ceilingMs = -1;
     QTimer sample;
     sample.setInterval(5);
     QObject::connect(&sample, &QTimer::timeout, [&] {
         const qint64 size = fileSize(logPath);
         largest = std::max(largest, size);
         if (held) largestHeld = std::max(largestHeld, size);
+        if (held && ceilingMs < 0 && size >= kCeiling && sinceStart.isValid()) ceilingMs = sinceStart.elapsed();
         if (sinceRelease.isValid() && backUnderMs < 0 && size <= kBound) backUnderMs = sinceRelease.elapsed();
     });
     sample.start();
@@ -226,6 +238,7 @@ int main(int argc, char** argv) {
                 sinceRelease.start();
             });
         });
+    QObject::connect(&sender, &QProcess::started, &app, [&] { sinceStart.start(); });
     QStringList senderArgs{"--send", dataDir, conversationId, QString::number(seconds), QString::number(chars),
                            QString::number(hold)};
     if (records) senderArgs << QStringLiteral("--records");
@@ -261,6 +274,14 @@ int main(int argc, char** argv) {
     if (hold > 0) {
         std::printf("  while the reader held: %.0f a second (%s; %ld failed), largest log %.2f MiB\n",
                     double(sent.held) / hold, sent.seconds(0, hold).c_str(), sent.heldFailed, mib(largestHeld));
+        if (ceilingMs >= 0) {
+            // The seconds wholly before the log reached its ceiling, and those wholly after.
+            const int below = int(ceilingMs / 1000), at = int((ceilingMs + 999) / 1000);
+            std::printf("    the log at its ceiling (%.0f MiB) %.1f s after the sender started: before, %.0f a "
+                        "second (%s); at the ceiling, %.0f a second (%s)\n",
+                        mib(kCeiling), double(ceilingMs) / 1000, sent.perSecondIn(0, below),
+                        sent.seconds(0, below).c_str(), sent.perSecondIn(at, hold), sent.seconds(at, hold).c_str());
+        }
         if (hold < seconds)
             std::printf("  after it ended: %.0f a second (%s; %ld failed); the log back under %.0f MiB %s\n",
                         double(sent.after) / (seconds - hold), sent.seconds(hold, seconds).c_str(),

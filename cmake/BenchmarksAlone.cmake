@@ -1,6 +1,7 @@
 # Run with cmake -P: configures the project with the benchmarks and without
 # the tests in BINARY and fails unless every benchmark program is among its
 # targets, so that no benchmark is left to a build that also makes the tests.
+# It does not build them (that would compile the app's libraries once more).
 #   -DSOURCE=<project> -DBINARY=<scratch folder> -DGENERATOR=<generator>
 file(REMOVE_RECURSE "${BINARY}")
 execute_process(
@@ -25,6 +26,6 @@ foreach(program IN LISTS programs)
 endforeach()
 file(REMOVE_RECURSE "${BINARY}")
 if(missing)
-  message(FATAL_ERROR "built only with the tests: ${missing}")
+  message(FATAL_ERROR "targets only with the tests: ${missing}")
 endif()
-message(STATUS "every benchmark builds without the tests")
+message(STATUS "every benchmark is a target without the tests")

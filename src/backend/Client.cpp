@@ -47,9 +47,8 @@ Error encodeSave(const ObjectPtr& object, SaveOp* op, quint64* generation) {
 struct Client::Reader {
     std::unique_ptr<ServiceEngine> engine;  // used on the reader's worker only
     Error openError;
-    // Used on the reader's worker only, as readRunning_ and interrupted_ on the client's.
-    bool running = false;
-    bool interrupted = false;
+    // Used on the reader's worker only, as read_ on the client's.
+    ReadRun read;
     SerialWorker worker;  // last, so it stops first
 };
 
@@ -88,12 +87,7 @@ std::unique_ptr<Client> Client::create(const Configuration& configuration, Error
     client->engine_ = ServiceEngine::open(configuration.dataDir, configuration.engineOptions, &result);
     if (client->engine_) {
         result = client->engine_->checkCredentials(configuration.applicationId, configuration.clientKey);
-        Client* self = client.get();
-        client->engine_->setInterruptCheck([self] {
-            if (!self->readRunning_ || !self->stopping_) return false;
-            self->interrupted_ = true;
-            return true;
-        });
+        client->engine_->setInterruptCheck(client->readInterruptCheck(client->read_));
     }
     if (error) *error = result;
     if (result) return nullptr;
@@ -135,18 +129,39 @@ void Client::read(std::function<Error(ServiceEngine&)> work, std::function<void(
             answer(stopped());
             return;
         }
-        readRunning_ = true;
-        interrupted_ = false;
-        const Error e = work(*engine_);
-        readRunning_ = false;
-        // Finished as the stop came: nobody is left to hand it to.
-        answer(interrupted_ || stopping_ ? stopped() : e);
+        answer(runRead(read_, [&] { return work(*engine_); }));
     });
+}
+
+Error Client::runRead(ReadRun& run, const std::function<Error()>& work) {
+    run = {true, false, false, std::chrono::steady_clock::now() + std::chrono::milliseconds(configuration_.readBoundMs)};
+    const Error e = work();
+    run.running = false;
+    // Finished as the stop came: nobody is left to hand it to.
+    if (run.stopped || stopping_) return stopped();
+    return run.timedOut ? timedOut() : e;
+}
+
+std::function<bool()> Client::readInterruptCheck(ReadRun& run) {
+    return [this, &run] {
+        if (!run.running) return false;
+        if (stopping_) run.stopped = true;
+        else if (std::chrono::steady_clock::now() >= run.deadline) run.timedOut = true;
+        return run.stopped || run.timedOut;
+    };
 }
 
 Error Client::stopped() {
     Error e = Error::make(Error::NetworkError);
     e.cause = QStringLiteral("the backend client has stopped");
+    return e;
+}
+
+Error Client::timedOut() const {
+    // A service that cannot answer in time is a network failure to the
+    // person using the app, as a busy one is.
+    Error e = Error::make(Error::NetworkError);
+    e.cause = QStringLiteral("the read ran past its bound of %1 ms and was stopped").arg(configuration_.readBoundMs);
     return e;
 }
 
@@ -318,23 +333,13 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
             options.readOnly = true;
             reader->engine = ServiceEngine::open(configuration_.dataDir, options, &reader->openError);
             if (reader->engine)
-                reader->engine->setInterruptCheck([this, reader] {
-                    if (!reader->running || !stopping_) return false;
-                    reader->interrupted = true;
-                    return true;
-                });
+                reader->engine->setInterruptCheck(readInterruptCheck(reader->read));
             else if (!reader->openError)
                 reader->openError = Error::make(Error::ServiceError);
         }
         if (!e && !reader->engine) e = reader->openError;
         QueryResult result;
-        if (!e) {
-            reader->running = true;
-            reader->interrupted = false;
-            e = findAs(*reader->engine, token, *stored, &result);
-            reader->running = false;
-            if (reader->interrupted || stopping_) e = stopped();
-        }
+        if (!e) e = runRead(reader->read, [&] { return findAs(*reader->engine, token, *stored, &result); });
         const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(result);
         deliver([=] { if (callback) callback(objects, e); });
     });

@@ -38,6 +38,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,12 +80,20 @@ public:
     static constexpr int kWatchedPushPollIntervalMs = 10000;
     static constexpr int kPushPollIntervalMs = 1000;
 
+    // A read (a get or a query, with what it includes and the queries it
+    // matches against) that runs longer is stopped and answered as a network
+    // failure: while it runs it holds its snapshot of the service's database,
+    // and the database's log cannot be truncated meanwhile.
+    static constexpr int kReadBoundMs = 10000;
+
     struct Configuration {
         QString applicationId;
         QString clientKey;
         QString dataDir;    // the service folder
         QString deviceDir;  // this device's own folder
         ServiceEngine::Options engineOptions;
+        // Tests lower it.
+        int readBoundMs = kReadBoundMs;
     };
 
     // Opens the service and checks the account pair. Returns nothing (and the
@@ -171,9 +180,24 @@ private:
     void run(std::function<void(ServiceEngine&)> task);
     // A request that only reads: `answer` (called on the worker) gets what
     // `work` returned; once the client is stopping, it gets stopped() instead,
-    // and `work` does not run, or is interrupted. Writes (run) always run.
+    // and `work` does not run, or is interrupted; past the read bound, it is
+    // interrupted and gets timedOut(). Writes (run) always run.
     void read(std::function<Error(ServiceEngine&)> work, std::function<void(const Error&)> answer);
     static Error stopped();
+    Error timedOut() const;
+    // A read under way on one thread (the worker's or a reader's), as its
+    // engine's interrupt check sees it.
+    struct ReadRun {
+        bool running = false;
+        // Why it was interrupted, if it was.
+        bool stopped = false;
+        bool timedOut = false;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Runs `work` as a read of `run`: what it answered, or why it was interrupted.
+    Error runRead(ReadRun& run, const std::function<Error()>& work);
+    // The interrupt check of an engine whose reads are `run`.
+    std::function<bool()> readInterruptCheck(ReadRun& run);
     // A query's rows as records, with what the query included filled in.
     static QList<ObjectPtr> objectsOf(const QueryResult& result, QList<int>* positions = nullptr);
     // The query as the service takes it; a query that cannot be put so is
@@ -210,9 +234,8 @@ private:
     std::atomic<int> pushLooksAsked_{0};
     // Set as the client goes; the reads still queued need not hold the quit up.
     std::atomic_bool stopping_ = false;
-    // Used on the worker only: whether a read runs, and whether the stop interrupted it.
-    bool readRunning_ = false;
-    bool interrupted_ = false;
+    // Used on the worker only.
+    ReadRun read_;
     // A worker with an engine of its own, for queries alongside.
     struct Reader;
     std::vector<std::unique_ptr<Reader>> readers_;  // made with the client, then only read

@@ -108,7 +108,7 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
         if (!options.readOnly) {
             db->exec("PRAGMA journal_mode=WAL");
             db->exec("PRAGMA synchronous=NORMAL");
-            servicewatch::ServiceLogLimit::install(db->getHandle(), options.busyTimeoutMs);
+            servicewatch::ServiceLogLimit::install(db->getHandle(), options.busyTimeoutMs, options.logCeilingBytes);
             db->exec("PRAGMA foreign_keys=ON");
             SQLite::Transaction tx(*db, SQLite::TransactionBehavior::IMMEDIATE);
             db->exec("CREATE TABLE IF NOT EXISTS service (key TEXT PRIMARY KEY, value TEXT NOT NULL)");

@@ -53,6 +53,7 @@
 #include "backend/ServiceTypes.h"
 #include "backend/StoredQuery.h"
 #include "backend/UserAccounts.h"
+#include "servicewatch/ServiceLogLimit.h"
 
 namespace SQLite {
 class Database;
@@ -80,6 +81,10 @@ public:
         // Array keys kept apart, by class (see above). Only where records are
         // stored changes: a process that names none reads them all the same.
         QHash<QString, QStringList> listsApart = {};
+        // How long the database's write-ahead log may grow while a reader
+        // holds it before this connection's commits wait for the reader
+        // (servicewatch::ServiceLogLimit); tests lower it.
+        qint64 logCeilingBytes = servicewatch::ServiceLogLimit::kCeilingBytes;
     };
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;

@@ -32,7 +32,7 @@ QString Store::databasePath(const QString& dataDir) {
     return QDir(dataDir).filePath(QStringLiteral("service.db"));
 }
 
-std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
+std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error, qint64 logCeilingBytes) {
     std::unique_ptr<Store> store(new Store());
     store->dataDir_ = dataDir;
     const Error opened = storesql::guarded([&] {
@@ -52,7 +52,7 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error) {
         store->db_->setBusyTimeout(storesql::kBusyTimeoutMs);
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
-        servicewatch::ServiceLogLimit::install(store->db_->getHandle(), storesql::kBusyTimeoutMs);
+        servicewatch::ServiceLogLimit::install(store->db_->getHandle(), storesql::kBusyTimeoutMs, logCeilingBytes);
         store->createSchema();
         return Error::none();
     });

@@ -15,6 +15,7 @@
 #include "realtime/ConversationData.h"
 #include "realtime/Error.h"
 #include "realtime/Message.h"
+#include "servicewatch/ServiceLogLimit.h"
 #include "servicewatch/ServiceNesting.h"
 
 namespace SQLite {
@@ -63,7 +64,9 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    static std::unique_ptr<Store> open(const QString& dataDir, Error* error);
+    // `logCeilingBytes`: see servicewatch::ServiceLogLimit (tests lower it).
+    static std::unique_ptr<Store> open(const QString& dataDir, Error* error,
+                                       qint64 logCeilingBytes = servicewatch::ServiceLogLimit::kCeilingBytes);
     // A store on the caller's own connection to the folder's service.db,
     // inside a transaction the caller holds: what the store writes commits or
     // rolls back with the caller's work. The connection outlives the store;

@@ -184,25 +184,44 @@ private:
 std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;
 std::atomic_long ServiceLogLimit::waitedForCheckpoints_ = 0;
 
-// The hook's two numbers travel in its argument itself, so that nothing has
-// to outlive the connection: the log's frames that call for the truncation,
-// and the connection's own busy timeout.
-static_assert(sizeof(void*) >= sizeof(std::uint64_t), "the hook's argument holds two 32-bit numbers");
+// The hook's numbers travel in its argument itself: the page size (a power
+// of two from 512 to 65536), the connection's own busy timeout and the log's
+// ceiling, in 3, 29 and 32 bits.
+static_assert(sizeof(void*) >= sizeof(std::uint64_t), "the hook's argument holds 64 bits");
 
-void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs) {
+struct ServiceLogLimit::Packed {
     int pageBytes = 4096;
+    int busyTimeoutMs = 0;
+    qint64 ceilingBytes = kCeilingBytes;
+
+    void* pack() const {
+        int shift = 0;
+        while (shift < 7 && (512 << shift) < pageBytes) ++shift;
+        const auto busy = std::uint64_t(std::clamp(busyTimeoutMs, 0, (1 << 29) - 1));
+        const auto ceilingKiB = std::uint64_t(std::clamp<qint64>(ceilingBytes / 1024, 0, 0xffffffffLL));
+        return reinterpret_cast<void*>(std::uintptr_t((ceilingKiB << 32) | (busy << 3) | std::uint64_t(shift)));
+    }
+    static Packed unpack(void* packed) {
+        const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(packed));
+        return {512 << int(bits & 7u), int((bits >> 3) & ((1u << 29) - 1)), qint64(bits >> 32) * 1024};
+    }
+    // A log frame is a page and its header.
+    qint64 frames(qint64 bytes) const { return bytes / (pageBytes + 24); }
+};
+
+void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs, qint64 ceilingBytes) {
+    Packed packed;
+    packed.busyTimeoutMs = busyTimeoutMs;
+    packed.ceilingBytes = std::max(ceilingBytes, kTruncateBytes);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
-        pageBytes = std::max(512, sqlite3_column_int(statement, 0));
+        packed.pageBytes = std::clamp(sqlite3_column_int(statement, 0), 512, 65536);
     sqlite3_finalize(statement);
-    // A log frame is a page and its header.
-    const auto truncateFrames = std::uint32_t(kTruncateBytes / (pageBytes + 24));
     const std::string kept = "PRAGMA journal_size_limit=" + std::to_string(kKeptBytes);
     sqlite3_exec(db, kept.c_str(), nullptr, nullptr, nullptr);
-    const std::uint64_t packed = (std::uint64_t(std::uint32_t(std::max(0, busyTimeoutMs))) << 32) | truncateFrames;
     // Takes the place of SQLite's automatic checkpoint.
-    sqlite3_wal_hook(db, &ServiceLogLimit::afterCommit, reinterpret_cast<void*>(std::uintptr_t(packed)));
+    sqlite3_wal_hook(db, &ServiceLogLimit::afterCommit, packed.pack());
 }
 
 bool ServiceLogLimit::holdsSnapshot(sqlite3* db) {
@@ -213,17 +232,16 @@ bool ServiceLogLimit::holdsSnapshot(sqlite3* db) {
 }
 
 int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int frames) {
-    const auto packed = std::uint64_t(reinterpret_cast<std::uintptr_t>(limit));
-    const auto truncateFrames = std::uint32_t(packed & 0xffffffffu);
-    const int busyTimeoutMs = int(packed >> 32);
+    const Packed packed = Packed::unpack(limit);
     const char* file = sqlite3_db_filename(db, name);
     if (!file || !*file) file = nullptr;
     if (file) Backoff::committed(file, frames);
     // While the readers the last truncation waited for in vain are inside,
     // another would wait for them in vain again; the plain checkpoint sees
-    // when they have left.
-    if (std::uint32_t(frames) >= truncateFrames && !holdsSnapshot(db) && !(file && Backoff::marked(file)) &&
-        truncate(db, name, file, frames, busyTimeoutMs))
+    // when they have left. Past the ceiling every commit waits all the same.
+    if (frames >= packed.frames(kTruncateBytes) && !holdsSnapshot(db) &&
+        (frames >= packed.frames(packed.ceilingBytes) || !(file && Backoff::marked(file))) &&
+        truncate(db, name, file, frames, packed.busyTimeoutMs))
         return SQLITE_OK;
     if (frames >= kAutoCheckpointFrames) {
         if (file)

@@ -40,6 +40,13 @@ namespace servicewatch {
 // process's own plain checkpoint has run. The log grows while such a reader
 // holds, as it must, and is truncated at the commits after the reader ends.
 //
+// Up to a ceiling: a reader held outside the service (any program with a
+// read transaction open on the file) would otherwise let the log grow as
+// fast as the writers write, until the disk is full. Once the log holds more
+// than the ceiling, every commit waits for the truncation again, as at the
+// bound: the writers slow to one commit per wait while such a reader holds,
+// and the log grows by no more than that.
+//
 // Installed once per connection; nothing to keep or release.
 class ServiceLogLimit {
 public:
@@ -49,10 +56,13 @@ public:
     static constexpr int kCheckpointWaitMs = 1000;
     // SQLite's own default for the plain checkpoint.
     static constexpr int kAutoCheckpointFrames = 1000;
+    // What a reader held outside the service may cost the disk.
+    static constexpr qint64 kCeilingBytes = qint64(1) << 30;
 
     // `busyTimeoutMs`: the connection's own wait for locks, which the
-    // checkpoint's shorter wait replaces while it runs.
-    static void install(sqlite3* db, int busyTimeoutMs);
+    // checkpoint's shorter wait replaces while it runs. `ceilingBytes`: the
+    // log's ceiling (lowered by tests; never below kTruncateBytes).
+    static void install(sqlite3* db, int busyTimeoutMs, qint64 ceilingBytes = kCeilingBytes);
 
     // Waits until the checkpoints asked for so far have run and the
     // process's checkpoint connections are closed: the folder may go next.
@@ -81,6 +91,9 @@ private:
     // database without one.
     static bool truncate(sqlite3* db, const char* name, const char* file, int frames, int busyTimeoutMs);
     static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
+    // What a connection's hook needs, carried in the hook's argument itself,
+    // so that nothing has to outlive the connection.
+    struct Packed;
     // Whether a statement of the connection is still mid-step: it keeps the
     // connection's own snapshot past the commit, and a checkpoint waiting for
     // readers would wait for it, in vain.

@@ -8,13 +8,16 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "BackendFixture.h"
 #include "backend/ErrorTexts.h"
 #include "backend/SerialWorker.h"
 #include "background/BackgroundPriority.h"
+#include "servicewatch/ServiceLogLimit.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -495,4 +498,83 @@ TEST_F(ClientTest, AServiceThatStaysBusyReportsANetworkFailure) {
     EXPECT_EQ(busy.error.localizedDescription, texts::kNetworkError);
     other.exec("COMMIT");
     EXPECT_TRUE(save(note).ok) << "the same save goes through once the lock is free";
+}
+
+// A read that runs past the client's bound (here, one whose read rule takes
+// the whole bound over a row) is stopped at its next row and answered as a
+// network failure, on the worker (a query matching another, whose inner query
+// is the one stopped) and on a reader alike; and it lets go of its snapshot,
+// so the log is truncated at the next commit past its bound.
+TEST_F(ClientTest, AReadPastItsBoundIsStoppedAndLetsGoOfTheLog) {
+    static constexpr int kBoundMs = 100;
+    const auto slow = std::make_shared<std::atomic_bool>(false);
+    auto table = std::make_shared<AccessRuleTable>(*backendtest::openRules());
+    ClassRules notes = table->otherClasses;
+    notes.read = [slow](const RuleContext&, const StoredRecord&) {
+        if (slow->exchange(false)) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+            while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        }
+        return ReadAccess::whole();
+    };
+    table->classes.insert("Note", notes);
+    AccessRules::setDefaultTable(table);
+
+    QString first;
+    for (int i = 0; i < 3; ++i) {
+        const QString id = ServiceEngine::newObjectId();
+        QJsonObject data{{"text", QStringLiteral("note %1").arg(i)}};
+        data.insert("ref", pointer("Note", first.isEmpty() ? id : first));
+        QList<SaveResult> results;
+        ASSERT_FALSE(service().save(Actor::service(), {SaveOp{"Note", id, true, data, {}}}, &results));
+        if (first.isEmpty()) first = id;
+    }
+    client.reset();
+    Error error;
+    client = Client::create(
+        {backendtest::kAppId, backendtest::kClientKey, dataDir(), rootDir() + "/device", options(), kBoundMs}, &error);
+    ASSERT_TRUE(client);
+
+    struct Case {
+        const char* read;
+        std::function<void(const ArrayCallback&)> ask;
+    };
+    const Case cases[] = {
+        {"a query matching another", [&](const ArrayCallback& answer) {
+             client->findObjects(Query("Note").whereKeyMatchesQuery("ref", Query("Note")), answer);
+         }},
+        {"a query alongside", [&](const ArrayCallback& answer) {
+             client->findObjectsAlongside(Query("Note"), answer);
+         }},
+    };
+    for (const Case& c : cases) {
+        *slow = true;
+        bool answered = false;
+        QList<ObjectPtr> rows;
+        c.ask([&](const QList<ObjectPtr>& found, const Error& e) {
+            rows = found;
+            error = e;
+            answered = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return answered; })) << c.read;
+        EXPECT_EQ(error.code, Error::NetworkError) << c.read;
+        EXPECT_EQ(error.localizedDescription, texts::kNetworkError) << c.read;
+        EXPECT_TRUE(rows.isEmpty()) << c.read;
+    }
+
+    // No reader of the client is left inside the log.
+    const QString log = dataDir() + "/service.db-wal";
+    const QJsonObject text{{"text", QString(60000, QLatin1Char('a'))}};
+    qint64 largest = 0;
+    bool truncated = false;
+    for (qint64 written = 0; !truncated && written < servicewatch::ServiceLogLimit::kTruncateBytes * 2;
+         written += 60000) {
+        QList<SaveResult> results;
+        ASSERT_FALSE(service().save(Actor::service(), {SaveOp{"Filler", ServiceEngine::newObjectId(), true, text, {}}},
+                                    &results));
+        const qint64 size = QFileInfo(log).size();
+        truncated = largest > servicewatch::ServiceLogLimit::kTruncateBytes / 2 && size < largest;
+        largest = std::max(largest, size);
+    }
+    EXPECT_TRUE(truncated) << "the log reached " << largest << " bytes";
 }

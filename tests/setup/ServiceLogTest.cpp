@@ -1,8 +1,8 @@
 // The service database's write-ahead log, through either engine's connection:
 // truncated at the commit that finds it past its bound, near its bound under
 // a writer that commits without pause while readers keep a snapshot open at
-// every commit, and a reader that holds its snapshot costs the writers one
-// wait, not one a commit.
+// every commit, a reader that holds its snapshot costs the writers one wait,
+// not one a commit, and past its ceiling every commit waits for it again.
 #include <QDir>
 #include <QFileInfo>
 
@@ -146,7 +146,7 @@ protected:
             {"the realtime store sending messages",
              [this](const QString& dataDir) -> std::function<bool()> {
                  realtime::Error error;
-                 std::shared_ptr<realtime::Store> store = realtime::Store::open(dataDir, &error);
+                 std::shared_ptr<realtime::Store> store = realtime::Store::open(dataDir, &error, ceiling);
                  if (!store) return nullptr;
                  realtime::ConversationData conversation;
                  if (store->createConversation("a", "log", {"a", "b"}, {}, false, &conversation).isError())
@@ -159,7 +159,9 @@ protected:
             {"the records engine saving records",
              [this](const QString& dataDir) -> std::function<bool()> {
                  backend::Error error;
-                 std::shared_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, &error);
+                 backend::ServiceEngine::Options options;
+                 options.logCeilingBytes = ceiling;
+                 std::shared_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, options, &error);
                  if (!engine) return nullptr;
                  return [engine, this] {
                      QList<backend::SaveResult> results;
@@ -169,6 +171,8 @@ protected:
              }},
         };
     }
+    // The log's ceiling of the writers opened next.
+    qint64 ceiling = servicewatch::ServiceLogLimit::kCeilingBytes;
     QString folderFor(const Case& c) const {
         return QDir(rootDir()).filePath(QString::fromUtf8(c.writer).replace(' ', '-'));
     }
@@ -211,36 +215,44 @@ protected:
 }  // namespace
 
 TEST_F(ServiceLogTest, StaysNearItsBoundUnderAFlatOutWriterWithReaders) {
-    // A log file that nothing truncates never shrinks; a bounded one is
-    // truncated once it nears its bound. When depends on when the readers get
-    // to run (a checkpoint that waited in vain, on a busy machine, is tried
-    // again at the next commit), so the writer goes on until the log has been
-    // truncated, up to four times the bound; how large the log grows
-    // meanwhile is the benchmark's to measure.
-    constexpr qint64 kMostWritten = kBound * 4;
+    // A log file that nothing truncates never shrinks (SQLite, starting the
+    // log again, keeps the file at the size the connection keeps); a bounded
+    // one is truncated to nothing each time it passes its bound, again and
+    // again while the writer goes on. When depends on when the readers get to
+    // run (a checkpoint that waited in vain, on a busy machine, is tried again
+    // once they have left), so the writer goes on until the log has been
+    // truncated kTimes times, writing at most four times the bound for each;
+    // how large the log grows meanwhile is the benchmark's to measure.
+    constexpr int kTimes = 3;
+    constexpr qint64 kMostWritten = kBound * 4 * kTimes;
+    static_assert(servicewatch::ServiceLogLimit::kKeptBytes >= kBound / 4);
     for (const Case& c : writers()) {
         const QString dataDir = folderFor(c);
         const std::function<bool()> commit = c.open(dataDir);
         ASSERT_TRUE(commit) << c.writer;
-        const QString log = realtime::Store::databasePath(dataDir) + "-wal";
-        qint64 largest = 0;
-        bool truncated = false;
+        // The largest size overall, and since the last truncation.
+        qint64 largest = 0, peak = 0;
+        int truncated = 0;
         int failed = 0;
         {
             HandingReaders readers(realtime::Store::databasePath(dataDir));
-            for (qint64 written = 0; written < kMostWritten && !truncated; written += text.size()) {
+            for (qint64 written = 0; written < kMostWritten && truncated < kTimes; written += text.size()) {
                 failed += commit() ? 0 : 1;
                 readers.committed();
-                const qint64 size = QFileInfo(log).size();
+                const qint64 size = logSize(dataDir);
                 largest = std::max(largest, size);
-                truncated = truncated || (largest > kBound / 2 && size < kBound / 4);
+                // Under the size a log started again keeps, from past half the bound.
+                if (peak > kBound / 2 && size < kBound / 4) {
+                    ++truncated;
+                    peak = size;
+                } else {
+                    peak = std::max(peak, size);
+                }
             }
             EXPECT_GT(readers.handovers(), 0) << c.writer;
         }
         EXPECT_EQ(failed, 0) << c.writer;
-        // A log that SQLite's own checkpoint started again at a moment the
-        // readers left it free may never come near the bound: bounded all the same.
-        EXPECT_TRUE(truncated || largest <= kBound * 2) << c.writer << ": the log reached " << largest << " bytes";
+        EXPECT_EQ(truncated, kTimes) << c.writer << ": the log reached " << largest << " bytes";
     }
 }
 
@@ -415,5 +427,38 @@ TEST_F(ServiceLogTest, AReaderThatHoldsCostsTheWritersOneWaitNotOneACommit) {
         servicewatch::ServiceLogLimit::waitForCheckpoints();
         ASSERT_TRUE(commit()) << c.writer;
         EXPECT_LT(logSize(dataDir), kBound) << c.writer << ": after the readers ended";
+    }
+}
+
+TEST_F(ServiceLogTest, PastItsCeilingEveryCommitWaitsForAHeldReaderAgain) {
+    // A reader held outside the service would let the log grow until the
+    // disk is full. Past its ceiling (lowered here to twice the bound), every
+    // commit tries the truncation again, waiting for the reader each time,
+    // as at the bound before one had been waited for in vain; once the reader
+    // has ended, the log is truncated.
+    constexpr int kMore = 2;
+    ceiling = kBound * 2;
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        SQLite::Database held(realtime::Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READONLY);
+        const long before = servicewatch::ServiceLogLimit::waits().readers;
+        const auto waited = [&] { return servicewatch::ServiceLogLimit::waits().readers - before; };
+
+        beginReading(held);
+        ASSERT_TRUE(commitPastTheBound(commit, dataDir, 0)) << c.writer;
+        EXPECT_EQ(waited(), 1) << c.writer << ": below the ceiling";
+        while (logSize(dataDir) < ceiling) ASSERT_TRUE(commit()) << c.writer;
+        const long atTheCeiling = waited();
+        for (int i = 0; i < kMore; ++i) ASSERT_TRUE(commit()) << c.writer;
+        EXPECT_EQ(waited() - atTheCeiling, kMore) << c.writer << ": commits past the ceiling that waited";
+
+        held.exec("COMMIT");
+        // The process's own checkpoint, which may be copying the long log just then, has run.
+        ASSERT_TRUE(commit()) << c.writer;
+        servicewatch::ServiceLogLimit::waitForCheckpoints();
+        ASSERT_TRUE(commit()) << c.writer;
+        EXPECT_LT(logSize(dataDir), kBound) << c.writer << ": after the reader ended";
     }
 }
