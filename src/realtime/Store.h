@@ -89,7 +89,10 @@ public:
     Error closeSession(qint64 sessionId);
     Error sessionKicked(qint64 sessionId, bool* kicked);
     // Messages after `cursor` in the client's conversations, oldest first, not
-    // counting those sent from `sessionId`; `cursor` moves past everything looked at.
+    // counting those sent from `sessionId`; `cursor` moves past everything
+    // looked at. At most `batch` of them, from a bounded stretch of the
+    // service's messages: fewer (even none) does not mean none is left, only
+    // a cursor that no longer moves does.
     Error pendingDeliveries(const QString& clientId, qint64 sessionId, qint64* cursor,
                             QList<Delivery>* out, int batch = 500);
 
@@ -153,6 +156,8 @@ public:
 
 private:
     static constexpr int kInterruptCheckSteps = 1000;
+    // How many messages one read of pending deliveries walks at most, per message of its batch.
+    static constexpr int kPendingWalkPerBatch = 20;
     static int checkInterrupt(void* store);
 
     // BEGIN ... COMMIT on an own connection, a savepoint within the caller's transaction.

@@ -19,15 +19,26 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
     return storesql::guarded([&] {
         // One read transaction, so the upper bound and the rows agree.
         Transaction tx(*this, SQLite::TransactionBehavior::DEFERRED);
-        const qint64 upper = maxSequence();
-        if (upper <= *cursor) return Error::none();
+        const qint64 newest = maxSequence();
+        if (newest <= *cursor) return Error::none();
+        // The messages are walked in their order from the cursor (the
+        // sequence is the table's own key), each looked up in the client's
+        // memberships, until the batch is full: a read costs what it finds,
+        // however many conversations the client is in (starting from the
+        // memberships would seek each of a doctor's thousands of
+        // conversations and sort what they hold, every batch). The walk goes
+        // at most so far, so a client in few of the service's conversations
+        // reads on in bounded steps.
+        const qint64 upper = std::min(newest, *cursor + qint64(batch) * kPendingWalkPerBatch);
         QList<QPair<Message, qint64>> found;
         int rows = 0;
         qint64 last = *cursor;
         {
+            // CROSS JOIN keeps the messages outside: the planner would
+            // otherwise start from the client's memberships.
             storesql::Reused st(prepared("SELECT m.seq, m.id, m.conversation_id, m.sender, m.media_type, "
                                          "m.content, m.sent_at, m.origin_session FROM rt_messages m "
-                                         "JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
+                                         "CROSS JOIN rt_members mem ON mem.conversation_id = m.conversation_id "
                                          "AND mem.client_id = ? "
                                          "WHERE m.seq > ? AND m.seq <= ? AND m.seq > mem.joined_seq "
                                          "ORDER BY m.seq LIMIT ?"),
