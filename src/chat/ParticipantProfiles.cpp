@@ -178,10 +178,13 @@ QString patientAccountsId(const backend::ObjectPtr& row) {
     return user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString();
 }
 
-// A profile without an owner only the service writes: it speaks for its number.
-QString ownerlessPatientsId(const backend::ObjectPtr& row) {
-    if (hasOwner(row)) return {};
-    return row->objectForKey(QString::fromUtf8(keys::patient::kPatientPhoneNumber)).toString();
+// A profile found by the number it holds speaks for that number only when its
+// owner's account has it as user name (most patients visit for themselves),
+// or when it has no owner: the service's own, whose chat id is its number.
+QString patientNumbersId(const backend::ObjectPtr& row) {
+    const QString number = row->objectForKey(QString::fromUtf8(keys::patient::kPatientPhoneNumber)).toString();
+    if (!hasOwner(row)) return number;
+    return patientAccountsId(row) == number ? number : QString();
 }
 
 // Each wanted id's first row in the service's order, page after page until
@@ -207,8 +210,9 @@ bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, c
     }
 }
 
-// Looks the ids up: doctors first, then patients for the rest (by their
-// accounts, then the service's own profiles by number). `shown`
+// Looks the ids up: doctors first, then patients for the rest: by the number
+// their profiles hold (an index look-up), then by their accounts for the ids
+// still left (a profile holding another person's number). `shown`
 // receives what each id is shown as (an id left out is shown bare); `sure`
 // what the service answered for certain, to be kept: after a failed query an
 // id may have been missed, so it is asked again next time.
@@ -237,8 +241,8 @@ void lookUpChunk(const ProfileQueryRunner& run, const QStringList& ids, QHash<QS
     const struct {
         std::optional<backend::Query> (*query)(const QStringList&);
         RowId idOf;
-    } patientLookups[] = {{&RecordQueries::patientsOfChatIds, &patientAccountsId},
-                          {&RecordQueries::ownerlessPatientsWithNumbers, &ownerlessPatientsId}};
+    } patientLookups[] = {{&RecordQueries::patientsWithChatIds, &patientNumbersId},
+                          {&RecordQueries::patientsOfChatIds, &patientAccountsId}};
     for (const auto& lookup : patientLookups) {
         QStringList left;
         for (const QString& id : rest)

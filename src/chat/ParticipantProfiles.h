@@ -10,18 +10,17 @@ namespace mirvale {
 
 // The chat component's profile provider: one ChatUser per client id, in id
 // order, looked up among the doctors (DoctorInformation by phoneNumber), else
-// the patients (UserInformation whose owner's account has the id as user
-// name, else one without an owner by patientPhoneNumber), else bare. A row
-// counts only when its owner's account has the id as user name (a row without
-// an owner is the service's own): a patient row comes with its owner to check,
-// a doctor's number the service shows only when it is so. A patient's
-// profile is never found by its number, which is its visiting person's and
-// may be another's. A batch asks the doctors for all its ids at once (a page
-// per thousand), then the patients for the ids no doctor has, then the
-// service's own profiles for the ids still without one; the queries run one
-// at a time, and the completion is called exactly once. What the service
-// answered is kept until forgetParticipantProfiles(), so an id asked again
-// costs no query.
+// the patients (UserInformation by patientPhoneNumber, else by its owner's
+// account), else bare. A row counts only when its owner's account has the id
+// as user name (a row without an owner is the service's own, whose id is its
+// number): a patient row comes with its owner to check, a doctor's number the
+// service shows only when it is so. A patient's profile holds its visiting
+// person's number, which may be another's: such a patient is found by its
+// account. A batch asks the doctors for all its ids at once (a page per
+// thousand), then the patients by number for the ids no doctor has, then by
+// account for the ids still without one; the queries run one at a time, and
+// the completion is called exactly once. What the service answered is kept
+// until forgetParticipantProfiles(), so an id asked again costs no query.
 //
 // Threads: the backend answers on the GUI thread, so a caller on any other
 // thread waits for each answer and gets the completion before the call

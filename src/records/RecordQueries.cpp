@@ -145,12 +145,12 @@ std::optional<backend::Query> RecordQueries::patientsOfChatIds(const QStringList
     return query;
 }
 
-std::optional<backend::Query> RecordQueries::ownerlessPatientsWithNumbers(const QStringList& clientIds) {
+std::optional<backend::Query> RecordQueries::patientsWithChatIds(const QStringList& clientIds) {
     const backend::ValueList numbers = chatIdValues(clientIds);
     if (numbers.isEmpty()) return std::nullopt;
     backend::Query query(QString::fromUtf8(keys::patient::kClass));
     query.whereKeyContainedIn(QString::fromUtf8(keys::patient::kPatientPhoneNumber), numbers)
-        .whereKeyEqualTo(QString::fromUtf8(keys::patient::kUserObject), backend::Value::null());
+        .includeKey(QString::fromUtf8(keys::patient::kUserObject));
     return query;
 }
 

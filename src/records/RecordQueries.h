@@ -64,10 +64,10 @@ public:
     // ids, with those accounts: the number a profile holds is the visiting
     // person's, whoever that is. Empty ids left out; nothing when none is left.
     static std::optional<backend::Query> patientsOfChatIds(const QStringList& clientIds);
-    // The patient profiles without an owner (the service's own, whose chat id
-    // is their number) whose numbers are among the chat client ids; empty
-    // ids left out, nothing when none is left.
-    static std::optional<backend::Query> ownerlessPatientsWithNumbers(const QStringList& clientIds);
+    // The patient profiles whose visiting numbers are among the chat client
+    // ids, with their owners' accounts (a number only speaks for the account
+    // whose user name it is); empty ids left out, nothing when none is left.
+    static std::optional<backend::Query> patientsWithChatIds(const QStringList& clientIds);
     // The articles published under a doctor's name (`News` whose `doctorId`
     // is the doctor record's id), in the service's order.
     static std::optional<backend::Query> articlesOfDoctor(const backend::ObjectPtr& doctor);

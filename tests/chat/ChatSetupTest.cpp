@@ -60,7 +60,7 @@ TEST_F(ChatSetupTest, SignInInstallsTheProfileProviderThatAsksTheService) {
     ASSERT_TRUE(waitUntil([&] { return kit().cachedProfileForClientId("13900000077") != nullptr; }));
     mirvale::setProfileQueryRunner({});
     // Not a doctor, not a patient: both record classes were asked, doctors
-    // first, then the patients' accounts and the service's own profiles.
+    // first, then the patients by number and by account.
     EXPECT_EQ(askedClasses, (QStringList{"DoctorInformation", "UserInformation", "UserInformation"}));
     EXPECT_EQ(kit().cachedProfileForClientId("13900000077")->name(), QString());
 }

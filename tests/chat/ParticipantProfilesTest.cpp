@@ -332,8 +332,8 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     EXPECT_TRUE(answer.participants[2]->userId().isNull());
     EXPECT_TRUE(answer.participants[2]->name().isNull());
 
-    // The doctors for every id, then the patients' accounts for the ids no
-    // doctor has, then the service's own profiles for the one still left.
+    // The doctors for every id, then the patients by number for the ids no
+    // doctor has, then by account for the one still left.
     const QString d = keys::doctor::kClass, u = keys::patient::kClass;
     EXPECT_EQ(queriedClasses(), (QStringList{d, u, u}));
     {
@@ -485,8 +485,8 @@ TEST_F(ParticipantProfilesTest, ABigBatchTakesAFewPagedQueriesAndEachIdGetsItsFi
         ASSERT_EQ(p->name(), expected) << "id " << i;
     }
     // The first thousand ids: two pages of doctors (no patient query, every
-    // one a doctor); the rest: one page of doctors, one of patients, one of
-    // the service's own profiles for the ids nobody has.
+    // one a doctor); the rest: one page of doctors, one of patients by number,
+    // one by account for the ids nobody has.
     const QString d = keys::doctor::kClass, u = keys::patient::kClass;
     EXPECT_EQ(queriedClasses(), (QStringList{d, d, d, u, u}));
 }

@@ -352,9 +352,9 @@ TEST_F(RecordQueriesTest, PatientSideArchiveAndChatLookupFindTheirRecords) {
         EXPECT_EQ(answerIds(c.caller, RecordQueries::recordsOfOwner(c.owner)), c.expected) << c.what;
     EXPECT_FALSE(RecordQueries::recordsOfOwner(nullptr));
 
-    // Chat participants: patients of the group by their accounts' user names,
-    // whatever number the profile holds (here another person's), and the
-    // service's own profiles, without an owner, by their numbers.
+    // Chat participants: patients of the group by the numbers their profiles
+    // hold (with their owners, to check), and by their accounts' user names,
+    // whatever number the profile holds (here another person's).
     change("UserInformation", patientInfo, {{"patientPhoneNumber", "13911112222"}});
     const QString serviceOwn = put("UserInformation", {{"name", "患者"}, {"patientPhoneNumber", "13700000001"}});
     change("ChatGroup", group,
@@ -364,12 +364,12 @@ TEST_F(RecordQueriesTest, PatientSideArchiveAndChatLookupFindTheirRecords) {
     EXPECT_EQ(answerIds(Who::GroupDoctor, byAccount), QSet<QString>{patientInfo});
     EXPECT_TRUE(answerIds(Who::OtherDoctor, byAccount).isEmpty());
     EXPECT_TRUE(answerIds(Who::GroupDoctor, RecordQueries::patientsOfChatIds({"13911112222"})).isEmpty());
-    const auto ownerless = RecordQueries::ownerlessPatientsWithNumbers(ids);
-    EXPECT_EQ(answerIds(Who::GroupDoctor, ownerless), QSet<QString>{serviceOwn});
-    EXPECT_TRUE(answerIds(Who::OtherDoctor, ownerless).isEmpty());
+    const auto byNumber = RecordQueries::patientsWithChatIds(ids);
+    EXPECT_EQ(answerIds(Who::GroupDoctor, byNumber), (QSet<QString>{patientInfo, serviceOwn}));
+    EXPECT_TRUE(answerIds(Who::OtherDoctor, byNumber).isEmpty());
     // An empty id would match every row without one.
     for (const QStringList& none : {QStringList{QString()}, QStringList{}}) {
         EXPECT_FALSE(RecordQueries::patientsOfChatIds(none));
-        EXPECT_FALSE(RecordQueries::ownerlessPatientsWithNumbers(none));
+        EXPECT_FALSE(RecordQueries::patientsWithChatIds(none));
     }
 }
