@@ -54,9 +54,15 @@ bool ChatKit::writeRecentList(const RecentListSnapshot& snapshot) {
     QSaveFile file(snapshot.path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     // A conversation's id never changes: it is read here, off the GUI thread.
-    QJsonObject unread;
+    // An object keeps its keys in order: inserted in that order, each goes at
+    // the end, where the hash's own order would move half the object each time.
+    QStringList counted;
+    counted.reserve(snapshot.unread.size());
     for (auto it = snapshot.unread.cbegin(); it != snapshot.unread.cend(); ++it)
-        if (it.value() > 0) unread.insert(it.key(), it.value());
+        if (it.value() > 0) counted.append(it.key());
+    counted.sort();
+    QJsonObject unread;
+    for (const QString& id : std::as_const(counted)) unread.insert(id, snapshot.unread.value(id));
     file.write(QJsonDocument(QJsonObject{{QString::fromUtf8(kKeptConversationsKey),
                                           QJsonArray::fromStringList(idsOf(snapshot.conversations))},
                                          {QString::fromUtf8(kKeptUnreadKey), unread},
