@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -190,6 +191,18 @@ private:
     // Whether the tables keep unread counts (see createSchema); a reader's
     // connection to a folder from before counts them instead.
     bool countsKept_ = true;
+    // The conversations the reads of pending deliveries have loaded, kept
+    // while the database stays as it was when they were loaded (no commit of
+    // another connection, no change on this one): a catch-up reads each of a
+    // doctor's conversations once, not once per batch it has messages in.
+    struct LoadedConversations {
+        qint64 dataVersion = -1;
+        int ownChanges = -1;
+        QString viewer;
+        QHash<QString, ConversationData> byId;
+    };
+    LoadedConversations loaded_;
+    static constexpr int kLoadedConversationsKept = 20000;
 };
 
 }  // namespace realtime

@@ -49,20 +49,37 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
                 found.append({storesql::messageFromRow(*st), st->getColumn(7).getInt64()});
             }
         }
-        QHash<QString, ConversationData> conversations;
+        // What an earlier batch loaded stands as long as nothing was written
+        // since: the same snapshot of the database would load the same.
+        qint64 version = -1;
+        {
+            storesql::Reused st(prepared("PRAGMA data_version"));
+            if (st->executeStep()) version = st->getColumn(0).getInt64();
+        }
+        const int changes = db_->getTotalChanges();
+        if (version != loaded_.dataVersion || changes != loaded_.ownChanges || clientId != loaded_.viewer ||
+            loaded_.byId.size() > kLoadedConversationsKept) {
+            loaded_.byId.clear();
+            loaded_.dataVersion = version;
+            loaded_.ownChanges = changes;
+            loaded_.viewer = clientId;
+        }
         for (const auto& [message, origin] : found) {
             if (origin == sessionId) continue;  // a session never gets its own messages back
             const QString id = message.conversationId();
-            if (!conversations.contains(id)) {
+            auto known = loaded_.byId.constFind(id);
+            if (known == loaded_.byId.cend()) {
                 ConversationData data;
                 const Error error = loadConversation(id, clientId, &data);
                 if (error.isError()) return error;
-                conversations.insert(id, data);
+                known = loaded_.byId.insert(id, data);
             }
-            out->append({conversations.value(id), message});
+            out->append({known.value(), message});
         }
         tx.commit();
         *cursor = rows == batch ? last : upper;
+        // Caught up: nothing is kept for a next batch that may be long in coming.
+        if (*cursor >= newest) loaded_.byId.clear();
         return Error::none();
     });
 }

@@ -4,6 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <functional>
+#include <vector>
 
 #include "RealtimeFixture.h"
 #include "realtime/Store.h"
@@ -150,6 +151,63 @@ TEST_F(PendingReadTest, ReadingOnHandsEveryMessageOfTheClientsConversationsOnceI
         // Read again from where it stands: nothing more.
         EXPECT_EQ(readAll("bob", kSession, batch, &cursor, &reads), QStringList()) << "batches of " << batch;
         EXPECT_EQ(reads, 1);
+    }
+}
+
+// A catch-up hands a conversation's messages over several reads: each read
+// hands the conversation as it stands then, whatever another connection or
+// this one wrote since the read before (a message, a read mark, attributes).
+TEST_F(PendingReadTest, EachReadHandsTheConversationAsItStandsAfterWhatWasWrittenSince) {
+    struct Case {
+        const char* what;
+        std::function<void(Store& other, Store& own, const QString& id)> write;
+        std::function<void(const ConversationData&)> check;
+    };
+    const std::vector<Case> cases{
+        {"another connection sends",
+         [](Store& other, Store&, const QString& id) { send(other, id, "alice", "late"); },
+         [](const ConversationData& c) {
+             EXPECT_EQ(c.unreadMessagesCount, 5);
+             ASSERT_TRUE(c.lastMessage);
+             EXPECT_EQ(c.lastMessage->text(), "late");
+         }},
+        {"another connection changes the attributes",
+         [](Store& other, Store&, const QString& id) {
+             ConversationData updated;
+             EXPECT_FALSE(other.updateAttributes(id, "alice", {{"topic", "changed"}}, &updated).isError());
+         },
+         [](const ConversationData& c) { EXPECT_EQ(c.attributes.value("topic").toString(), "changed"); }},
+        {"another connection marks it read",
+         [](Store& other, Store&, const QString& id) { EXPECT_FALSE(other.markAsRead(id, "bob").isError()); },
+         [](const ConversationData& c) { EXPECT_EQ(c.unreadMessagesCount, 0); }},
+        {"this connection marks it read",
+         [](Store&, Store& own, const QString& id) { EXPECT_FALSE(own.markAsRead(id, "bob").isError()); },
+         [](const ConversationData& c) { EXPECT_EQ(c.unreadMessagesCount, 0); }},
+    };
+    Error error;
+    auto other = Store::open(dataDir(), &error);
+    ASSERT_TRUE(other) << error.localizedDescription.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qint64 cursor = 0;
+        int reads = 0;
+        readAll("bob", 1, 500, &cursor, &reads);  // what earlier cases left
+        QString id;
+        within([&](Store& seeding) {
+            id = conversationOf(seeding, "alice", {"alice", "bob"}, false);
+            for (int i = 1; i <= 4; ++i) send(seeding, id, "alice", QStringLiteral("m%1").arg(i));
+        });
+        QList<Delivery> first;
+        ASSERT_FALSE(store->pendingDeliveries("bob", 1, &cursor, &first, 2).isError());
+        ASSERT_EQ(first.size(), 2);
+        EXPECT_EQ(first[0].conversation.unreadMessagesCount, 4);
+        c.write(*other, *store, id);
+        QList<Delivery> second;
+        ASSERT_FALSE(store->pendingDeliveries("bob", 1, &cursor, &second, 2).isError());
+        ASSERT_EQ(second.size(), 2);
+        EXPECT_EQ(second[0].message.text(), "m3");
+        c.check(second[0].conversation);
+        c.check(second[1].conversation);
     }
 }
 
