@@ -89,6 +89,11 @@ std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir)
     // Never inside remember(), between a message's line and its handing: the
     // log is checkpointed on a connection of its own instead (checkpointIfDue).
     db->exec("PRAGMA wal_autocheckpoint=0");
+    // A catch-up looks up and records each message it hands, by its id: in a
+    // log of tens of thousands, every one lands on a page of its own, and
+    // SQLite's default 2 MiB of cache would read most of them from the file
+    // again. Taken only as pages are read.
+    db->exec("PRAGMA cache_size=-16384");
     return db;
 }
 

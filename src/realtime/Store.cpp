@@ -52,6 +52,9 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error, qint64 
         store->db_->setBusyTimeout(storesql::kBusyTimeoutMs);
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
+        // A catch-up reads each of a doctor's thousands of conversations:
+        // more than SQLite's default 2 MiB of cache holds. Taken only as pages are read.
+        store->db_->exec("PRAGMA cache_size=-16384");
         servicewatch::ServiceLogLimit::install(store->db_->getHandle(), storesql::kBusyTimeoutMs, logCeilingBytes);
         store->createSchema();
         return Error::none();
