@@ -51,11 +51,9 @@ Error Store::pendingDeliveries(const QString& clientId, qint64 sessionId, qint64
         }
         // What an earlier batch loaded stands as long as nothing was written
         // since: the same snapshot of the database would load the same.
-        qint64 version = -1;
-        {
-            storesql::Reused st(prepared("PRAGMA data_version"));
-            if (st->executeStep()) version = st->getColumn(0).getInt64();
-        }
+        Error versionError;
+        const qint64 version = dataVersion(&versionError);
+        if (versionError.isError()) return versionError;
         const int changes = db_->getTotalChanges();
         if (version != loaded_.dataVersion || changes != loaded_.ownChanges || clientId != loaded_.viewer ||
             loaded_.byId.size() > kLoadedConversationsKept) {
