@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -14,6 +15,17 @@
 #include "ui/IndexPath.h"
 
 namespace ui {
+
+// Whether a cell lays its parts out again for the content it now shows, on
+// `event` sent to `watched` (the cell itself, or its content view). A pooled
+// cell comes back at the size it had, so a layout run only on resize keeps
+// its parts sized for the row it showed before: it lays out as it is shown,
+// and while visible whenever it or its content view asks for a layout (a part
+// in view changed its size hint).
+inline bool cellAsksForLayout(const QWidget& cell, const QObject* watched, const QEvent& event) {
+    if (event.type() == QEvent::Show) return watched == &cell;
+    return event.type() == QEvent::LayoutRequest && cell.isVisible();
+}
 
 // The cells of a virtualised list: those in view by index path, those
 // scrolled out pooled by reuse identifier, and every cell the list holds.

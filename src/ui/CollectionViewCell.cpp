@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "ui/Accessibility.h"
+#include "ui/CellReuseBooks.h"
 
 namespace ui {
 
@@ -18,14 +19,12 @@ void CollectionViewCell::resizeEvent(QResizeEvent*) { content_->setGeometry(rect
 
 bool CollectionViewCell::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    // Laid out again for new content as a table cell is: as shown, and when a
-    // part of it in view changes its size hint.
-    if (event->type() == QEvent::Show || (event->type() == QEvent::LayoutRequest && isVisible())) layOutForContent();
+    if (cellAsksForLayout(*this, this, *event)) layOutForContent();
     return handled;
 }
 
 bool CollectionViewCell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) layOutForContent();
+    if (watched == content_ && cellAsksForLayout(*this, watched, *event)) layOutForContent();
     return QWidget::eventFilter(watched, event);
 }
 

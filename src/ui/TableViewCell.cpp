@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "ui/Accessibility.h"
+#include "ui/CellReuseBooks.h"
 #include "ui/ImageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Tint.h"
@@ -166,15 +167,12 @@ void TableViewCell::resizeEvent(QResizeEvent*) { layoutSubviews(); }
 
 bool TableViewCell::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    // A pooled cell is hidden, so a row handed new content is laid out as the
-    // table shows it; a part of a cell in view that changes its size hint asks
-    // its parent for a layout.
-    if (event->type() == QEvent::Show || (event->type() == QEvent::LayoutRequest && isVisible())) layOutForContent();
+    if (cellAsksForLayout(*this, this, *event)) layOutForContent();
     return handled;
 }
 
 bool TableViewCell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) layOutForContent();
+    if (watched == content_ && cellAsksForLayout(*this, watched, *event)) layOutForContent();
     return QWidget::eventFilter(watched, event);
 }
 
