@@ -8,6 +8,8 @@
 //   names_ms            from the same moment until every row has its peer's name
 //                       (mean of the iterations)
 //   names_worst_ms      the same, the slowest iteration
+//   names_cpu_ms        the CPU time of all the process's threads over the same
+//                       span (mean): the work, apart from the machine's load
 //   names_gui_stall_ms  the longest the GUI thread went without turning its
 //                       event loop while the names came (worst iteration;
 //                       each iteration's is printed on standard error)
@@ -210,6 +212,7 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
     chatkit::ChatKit& kit = chatkit::ChatKit::sharedInstance();
     double namesTotal = 0;
     double namesWorst = 0;
+    double cpuTotal = 0;
     int iteration = 0;
     double paintTotal = 0;
     double worstStall = 0;
@@ -237,6 +240,7 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
                 for (const QString& id : ids) unnamed.remove(id);
             });
 
+        const double cpuBefore = benchcores::processCpuMs();
         QElapsedTimer timer;
         timer.start();
         QWidget host;
@@ -254,6 +258,7 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         // The rows on show redraw once the last answer is in.
         QCoreApplication::processEvents();
         const double names = timer.nsecsElapsed() / 1e9;
+        const double cpu = benchcores::processCpuMs() - cpuBefore;
         probe.stop();
         QObject::disconnect(connection);
         if (!came || !allNamesShown(*list)) {
@@ -273,14 +278,16 @@ void BM_ChatListOpenWithProfileLookups(benchmark::State& state) {
         paintTotal += paint;
         namesTotal += names;
         namesWorst = std::max(namesWorst, names);
+        cpuTotal += cpu;
         worstStall = std::max(worstStall, probe.worstMs());
-        std::fprintf(stderr, "iteration %d: names %.1f ms, worst GUI stall %.1f ms (%d cores)\n",
-                     ++iteration, names * 1000, probe.worstMs(), benchcores::allowed());
+        std::fprintf(stderr, "iteration %d: names %.1f ms, CPU %.1f ms, worst GUI stall %.1f ms (%d cores)\n",
+                     ++iteration, names * 1000, cpu, probe.worstMs(), benchcores::allowed());
         rowsOnShow = list->tableView()->cellCount();
     }
     state.counters["first_paint_ms"] = paintTotal * 1000 / double(state.iterations());
     state.counters["names_ms"] = namesTotal * 1000 / double(state.iterations());
     state.counters["names_worst_ms"] = namesWorst * 1000;
+    state.counters["names_cpu_ms"] = cpuTotal / double(state.iterations());
     state.counters["names_gui_stall_ms"] = worstStall;
     state.counters["cores"] = benchcores::allowed();
     state.counters["cold_paint_ms"] = coldPaint;
