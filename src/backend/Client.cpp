@@ -49,6 +49,8 @@ struct Client::Reader {
     Error openError;
     // Used on the reader's worker only, as read_ on the client's.
     ReadRun read;
+    // Queries handed to it and not answered yet.
+    std::atomic_int unanswered{0};
     SerialWorker worker;  // last, so it stops first
 };
 
@@ -325,7 +327,20 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
     const std::optional<StoredQuery> stored = storedOrFail(query, callback);
     if (!stored) return;
     const QString token = sessionToken();
-    Reader* reader = readers_[nextReader_++ % readers_.size()].get();
+    // The reader with the least to do, so one does not queue a query while
+    // the other idles; among equals, each in turn.
+    const unsigned turn = nextReader_++;
+    Reader* reader = nullptr;
+    int least = 0;
+    for (std::size_t i = 0; i < readers_.size(); ++i) {
+        Reader* candidate = readers_[(turn + i) % readers_.size()].get();
+        const int queued = candidate->unanswered.load();
+        if (!reader || queued < least) {
+            reader = candidate;
+            least = queued;
+        }
+    }
+    ++reader->unanswered;
     reader->worker.post([=, this] {
         Error e = stopping_ ? stopped() : Error();
         if (!e && !reader->engine && !reader->openError) {
@@ -341,6 +356,8 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
         QueryResult result;
         if (!e) e = runRead(reader->read, [&] { return findAs(*reader->engine, token, *stored, &result); });
         const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(result);
+        // Counted off before the answer goes: a query asked upon it may come here.
+        --reader->unanswered;
         deliver([=] { if (callback) callback(objects, e); });
     });
 }

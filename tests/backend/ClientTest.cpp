@@ -171,6 +171,55 @@ TEST_F(ClientTest, QueriesAlongsideAnswerAsTheCallerWithWhatWasSaved) {
     EXPECT_TRUE(error);
 }
 
+// A query alongside goes to a reader with nothing to do: queued behind a
+// slow read on one reader while the other idles, it would wait for no reason.
+TEST_F(ClientTest, AQueryAlongsideDoesNotWaitBehindASlowReadWhileAReaderIsFree) {
+    const auto held = std::make_shared<std::atomic_bool>(true);
+    auto table = std::make_shared<AccessRuleTable>(*backendtest::openRules());
+    ClassRules open = table->otherClasses;
+    open.read = [](const RuleContext&, const StoredRecord&) { return ReadAccess::whole(); };
+    ClassRules slow = open;
+    // Holds its reader until the test lets go (or long past any wait below).
+    slow.read = [held](const RuleContext&, const StoredRecord&) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (held->load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ReadAccess::whole();
+    };
+    table->classes.insert("Note", open);
+    table->classes.insert("Slow", slow);
+    AccessRules::setDefaultTable(table);
+    for (const char* cls : {"Note", "Slow"}) {
+        QList<SaveResult> results;
+        ASSERT_FALSE(service().save(Actor::service(),
+                                    {SaveOp{cls, ServiceEngine::newObjectId(), true, {{"text", "x"}}, {}}}, &results));
+    }
+
+    bool slowAnswered = false;
+    client->findObjectsAlongside(Query("Slow"), [&](const QList<ObjectPtr>& rows, const Error& e) {
+        EXPECT_FALSE(e);
+        EXPECT_EQ(rows.size(), 1);
+        slowAnswered = true;
+    });
+    // One after the other, each asked once the previous one answered: every
+    // turn of the readers comes by.
+    int quick = 0;
+    for (int i = 0; i < 2 * Client::kReaders; ++i) {
+        bool answered = false;
+        client->findObjectsAlongside(Query("Note"), [&](const QList<ObjectPtr>& rows, const Error& e) {
+            EXPECT_FALSE(e);
+            EXPECT_EQ(rows.size(), 1);
+            answered = true;
+        });
+        if (!waitUntil([&] { return answered; }, 10000)) break;
+        ++quick;
+    }
+    EXPECT_FALSE(slowAnswered);
+    held->store(false);
+    EXPECT_EQ(quick, 2 * Client::kReaders) << "a query waited behind the slow read";
+    EXPECT_TRUE(waitUntil([&] { return slowAnswered; }));
+}
+
 // The client's worker and readers run below the thread that made them (the
 // GUI thread), so a GUI thread that wakes does not queue behind them.
 TEST(SerialWorkerTest, RunsBelowTheGuiThread) {
