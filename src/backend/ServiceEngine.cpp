@@ -105,11 +105,11 @@ std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, const 
                                                                         SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         // Other processes may hold the write lock for a moment: wait, don't fail.
         db->setBusyTimeout(options.busyTimeoutMs);
-        // A lookup of thousands of profiles reads more pages than SQLite's
-        // 2 MiB cache holds, and every commit elsewhere empties that cache:
-        // through a map, the pages stay with the system's file cache, read
-        // once and shared by every connection.
-        db->exec("PRAGMA mmap_size=" + std::to_string(kMappedBytes));
+        // A reader's lookup of thousands of profiles reads more pages than
+        // SQLite's 2 MiB cache holds, and every commit elsewhere empties that
+        // cache: through a map, the pages stay with the system's file cache,
+        // read once and shared by the readers.
+        if (options.readOnly) db->exec("PRAGMA mmap_size=" + std::to_string(kMappedBytes));
         if (!options.readOnly) {
             db->exec("PRAGMA journal_mode=WAL");
             db->exec("PRAGMA synchronous=NORMAL");

@@ -187,8 +187,8 @@ private:
     static void closeToOthers(const QString& folder, bool inside);
     static bool makePrivateFile(const QString& path);
     static constexpr int kInterruptCheckSteps = 1000;
-    // How much of the database file each connection reads through a memory
-    // map rather than copies into a page cache of its own.
+    // How much of the database file a read-only connection reads through a
+    // memory map rather than copies into a page cache of its own.
     static constexpr qint64 kMappedBytes = qint64(256) << 20;
     static int checkInterrupt(void* engine);
     // Outlives the connection that calls it.
