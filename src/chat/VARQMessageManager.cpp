@@ -296,6 +296,7 @@ void VARQMessageManager::postMessage(const realtime::Message& message, BoolCallB
 void VARQMessageManager::closeClient() {
     // The delegate is a screen of this user's session, which ends here.
     setDelegate(nullptr);
+    recordedReplies_.clear();
     requestedClientId_.clear();
     if (client_) client_->close({});
 }
@@ -316,12 +317,28 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     // A message handed again (after a crash) or older than what the
     // conversation already records changes nothing: a consultation read since
     // stays read. The detail tells the bubbles it shows apart by their ids.
-    if (isNewerThanRecorded(*conversation, message)) {
+    if (isNewerThanRecorded(*conversation, message) || isAnotherReplyOfTheRecordedMillisecond(*conversation, message)) {
         QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
         update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
         conversation->update(update, {});
+        RecordedReplies& recorded = recordedReplies_[conversation->conversationId()];
+        if (recorded.time != message.sendTimestamp()) recorded = {message.sendTimestamp(), {}};
+        recorded.ids.append(message.messageId());
     }
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
+}
+
+bool VARQMessageManager::isAnotherReplyOfTheRecordedMillisecond(const realtime::Conversation& conversation,
+                                                                const realtime::Message& message) const {
+    // Two replies can be sent within one millisecond: the second is as new
+    // as the first by its time. One this session has not recorded yet is the
+    // later one; after a restart nothing is known, and one of them handed
+    // again changes nothing, as before.
+    const QJsonValue time = conversation.attributes().value(QString::fromUtf8(consult::kLastMessageTime));
+    const auto recorded = recordedReplies_.constFind(conversation.conversationId());
+    return recorded != recordedReplies_.cend() && time.isDouble() &&
+           time.toDouble() == double(message.sendTimestamp()) && recorded->time == message.sendTimestamp() &&
+           !recorded->ids.contains(message.messageId());
 }
 
 bool VARQMessageManager::isNewerThanRecorded(const realtime::Conversation& conversation,

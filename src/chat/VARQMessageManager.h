@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -161,6 +162,16 @@ private:
     QString requestedClientId_;
     // Operations waiting for a reopen for the signed-in user.
     QList<Proceed> waitingForReopen_;
+    // The replies this session recorded at the millisecond a consultation
+    // records (by conversation id): another reply of that same millisecond
+    // came after them, as replies come in the order they were sent.
+    struct RecordedReplies {
+        qint64 time = 0;
+        QStringList ids;
+    };
+    QHash<QString, RecordedReplies> recordedReplies_;
+    bool isAnotherReplyOfTheRecordedMillisecond(const realtime::Conversation& conversation,
+                                                const realtime::Message& message) const;
 };
 
 }  // namespace mirvale

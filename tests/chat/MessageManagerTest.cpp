@@ -410,6 +410,48 @@ TEST_F(MessageManagerTest, OnlyAReplyNewerThanTheRecordedLastMessageChangesTheSt
     manager()->setDelegate(nullptr);
 }
 
+// Replies sent within one millisecond come in their order: each one the
+// session has not recorded yet is the newer, and records its text; one of
+// them handed again records nothing.
+TEST_F(MessageManagerTest, ASecondReplyOfTheSameMillisecondIsRecorded) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 60000;
+    QJsonObject recorded = creationAttributes();
+    recorded.insert("lastMessageTime", double(t - 1000));
+    recorded.insert("lastMessageContent", u("记下的"));
+    recorded.insert("status", u("已阅读"));
+    const ConversationPtr consultation = createConsultation(recorded);
+    ASSERT_TRUE(consultation);
+    const auto reply = [&](const QString& id, const QString& text) {
+        Message message = Message::textMessage(text);
+        message.setStored(id, consultation->conversationId(), kDoctor, t, 1);
+        return message;
+    };
+    const struct {
+        Message message;
+        const char* recordedText;
+    } steps[] = {
+        {reply("first", u("第一条")), "第一条"},
+        {reply("second", u("第二条")), "第二条"},
+        {reply("first", u("第一条")), "第二条"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.message.messageId().toStdString());
+        manager()->didReceiveTypedMessage(consultation, step.message);
+        ASSERT_TRUE(waitUntil([&] {
+            return stored(patientClient(), consultation->conversationId()).value("lastMessageContent") ==
+                   u(step.recordedText);
+        }));
+        // What the client holds follows what the service records.
+        ASSERT_TRUE(waitUntil([&] {
+            return consultation->attributes().value("lastMessageContent") == u(step.recordedText);
+        }));
+        EXPECT_EQ(stored(patientClient(), consultation->conversationId()).value("lastMessageTime").toDouble(),
+                  double(t));
+    }
+}
+
 TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
     signIn(kPatient);
     ASSERT_FALSE(openManager(kPatient).isError());
