@@ -193,7 +193,9 @@ TEST_F(RecordReadRulesTest, ALookupOfManyDoctorsShowsTheNumbersAGetShows) {
         const auto row = std::find_if(batch.rows.begin(), batch.rows.end(),
                                       [&](const ObjectPtr& o) { return o->objectId() == c.id; });
         EXPECT_EQ(row != batch.rows.end(), c.shown) << c.what;
-        if (row != batch.rows.end()) EXPECT_EQ((*row)->objectForKey("phoneNumber").toString(), c.number) << c.what;
+        if (row != batch.rows.end()) {
+            EXPECT_EQ((*row)->objectForKey("phoneNumber").toString(), c.number) << c.what;
+        }
         const ObjectPtr alone = get(Who::Patient, "DoctorInformation", c.id);
         ASSERT_TRUE(alone) << c.what;
         EXPECT_EQ(alone->containsKey("phoneNumber"), c.shown) << c.what;
