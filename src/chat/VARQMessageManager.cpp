@@ -317,7 +317,7 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     // A message handed again (after a crash) or older than what the
     // conversation already records changes nothing: a consultation read since
     // stays read. The detail tells the bubbles it shows apart by their ids.
-    if (isNewerThanRecorded(*conversation, message) || isAnotherReplyOfTheRecordedMillisecond(*conversation, message)) {
+    if (isNewerThanRecorded(*conversation, message)) {
         QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
         update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
         conversation->update(update, {});
@@ -328,24 +328,18 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }
 
-bool VARQMessageManager::isAnotherReplyOfTheRecordedMillisecond(const realtime::Conversation& conversation,
-                                                                const realtime::Message& message) const {
-    // Two replies can be sent within one millisecond: the second is as new
-    // as the first by its time. One this session has not recorded yet is the
-    // later one; after a restart nothing is known, and one of them handed
-    // again changes nothing, as before.
-    const QJsonValue time = conversation.attributes().value(QString::fromUtf8(consult::kLastMessageTime));
-    const auto recorded = recordedReplies_.constFind(conversation.conversationId());
-    return recorded != recordedReplies_.cend() && time.isDouble() &&
-           time.toDouble() == double(message.sendTimestamp()) && recorded->time == message.sendTimestamp() &&
-           !recorded->ids.contains(message.messageId());
-}
-
 bool VARQMessageManager::isNewerThanRecorded(const realtime::Conversation& conversation,
-                                             const realtime::Message& message) {
+                                             const realtime::Message& message) const {
     // An own message records a time with a fraction, a received one its send time.
     const QJsonValue recorded = conversation.attributes().value(QString::fromUtf8(consult::kLastMessageTime));
-    return !recorded.isDouble() || double(message.sendTimestamp()) > recorded.toDouble();
+    if (!recorded.isDouble() || double(message.sendTimestamp()) > recorded.toDouble()) return true;
+    // Two replies can be sent within one millisecond: the second is as new
+    // as the first by its time. One this session has not recorded yet at
+    // that millisecond is the later one; after a restart nothing is known,
+    // and one of them handed again changes nothing.
+    const auto replies = recordedReplies_.constFind(conversation.conversationId());
+    return replies != recordedReplies_.cend() && double(message.sendTimestamp()) == recorded.toDouble() &&
+           replies->time == message.sendTimestamp() && !replies->ids.contains(message.messageId());
 }
 
 }  // namespace mirvale

@@ -119,8 +119,9 @@ public:
 
     static bool isConsultation(const realtime::Conversation& conversation);
     // Whether the message was sent after the last message the conversation's
-    // attributes record (none recorded: it is).
-    static bool isNewerThanRecorded(const realtime::Conversation& conversation, const realtime::Message& message);
+    // attributes record (none recorded: it is), or is another reply of the
+    // recorded millisecond that this session has not recorded yet.
+    bool isNewerThanRecorded(const realtime::Conversation& conversation, const realtime::Message& message) const;
     // The user name of the signed-in backend user; empty when nobody is.
     static QString signedInUserName();
 
@@ -170,8 +171,6 @@ private:
         QStringList ids;
     };
     QHash<QString, RecordedReplies> recordedReplies_;
-    bool isAnotherReplyOfTheRecordedMillisecond(const realtime::Conversation& conversation,
-                                                const realtime::Message& message) const;
 };
 
 }  // namespace mirvale
