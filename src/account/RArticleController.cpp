@@ -56,7 +56,6 @@ void RArticleController::initOtherView() {
     empty->setLabel1Text(QString::fromUtf8(account::kNoArticles), std::nullopt, QString(),
                          QString::fromUtf8(account::kNoArticlesImage), [] {});
     empty->hide();
-    empty->setGeometry(QRect(QPoint(0, 0), ui::Screen::logicalSize()));
     emptyView_ = empty;
 }
 

@@ -40,8 +40,6 @@ void RCheckStatusController::viewDidLoad() {
                          texts.imageName, [self] {
                              if (self) self->hintButtonTapped();
                          });
-    const QSize screen = ui::Screen::logicalSize();
-    empty->setGeometry(0, 0, screen.width(), screen.height());
     empty->show();
 }
 

@@ -57,7 +57,6 @@ void RMyFamilyListController::initTableView() {
 }
 
 void RMyFamilyListController::initOtherView() {
-    const QSize screen = ui::Screen::logicalSize();
     auto* empty = new VARQEmptyView(view());
     QPointer<RMyFamilyListController> self(this);
     empty->setLabel1Text(QString::fromUtf8(patients::kFamilyEmpty), std::nullopt,
@@ -65,7 +64,6 @@ void RMyFamilyListController::initOtherView() {
                          QString::fromUtf8(patients::kFamilyEmptyImage), [self] {
                              if (self) self->enterAddPage();
                          });
-    empty->setGeometry(0, 0, screen.width(), screen.height());
     empty->hide();
     empty->raise();
     emptyView_ = empty;

@@ -94,7 +94,6 @@ ui::TableView* VARQNBasicHealthInformationViewController::tableView() {
 
 void VARQNBasicHealthInformationViewController::viewWillLayoutSubviews() {
     VARQBaseViewController::viewWillLayoutSubviews();
-    if (emptyView_) emptyView_->setGeometry(0, 0, view()->width(), view()->height());
     datePicker();
     if (pickerPanel_) pickerPanel_->layout();
 }

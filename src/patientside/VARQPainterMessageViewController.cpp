@@ -72,7 +72,6 @@ void VARQPainterMessageViewController::initEmptyView() {
                          [self] {
                              if (self) self->startEditing();
                          });
-    empty->setGeometry(view()->rect());
     empty->show();
     empty->raise();
     emptyView_ = empty;

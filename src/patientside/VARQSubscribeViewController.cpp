@@ -127,7 +127,7 @@ void VARQSubscribeViewController::initMaskView() {
     auto* mask = new Mask(host, [self] {
         if (self) self->removeMaskView();
     });
-    mask->setGeometry(QRect(QPoint(0, 0), ui::Screen::logicalSize()));
+    mask->setGeometry(host->rect());
     mask->hide();
     maskView_ = mask;
 }

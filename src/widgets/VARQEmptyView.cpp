@@ -1,5 +1,7 @@
 #include "widgets/VARQEmptyView.h"
 
+#include <QEvent>
+
 #include <algorithm>
 
 #include "shell/Palette.h"
@@ -37,7 +39,12 @@ VARQEmptyView::VARQEmptyView(QWidget* parent) : QWidget(parent) {
     hintButton_->setFontSize(15);
     connect(hintButton_, &QAbstractButton::clicked, this, [this] { hintButtonAction(); });
 
-    resize(375, 667);
+    if (parent) {
+        setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    } else {
+        resize(375, 667);
+    }
     layoutSubviews();
 }
 
@@ -69,6 +76,11 @@ void VARQEmptyView::hintButtonAction() {
 void VARQEmptyView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutSubviews();
+}
+
+bool VARQEmptyView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == parentWidget()) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void VARQEmptyView::layoutSubviews() {

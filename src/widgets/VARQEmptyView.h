@@ -15,7 +15,9 @@ namespace mirvale {
 // The placeholder a screen shows while it has nothing to list: a picture,
 // one or two hint lines and a rounded button for the obvious next step.
 // Laid out for the full screen: the picture in the upper third, the lines
-// under it and the button under them, all centred.
+// under it and the button under them, all centred. It covers the view it is
+// put in and follows that view's size: a screen's view is sized only once the
+// screen is shown, after the screen has made its empty view.
 class VARQEmptyView : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutSubviews();

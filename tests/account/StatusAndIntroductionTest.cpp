@@ -75,7 +75,8 @@ TEST_F(AccountScreens, StatusChoosesTextsAndImageOnce) {
         const QImage expected = ui::Image::named(QString::fromUtf8(c.image));
         ASSERT_FALSE(expected.isNull()) << "the asset is there";
         EXPECT_EQ(empty->imageView()->image(), expected);
-        EXPECT_EQ(empty->geometry(), QRect(QPoint(0, 0), ui::Screen::logicalSize()));
+        EXPECT_EQ(empty->geometry(), screen->view()->rect());
+        EXPECT_LT(screen->view()->height(), ui::Screen::logicalSize().height());
         // A sentence that wraps leaves no lone word (two characters) on its last line.
         QTextLayout layout(empty->hintLabel2()->text(), empty->hintLabel2()->font());
         layout.beginLayout();

@@ -117,6 +117,7 @@ TEST_F(FamilyMembersTest, AMemberIsAddedWithACardEndingInXListedAndChangedInPlac
     // No member yet: the invitation, whose button opens an empty form.
     EXPECT_TRUE(list->emptyView()->isVisibleTo(list->view()));
     EXPECT_FALSE(list->tableView()->isVisibleTo(list->view()));
+    EXPECT_EQ(list->emptyView()->geometry(), list->view()->rect());
     EXPECT_EQ(list->emptyView()->hintLabel1()->text(), "还没有家庭成员，现在就添加");
     EXPECT_EQ(list->emptyView()->hintButton()->titleForState(ui::Button::State::Normal), "添加新成员");
     list->emptyView()->hintButtonAction();

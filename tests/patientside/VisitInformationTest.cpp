@@ -99,6 +99,24 @@ TEST_F(VisitInformationTest, EmptyThenAddedAFailedCheckKeepsEditingAndTheSaveSto
     EXPECT_EQ(data.value(keys::patient::kPatientIDNumber).toString(), "11010119900101123X");
 }
 
+TEST_F(VisitInformationTest, TheEmptyViewCoversTheScreensViewAsShownAndFollowsIt) {
+    auto* screen = new VARQPainterMessageViewController;
+    show(screen);
+    ASSERT_NE(screen->emptyView(), nullptr);
+    QWidget* view = screen->view();
+    // Below the bar, as wide as the phone window.
+    EXPECT_EQ(view->width(), window->width());
+    EXPECT_LT(view->height(), window->height());
+    EXPECT_EQ(screen->emptyView()->geometry(), view->rect());
+    // Its button stays inside the window, centred.
+    const QRect button = screen->emptyView()->hintButton()->geometry();
+    EXPECT_TRUE(view->rect().contains(button));
+    EXPECT_NEAR(button.left() + button.right(), view->width() - 1, 1);
+
+    view->resize(view->width(), view->height() - 100);
+    EXPECT_EQ(screen->emptyView()->geometry(), view->rect());
+}
+
 TEST_F(VisitInformationTest, OnePhoneNumberOpensViewingAndARefusedSaveRestoresTheRecord) {
     update(keys::doctor::kClass, me.recordId, {{keys::patient::kPatientPhoneNumber, "13800000001"}});
     signInWithRecord(me);
