@@ -1,25 +1,16 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
 #include "shell/AppDelegate.h"
 #include "setup/AppSettings.h"
+#include "setup/SqliteMemoryBound.h"
 #include "ui/Application.h"
 #include "ui/WebView.h"
 
-// SQLite's own memory (page caches, schemas, statements) across the app's connections.
-constexpr sqlite3_int64 kSqliteSoftHeapLimitBytes = 4 * 1024 * 1024;
-
 int main(int argc, char** argv) {
-    // The app's connections to the service and the device (a writer, readers,
-    // the chat's) each keep up to 2 MiB of pages by default: after a large
-    // service's start most of that is pages no screen needs again. Past this
-    // bound SQLite reuses cached pages instead of growing; what it drops is in
-    // the system's file cache still.
-    sqlite3_soft_heap_limit64(kSqliteSoftHeapLimitBytes);
+    mirvale::SqliteMemoryBound::apply();
     QStringList words;
     for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
     const auto settings =

@@ -27,6 +27,7 @@
 #include "records/RecordQueries.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "setup/SqliteMemoryBound.h"
 #include "shell/AppDelegate.h"
 #include "shell/VARQAPPContext.h"
 #include "ui/Preferences.h"
@@ -226,6 +227,9 @@ private:
 // exists: whatever holds threads or clients is let go there.
 inline int runBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // These programs play the app's process: its bound on SQLite's memory
+    // holds here too, so the caches they measure are the ones the app has.
+    mirvale::SqliteMemoryBound::apply();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
