@@ -18,7 +18,8 @@
 //
 // Then a few launches are left running to see when the app settles after its
 // first frame (its GUI thread idle: see ui::FirstPaintProbe) and its resident
-// memory then and 15 s after the launch.
+// memory then and 15 s after the launch, with the part of it that is the
+// service file's pages mapped by the readers.
 //
 //   startup_probe [--patients=N] [--conversations=N] [--messages=N] [RUNS] [EXIT_RUNS] [IDLE_SECONDS] [SETTLE_RUNS]
 //   (EXIT_RUNS: extra main-state launches; IDLE_SECONDS 0 skips the idle run;
@@ -57,6 +58,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -497,6 +499,9 @@ struct SettleRun {
     double settleMs = -1;  // from the first frame to the settling; -1: not within a minute
     long settledRssKb = 0;
     long rssAt15sKb = 0;
+    // Of those at 15 s, the service file's pages that the readers map: clean,
+    // shared with the system's file cache, counted in the resident figure.
+    long mappedServiceAt15sKb = 0;
 };
 
 long residentKb(pid_t pid) {
@@ -504,6 +509,22 @@ long residentKb(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+long mappedServiceFileKb(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    const std::string file = "/service.db";
+    long kb = 0;
+    bool inFile = false;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's header line starts with its address range; its fields follow.
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(' ') > line.find('-')) {
+            inFile = line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0;
+        } else if (inFile && line.rfind("Rss:", 0) == 0) {
+            kb += std::atol(line.c_str() + 4);
+        }
+    }
+    return kb;
 }
 
 long long numberAfter(const std::string& out, const char* marker) {
@@ -542,7 +563,10 @@ SettleRun launchToSettle(const std::string& data, const std::string& device) {
     const long long at15s = start + 15000000000LL, deadline = start + 60000000000LL;
     while (nowNs() < deadline) {
         const bool settled = out.find("settled-rss-kb ") != std::string::npos;
-        if (!run.rssAt15sKb && nowNs() >= at15s) run.rssAt15sKb = residentKb(pid);
+        if (!run.rssAt15sKb && nowNs() >= at15s) {
+            run.rssAt15sKb = residentKb(pid);
+            run.mappedServiceAt15sKb = mappedServiceFileKb(pid);
+        }
         if (settled && run.rssAt15sKb) break;
         pollfd p{open ? pipeFds[0] : -1, POLLIN, 0};
         poll(&p, 1, 20);
@@ -572,9 +596,9 @@ void reportSettling(const std::string& data, const std::string& device, int laun
     for (int i = 0; i < launches; ++i) {
         const SettleRun run = launchToSettle(data, device);
         std::printf("settle run %d: settled %.1f ms after the first frame%s, resident %.1f MB then, %.1f MB 15 s "
-                    "after the launch\n",
+                    "after the launch (of which %.1f MB the service file's mapped pages)\n",
                     i + 1, run.settleMs, run.settleMs < 0 ? " (not within a minute)" : "",
-                    run.settledRssKb / 1024.0, run.rssAt15sKb / 1024.0);
+                    run.settledRssKb / 1024.0, run.rssAt15sKb / 1024.0, run.mappedServiceAt15sKb / 1024.0);
         if (run.settleMs >= 0) times.push_back(run.settleMs);
         worstSettledKb = std::max(worstSettledKb, run.settledRssKb);
         worst15sKb = std::max(worst15sKb, run.rssAt15sKb);
