@@ -118,7 +118,8 @@ int UserAccounts::codesSentWithin(const char* where, const QStringList& values, 
 
 QString UserAccounts::countedNumber(const QString& phone) {
     static const QRegularExpression separators(QStringLiteral("[\\s-]"));
-    static const QRegularExpression mobile(QStringLiteral("^(?:\\+?(?:00)?86|0)?(1[0-9]{10})$"));
+    static const QRegularExpression mobile(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:\\+86|86|0086|0)?(1[0-9]{10})")));
     QString number = phone;
     number.remove(separators);
     const QRegularExpressionMatch m = mobile.match(number);
@@ -126,10 +127,10 @@ QString UserAccounts::countedNumber(const QString& phone) {
 }
 
 QStringList UserAccounts::spellingsOf(const QString& counted) {
-    static const QRegularExpression mobile(QStringLiteral("^1[0-9]{10}$"));
+    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1[0-9]{10}")));
     if (!mobile.match(counted).hasMatch()) return {counted};
     QStringList spellings;
-    for (const char* prefix : {"", "0", "86", "+86", "0086", "+0086"})
+    for (const char* prefix : {"", "0", "86", "+86", "0086"})
         spellings << QString::fromLatin1(prefix) + counted;
     return spellings;
 }
@@ -160,14 +161,15 @@ bool UserAccounts::isKnownDevice(const QString& userId, const QString& deviceKey
 
 bool UserAccounts::isMobileNumber(const QString& phone) {
     // The 11 digits the app's forms take, alone or after a prefix the caps
-    // count as the same number.
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:\\+?(?:00)?86|0)?1(?:3[0-9]|5[0-35-9]|8[0-9])[0-9]{8}$"));
+    // count as the same number. Anchored whole: `$` alone would take a final
+    // line break after the number.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:\\+86|86|0086|0)?1(?:3[0-9]|5[0-35-9]|8[0-9])[0-9]{8}")));
     return pattern.match(phone).hasMatch();
 }
 
 bool UserAccounts::validPhone(const QString& phone) {
-    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9]{5,20}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9]{5,20}")));
     return pattern.match(phone).hasMatch();
 }
 

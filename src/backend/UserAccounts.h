@@ -89,9 +89,9 @@ private:
 
     static bool validPhone(const QString& phone);
     // Whether codes may go to `phone`: a mobile number as the app's forms
-    // take it, alone or with a prefix the caps count (+86, 86, 0086, 0). A
-    // client's device key is its own word, so the caps alone would let one
-    // client send codes to any string of digits.
+    // take it, alone or with a prefix the caps count (+86, 86, 0086, 0), and
+    // nothing else before or after it. A client's device key is its own word,
+    // so the caps alone would let one client send codes to any string of digits.
     static bool isMobileNumber(const QString& phone);
     static QString hashPassword(const QString& password, bool fast);
     static bool checkPassword(const QString& hash, const QString& password);

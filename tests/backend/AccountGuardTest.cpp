@@ -150,8 +150,10 @@ TEST_F(AccountGuardTest, TheCapsCountANumberInOneSpelling) {
     };
     const Case cases[] = {
         {"+86%1", Error::SendTooOften},   {"86%1", Error::SendTooOften},   {"0086%1", Error::SendTooOften},
-        {"+0086%1", Error::SendTooOften}, {"0%1", Error::SendTooOften},    {"%1", Error::SendTooOften},
+        {"0%1", Error::SendTooOften},     {"%1", Error::SendTooOften},
         {"+86 %1", Error::InvalidMobile}, {"+86-%1", Error::InvalidMobile},
+        // No prefix but those four, and nothing after the number.
+        {"+0086%1", Error::InvalidMobile}, {"%1\n", Error::InvalidMobile}, {"+86%1\n", Error::InvalidMobile},
         // Longer numbers that merely end in the same digits are no mobile numbers.
         {"88%1", Error::InvalidMobile},   {"1%1", Error::InvalidMobile},
     };
@@ -188,7 +190,10 @@ TEST_F(AccountGuardTest, CodesGoOnlyToMobileNumbersWhateverDeviceAsks) {
         {"13800000001", true},       {"13912345678", true},       {"15012345678", true},
         {"15912345678", true},       {"18012345678", true},       {"18912345678", true},
         {"+8613700000001", true},    {"8613700000002", true},     {"008613700000003", true},
-        {"+008613700000004", true},  {"013700000005", true},
+        {"013700000005", true},
+        // No other prefix: the four above are the ones the caps count as the number.
+        {"+008613700000004", false}, {"00013700000006", false},   {"+013700000007", false},
+        {"+8613700000008+", false},
         // What the forms refuse: other second digits, other lengths, other countries.
         {"12345", false},            {"12345678901234567890", false}, {"+12025550123", false},
         {"12800000001", false},      {"14700000001", false},      {"15400000001", false},
@@ -198,6 +203,10 @@ TEST_F(AccountGuardTest, CodesGoOnlyToMobileNumbersWhateverDeviceAsks) {
         // Blanks, dashes and letters.
         {"138 0000 0002", false},    {"138-0000-0002", false},    {"+86 13800000002", false},
         {"1380000000a", false},      {"", false},
+        // Line breaks and blanks before or after the number, which `$` alone lets through at the end.
+        {"13500000000\n", false},    {"+8613500000000\n", false}, {"\n13500000000", false},
+        {"13500000000\r\n", false},  {"13500000000\n\n", false}, {"13500000000 ", false},
+        {" 13500000000", false},
     };
     int request = 0;
     for (const Case& c : cases) {
