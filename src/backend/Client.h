@@ -147,7 +147,8 @@ public:
     void verifySmsCode(const QString& code, const QString& phone, BoolCallback callback);
     void requestPasswordResetWithSmsCode(const QString& phone, BoolCallback callback);
     // `phone` is the number the code was sent to: the service checks the code
-    // against that number's account.
+    // against that number's account, and takes it only from the client that
+    // asked for it.
     void resetPasswordWithSmsCode(const QString& code, const QString& newPassword, const QString& phone,
                                   BoolCallback callback);
 

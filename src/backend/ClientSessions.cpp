@@ -147,7 +147,7 @@ void Client::requestPasswordResetWithSmsCode(const QString& phone, BoolCallback 
 void Client::resetPasswordWithSmsCode(const QString& code, const QString& newPassword, const QString& phone,
                                       BoolCallback callback) {
     run([=, this](ServiceEngine& engine) {
-        const Error e = engine.resetPassword(code, newPassword, phone);
+        const Error e = engine.resetPassword(code, newPassword, phone, deviceKey_);
         deliver([=] { if (callback) callback(!e, e); });
     });
 }

@@ -305,8 +305,8 @@ Error ServiceEngine::requestPasswordReset(const QString& phone, const QString& d
 }
 
 Error ServiceEngine::resetPassword(const QString& code, const QString& newPassword,
-                                   const QString& phone) {
-    return d->accounts.resetPassword(code, newPassword, phone);
+                                   const QString& phone, const QString& deviceKey) {
+    return d->accounts.resetPassword(code, newPassword, phone, deviceKey);
 }
 
 Error ServiceEngine::createUserAsService(const QString& username, const QString& password,

@@ -131,8 +131,10 @@ public:
     Error requestSmsCode(const QString& phone, const QString& deviceKey = {});
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey = {});
     Error requestPasswordReset(const QString& phone, const QString& deviceKey = {});
-    // The code must be the latest reset code sent to `phone`.
-    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
+    // The code must be the latest reset code sent to `phone` at the request
+    // of this device (`deviceKey`).
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone,
+                        const QString& deviceKey = {});
     // The operator's way to make an account (demo data): no SMS needed.
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);

@@ -504,7 +504,7 @@ Error UserAccounts::verifySmsCode(const QString& phone, const QString& code, con
 }
 
 Error UserAccounts::resetPassword(const QString& code, const QString& newPassword,
-                                   const QString& phone) {
+                                   const QString& phone, const QString& deviceKey) {
     if (newPassword.isEmpty()) return Error::make(Error::EmptyPassword);
     if (newPassword.size() < kMinimumPasswordLength) return Error::make(Error::PasswordTooShort);
     // A code alone names no account: checking it against every account's
@@ -516,11 +516,14 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
     try {
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
+        // A code resets only on the device that asked for it, as a sign-up
+        // code verifies: another device's guesses find no code to spend.
         SQLite::Statement q(db,
             "SELECT id, user_id, code_hash, salt, tries FROM sms_codes WHERE purpose = 'reset' "
-            "AND used = 0 AND created >= ? AND phone = ? ORDER BY id DESC LIMIT 1");
+            "AND used = 0 AND created >= ? AND phone = ? AND device = ? ORDER BY id DESC LIMIT 1");
         q.bind(1, int64_t(t - kCodeLifetimeMs));
         q.bind(2, S::utf8(phone));
+        q.bind(3, S::utf8(deviceTag(deviceKey)));
         if (!q.executeStep()) return Error::make(Error::CodeWrongOrExpired);
         const CodeRow c{q.getColumn(0).getInt64(), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
                         QByteArray(static_cast<const char*>(q.getColumn(3).getBlob()), q.getColumn(3).getBytes()),

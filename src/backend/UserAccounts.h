@@ -72,8 +72,11 @@ public:
     Error requestSmsCode(const QString& phone, const QString& deviceKey);
     Error verifySmsCode(const QString& phone, const QString& code, const QString& deviceKey);
     Error requestPasswordReset(const QString& phone, const QString& deviceKey);
-    // Checks the code against the latest reset code sent to `phone`.
-    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone);
+    // Checks the code against the latest reset code sent to `phone` that
+    // this device (`deviceKey`) asked for: a guess from any other device
+    // spends no code's tries.
+    Error resetPassword(const QString& code, const QString& newPassword, const QString& phone,
+                        const QString& deviceKey);
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);

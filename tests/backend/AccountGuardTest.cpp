@@ -93,7 +93,8 @@ TEST_F(AccountGuardTest, AStrangersWrongGuessesSpendOnlyTheCodesTheyWereFor) {
         {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
          [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
         {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
-         [&](const QString&, const QString& code) { return service().resetPassword(code, "new1234", kOther); }},
+         [&](const QString& device, const QString& code) {
+             return service().resetPassword(code, "new1234", kOther, device); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +128,9 @@ TEST_F(AccountGuardTest, CodesToANumberAreCappedPerMinuteAndPerDayWhateverTheyAr
     }
     EXPECT_EQ(service().requestPasswordReset(kPhone, "yet-another-device").code, Error::SendTooOften);
     EXPECT_EQ(outbox(kPhone).size(), UserAccounts::kMaximumCodesPerDay);
-    EXPECT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone)) << "the codes sent still work";
+    EXPECT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone,
+                                         QStringLiteral("device-%1").arg(UserAccounts::kMaximumCodesPerDay - 1)))
+        << "the codes sent still work";
     EXPECT_FALSE(service().requestSmsCode(kOther)) << "another number has its own count";
 
     // Each send counts for 24 hours.
@@ -329,7 +332,7 @@ TEST_F(AccountGuardTest, OtherDevicesCannotUseUpTheResetCodesOfTheAccountsOwnDev
     nowMs += UserAccounts::kResendGapMs;
     EXPECT_EQ(service().requestPasswordReset(kPhone, signedUpOn).code, Error::SendTooOften);
     EXPECT_FALSE(service().requestPasswordReset(kPhone, signedInOn)) << "the other own device is untouched";
-    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, signedInOn));
     EXPECT_FALSE(service().logIn(kPhone, "new1234", &session, signedInOn));
 }
 
@@ -389,6 +392,12 @@ TEST_F(AccountGuardTest, AStrangersClientCannotStopTheOwnersPasswordReset) {
     }
     nowMs += UserAccounts::kResendGapMs;
     ASSERT_FALSE(call([&](auto cb) { owner->requestPasswordResetWithSmsCode(kPhone, cb); }));
+    // The stranger's client guesses at the owner's code: it spends none of its tries.
+    for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i) {
+        const Error e =
+            call([&](auto cb) { stranger->resetPasswordWithSmsCode(wrongCodeFor(kPhone), "taken12", kPhone, cb); });
+        ASSERT_EQ(e.code, Error::CodeWrongOrExpired) << i;
+    }
     ASSERT_FALSE(call([&](auto cb) { owner->resetPasswordWithSmsCode(lastCode(kPhone), "new1234", kPhone, cb); }));
     SessionResult session;
     EXPECT_FALSE(service().logIn(kPhone, "new1234", &session));
@@ -421,7 +430,7 @@ TEST_F(AccountGuardTest, AStrangersWrongResetCodesNeverSlowOrLockTheOwnersSignIn
             nowMs += UserAccounts::kResendGapMs;
             if (service().requestPasswordReset(kPhone, stranger)) break;
             for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i)
-                ASSERT_TRUE(service().resetPassword(wrongCodeFor(kPhone), "new1234", kPhone).isError()) << i;
+                ASSERT_TRUE(service().resetPassword(wrongCodeFor(kPhone), "new1234", kPhone, stranger).isError()) << i;
         }
         EXPECT_GE(codes, UserAccounts::kMaximumCodesPerDay - 1) << day;
     }
@@ -432,6 +441,45 @@ TEST_F(AccountGuardTest, AStrangersWrongResetCodesNeverSlowOrLockTheOwnersSignIn
     for (int i = 1; i < UserAccounts::kFailuresBeforeDelay; ++i)
         ASSERT_EQ(logIn("wrong12").code, Error::WrongPassword) << i;
     EXPECT_FALSE(logIn("right12"));
+}
+
+// A reset code belongs to the device that asked for it, as a sign-up code
+// does: guesses from anywhere else, the right code among them, neither reset
+// the password nor spend the code's tries.
+TEST_F(AccountGuardTest, AResetCodeWorksOnlyOnTheDeviceThatAskedForIt) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const QString phone = "owner-phone", tablet = "owner-tablet";
+    SessionResult session;
+    for (const QString& device : {phone, tablet}) ASSERT_FALSE(service().logIn(kPhone, "right12", &session, device));
+    struct Case {
+        const char* who;
+        QString device;
+    };
+    const Case cases[] = {
+        {"a device that asked for no code", "stranger-device"},
+        {"a client without a device key", {}},
+        {"another device the account signed in on", tablet},
+    };
+    int reset = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(service().requestPasswordReset(kPhone, phone));
+        const QString code = lastCode(kPhone);
+        for (int i = 0; i < 2 * UserAccounts::kMaximumCodeTries; ++i)
+            ASSERT_EQ(service().resetPassword(wrongCodeFor(kPhone), "taken12", kPhone, c.device).code,
+                      Error::CodeWrongOrExpired) << i;
+        EXPECT_EQ(service().resetPassword(code, "taken12", kPhone, c.device).code, Error::CodeWrongOrExpired);
+        const QString password = QStringLiteral("reset-%1").arg(++reset);
+        ASSERT_FALSE(service().resetPassword(code, password, kPhone, phone)) << "the code kept all its tries";
+        EXPECT_FALSE(service().logIn(kPhone, password, &session, phone));
+    }
+    // The owner on a phone it never signed in on gets a code for that phone.
+    nowMs += UserAccounts::kResendGapMs;
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, "new-phone"));
+    EXPECT_EQ(service().resetPassword(lastCode(kPhone), "taken12", kPhone, phone).code, Error::CodeWrongOrExpired);
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, "new-phone"));
+    EXPECT_FALSE(service().logIn(kPhone, "new1234", &session, "new-phone"));
 }
 
 TEST_F(AccountGuardTest, PasswordsShorterThanTheFormsAllowAreRefused) {
