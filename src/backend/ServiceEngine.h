@@ -124,7 +124,9 @@ public:
                  const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                  SessionResult* result, const QString& deviceKey = {});
     // A sign-in from a device (`deviceKey`) makes it one of the account's own:
-    // its reset codes are then counted apart from other devices' requests.
+    // its reset codes are then counted apart from other devices' requests, and
+    // its wrong passwords apart from other devices' (their delay and lock
+    // hold it up no more).
     Error logIn(const QString& username, const QString& password, SessionResult* result,
                 const QString& deviceKey = {});
     Error logOut(const QString& sessionToken);

@@ -34,6 +34,9 @@ void UserAccounts::createSchema(SQLite::Database& db) {
         CREATE TABLE IF NOT EXISTS verified_phones (phone TEXT PRIMARY KEY, verified INTEGER NOT NULL);
         CREATE TABLE IF NOT EXISTS sign_in_failures (
             user_id TEXT PRIMARY KEY, count INTEGER NOT NULL, last INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS device_sign_in_failures (
+            user_id TEXT NOT NULL, device TEXT NOT NULL, count INTEGER NOT NULL, last INTEGER NOT NULL,
+            PRIMARY KEY (user_id, device));
         CREATE INDEX IF NOT EXISTS sms_outbox_phone ON sms_outbox (phone, sent);
         CREATE TABLE IF NOT EXISTS account_devices (
             user_id TEXT NOT NULL, device TEXT NOT NULL, PRIMARY KEY (user_id, device));
@@ -85,24 +88,56 @@ qint64 UserAccounts::delayAfterFailures(int failures) {
     return std::min<qint64>(qint64(1000) << doublings, kLongestDelayMs);
 }
 
-UserAccounts::Failures UserAccounts::failuresOf(const QString& userId) {
-    SQLite::Statement q(storage_.db(), "SELECT count, last FROM sign_in_failures WHERE user_id = ?");
+// The common lane is the table that counted each account's failures before
+// devices had lanes of their own, so the counts an older folder holds stand.
+QString UserAccounts::failureLane(const QString& userId, const QString& deviceKey) {
+    return isKnownDevice(userId, deviceKey) ? deviceTag(deviceKey) : QString();
+}
+
+UserAccounts::Failures UserAccounts::failuresOf(const QString& userId, const QString& lane) {
+    SQLite::Statement q(storage_.db(), lane.isEmpty()
+        ? "SELECT count, last FROM sign_in_failures WHERE user_id = ?"
+        : "SELECT count, last FROM device_sign_in_failures WHERE user_id = ? AND device = ?");
     q.bind(1, S::utf8(userId));
+    if (!lane.isEmpty()) q.bind(2, S::utf8(lane));
     if (!q.executeStep()) return {};
     return {q.getColumn(0).getInt(), q.getColumn(1).getInt64()};
 }
 
-void UserAccounts::countFailure(const QString& userId, qint64 t) {
-    SQLite::Statement q(storage_.db(),
-        "INSERT INTO sign_in_failures (user_id, count, last) VALUES (?, 1, ?) "
-        "ON CONFLICT (user_id) DO UPDATE SET count = count + 1, last = excluded.last");
+void UserAccounts::countFailure(const QString& userId, const QString& lane, qint64 t) {
+    SQLite::Statement q(storage_.db(), lane.isEmpty()
+        ? "INSERT INTO sign_in_failures (user_id, count, last) VALUES (?, 1, ?) "
+          "ON CONFLICT (user_id) DO UPDATE SET count = count + 1, last = excluded.last"
+        : "INSERT INTO device_sign_in_failures (user_id, last, device, count) VALUES (?, ?, ?, 1) "
+          "ON CONFLICT (user_id, device) DO UPDATE SET count = count + 1, last = excluded.last");
     q.bind(1, S::utf8(userId));
     q.bind(2, int64_t(t));
+    if (!lane.isEmpty()) q.bind(3, S::utf8(lane));
     q.exec();
 }
 
-void UserAccounts::clearFailures(const QString& userId) {
-    SQLite::Statement q(storage_.db(), "DELETE FROM sign_in_failures WHERE user_id = ?");
+void UserAccounts::claimAttempt(const QString& userId, const QString& lane, qint64 t) {
+    SQLite::Statement q(storage_.db(), lane.isEmpty()
+        ? "UPDATE sign_in_failures SET last = ? WHERE user_id = ?"
+        : "UPDATE device_sign_in_failures SET last = ? WHERE user_id = ? AND device = ?");
+    q.bind(1, int64_t(t));
+    q.bind(2, S::utf8(userId));
+    if (!lane.isEmpty()) q.bind(3, S::utf8(lane));
+    q.exec();
+}
+
+void UserAccounts::clearFailures(const QString& userId, const QString& lane) {
+    SQLite::Statement q(storage_.db(), lane.isEmpty()
+        ? "DELETE FROM sign_in_failures WHERE user_id = ?"
+        : "DELETE FROM device_sign_in_failures WHERE user_id = ? AND device = ?");
+    q.bind(1, S::utf8(userId));
+    if (!lane.isEmpty()) q.bind(2, S::utf8(lane));
+    q.exec();
+}
+
+void UserAccounts::clearEveryLane(const QString& userId) {
+    clearFailures(userId, {});
+    SQLite::Statement q(storage_.db(), "DELETE FROM device_sign_in_failures WHERE user_id = ?");
     q.bind(1, S::utf8(userId));
     q.exec();
 }
@@ -383,19 +418,20 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
     try {
         const auto user = userByKey("username", username);
         if (!user) return Error::make(Error::NoSuchUser);
+        // The wrong passwords this attempt waits for and counts among: those of
+        // this device if the account has signed in on it, else the common lane.
+        QString lane;
         {
             // Claim this attempt before the slow check, so attempts made side
             // by side wait their turn as attempts made one after another do.
             S::Transaction tx(storage_, true);
             const qint64 t = storage_.now();
-            const Failures failures = failuresOf(user->objectId);
+            lane = failureLane(user->objectId, deviceKey);
+            const Failures failures = failuresOf(user->objectId, lane);
             if (failures.count >= kFailuresBeforeLock) return Error::make(Error::TooManyTries);
             if (failures.count >= kFailuresBeforeDelay) {
                 if (t < failures.lastMs + delayAfterFailures(failures.count)) return Error::make(Error::TooManyTries);
-                SQLite::Statement claim(db, "UPDATE sign_in_failures SET last = ? WHERE user_id = ?");
-                claim.bind(1, int64_t(t));
-                claim.bind(2, S::utf8(user->objectId));
-                claim.exec();
+                claimAttempt(user->objectId, lane, t);
             }
             tx.commit();
         }
@@ -406,11 +442,13 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
         if (!right) {
-            countFailure(user->objectId, t);
+            countFailure(user->objectId, lane, t);
             tx.commit();
             return Error::make(Error::WrongPassword);
         }
-        clearFailures(user->objectId);
+        // Only the lane it came by: the owner's phone clearing the common lane
+        // would give a stranger's device its guesses again.
+        clearFailures(user->objectId, lane);
         rememberDevice(user->objectId, deviceKey);
         result->sessionToken = newSession(user->objectId, t);
         result->user = *user;
@@ -552,7 +590,7 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
         used.bind(1, S::utf8(c.userId));
         used.exec();
-        clearFailures(c.userId);
+        clearEveryLane(c.userId);
         tx.commit();
         return {};
     } catch (const std::exception& e) {

@@ -45,8 +45,14 @@ public:
     // The shortest password the service takes: what the app's forms ask for.
     static constexpr int kMinimumPasswordLength = 6;
     // Wrong passwords in a row before each further sign-in waits, and the
-    // number after which only a password reset opens the account. Wrong
-    // reset codes never count here: they spend only their code's tries.
+    // number after which only a password reset opens the account. They are
+    // counted in lanes: each device the account has signed in on has its
+    // own, which only its own wrong passwords fill and only its own sign-ins
+    // wait for; every other device shares the account's common lane. So no
+    // stranger's guesses keep the owner out on the owner's own phones, and
+    // no device gains guesses. A right password clears the lane it came by,
+    // a completed reset every lane of the account. Wrong reset codes never
+    // count here: they spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
@@ -101,14 +107,20 @@ private:
     std::optional<StoredRecord> userByKey(const char* key, const QString& value);
     QString newSession(const QString& userId, qint64 t);
     void insertUser(const QString& id, const QJsonObject& data, qint64 t, const QString& passwordHash);
-    // The account's wrong attempts in a row and when the last one was.
+    // A lane's wrong attempts in a row and when the last one was.
     struct Failures {
         int count = 0;
         qint64 lastMs = 0;
     };
-    Failures failuresOf(const QString& userId);
-    void countFailure(const QString& userId, qint64 t);
-    void clearFailures(const QString& userId);
+    // The lane a sign-in from `deviceKey` counts in: the device's own tag once
+    // the account has signed in on it, else empty, the account's common lane.
+    QString failureLane(const QString& userId, const QString& deviceKey);
+    Failures failuresOf(const QString& userId, const QString& lane);
+    void countFailure(const QString& userId, const QString& lane, qint64 t);
+    // Makes `t` the lane's last attempt, so the next waits its delay from now.
+    void claimAttempt(const QString& userId, const QString& lane, qint64 t);
+    void clearFailures(const QString& userId, const QString& lane);
+    void clearEveryLane(const QString& userId);
     // What the caps count a number as: a Chinese mobile number written with a
     // country or trunk prefix (+86, 86, 0086, 0), blanks or dashes is its 11
     // digits; any other number is itself without blanks and dashes.

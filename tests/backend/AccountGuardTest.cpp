@@ -482,6 +482,94 @@ TEST_F(AccountGuardTest, AResetCodeWorksOnlyOnTheDeviceThatAskedForIt) {
     EXPECT_FALSE(service().logIn(kPhone, "new1234", &session, "new-phone"));
 }
 
+// Wrong passwords count in lanes: each device the account has signed in on
+// has its own, every other device shares the account's common lane. A
+// stranger's guesses slow and lock only the common lane; the owner's known
+// phones sign in whatever it holds, and a reset clears every lane.
+TEST_F(AccountGuardTest, AStrangersWrongPasswordsHoldUpNoDeviceTheAccountSignedInOn) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const QString phone = "owner-phone", tablet = "owner-tablet", stranger = "stranger-device";
+    const auto logInOn = [&](const QString& device, const QString& password) {
+        SessionResult session;
+        return service().logIn(kPhone, password, &session, device).code;
+    };
+    for (const QString& device : {phone, tablet}) ASSERT_EQ(logInOn(device, "right12"), Error::None);
+    struct Case {
+        const char* who;
+        QString device;
+        Error::Code rightPassword;
+    };
+    // Whether the right password goes through at once, device by device.
+    const auto expectRightPassword = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) EXPECT_EQ(logInOn(c.device, "right12"), c.rightPassword) << c.who;
+    };
+
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(stranger, "wrong12"), Error::WrongPassword) << i;
+    expectRightPassword({{"the owner's phone", phone, Error::None},
+                         {"the owner's tablet", tablet, Error::None},
+                         {"a phone the account never signed in on", "new-phone", Error::TooManyTries},
+                         {"a client without a device key", {}, Error::TooManyTries}});
+    // The stranger keeps on as each wait allows, until the common lane locks;
+    // the owner's successes in between clear none of the stranger's count.
+    for (int failures = UserAccounts::kFailuresBeforeDelay; failures < UserAccounts::kFailuresBeforeLock; ++failures) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        ASSERT_EQ(logInOn(stranger, "wrong12"), Error::WrongPassword) << failures + 1;
+        if (failures % 30 == 0) {
+            ASSERT_EQ(logInOn(phone, "right12"), Error::None) << failures;
+        }
+    }
+    nowMs += UserAccounts::kDayMs;
+    expectRightPassword({{"the owner's phone", phone, Error::None},
+                         {"the stranger", stranger, Error::TooManyTries},
+                         {"a phone the account never signed in on", "new-phone", Error::TooManyTries}});
+
+    // A known device's own wrong passwords slow that device alone.
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(phone, "wrong12"), Error::WrongPassword) << i;
+    expectRightPassword({{"the owner's phone", phone, Error::TooManyTries},
+                         {"the owner's tablet", tablet, Error::None}});
+    nowMs += UserAccounts::delayAfterFailures(UserAccounts::kFailuresBeforeDelay);
+    ASSERT_EQ(logInOn(phone, "right12"), Error::None) << "after its own wait";
+    for (int i = 1; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(phone, "wrong12"), Error::WrongPassword) << "its success cleared its own lane " << i;
+    for (int failures = UserAccounts::kFailuresBeforeDelay - 1; failures < UserAccounts::kFailuresBeforeLock;
+         ++failures) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        ASSERT_EQ(logInOn(phone, "wrong12"), Error::WrongPassword) << failures + 1;
+    }
+    nowMs += UserAccounts::kDayMs;
+    expectRightPassword({{"the owner's phone, locked by its own failures", phone, Error::TooManyTries},
+                         {"the owner's tablet", tablet, Error::None}});
+
+    // A reset, here from a phone the account never signed in on, opens every lane.
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, "new-phone"));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, "new-phone"));
+    for (const QString& device : {phone, stranger, QString()})
+        EXPECT_EQ(logInOn(device, "new1234"), Error::None) << device.toStdString();
+}
+
+// A folder from before the lanes kept one count per account: it goes on as
+// the account's common lane.
+TEST_F(AccountGuardTest, AnOlderFoldersSignInCountIsTheCommonLane) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    SessionResult session;
+    ASSERT_FALSE(service().logIn(kPhone, "right12", &session, "owner-phone"));
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(service().logIn(kPhone, "wrong12", &session, "stranger-device").code, Error::WrongPassword) << i;
+    engine_.reset();
+    {
+        SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TABLE IF EXISTS device_sign_in_failures");
+    }
+    EXPECT_EQ(service().logIn(kPhone, "right12", &session, "new-phone").code, Error::TooManyTries);
+    EXPECT_FALSE(service().logIn(kPhone, "right12", &session, "owner-phone"));
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(service().logIn(kPhone, "wrong12", &session, "owner-phone").code, Error::WrongPassword) << i;
+    EXPECT_EQ(service().logIn(kPhone, "right12", &session, "owner-phone").code, Error::TooManyTries)
+        << "the known phone's own lane counts in the reopened folder";
+}
+
 TEST_F(AccountGuardTest, PasswordsShorterThanTheFormsAllowAreRefused) {
     struct Case {
         const char* password;
