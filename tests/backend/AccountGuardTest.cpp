@@ -392,11 +392,11 @@ TEST_F(AccountGuardTest, AStrangersClientCannotStopTheOwnersPasswordReset) {
     }
     nowMs += UserAccounts::kResendGapMs;
     ASSERT_FALSE(call([&](auto cb) { owner->requestPasswordResetWithSmsCode(kPhone, cb); }));
-    // The stranger's client guesses at the owner's code: it spends none of its tries.
+    // The stranger's client guesses: it spends its own codes' tries at most, none of the owner's.
     for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i) {
         const Error e =
             call([&](auto cb) { stranger->resetPasswordWithSmsCode(wrongCodeFor(kPhone), "taken12", kPhone, cb); });
-        ASSERT_EQ(e.code, Error::CodeWrongOrExpired) << i;
+        ASSERT_TRUE(e.isError()) << i;
     }
     ASSERT_FALSE(call([&](auto cb) { owner->resetPasswordWithSmsCode(lastCode(kPhone), "new1234", kPhone, cb); }));
     SessionResult session;
@@ -474,6 +474,15 @@ TEST_F(AccountGuardTest, AResetCodeWorksOnlyOnTheDeviceThatAskedForIt) {
         ASSERT_FALSE(service().resetPassword(code, password, kPhone, phone)) << "the code kept all its tries";
         EXPECT_FALSE(service().logIn(kPhone, password, &session, phone));
     }
+    // Nor does a code another device asks for next take the owner's away.
+    nowMs += UserAccounts::kResendGapMs;
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, phone));
+    const QString code = lastCode(kPhone);
+    nowMs += UserAccounts::kResendGapMs;
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, "stranger-device"));
+    for (int i = 0; i < UserAccounts::kMaximumCodeTries; ++i)
+        ASSERT_TRUE(service().resetPassword(wrongCodeFor(kPhone), "taken12", kPhone, "stranger-device").isError()) << i;
+    ASSERT_FALSE(service().resetPassword(code, "reset-again", kPhone, phone));
     // The owner on a phone it never signed in on gets a code for that phone.
     nowMs += UserAccounts::kResendGapMs;
     ASSERT_FALSE(service().requestPasswordReset(kPhone, "new-phone"));
