@@ -239,9 +239,10 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     // While the readers the last truncation waited for in vain are inside,
     // another would wait for them in vain again; the plain checkpoint sees
     // when they have left. Past the ceiling every commit waits all the same.
+    const bool pastCeiling = frames >= packed.frames(packed.ceilingBytes);
     if (frames >= packed.frames(kTruncateBytes) && !holdsSnapshot(db) &&
-        (frames >= packed.frames(packed.ceilingBytes) || !(file && Backoff::marked(file))) &&
-        truncate(db, name, file, frames, packed.busyTimeoutMs))
+        (pastCeiling || !(file && Backoff::marked(file))) &&
+        truncate(db, name, file, frames, packed.busyTimeoutMs, pastCeiling))
         return SQLITE_OK;
     if (frames >= kAutoCheckpointFrames) {
         if (file)
@@ -253,11 +254,37 @@ int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int
     return SQLITE_OK;
 }
 
-bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int logFrames, int busyTimeoutMs) {
-    ++waitedForReaders_;
+bool ServiceLogLimit::copiedWithoutLock(sqlite3* db, const char* name, const char* file, int logFrames,
+                                         bool& waitedForCheckpoint) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+    for (;;) {
+        // The plain checkpoint takes no lock a writer wants and never waits:
+        // it copies what no reader still looks at and says how far it got.
+        int frames = -1, copied = -1;
+        const int done = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+        if (done == SQLITE_OK && frames >= 0 && copied >= frames) return true;
+        if (done != SQLITE_OK && done != SQLITE_BUSY) return false;
+        if (frames < 0 && !waitedForCheckpoint) ++waitedForCheckpoints_;
+        waitedForCheckpoint = waitedForCheckpoint || frames < 0;
+        if (Clock::now() >= deadline) {
+            if (file) Backoff::keep(file, frames >= 0 ? Backoff::Mark{frames, copied} : Backoff::Mark{logFrames, -1});
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kCopiedPollMs));
+    }
+}
+
+bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int logFrames, int busyTimeoutMs,
+                               bool pastCeiling) {
+    ++waitedForReaders_;
     bool waitedForCheckpoint = false;
+    // Past the ceiling the reader is waited for without the log's write lock,
+    // and the truncation below waits only for the readers still inside a log
+    // copied in full, which began before it was.
+    if (pastCeiling && !copiedWithoutLock(db, name, file, logFrames, waitedForCheckpoint)) return false;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
     for (;;) {
         // What the checkpoint saw: the log's frames and those copied into the
         // database; unset when another connection's checkpoint kept it from

@@ -43,9 +43,16 @@ namespace servicewatch {
 // Up to a ceiling: a reader held outside the service (any program with a
 // read transaction open on the file) would otherwise let the log grow as
 // fast as the writers write, until the disk is full. Once the log holds more
-// than the ceiling, every commit waits for the truncation again, as at the
-// bound: the writers slow to one commit per wait while such a reader holds,
-// and the log grows by no more than that.
+// than the ceiling, every commit waits for the truncation again: each writer
+// slows to one commit per wait while such a reader holds, and the log grows
+// by no more than what the writers commit in one. That wait, unlike the one
+// at the bound, holds no lock: it repeats the plain checkpoint until it has
+// copied the whole log (the readers inside it have left), and only then
+// truncates, waiting for readers under the write lock as at the bound. A
+// writer waiting at the ceiling after every commit would otherwise hold the
+// write lock nearly all the time, and another connection's writer (another
+// process's, polling for the lock) would miss the moments between and give
+// up; so each takes its turn at the lock, and the other commits meanwhile.
 //
 // Installed once per connection; nothing to keep or release.
 class ServiceLogLimit {
@@ -89,7 +96,17 @@ private:
     // The truncation after a commit that found the log past its bound (of
     // `frames` frames): whether it truncated the log. `file` is null for a
     // database without one.
-    static bool truncate(sqlite3* db, const char* name, const char* file, int frames, int busyTimeoutMs);
+    // `pastCeiling`: the log holds more than the ceiling; the readers are
+    // waited for without the write lock first (copiedWithoutLock).
+    static bool truncate(sqlite3* db, const char* name, const char* file, int frames, int busyTimeoutMs,
+                         bool pastCeiling);
+    // Repeats the plain checkpoint until it has copied the whole log, for at
+    // most kCheckpointWaitMs: whether it did. `waitedForCheckpoint`: whether
+    // another connection's checkpoint has been found running (and counted).
+    static bool copiedWithoutLock(sqlite3* db, const char* name, const char* file, int logFrames,
+                                  bool& waitedForCheckpoint);
+    // How often that wait looks again.
+    static constexpr int kCopiedPollMs = 5;
     static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
     // What a connection's hook needs, carried in the hook's argument itself,
     // so that nothing has to outlive the connection.

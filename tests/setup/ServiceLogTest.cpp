@@ -462,3 +462,49 @@ TEST_F(ServiceLogTest, PastItsCeilingEveryCommitWaitsForAHeldReaderAgain) {
         EXPECT_LT(logSize(dataDir), kBound) << c.writer << ": after the reader ended";
     }
 }
+
+TEST_F(ServiceLogTest, PastItsCeilingAWriterBesideAFlatOutOneTakesItsTurn) {
+    // Past its ceiling every commit waits for a held reader. Records saved
+    // without pause on one connection must not keep messages sent on another
+    // from the log's write lock (the chat store gives up on it after 5 s):
+    // each send waits its turn and goes through, as the saves keep doing.
+    constexpr int kSends = 3;
+    ceiling = kBound * 2;
+    const QList<Case> cases = writers();
+    const QString dataDir = QDir(rootDir()).filePath("side-by-side");
+    const std::function<bool()> send = cases[0].open(dataDir);
+    const std::function<bool()> save = cases[1].open(dataDir);
+    ASSERT_TRUE(send) << cases[0].writer;
+    ASSERT_TRUE(save) << cases[1].writer;
+    const std::string path = realtime::Store::databasePath(dataDir).toStdString();
+    SQLite::Database held(path, SQLite::OPEN_READONLY);
+    beginReading(held);
+    {
+        SQLite::Database filler(path, SQLite::OPEN_READWRITE);
+        fillLog(filler, dataDir, ceiling);
+    }
+
+    std::atomic_bool stop = false;
+    std::atomic_long saved = 0, saveFailed = 0;
+    std::thread saver([&] {
+        while (!stop) ++(save() ? saved : saveFailed);
+    });
+    // Saving, and so waiting after each save, before the first send.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return saved + saveFailed > 0; }));
+    const long savedBefore = saved;
+    int sent = 0, failed = 0;
+    for (int i = 0; i < kSends; ++i) ++(send() ? sent : failed);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return saved + saveFailed > savedBefore; }));
+    stop = true;
+    saver.join();
+    held.exec("COMMIT");
+
+    EXPECT_EQ(failed, 0) << "of " << kSends << " messages sent while records were saved";
+    EXPECT_EQ(saveFailed, 0) << "records saved while messages were sent";
+    EXPECT_GT(saved, savedBefore) << "records saved while messages were sent";
+    // Still at its ceiling, grown by no more than what was committed there.
+    const qint64 size = logSize(dataDir);
+    EXPECT_GE(size, ceiling);
+    EXPECT_LE(size, ceiling + (saved + sent + 1) * 4 * text.size()) << "after " << saved << " records and " << sent
+                                                                    << " messages";
+}
