@@ -6,7 +6,7 @@
 // its largest and final size beside the database's, and what was sent and
 // delivered. It prints; it never fails.
 //
-//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records] [--unbounded]
+//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records | --mixed] [--unbounded]
 //     --seconds    how long the sender writes (30 by default)
 //     --readers    open sessions reading the deliveries (2 by default)
 //     --chars      characters of each message's text (200 by default)
@@ -18,9 +18,16 @@
 //                  its bound
 //     --records    the sender saves records through the records engine, each
 //                  with a text of --chars characters, in place of messages
+//     --mixed      two senders side by side, each a process of its own: one
+//                  saves records, the other sends messages; each one's
+//                  commits that went through and failed, also second by
+//                  second while the reader held (the log at its ceiling
+//                  they take turns at the write lock)
 //     --unbounded  the sender commits on a connection of its own with SQLite's
 //                  own checkpoint alone, as the service did before its log
 //                  was bounded: the figure to compare with (messages only)
+//
+// At the end it counts what the database kept of what was acknowledged.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,7 +70,7 @@ ClientConfiguration configurationFor(const QString& dataDir) {
 // in each second of its run.
 struct Sent {
     long held = 0, heldFailed = 0, after = 0, afterFailed = 0;
-    std::vector<long> perSecond;
+    std::vector<long> perSecond, failedPerSecond;
 
     // What the seconds of [from, to) stored, one with another.
     double perSecondIn(int from, int to) const {
@@ -83,6 +90,45 @@ struct Sent {
         std::sort(counts.begin(), counts.end());
         return "the median second " + std::to_string(counts[counts.size() / 2]) + ", the slowest " +
                std::to_string(counts.front());
+    }
+
+    // The seconds of [from, to) in which none was stored, and the longest
+    // run of them.
+    std::string secondsWithNone(int from, int to) const {
+        to = std::min<int>(to, perSecond.size());
+        int none = 0, run = 0, longest = 0;
+        for (int second = from; second < to; ++second) {
+            run = perSecond[second] == 0 ? run + 1 : 0;
+            none += perSecond[second] == 0 ? 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return std::to_string(none) + " seconds with none stored (at most " + std::to_string(longest) + " in a row)";
+    }
+
+    // The counts of seconds [from, to), one after another.
+    static std::string list(const std::vector<long>& counts, int from, int to) {
+        std::string text;
+        for (int second = from; second < std::min<int>(to, counts.size()); ++second)
+            text += (text.empty() ? "" : " ") + std::to_string(counts[second]);
+        return text;
+    }
+
+    // What the sending process printed: its totals and stored per second,
+    // then on a line of its own failed per second.
+    static Sent parse(const QString& printed, int seconds) {
+        const QStringList lines = printed.split('\n');
+        const QStringList counts = lines.value(0).split(' ');
+        const QStringList failed = lines.value(1).split(' ');
+        Sent sent;
+        sent.held = counts.value(0).trimmed().toLong();
+        sent.heldFailed = counts.value(1).trimmed().toLong();
+        sent.after = counts.value(2).trimmed().toLong();
+        sent.afterFailed = counts.value(3).trimmed().toLong();
+        for (int second = 0; second < seconds; ++second) {
+            sent.perSecond.push_back(counts.value(4 + second).trimmed().toLong());
+            sent.failedPerSecond.push_back(failed.value(second).trimmed().toLong());
+        }
+        return sent;
     }
 };
 
@@ -114,6 +160,7 @@ int runSender(const QString& dataDir, const QString& conversationId, int seconds
     timer.start();
     Sent sent;
     sent.perSecond.assign(seconds, 0);
+    sent.failedPerSecond.assign(seconds, 0);
     for (qint64 elapsed = 0; elapsed < qint64(seconds) * 1000; elapsed = timer.elapsed()) {
         bool failed;
         if (engine) {
@@ -129,11 +176,13 @@ int runSender(const QString& dataDir, const QString& conversationId, int seconds
         }
         const bool held = elapsed < qint64(holdSeconds) * 1000;
         (held ? (failed ? sent.heldFailed : sent.held) : (failed ? sent.afterFailed : sent.after)) += 1;
-        if (!failed && elapsed / 1000 < seconds) ++sent.perSecond[elapsed / 1000];
+        // Counted in the second it ended: a commit that failed took its busy timeout.
+        const qint64 second = timer.elapsed() / 1000;
+        if (second < seconds) ++(failed ? sent.failedPerSecond : sent.perSecond)[second];
     }
     std::printf("%ld %ld %ld %ld", sent.held, sent.heldFailed, sent.after, sent.afterFailed);
     for (const long stored : sent.perSecond) std::printf(" %ld", stored);
-    std::printf("\n");
+    std::printf("\n%s\n", Sent::list(sent.failedPerSecond, 0, seconds).c_str());
     return 0;
 }
 
@@ -152,8 +201,13 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments();
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     const bool unbounded = args.removeAll(QStringLiteral("--unbounded")) > 0;
-    if (records && unbounded) {
+    const bool mixed = args.removeAll(QStringLiteral("--mixed")) > 0;
+    if ((records || mixed) && unbounded) {
         std::fprintf(stderr, "--unbounded is for messages only\n");
+        return 2;
+    }
+    if (records && mixed) {
+        std::fprintf(stderr, "--mixed saves records beside the messages already\n");
         return 2;
     }
     if (args.size() == 7 && args[1] == "--send")
@@ -228,22 +282,37 @@ int main(int argc, char** argv) {
     });
     sample.start();
 
-    QProcess sender;
-    QObject::connect(&sender, &QProcess::finished, &app, [&] { app.exit(0); });
+    // One sender, or (--mixed) one saving records and one sending messages.
+    struct Sender {
+        bool records = false;
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        Sent sent;
+    };
+    std::vector<Sender> senders;
+    senders.emplace_back().records = mixed || records;
+    if (mixed) senders.emplace_back();
+    int running = int(senders.size());
+    for (Sender& sender : senders)
+        QObject::connect(sender.process.get(), &QProcess::finished, &app, [&] {
+            if (--running == 0) app.exit(0);
+        });
+    QProcess& first = *senders.front().process;
     if (held)
-        QObject::connect(&sender, &QProcess::started, &app, [&] {
+        QObject::connect(&first, &QProcess::started, &app, [&] {
             QTimer::singleShot(hold * 1000, &app, [&] {
                 held->exec("COMMIT");
                 held.reset();
                 sinceRelease.start();
             });
         });
-    QObject::connect(&sender, &QProcess::started, &app, [&] { sinceStart.start(); });
-    QStringList senderArgs{"--send", dataDir, conversationId, QString::number(seconds), QString::number(chars),
-                           QString::number(hold)};
-    if (records) senderArgs << QStringLiteral("--records");
-    if (unbounded) senderArgs << QStringLiteral("--unbounded");
-    sender.start(QCoreApplication::applicationFilePath(), senderArgs);
+    QObject::connect(&first, &QProcess::started, &app, [&] { sinceStart.start(); });
+    for (Sender& sender : senders) {
+        QStringList senderArgs{"--send", dataDir, conversationId, QString::number(seconds), QString::number(chars),
+                               QString::number(hold)};
+        if (sender.records) senderArgs << QStringLiteral("--records");
+        if (unbounded) senderArgs << QStringLiteral("--unbounded");
+        sender.process->start(QCoreApplication::applicationFilePath(), senderArgs);
+    }
     QTimer::singleShot((seconds + 60) * 1000, &app, [&] { app.exit(1); });
     app.exec();
     // The readers catch up with what is left before the figures are taken.
@@ -253,43 +322,64 @@ int main(int argc, char** argv) {
     recordsReader.join();
     largest = std::max(largest, fileSize(logPath));
 
-    const QStringList counts = QString::fromUtf8(sender.readAllStandardOutput()).split(' ');
-    Sent sent;
-    sent.held = counts.value(0).trimmed().toLong();
-    sent.heldFailed = counts.value(1).trimmed().toLong();
-    sent.after = counts.value(2).trimmed().toLong();
-    sent.afterFailed = counts.value(3).trimmed().toLong();
-    for (int second = 0; second < seconds; ++second) sent.perSecond.push_back(counts.value(4 + second).trimmed().toLong());
-    const char* what = records ? "records" : "messages";
+    for (Sender& sender : senders)
+        sender.sent = Sent::parse(QString::fromUtf8(sender.process->readAllStandardOutput()), seconds);
     std::printf("flat-out sender of %s (%s) for %d s, %d characters each, %d reading sessions and a records "
                 "reader%s:\n",
-                what, unbounded ? "SQLite's own checkpoint alone" : "the service's bounded log", seconds, chars,
-                readers, hold > 0 ? QStringLiteral(", a read transaction held for the first %1 s").arg(hold)
-                                        .toUtf8().constData()
-                                  : "");
-    const long stored = sent.held + sent.after;
-    std::printf("  stored %ld %s (%.0f a second, %s; %ld failed); %ld deliveries handed, %ld queries read\n",
-                stored, what, double(stored) / seconds, sent.seconds(0, seconds).c_str(),
-                sent.heldFailed + sent.afterFailed, long(delivered), long(queries));
-    if (hold > 0) {
-        std::printf("  while the reader held: %.0f a second (%s; %ld failed), largest log %.2f MiB\n",
-                    double(sent.held) / hold, sent.seconds(0, hold).c_str(), sent.heldFailed, mib(largestHeld));
-        if (ceilingMs >= 0) {
-            // The seconds wholly before the log reached its ceiling, and those wholly after.
-            const int below = int(ceilingMs / 1000), at = int((ceilingMs + 999) / 1000);
-            std::printf("    the log at its ceiling (%.0f MiB) %.1f s after the sender started: before, %.0f a "
-                        "second (%s); at the ceiling, %.0f a second (%s)\n",
-                        mib(kCeiling), double(ceilingMs) / 1000, sent.perSecondIn(0, below),
-                        sent.seconds(0, below).c_str(), sent.perSecondIn(at, hold), sent.seconds(at, hold).c_str());
+                mixed ? "records beside one of messages" : records ? "records" : "messages",
+                unbounded ? "SQLite's own checkpoint alone" : "the service's bounded log", seconds, chars, readers,
+                hold > 0 ? QStringLiteral(", a read transaction held for the first %1 s").arg(hold)
+                               .toUtf8().constData()
+                         : "");
+    for (const Sender& sender : senders) {
+        const Sent& sent = sender.sent;
+        const char* what = sender.records ? "records" : "messages";
+        const long stored = sent.held + sent.after;
+        std::printf("  stored %ld %s (%.0f a second, %s; %ld failed)\n", stored, what, double(stored) / seconds,
+                    sent.seconds(0, seconds).c_str(), sent.heldFailed + sent.afterFailed);
+        if (hold > 0) {
+            std::printf("    while the reader held: %.0f a second (%s; %ld failed)\n", double(sent.held) / hold,
+                        sent.seconds(0, hold).c_str(), sent.heldFailed);
+            if (ceilingMs >= 0) {
+                // The seconds wholly before the log reached its ceiling, and those wholly after.
+                const int below = int(ceilingMs / 1000), at = int((ceilingMs + 999) / 1000);
+                std::printf("      the log at its ceiling (%.0f MiB) %.1f s after the sender started: before, %.0f a "
+                            "second (%s); at the ceiling, %.0f a second (%s), %s\n",
+                            mib(kCeiling), double(ceilingMs) / 1000, sent.perSecondIn(0, below),
+                            sent.seconds(0, below).c_str(), sent.perSecondIn(at, hold), sent.seconds(at, hold).c_str(),
+                            sent.secondsWithNone(at, hold).c_str());
+                if (mixed)
+                    std::printf("      each second at the ceiling, stored: %s\n      and failed: %s\n",
+                                Sent::list(sent.perSecond, at, hold).c_str(),
+                                Sent::list(sent.failedPerSecond, at, hold).c_str());
+            }
+            if (hold < seconds)
+                std::printf("    after it ended: %.0f a second (%s; %ld failed)\n", double(sent.after) / (seconds - hold),
+                            sent.seconds(hold, seconds).c_str(), sent.afterFailed);
         }
-        if (hold < seconds)
-            std::printf("  after it ended: %.0f a second (%s; %ld failed); the log back under %.0f MiB %s\n",
-                        double(sent.after) / (seconds - hold), sent.seconds(hold, seconds).c_str(),
-                        sent.afterFailed, mib(kBound),
-                        backUnderMs >= 0
-                            ? QStringLiteral("%1 s after the reader ended").arg(double(backUnderMs) / 1000, 0, 'f', 2)
-                                  .toUtf8().constData()
-                            : "never");
+    }
+    std::printf("  %ld deliveries handed, %ld queries read\n", long(delivered), long(queries));
+    if (hold > 0)
+        std::printf("  largest log while the reader held %.2f MiB; after it ended, the log back under %.0f MiB %s\n",
+                    mib(largestHeld), mib(kBound),
+                    hold >= seconds ? "(not measured: the reader held to the end)"
+                    : backUnderMs >= 0
+                        ? QStringLiteral("%1 s after the reader ended").arg(double(backUnderMs) / 1000, 0, 'f', 2)
+                              .toUtf8().constData()
+                        : "never");
+    // What the database kept of what the senders were told was stored.
+    {
+        SQLite::Database db(backend::ServiceEngine::databasePath(dataDir).toStdString(), SQLite::OPEN_READONLY);
+        for (const Sender& sender : senders) {
+            const long acknowledged = sender.sent.held + sender.sent.after;
+            SQLite::Statement count(db, sender.records
+                                            ? "SELECT count(*) FROM objects WHERE class = 'Note'"
+                                            : "SELECT count(*) FROM rt_messages WHERE conversation_id = ?");
+            if (!sender.records) count.bind(1, conversationId.toStdString());
+            const long kept = count.executeStep() ? long(count.getColumn(0).getInt64()) : -1;
+            std::printf("  kept %ld of the %ld %s acknowledged\n", kept, acknowledged,
+                        sender.records ? "records" : "messages");
+        }
     }
     std::printf("  write-ahead log: largest %.2f MiB, at the end %.2f MiB; database %.2f MiB\n", mib(largest),
                 mib(fileSize(logPath)), mib(fileSize(backend::ServiceEngine::databasePath(dataDir))));
