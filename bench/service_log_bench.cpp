@@ -21,7 +21,7 @@
 //     --mixed      two senders side by side, each a process of its own: one
 //                  saves records, the other sends messages; each one's
 //                  commits that went through and failed, also second by
-//                  second while the reader held (the log at its ceiling
+//                  second while the reader held (the log at its ceiling,
 //                  they take turns at the write lock)
 //     --unbounded  the sender commits on a connection of its own with SQLite's
 //                  own checkpoint alone, as the service did before its log
@@ -348,11 +348,11 @@ int main(int argc, char** argv) {
                             mib(kCeiling), double(ceilingMs) / 1000, sent.perSecondIn(0, below),
                             sent.seconds(0, below).c_str(), sent.perSecondIn(at, hold), sent.seconds(at, hold).c_str(),
                             sent.secondsWithNone(at, hold).c_str());
-                if (mixed)
-                    std::printf("      each second at the ceiling, stored: %s\n      and failed: %s\n",
-                                Sent::list(sent.perSecond, at, hold).c_str(),
-                                Sent::list(sent.failedPerSecond, at, hold).c_str());
             }
+            if (mixed)
+                std::printf("      each second while the reader held, stored: %s\n      and failed: %s\n",
+                            Sent::list(sent.perSecond, 0, hold).c_str(),
+                            Sent::list(sent.failedPerSecond, 0, hold).c_str());
             if (hold < seconds)
                 std::printf("    after it ended: %.0f a second (%s; %ld failed)\n", double(sent.after) / (seconds - hold),
                             sent.seconds(hold, seconds).c_str(), sent.afterFailed);
