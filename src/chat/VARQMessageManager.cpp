@@ -296,7 +296,6 @@ void VARQMessageManager::postMessage(const realtime::Message& message, BoolCallB
 void VARQMessageManager::closeClient() {
     // The delegate is a screen of this user's session, which ends here.
     setDelegate(nullptr);
-    recordedReplies_.clear();
     requestedClientId_.clear();
     if (client_) client_->close({});
 }
@@ -314,32 +313,51 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     // and a session left over from a previous user acts for nobody.
     if (!conversation || !isConsultation(*conversation)) return;
     if (!client_ || client_->clientId() != signedInUserName()) return;
-    // A message handed again (after a crash) or older than what the
-    // conversation already records changes nothing: a consultation read since
-    // stays read. The detail tells the bubbles it shows apart by their ids.
-    if (isNewerThanRecorded(*conversation, message)) {
-        QJsonObject update = lastMessageUpdate(conversation, message, QJsonValue(message.sendTimestamp()));
-        update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
-        conversation->update(update, {});
-        RecordedReplies& recorded = recordedReplies_[conversation->conversationId()];
-        if (recorded.time != message.sendTimestamp()) recorded = {message.sendTimestamp(), {}};
-        recorded.ids.append(message.messageId());
-    }
+    recordReply(conversation, message);
+    // The detail tells the bubbles it shows apart by their ids.
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }
 
-bool VARQMessageManager::isNewerThanRecorded(const realtime::Conversation& conversation,
-                                             const realtime::Message& message) const {
-    // An own message records a time with a fraction, a received one its send time.
-    const QJsonValue recorded = conversation.attributes().value(QString::fromUtf8(consult::kLastMessageTime));
-    if (!recorded.isDouble() || double(message.sendTimestamp()) > recorded.toDouble()) return true;
-    // Two replies can be sent within one millisecond: the second is as new
-    // as the first by its time. One this session has not recorded yet at
-    // that millisecond is the later one; after a restart nothing is known,
-    // and one of them handed again changes nothing.
-    const auto replies = recordedReplies_.constFind(conversation.conversationId());
-    return replies != recordedReplies_.cend() && double(message.sendTimestamp()) == recorded.toDouble() &&
-           replies->time == message.sendTimestamp() && !replies->ids.contains(message.messageId());
+void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversation,
+                                     const realtime::Message& message) {
+    // Whether a reply is the latest is the service's to say: it orders a
+    // conversation's messages as it stored them, ties of one millisecond
+    // included, whatever time a device's clock wrote into the attributes
+    // after an own message. One read gives that last message and the
+    // attributes as stored together. The client runs its commands in turn,
+    // so an update any later message asks for is stored after this one's.
+    const QString clientId = client_->clientId();
+    QPointer<VARQMessageManager> self(this);
+    client_->fetchConversation(
+        conversation->conversationId(),
+        [self, clientId, message](const realtime::ConversationPtr& current, const Error& error) {
+            const bool latest = self && self->client_ && self->client_->clientId() == clientId && current &&
+                                !error.isError() && current->lastMessage() &&
+                                current->lastMessage()->messageId() == message.messageId();
+            // Another message follows it (it records itself), or the reply
+            // was handed again after a crash: a consultation read since
+            // stays read.
+            if (!latest || describes(current->attributes(), current, message)) return;
+            QJsonObject update = lastMessageUpdate(current, message, QJsonValue(message.sendTimestamp()));
+            update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
+            current->update(update, {});
+        });
+}
+
+bool VARQMessageManager::describes(const QJsonObject& attributes, const realtime::ConversationPtr& conversation,
+                                   const realtime::Message& message) {
+    // An own message leaves the pending status (and the device's time).
+    if (attributes.value(QString::fromUtf8(consult::kStatus)).toString() == QString::fromUtf8(consult::kStatusPending))
+        return false;
+    const QJsonValue time = attributes.value(QString::fromUtf8(consult::kLastMessageTime));
+    if (!time.isDouble() || time.toDouble() != double(message.sendTimestamp())) return false;
+    // Two replies of one millisecond are told apart by what they record.
+    const QString contentKey = QString::fromUtf8(consult::kLastMessageContent);
+    const QJsonValue wanted = lastMessageUpdate(conversation, message, QJsonValue()).value(contentKey);
+    const QJsonValue recorded = attributes.value(contentKey);
+    // A null in the update leaves no content.
+    if (wanted.isNull()) return recorded.isUndefined() || recorded.isNull();
+    return recorded == wanted;
 }
 
 }  // namespace mirvale

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -109,7 +108,10 @@ public:
     // The end of the user's session: the client closes and the delegate is forgotten.
     void closeClient();
 
-    // The client's deliveries.
+    // The client's deliveries. A typed message in a consultation is recorded
+    // in its attributes when it is the conversation's last message in the
+    // service's order and they do not record it already; the delegate is told
+    // of it either way.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,
@@ -118,10 +120,6 @@ public:
                                 const realtime::Message& message);
 
     static bool isConsultation(const realtime::Conversation& conversation);
-    // Whether the message was sent after the last message the conversation's
-    // attributes record (none recorded: it is), or is another reply of the
-    // recorded millisecond that this session has not recorded yet.
-    bool isNewerThanRecorded(const realtime::Conversation& conversation, const realtime::Message& message) const;
     // The user name of the signed-in backend user; empty when nobody is.
     static QString signedInUserName();
 
@@ -152,6 +150,12 @@ private:
     static QJsonObject lastMessageUpdate(const realtime::ConversationPtr& conversation,
                                          const realtime::Message& message,
                                          const QJsonValue& time);
+    // Records the reply unless another message follows it in the
+    // conversation or the attributes already describe it.
+    void recordReply(const realtime::ConversationPtr& conversation, const realtime::Message& message);
+    // Whether the attributes record this reply already (it was handed again).
+    static bool describes(const QJsonObject& attributes, const realtime::ConversationPtr& conversation,
+                          const realtime::Message& message);
     template <typename Fail>
     bool requireConversation(const realtime::ConversationPtr& conversation, Fail fail);
 
@@ -163,14 +167,6 @@ private:
     QString requestedClientId_;
     // Operations waiting for a reopen for the signed-in user.
     QList<Proceed> waitingForReopen_;
-    // The replies this session recorded at the millisecond a consultation
-    // records (by conversation id): another reply of that same millisecond
-    // came after them, as replies come in the order they were sent.
-    struct RecordedReplies {
-        qint64 time = 0;
-        QStringList ids;
-    };
-    QHash<QString, RecordedReplies> recordedReplies_;
 };
 
 }  // namespace mirvale

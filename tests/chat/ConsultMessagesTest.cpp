@@ -528,6 +528,12 @@ protected:
         realtime::ConversationPtr theirs;
         expert->fetchConversation(c->conversationId(), [&](realtime::ConversationPtr x, const realtime::Error&) { theirs = x; });
         EXPECT_TRUE(waitUntil([&] { return theirs != nullptr; }));
+        int answersHanded = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            patientClient(), &realtime::Client::didReceiveTypedMessage,
+            [&, id = c->conversationId()](const realtime::ConversationPtr& in, const realtime::Message&) {
+                if (in && in->conversationId() == id) ++answersHanded;
+            });
         for (int i = 0; i < messages; ++i) {
             std::optional<bool> sent;
             const auto done = [&](bool ok, const realtime::Error&, const realtime::Message&) { sent = ok; };
@@ -536,13 +542,17 @@ protected:
             else theirs->sendMessage(text, done);
             EXPECT_TRUE(waitUntil([&] { return sent.has_value(); }));
         }
-        // The manager marks each answer as it arrives: let the last one land before the status is set.
-        const int lastAnswer = messages % 2 == 0 ? messages : messages - 1;
-        if (lastAnswer >= 2) {
-            const QString text = QStringLiteral("第%1条").arg(lastAnswer);
-            EXPECT_TRUE(waitUntil([&] {
-                return storedAttributes(c->conversationId()).value("lastMessageContent").toString() == text;
-            }));
+        // The manager records an answer it is handed once it has read the
+        // conversation: let it be done with each before the status is set.
+        // Its reads went to its client before this one, the updates they
+        // lead to before the next.
+        EXPECT_TRUE(waitUntil([&] { return answersHanded == messages / 2; }));
+        QObject::disconnect(counting);
+        for (int round = 0; round < 2; ++round) {
+            std::optional<bool> read;
+            patientClient()->fetchConversation(c->conversationId(),
+                                               [&](realtime::ConversationPtr, const realtime::Error&) { read = true; });
+            EXPECT_TRUE(waitUntil([&] { return read.has_value(); }));
         }
         std::optional<bool> updated;
         c->update({{"status", u(status)}, {"lastMessageContent", u("最后")}}, [&](bool ok, const realtime::Error&) { updated = ok; });

@@ -2,11 +2,15 @@
 // signed in at the backend and talking through the manager, "doctor001" (and
 // other doctors) as plain realtime clients on the same service folder.
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +21,7 @@
 #include "chat/VARQMessageManager.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "realtime/Store.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
 #include "setup/ServiceRecordWriter.h"
@@ -85,6 +90,7 @@ protected:
         manager()->setClient(previousClient_);
         doctors_.clear();
         patientClient_.reset();
+        service_.reset();
         TempDataFolder::TearDown();
     }
 
@@ -177,6 +183,45 @@ protected:
         return sent.value_or(Message{});
     }
 
+    // The service's side, used synchronously: what it stores is stored when
+    // the call returns, whatever the app's threads are doing meanwhile.
+    realtime::Store& service() {
+        if (!service_) {
+            Error error;
+            service_ = realtime::Store::open(dataDir(), &error);
+            EXPECT_TRUE(service_) << error.localizedDescription.toStdString();
+        }
+        return *service_;
+    }
+
+    Message storeReply(const QString& conversationId, const char* text) {
+        Message reply = Message::textMessage(u(text));
+        const Error error = service().sendMessage(conversationId, kDoctor, 0, &reply);
+        EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
+        return reply;
+    }
+
+    QString latestText(const QString& conversationId) {
+        QList<Message> latest;
+        service().queryMessages(conversationId, kPatient, {}, QString(), 0, 1, &latest);
+        return latest.isEmpty() ? QString() : latest.first().text();
+    }
+
+    // The manager hears of a reply only when a case hands it, as late as
+    // that case needs (a delivery held up, one handed again after a crash).
+    void handOnlyWhatTheTestHands() {
+        QObject::disconnect(patientClient(), &realtime::Client::didReceiveTypedMessage, manager(), nullptr);
+    }
+
+    // The attributes once the manager has settled what it was handed: its
+    // read of the conversation goes before the first read here, and the
+    // update it then asks for (the client runs its commands in turn) before
+    // the second.
+    QJsonObject settled(const QString& conversationId) {
+        stored(patientClient(), conversationId);
+        return stored(patientClient(), conversationId);
+    }
+
     // Waits until the manager's client has been handed `count` typed messages.
     void waitForDeliveries(QSignalSpy& spy, int count) {
         ASSERT_TRUE(waitUntil([&] { return spy.count() >= count; })) << "delivered " << spy.count();
@@ -193,9 +238,12 @@ protected:
     std::vector<std::unique_ptr<realtime::Client>> doctors_;
 
 private:
+    std::unique_ptr<realtime::Store> service_;
     std::unique_ptr<realtime::Client> patientClient_;
     realtime::Client* previousClient_ = nullptr;
 };
+
+std::string json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(); }
 
 QStringList idsOf(const QList<ConversationPtr>& list) {
     QStringList ids;
@@ -339,7 +387,7 @@ TEST_P(ReceivedReplies, MarkTheConsultationAsAnsweredAtTheReplysSendTime) {
     ASSERT_GT(reply.sendTimestamp(), 0);
     waitForDeliveries(delivered, 1);
 
-    const QJsonObject a = stored(patientClient(), c->conversationId());
+    const QJsonObject a = settled(c->conversationId());
     EXPECT_EQ(a.value("status").toString(), u("有新答复"));
     EXPECT_EQ(a.value("lastMessageContent").toString(), u("多喝水"));
     EXPECT_EQ(a.value("lastMessageTime").toInteger(), reply.sendTimestamp());
@@ -362,93 +410,231 @@ INSTANTIATE_TEST_SUITE_P(Consultation, ReceivedReplies,
                              }
                          });
 
-// A reply handed again (after a crash of the app) or older than the last
-// message the consultation records changes none of its attributes: a
-// consultation read since stays read. One sent after it is a new reply.
-TEST_F(MessageManagerTest, OnlyAReplyNewerThanTheRecordedLastMessageChangesTheStatus) {
+// A reply handed again (after a crash of the app) or followed by another
+// message in the conversation changes none of its attributes: a consultation
+// read since stays read. One that no message follows is a new reply.
+TEST_F(MessageManagerTest, OnlyAReplyNoMessageFollowsChangesTheStatus) {
     signIn(kPatient);
     ASSERT_FALSE(openManager(kPatient).isError());
-    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 60000;
+    handOnlyWhatTheTestHands();
+    enum class Recorded { Nothing, FirstReply, SecondReply, OwnMessage };
     struct Case {
         const char* what;
-        QJsonValue recordedTime;
+        Recorded recorded;
         const char* recordedStatus;
-        qint64 replyTime;
+        bool ownMessageLast;
+        int handed;  // 0: the first reply, 1: the second
         bool changes;
     } cases[] = {
-        {"the same reply again, read since", t, "已阅读", t, false},
-        {"an older reply again", t, "有新答复", t - 1000, false},
-        {"a reply again after an own message", double(t) + 0.5, "待处理", t, false},
-        {"a newer reply", t, "已阅读", t + 1, true},
-        {"a first reply", 0, "待处理", t, true},
+        {"the same reply again, read since", Recorded::SecondReply, "已阅读", false, 1, false},
+        {"an older reply again", Recorded::SecondReply, "有新答复", false, 0, false},
+        {"a reply again after an own message", Recorded::OwnMessage, "待处理", true, 1, false},
+        {"a newer reply", Recorded::FirstReply, "已阅读", false, 1, true},
+        {"a first reply", Recorded::Nothing, "待处理", false, 1, true},
     };
     RecordingDelegate delegate;
     manager()->setDelegate(&delegate);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QJsonObject recorded = creationAttributes();
-        recorded.insert("lastMessageTime", c.recordedTime);
-        recorded.insert("lastMessageContent", u("记下的"));
-        recorded.insert("status", u(c.recordedStatus));
-        const ConversationPtr consultation = createConsultation(recorded);
+        const ConversationPtr consultation = createConsultation();
         ASSERT_TRUE(consultation);
-        Message reply = Message::textMessage(u("答复"));
-        reply.setStored(QStringLiteral("reply-%1").arg(c.replyTime), consultation->conversationId(), kDoctor,
-                        c.replyTime, 1);
-        manager()->didReceiveTypedMessage(consultation, reply);
+        const QString id = consultation->conversationId();
+        const Message replies[] = {storeReply(id, "第一条"), storeReply(id, "第二条")};
+        QJsonObject recorded = creationAttributes();
+        recorded.insert("status", u(c.recordedStatus));
+        if (c.recorded == Recorded::FirstReply || c.recorded == Recorded::SecondReply) {
+            const Message& reply = replies[c.recorded == Recorded::FirstReply ? 0 : 1];
+            recorded.insert("lastMessageTime", reply.sendTimestamp());
+            recorded.insert("lastMessageContent", reply.text());
+        }
+        std::optional<bool> written;
+        if (c.ownMessageLast) {
+            manager()->postMessage(Message::textMessage(u("我的话")), [&](bool ok, const Error&) { written = ok; },
+                                   consultation);
+        } else {
+            manager()->updateConversation(consultation, recorded, [&](bool ok, const Error&) { written = ok; });
+        }
+        ASSERT_TRUE(waitUntil([&] { return written.has_value(); }));
+        ASSERT_TRUE(*written);
+        const QJsonObject before = stored(patientClient(), id);
 
-        const QJsonObject now = stored(patientClient(), consultation->conversationId());
-        EXPECT_EQ(now.value("status").toString(), c.changes ? u("有新答复") : u(c.recordedStatus));
-        EXPECT_EQ(now.value("lastMessageContent").toString(), c.changes ? u("答复") : u("记下的"));
-        EXPECT_EQ(now.value("lastMessageTime").toDouble(),
-                  c.changes ? double(c.replyTime) : c.recordedTime.toDouble());
-        EXPECT_EQ(now.value("department").toString(), u("内科"));
-        EXPECT_EQ(now.value("myQuestion").toString(), u("头痛三天"));
+        const Message& handed = replies[c.handed];
+        manager()->didReceiveTypedMessage(consultation, handed);
+        const QJsonObject now = settled(id);
+        if (c.changes) {
+            EXPECT_EQ(now.value("status").toString(), u("有新答复"));
+            EXPECT_EQ(now.value("lastMessageContent").toString(), handed.text());
+            EXPECT_EQ(now.value("lastMessageTime").toInteger(), handed.sendTimestamp());
+            EXPECT_EQ(now.value("department").toString(), u("内科"));
+            EXPECT_EQ(now.value("myQuestion").toString(), u("头痛三天"));
+        } else {
+            EXPECT_EQ(json(now), json(before));
+        }
         // The detail tells the bubbles it shows apart by their ids.
-        EXPECT_EQ(delegate.conversationIds.last(), consultation->conversationId());
+        EXPECT_EQ(delegate.conversationIds.last(), id);
+        EXPECT_EQ(delegate.texts.last(), handed.text());
     }
     manager()->setDelegate(nullptr);
 }
 
-// Replies sent within one millisecond come in their order: each one the
-// session has not recorded yet is the newer, and records its text; one of
-// them handed again records nothing.
+// Whether a reply is newer than an own message is the service's order of
+// the two, not the device's clock: the time an own message records is read
+// when the send's answer comes, so a reply the service stored in between
+// carries an earlier time and still came after it, and a clock that is off
+// moves that time anywhere.
+TEST_F(MessageManagerTest, AReplyAfterAnOwnMessageIsNewWhateverTheDevicesClockRecorded) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    handOnlyWhatTheTestHands();
+    enum class Sent { BeforeTheOwnMessage, DuringItsCompletion, AfterItsCompletion };
+    struct Case {
+        const char* what;
+        Sent sent;
+        // Added to the time the own message recorded, as a clock that is off would.
+        double clockOff;
+        bool isNew;
+    } cases[] = {
+        {"before the own message", Sent::BeforeTheOwnMessage, 0, false},
+        {"before it, the device's clock a minute behind", Sent::BeforeTheOwnMessage, -60000, false},
+        {"between its send and its completion", Sent::DuringItsCompletion, 0, true},
+        {"after its completion", Sent::AfterItsCompletion, 0, true},
+        {"after it, the device's clock a minute ahead", Sent::AfterItsCompletion, 60000, true},
+    };
+    RecordingDelegate delegate;
+    manager()->setDelegate(&delegate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConversationPtr consultation = createConsultation();
+        ASSERT_TRUE(consultation);
+        const QString id = consultation->conversationId();
+        Message reply;
+        if (c.sent == Sent::BeforeTheOwnMessage) reply = storeReply(id, "多喝水");
+
+        std::optional<bool> posted;
+        manager()->postMessage(Message::textMessage(u("还是头痛")), [&](bool ok, const Error&) { posted = ok; },
+                               consultation);
+        if (c.sent == Sent::DuringItsCompletion) {
+            // The app hears nothing meanwhile: no event is handled until the
+            // reply is stored and the device's clock has passed its time.
+            const QDeadlineTimer deadline(30000);
+            while (latestText(id) != u("还是头痛") && !deadline.hasExpired()) QThread::yieldCurrentThread();
+            ASSERT_EQ(latestText(id), u("还是头痛"));
+            reply = storeReply(id, "多喝水");
+            while (QDateTime::currentMSecsSinceEpoch() <= reply.sendTimestamp()) QThread::yieldCurrentThread();
+        }
+        ASSERT_TRUE(waitUntil([&] { return posted.has_value(); }));
+        ASSERT_TRUE(*posted);
+        QJsonObject own = stored(patientClient(), id);
+        if (c.clockOff != 0) {
+            std::optional<bool> moved;
+            manager()->updateConversation(
+                consultation, {{"lastMessageTime", own.value("lastMessageTime").toDouble() + c.clockOff}},
+                [&](bool ok, const Error&) { moved = ok; });
+            ASSERT_TRUE(waitUntil([&] { return moved.has_value(); }));
+            ASSERT_TRUE(*moved);
+            own = stored(patientClient(), id);
+        }
+        if (c.sent == Sent::AfterItsCompletion) {
+            const qint64 recorded = qint64(own.value("lastMessageTime").toDouble() - c.clockOff);
+            while (QDateTime::currentMSecsSinceEpoch() <= recorded) QThread::yieldCurrentThread();
+            reply = storeReply(id, "多喝水");
+        }
+        if (c.sent == Sent::DuringItsCompletion) {
+            ASSERT_GT(own.value("lastMessageTime").toDouble(), double(reply.sendTimestamp()));
+        }
+
+        // Handed once the own message is recorded (a delivery held up, or
+        // one handed again after a crash).
+        manager()->didReceiveTypedMessage(consultation, reply);
+        const QJsonObject now = settled(id);
+        if (c.isNew) {
+            EXPECT_EQ(now.value("status").toString(), u("有新答复"));
+            EXPECT_EQ(now.value("lastMessageContent").toString(), u("多喝水"));
+            EXPECT_EQ(now.value("lastMessageTime").toInteger(), reply.sendTimestamp());
+            EXPECT_EQ(now.value("department").toString(), u("内科"));
+            EXPECT_EQ(now.value("myQuestion").toString(), u("头痛三天"));
+        } else {
+            EXPECT_EQ(json(now), json(own));
+        }
+        EXPECT_EQ(delegate.texts.last(), u("多喝水"));
+    }
+    manager()->setDelegate(nullptr);
+}
+
+// Two replies the service stored in one millisecond: each is recorded when it
+// comes, in the service's order, also when the second comes to a manager
+// started again that remembers nothing of the first; either handed again
+// changes nothing, and a consultation read since stays read.
 TEST_F(MessageManagerTest, ASecondReplyOfTheSameMillisecondIsRecorded) {
     signIn(kPatient);
     ASSERT_FALSE(openManager(kPatient).isError());
-    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 60000;
-    QJsonObject recorded = creationAttributes();
-    recorded.insert("lastMessageTime", double(t - 1000));
-    recorded.insert("lastMessageContent", u("记下的"));
-    recorded.insert("status", u("已阅读"));
-    const ConversationPtr consultation = createConsultation(recorded);
+    handOnlyWhatTheTestHands();
+    const ConversationPtr consultation = createConsultation();
     ASSERT_TRUE(consultation);
-    const auto reply = [&](const QString& id, const QString& text) {
-        Message message = Message::textMessage(text);
-        message.setStored(id, consultation->conversationId(), kDoctor, t, 1);
-        return message;
+    const QString id = consultation->conversationId();
+    const Message first = storeReply(id, "第一条");
+    const qint64 t = first.sendTimestamp();
+    Message second;
+    // Stored in the millisecond of the first (the service orders the two as
+    // it stored them).
+    const auto storeTheSecond = [&] {
+        second = storeReply(id, "第二条");
+        SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        database.setBusyTimeout(10000);
+        SQLite::Statement sameTime(database, "UPDATE rt_messages SET sent_at = ? WHERE id = ?");
+        sameTime.bind(1, static_cast<int64_t>(t));
+        sameTime.bind(2, second.messageId().toStdString());
+        ASSERT_EQ(sameTime.exec(), 1);
+        second.setStored(second.messageId(), id, kDoctor, t, second.sequence());
     };
+
+    enum class Step { Hand, StoreTheSecond, Restart, Read };
     const struct {
-        Message message;
-        const char* recordedText;
+        const char* what;
+        Step step;
+        const Message* handed;
+        const char* status;
+        const char* text;
     } steps[] = {
-        {reply("first", u("第一条")), "第一条"},
-        {reply("second", u("第二条")), "第二条"},
-        {reply("first", u("第一条")), "第二条"},
+        {"the first", Step::Hand, &first, "有新答复", "第一条"},
+        {"the second stored", Step::StoreTheSecond, nullptr, "有新答复", "第一条"},
+        {"a restart", Step::Restart, nullptr, "有新答复", "第一条"},
+        {"the second", Step::Hand, &second, "有新答复", "第二条"},
+        {"the first again", Step::Hand, &first, "有新答复", "第二条"},
+        {"read", Step::Read, nullptr, "已阅读", "第二条"},
+        {"a restart", Step::Restart, nullptr, "已阅读", "第二条"},
+        {"the second again", Step::Hand, &second, "已阅读", "第二条"},
+        {"the first again", Step::Hand, &first, "已阅读", "第二条"},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.message.messageId().toStdString());
-        manager()->didReceiveTypedMessage(consultation, step.message);
-        ASSERT_TRUE(waitUntil([&] {
-            return stored(patientClient(), consultation->conversationId()).value("lastMessageContent") ==
-                   u(step.recordedText);
-        }));
-        // What the client holds follows what the service records.
-        ASSERT_TRUE(waitUntil([&] {
-            return consultation->attributes().value("lastMessageContent") == u(step.recordedText);
-        }));
-        EXPECT_EQ(stored(patientClient(), consultation->conversationId()).value("lastMessageTime").toDouble(),
-                  double(t));
+        SCOPED_TRACE(step.what);
+        switch (step.step) {
+        case Step::Hand:
+            manager()->didReceiveTypedMessage(consultation, *step.handed);
+            break;
+        case Step::StoreTheSecond:
+            storeTheSecond();
+            ASSERT_FALSE(HasFatalFailure());
+            break;
+        case Step::Restart:
+            manager()->closeClient();
+            ASSERT_FALSE(openManager(kPatient).isError());
+            handOnlyWhatTheTestHands();
+            break;
+        case Step::Read: {
+            QJsonObject read = stored(patientClient(), id);
+            read.insert("status", u("已阅读"));
+            std::optional<bool> done;
+            manager()->updateConversation(consultation, read, [&](bool ok, const Error&) { done = ok; });
+            ASSERT_TRUE(waitUntil([&] { return done.has_value(); }));
+            ASSERT_TRUE(*done);
+            break;
+        }
+        }
+        const QJsonObject now = settled(id);
+        EXPECT_EQ(now.value("status").toString(), u(step.status));
+        EXPECT_EQ(now.value("lastMessageContent").toString(), u(step.text));
+        EXPECT_EQ(now.value("lastMessageTime").toInteger(), t);
     }
 }
 
