@@ -268,6 +268,10 @@ void ChatServiceSetup::setUpAtLaunch() {
         client->confirmedUsernameInBackground([clientId, answer](const QString& username) { answer(username == clientId); });
     };
     configuration.deviceDir = settings.deviceDir;
+    // The consultation manager, this client's receiver, says when it has
+    // recorded a reply in the consultation's attributes: a crash before then
+    // hands the reply again.
+    configuration.appAcknowledgesDeliveries = true;
     // The service's records say which conversations a doctor may join beside its own.
     configuration.openedConversations = ChatOpenings::forService(settings.dataDir);
     realtime::Client::setDefaultConfiguration(configuration);

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "backend/Client.h"
@@ -69,6 +70,8 @@ void VARQMessageManager::setDelegate(VARQMessageManagerDelegate* delegate) {
 void VARQMessageManager::setClient(realtime::Client* client) {
     if (client_) disconnect(client_, nullptr, this, nullptr);
     client_ = client;
+    unsaved_.clear();
+    ++clientGeneration_;
     requestedClientId_.clear();
 }
 
@@ -305,21 +308,26 @@ void VARQMessageManager::imClientPaused(const realtime::Error&) {}
 void VARQMessageManager::imClientResumed() {}
 
 void VARQMessageManager::didReceiveCommonMessage(const realtime::ConversationPtr&,
-                                                 const realtime::Message&) {}
+                                                 const realtime::Message&) {
+    nothingToSave();
+}
 
 void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr& conversation,
                                                 const realtime::Message& message) {
     // The doctor's group and one-to-one conversations keep their attributes,
     // and a session left over from a previous user acts for nobody.
-    if (!conversation || !isConsultation(*conversation)) return;
-    if (!client_ || client_->clientId() != signedInUserName()) return;
-    recordReply(conversation, message);
+    if (!conversation || !isConsultation(*conversation) || !client_ ||
+        client_->clientId() != signedInUserName()) {
+        nothingToSave();
+        return;
+    }
+    recordReply(conversation, message, awaitSaving());
     // The detail tells the bubbles it shows apart by their ids.
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }
 
 void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversation,
-                                     const realtime::Message& message) {
+                                     const realtime::Message& message, std::function<void()> done) {
     // Whether a reply is the latest is the service's to say: it orders a
     // conversation's messages as it stored them, ties of one millisecond
     // included, whatever time a device's clock wrote into the attributes
@@ -330,17 +338,22 @@ void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversati
     QPointer<VARQMessageManager> self(this);
     client_->fetchConversation(
         conversation->conversationId(),
-        [self, clientId, message](const realtime::ConversationPtr& current, const Error& error) {
+        [self, clientId, message, done](const realtime::ConversationPtr& current, const Error& error) {
             const bool latest = self && self->client_ && self->client_->clientId() == clientId && current &&
                                 !error.isError() && current->lastMessage() &&
                                 current->lastMessage()->messageId() == message.messageId();
             // Another message follows it (it records itself), or the reply
             // was handed again after a crash: a consultation read since
             // stays read.
-            if (!latest || describes(current->attributes(), current, message)) return;
+            if (!latest || describes(current->attributes(), current, message)) {
+                if (done) done();
+                return;
+            }
             QJsonObject update = lastMessageUpdate(current, message, QJsonValue(message.sendTimestamp()));
             update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
-            current->update(update, {});
+            current->update(update, [done](bool, const Error&) {
+                if (done) done();
+            });
         });
 }
 
@@ -358,6 +371,41 @@ bool VARQMessageManager::describes(const QJsonObject& attributes, const realtime
     // A null in the update leaves no content.
     if (wanted.isNull()) return recorded.isUndefined() || recorded.isNull();
     return recorded == wanted;
+}
+
+std::function<void()> VARQMessageManager::awaitSaving() {
+    const quint64 mark = client_->handedMark();
+    unsaved_.push_back({mark, false});
+    QPointer<VARQMessageManager> self(this);
+    return [self, generation = clientGeneration_, mark] {
+        if (self) self->saved(generation, mark);
+    };
+}
+
+void VARQMessageManager::nothingToSave() {
+    if (!client_) return;
+    unsaved_.push_back({client_->handedMark(), true});
+    acknowledgeDone();
+}
+
+void VARQMessageManager::saved(quint64 generation, quint64 mark) {
+    if (generation != clientGeneration_) return;
+    for (Unsaved& delivery : unsaved_) {
+        if (delivery.mark == mark && !delivery.done) {
+            delivery.done = true;
+            break;
+        }
+    }
+    acknowledgeDone();
+}
+
+void VARQMessageManager::acknowledgeDone() {
+    std::optional<quint64> upTo;
+    while (!unsaved_.empty() && unsaved_.front().done) {
+        upTo = unsaved_.front().mark;
+        unsaved_.pop_front();
+    }
+    if (upTo && client_) client_->acknowledgeHanded(*upTo);
 }
 
 }  // namespace mirvale

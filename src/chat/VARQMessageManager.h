@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -111,7 +112,8 @@ public:
     // The client's deliveries. A typed message in a consultation is recorded
     // in its attributes when it is the conversation's last message in the
     // service's order and they do not record it already; the delegate is told
-    // of it either way.
+    // of it either way. The client hears that a delivery is taken (for a
+    // client that waits to hear it) once what it records here is saved.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,
@@ -151,11 +153,20 @@ private:
                                          const realtime::Message& message,
                                          const QJsonValue& time);
     // Records the reply unless another message follows it in the
-    // conversation or the attributes already describe it.
-    void recordReply(const realtime::ConversationPtr& conversation, const realtime::Message& message);
+    // conversation or the attributes already describe it; `done` runs once
+    // that is settled, whatever came of it.
+    void recordReply(const realtime::ConversationPtr& conversation, const realtime::Message& message,
+                     std::function<void()> done);
     // Whether the attributes record this reply already (it was handed again).
     static bool describes(const QJsonObject& attributes, const realtime::ConversationPtr& conversation,
                           const realtime::Message& message);
+    // The delivery just handed (the client's latest mark) is done once the
+    // call returned runs; one with nothing to save here is done at once.
+    std::function<void()> awaitSaving();
+    void nothingToSave();
+    void saved(quint64 generation, quint64 mark);
+    // Tells the client of the deliveries done, up to the first one that is not.
+    void acknowledgeDone();
     template <typename Fail>
     bool requireConversation(const realtime::ConversationPtr& conversation, Fail fail);
 
@@ -167,6 +178,17 @@ private:
     QString requestedClientId_;
     // Operations waiting for a reopen for the signed-in user.
     QList<Proceed> waitingForReopen_;
+    // The deliveries handed since the client was set whose part here is not
+    // done yet (a reply's record not answered), in the order handed. The
+    // client counts a delivery as taken only once it and every one before it
+    // are done: a crash before then hands it again.
+    struct Unsaved {
+        quint64 mark = 0;
+        bool done = false;
+    };
+    std::deque<Unsaved> unsaved_;
+    // Counts setClient calls: an answer for an earlier client acknowledges nothing.
+    quint64 clientGeneration_ = 0;
 };
 
 }  // namespace mirvale

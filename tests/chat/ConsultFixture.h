@@ -33,6 +33,8 @@ protected:
             auto* c = backend::Client::defaultClient();
             return c ? c->confirmedUsername() : QString();
         });
+        // The manager says when it has recorded what it was handed.
+        own.appAcknowledgesDeliveries = true;
         realtime::Client::setDefaultConfiguration(own);
         patientClient_ = std::make_unique<realtime::Client>(own);
         previousClient_ = manager()->client();

@@ -13,14 +13,18 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "chat/VARQMessageManager.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "realtime/DeliveryLog.h"
 #include "realtime/Store.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
@@ -80,6 +84,9 @@ protected:
         realtime::ClientConfiguration own;
         own.dataDir = dataDir();
         own.identityCheck = realtime::ClientConfiguration::signedInUserOnly(&VARQMessageManager::signedInUserName);
+        own.deviceDir = deviceDir();
+        own.appAcknowledgesDeliveries = true;
+        own_ = own;
         patientClient_ = std::make_unique<realtime::Client>(own);
         previousClient_ = manager()->client();
         manager()->setClient(patientClient_.get());
@@ -95,6 +102,14 @@ protected:
     }
 
     static VARQMessageManager* manager() { return VARQMessageManager::sharedManager(); }
+
+    // The app stopped and started again on the same device: the manager gets
+    // a new client, and what the old one still had to answer is never answered.
+    void restartPatientClient() {
+        patientClient_.reset();
+        patientClient_ = std::make_unique<realtime::Client>(own_);
+        manager()->setClient(patientClient_.get());
+    }
     realtime::Client* patientClient() { return patientClient_.get(); }
 
     static void signIn(const QString& name) {
@@ -238,6 +253,7 @@ protected:
     std::vector<std::unique_ptr<realtime::Client>> doctors_;
 
 private:
+    realtime::ClientConfiguration own_;
     std::unique_ptr<realtime::Store> service_;
     std::unique_ptr<realtime::Client> patientClient_;
     realtime::Client* previousClient_ = nullptr;
@@ -636,6 +652,51 @@ TEST_F(MessageManagerTest, ASecondReplyOfTheSameMillisecondIsRecorded) {
         EXPECT_EQ(now.value("lastMessageContent").toString(), u(step.text));
         EXPECT_EQ(now.value("lastMessageTime").toInteger(), t);
     }
+}
+
+// What the manager keeps of a reply is its record: a reply the app was
+// handed and had not recorded when it stopped is handed again at the next
+// start on the device, and recorded then.
+TEST_F(MessageManagerTest, AReplyTheAppStoppedBeforeRecordingIsHandedAgainAndRecorded) {
+    signIn(kPatient);
+    const QString hold = QStringLiteral("hold-the-client");
+    std::atomic_bool held = false;
+    std::atomic_bool released = false;
+    struct FaultReset {
+        ~FaultReset() { realtime::DeliveryLog::setRememberFault(nullptr); }
+    } faultReset;
+    // Whatever fails below, the client's thread is let go before the fault is reset.
+    struct Release {
+        std::atomic_bool& released;
+        ~Release() { released = true; }
+    } release{released};
+    // Looking `hold` up in the device's log keeps the client's thread until released.
+    realtime::DeliveryLog::setRememberFault([&](const realtime::DeliveryLog::Key&, const QString& messageId) {
+        if (messageId != hold) return false;
+        held = true;
+        while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    });
+    // Told of a delivery before the manager (which listens from its open on):
+    // the client's next command, before the manager's read of the
+    // conversation, holds its thread.
+    QObject::connect(patientClient(), &realtime::Client::didReceiveTypedMessage, patientClient(),
+                     [client = patientClient(), hold] { client->findTaken({hold}, {}); });
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    realtime::Client* doctor = openDoctor();
+    send(doctor, c->conversationId(), Message::textMessage(u("多喝水")));
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    EXPECT_EQ(stored(doctor, c->conversationId()).value("status").toString(), u("待处理"));
+
+    released = true;
+    restartPatientClient();
+    ASSERT_FALSE(openManager(kPatient).isError());
+    ASSERT_TRUE(waitUntil([&] {
+        return stored(doctor, c->conversationId()).value("status").toString() == u("有新答复");
+    }));
+    EXPECT_EQ(stored(doctor, c->conversationId()).value("lastMessageContent").toString(), u("多喝水"));
 }
 
 TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
