@@ -19,7 +19,6 @@
 #include "ui/Image.h"
 #include "ui/NavigationBar.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 #include "widgets/VARQEmptyView.h"
 
 namespace mirvale {

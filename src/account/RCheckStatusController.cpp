@@ -7,7 +7,6 @@
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 #include "ui/NavigationController.h"
-#include "ui/Window.h"
 #include "widgets/VARQEmptyView.h"
 
 namespace mirvale {
