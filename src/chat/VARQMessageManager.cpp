@@ -321,7 +321,12 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
         nothingToSave();
         return;
     }
-    recordReply(conversation, message, awaitSaving());
+    // The user's own message, sent from another of its devices, is no reply:
+    // the device that sent it records it.
+    if (message.clientId() == client_->clientId())
+        nothingToSave();
+    else
+        recordReply(conversation, message, awaitSaving());
     // The detail tells the bubbles it shows apart by their ids.
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }

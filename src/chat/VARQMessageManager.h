@@ -109,11 +109,13 @@ public:
     // The end of the user's session: the client closes and the delegate is forgotten.
     void closeClient();
 
-    // The client's deliveries. A typed message in a consultation is recorded
-    // in its attributes when it is the conversation's last message in the
-    // service's order and they do not record it already; the delegate is told
-    // of it either way. The client hears that a delivery is taken (for a
-    // client that waits to hear it) once what it records here is saved.
+    // The client's deliveries. A typed message in a consultation that another
+    // member sent is recorded in its attributes when it is the conversation's
+    // last message in the service's order and they do not record it already;
+    // the user's own, from another of its devices, is recorded by the device
+    // that sent it. The delegate is told of each either way. The client hears
+    // that a delivery is taken (for a client that waits to hear it) once what
+    // it records here is saved.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,

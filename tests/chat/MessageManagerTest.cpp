@@ -216,10 +216,27 @@ protected:
         return reply;
     }
 
-    QString latestText(const QString& conversationId) {
+    Message latestMessage(const QString& conversationId) {
         QList<Message> latest;
         service().queryMessages(conversationId, kPatient, {}, QString(), 0, 1, &latest);
-        return latest.isEmpty() ? QString() : latest.first().text();
+        return latest.isEmpty() ? Message{} : latest.first();
+    }
+    QString latestText(const QString& conversationId) { return latestMessage(conversationId).text(); }
+
+    // What a post on the user's other device leaves, stored at once: its
+    // message (from a session of that device), then the attributes its
+    // manager records. The app hears nothing in between.
+    Message postFromTheOtherDevice(const QString& conversationId, const char* text) {
+        Message own = Message::textMessage(u(text));
+        Error error = service().sendMessage(conversationId, kPatient, 0, &own);
+        EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
+        const QJsonObject update{{"status", u("待处理")},
+                                 {"lastMessageContent", own.text()},
+                                 {"lastMessageTime", double(QDateTime::currentMSecsSinceEpoch())}};
+        realtime::ConversationData updated;
+        error = service().updateAttributes(conversationId, kPatient, update, &updated);
+        EXPECT_FALSE(error.isError()) << error.localizedDescription.toStdString();
+        return own;
     }
 
     // The manager hears of a reply only when a case hands it, as late as
@@ -439,7 +456,7 @@ TEST_F(MessageManagerTest, OnlyAReplyNoMessageFollowsChangesTheStatus) {
         Recorded recorded;
         const char* recordedStatus;
         bool ownMessageLast;
-        int handed;  // 0: the first reply, 1: the second
+        int handed;  // 0: the first reply, 1: the second, 2: the own message
         bool changes;
     } cases[] = {
         {"the same reply again, read since", Recorded::SecondReply, "已阅读", false, 1, false},
@@ -447,6 +464,8 @@ TEST_F(MessageManagerTest, OnlyAReplyNoMessageFollowsChangesTheStatus) {
         {"a reply again after an own message", Recorded::OwnMessage, "待处理", true, 1, false},
         {"a newer reply", Recorded::FirstReply, "已阅读", false, 1, true},
         {"a first reply", Recorded::Nothing, "待处理", false, 1, true},
+        // As another of the user's devices is handed what this one sent.
+        {"the user's own message", Recorded::OwnMessage, "待处理", true, 2, false},
     };
     RecordingDelegate delegate;
     manager()->setDelegate(&delegate);
@@ -474,7 +493,8 @@ TEST_F(MessageManagerTest, OnlyAReplyNoMessageFollowsChangesTheStatus) {
         ASSERT_TRUE(*written);
         const QJsonObject before = stored(patientClient(), id);
 
-        const Message& handed = replies[c.handed];
+        const Message own = c.ownMessageLast ? latestMessage(id) : Message{};
+        const Message& handed = c.handed == 2 ? own : replies[c.handed];
         manager()->didReceiveTypedMessage(consultation, handed);
         const QJsonObject now = settled(id);
         if (c.changes) {
@@ -491,6 +511,60 @@ TEST_F(MessageManagerTest, OnlyAReplyNoMessageFollowsChangesTheStatus) {
         EXPECT_EQ(delegate.texts.last(), handed.text());
     }
     manager()->setDelegate(nullptr);
+}
+
+// Every device of the user is handed what the user sent from its others (a
+// new phone catching up, a second window): there the user's own message is
+// no reply, caught up at the start or arriving while both run, and the
+// consultation stays as the device that sent it recorded it; a reply after
+// it is recorded as ever.
+TEST_F(MessageManagerTest, TheUsersOwnMessageFromAnotherDeviceIsNoReply) {
+    signIn(kPatient);
+    const struct {
+        const char* what;
+        bool caughtUpAtStart;
+    } cases[] = {
+        {"caught up at the start", true},
+        {"arriving while both run", false},
+    };
+    realtime::Client* doctor = openDoctor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(openManager(kPatient).isError());
+        RecordingDelegate delegate;
+        manager()->setDelegate(&delegate);
+        const ConversationPtr consultation = createConsultation();
+        ASSERT_TRUE(consultation);
+        const QString id = consultation->conversationId();
+        QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+        if (c.caughtUpAtStart) {
+            manager()->closeClient();
+            ASSERT_TRUE(waitUntil([&] { return patientClient()->status() == realtime::ClientStatus::Closed; }));
+            manager()->setDelegate(&delegate);
+        }
+        const Message own = postFromTheOtherDevice(id, "还是头痛");
+        const QJsonObject recorded = stored(doctor, id);
+        if (c.caughtUpAtStart) {
+            ASSERT_FALSE(openManager(kPatient).isError());
+        }
+        waitForDeliveries(handed, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(handed.at(0).at(1).value<Message>().messageId(), own.messageId());
+        EXPECT_EQ(json(settled(id)), json(recorded));
+        EXPECT_EQ(recorded.value("status").toString(), u("待处理"));
+        EXPECT_FALSE(idsOf(query(true).first).contains(id));
+
+        const Message reply = send(doctor, id, Message::textMessage(u("多喝水")));
+        waitForDeliveries(handed, 2);
+        const QJsonObject answered = settled(id);
+        EXPECT_EQ(answered.value("status").toString(), u("有新答复"));
+        EXPECT_EQ(answered.value("lastMessageContent").toString(), u("多喝水"));
+        EXPECT_EQ(answered.value("lastMessageTime").toInteger(), reply.sendTimestamp());
+        EXPECT_TRUE(idsOf(query(true).first).contains(id));
+        // The detail shows both, the own message as the user's.
+        EXPECT_EQ(delegate.texts, (QStringList{u("还是头痛"), u("多喝水")}));
+        manager()->setDelegate(nullptr);
+    }
 }
 
 // Whether a reply is newer than an own message is the service's order of
