@@ -332,7 +332,7 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
 }
 
 void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversation,
-                                     const realtime::Message& message, std::function<void()> done) {
+                                     const realtime::Message& message, std::function<void(bool saved)> done) {
     // Whether a reply is the latest is the service's to say: it orders a
     // conversation's messages as it stored them, ties of one millisecond
     // included, whatever time a device's clock wrote into the attributes
@@ -344,20 +344,24 @@ void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversati
     client_->fetchConversation(
         conversation->conversationId(),
         [self, clientId, message, done](const realtime::ConversationPtr& current, const Error& error) {
-            const bool latest = self && self->client_ && self->client_->clientId() == clientId && current &&
-                                !error.isError() && current->lastMessage() &&
-                                current->lastMessage()->messageId() == message.messageId();
+            // Unread, nothing is settled: the next start hands the reply again.
+            if (error.isError() || !current) {
+                if (done) done(false);
+                return;
+            }
+            const bool latest = self && self->client_ && self->client_->clientId() == clientId &&
+                                current->lastMessage() && current->lastMessage()->messageId() == message.messageId();
             // Another message follows it (it records itself), or the reply
             // was handed again after a crash: a consultation read since
             // stays read.
             if (!latest || describes(current->attributes(), current, message)) {
-                if (done) done();
+                if (done) done(true);
                 return;
             }
             QJsonObject update = lastMessageUpdate(current, message, QJsonValue(message.sendTimestamp()));
             update.insert(QString::fromUtf8(consult::kStatus), QString::fromUtf8(consult::kStatusNewReply));
-            current->update(update, [done](bool, const Error&) {
-                if (done) done();
+            current->update(update, [done](bool updated, const Error&) {
+                if (done) done(updated);
             });
         });
 }
@@ -378,12 +382,15 @@ bool VARQMessageManager::describes(const QJsonObject& attributes, const realtime
     return recorded == wanted;
 }
 
-std::function<void()> VARQMessageManager::awaitSaving() {
+std::function<void(bool saved)> VARQMessageManager::awaitSaving() {
     const quint64 mark = client_->handedMark();
     unsaved_.push_back({mark, false});
     QPointer<VARQMessageManager> self(this);
-    return [self, generation = clientGeneration_, mark] {
-        if (self) self->saved(generation, mark);
+    // A record that failed stays undone, and so does every delivery after it
+    // (the acknowledgement covers all up to a mark): the next start hands them
+    // again, and what was recorded of them meanwhile changes nothing then.
+    return [self, generation = clientGeneration_, mark](bool saved) {
+        if (self && saved) self->saved(generation, mark);
     };
 }
 

@@ -115,7 +115,8 @@ public:
     // the user's own, from another of its devices, is recorded by the device
     // that sent it. The delegate is told of each either way. The client hears
     // that a delivery is taken (for a client that waits to hear it) once what
-    // it records here is saved.
+    // it records here is saved; one whose record failed is handed again at
+    // the next start.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,
@@ -155,16 +156,17 @@ private:
                                          const realtime::Message& message,
                                          const QJsonValue& time);
     // Records the reply unless another message follows it in the
-    // conversation or the attributes already describe it; `done` runs once
-    // that is settled, whatever came of it.
+    // conversation or the attributes already describe it; `done` hears once
+    // that is settled, false when the read or the update failed.
     void recordReply(const realtime::ConversationPtr& conversation, const realtime::Message& message,
-                     std::function<void()> done);
+                     std::function<void(bool saved)> done);
     // Whether the attributes record this reply already (it was handed again).
     static bool describes(const QJsonObject& attributes, const realtime::ConversationPtr& conversation,
                           const realtime::Message& message);
     // The delivery just handed (the client's latest mark) is done once the
-    // call returned runs; one with nothing to save here is done at once.
-    std::function<void()> awaitSaving();
+    // call returned hears it saved, never when it hears it failed; one with
+    // nothing to save here is done at once.
+    std::function<void(bool saved)> awaitSaving();
     void nothingToSave();
     void saved(quint64 generation, quint64 mark);
     // Tells the client of the deliveries done, up to the first one that is not.
@@ -181,9 +183,10 @@ private:
     // Operations waiting for a reopen for the signed-in user.
     QList<Proceed> waitingForReopen_;
     // The deliveries handed since the client was set whose part here is not
-    // done yet (a reply's record not answered), in the order handed. The
-    // client counts a delivery as taken only once it and every one before it
-    // are done: a crash before then hands it again.
+    // done yet (a reply's record not answered, or failed), in the order
+    // handed. The client counts a delivery as taken only once it and every
+    // one before it are done: a crash or a failed record before then hands it
+    // again at the next start.
     struct Unsaved {
         quint64 mark = 0;
         bool done = false;

@@ -21,6 +21,7 @@
 
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
+#include "chat/ChatServiceSetup.h"
 #include "chat/VARQMessageManager.h"
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
@@ -239,6 +240,35 @@ protected:
         return own;
     }
 
+    // The manager on a client configured as the app's own start configures
+    // it, instead of as this fixture does.
+    void useTheAppsConfiguration() {
+        mirvale::AppSettings::setCurrent(mirvale::AppSettings::forFolders(dataDir(), deviceDir()));
+        mirvale::ChatServiceSetup::sharedInstance().setUpAtLaunch();
+        own_ = realtime::Client::defaultConfiguration();
+        restartPatientClient();
+    }
+
+    // The service refuses to change the attributes of the conversations
+    // listed (a fault of its storage), until allowed again.
+    void refuseAttributeUpdates(const QString& conversationId) {
+        SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        database.setBusyTimeout(10000);
+        database.exec("CREATE TABLE IF NOT EXISTS test_refused(id TEXT PRIMARY KEY)");
+        database.exec("CREATE TRIGGER IF NOT EXISTS test_refuse_attributes BEFORE UPDATE OF attributes "
+                      "ON rt_conversations WHEN OLD.id IN (SELECT id FROM test_refused) "
+                      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+        SQLite::Statement refuse(database, "INSERT OR IGNORE INTO test_refused(id) VALUES (?)");
+        refuse.bind(1, conversationId.toStdString());
+        refuse.exec();
+    }
+    void allowAttributeUpdates() {
+        SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        database.setBusyTimeout(10000);
+        database.exec("DROP TRIGGER IF EXISTS test_refuse_attributes");
+        database.exec("DROP TABLE IF EXISTS test_refused");
+    }
+
     // The manager hears of a reply only when a case hands it, as late as
     // that case needs (a delivery held up, one handed again after a crash).
     void handOnlyWhatTheTestHands() {
@@ -252,6 +282,24 @@ protected:
     QJsonObject settled(const QString& conversationId) {
         stored(patientClient(), conversationId);
         return stored(patientClient(), conversationId);
+    }
+
+    // Waits until the device's log has the messages as taken.
+    void waitUntilTaken(const QStringList& messageIds) {
+        // Asked again until so; an answer that comes late finds its own copy.
+        ASSERT_TRUE(waitUntil([&] {
+            auto answer = std::make_shared<std::optional<QSet<QString>>>();
+            auto answered = std::make_shared<bool>(false);
+            patientClient()->findTaken(messageIds, [answer, answered](std::optional<QSet<QString>> taken) {
+                *answer = taken;
+                *answered = true;
+            });
+            return waitUntil([&] { return *answered; }) && *answer && (*answer)->size() == messageIds.size();
+        }));
+    }
+
+    static QString lastText(const QSignalSpy& handed) {
+        return handed.isEmpty() ? QString() : handed.last().at(1).value<Message>().text();
     }
 
     // Waits until the manager's client has been handed `count` typed messages.
@@ -771,6 +819,78 @@ TEST_F(MessageManagerTest, AReplyTheAppStoppedBeforeRecordingIsHandedAgainAndRec
         return stored(doctor, c->conversationId()).value("status").toString() == u("有新答复");
     }));
     EXPECT_EQ(stored(doctor, c->conversationId()).value("lastMessageContent").toString(), u("多喝水"));
+}
+
+// The app's own configuration has the client wait for the manager to say
+// that a delivery is taken: one recorded is not handed again at the next
+// start on the device.
+TEST_F(MessageManagerTest, ARecordedReplyIsNotHandedAgainAtTheNextStart) {
+    useTheAppsConfiguration();
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr c = createConsultation();
+    ASSERT_TRUE(c);
+    const QString id = c->conversationId();
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    realtime::Client* doctor = openDoctor();
+    send(doctor, id, Message::textMessage(u("多喝水")));
+    waitForDeliveries(handed, 1);
+    ASSERT_EQ(settled(id).value("status").toString(), u("有新答复"));
+
+    restartPatientClient();
+    QSignalSpy again(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    // Handed after anything the start catches up with.
+    send(doctor, id, Message::textMessage(u("早点休息")));
+    ASSERT_TRUE(waitUntil([&] { return lastText(again) == u("早点休息"); }));
+    EXPECT_EQ(again.count(), 1) << "first handed: " << again.first().at(1).value<Message>().text().toStdString();
+}
+
+// A reply whose record the service refused is not taken: the next start
+// hands it again and records it then. What was handed after it in the same
+// session is handed again too and changes nothing (a consultation read since
+// stays read), and once recorded neither comes a third time.
+TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsHandedAgainAtTheNextStart) {
+    useTheAppsConfiguration();
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    const ConversationPtr refused = createConsultation();
+    const ConversationPtr later = createConsultation();
+    ASSERT_TRUE(refused && later);
+    refuseAttributeUpdates(refused->conversationId());
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    realtime::Client* doctor = openDoctor();
+    const Message first = send(doctor, refused->conversationId(), Message::textMessage(u("多喝水")));
+    const Message second = send(doctor, later->conversationId(), Message::textMessage(u("早点休息")));
+    waitForDeliveries(handed, 2);
+    ASSERT_EQ(settled(later->conversationId()).value("status").toString(), u("有新答复"));
+    EXPECT_EQ(stored(patientClient(), refused->conversationId()).value("status").toString(), u("待处理"));
+    std::optional<bool> read;
+    manager()->updateConversation(later, {{"status", u("已阅读")}}, [&](bool ok, const Error&) { read = ok; });
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
+    ASSERT_TRUE(*read);
+    allowAttributeUpdates();
+
+    restartPatientClient();
+    QSignalSpy again(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    ASSERT_TRUE(waitUntil([&] {
+        return stored(doctor, refused->conversationId()).value("status").toString() == u("有新答复");
+    }));
+    EXPECT_EQ(stored(doctor, refused->conversationId()).value("lastMessageContent").toString(), u("多喝水"));
+    waitForDeliveries(again, 2);
+    const QJsonObject stillRead = settled(later->conversationId());
+    EXPECT_EQ(stillRead.value("status").toString(), u("已阅读"));
+    EXPECT_EQ(stillRead.value("lastMessageContent").toString(), u("早点休息"));
+
+    // Both taken now: the start after hands only what is new.
+    waitUntilTaken({first.messageId(), second.messageId()});
+    restartPatientClient();
+    QSignalSpy third(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    send(doctor, later->conversationId(), Message::textMessage(u("按时吃药")));
+    ASSERT_TRUE(waitUntil([&] { return lastText(third) == u("按时吃药"); }));
+    EXPECT_EQ(third.count(), 1) << "first handed: " << third.first().at(1).value<Message>().text().toStdString();
 }
 
 TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
