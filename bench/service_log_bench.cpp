@@ -205,7 +205,7 @@ int runCrowd(const QString& dataDir, int seconds, int batchKiB, int queries) {
     auto engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &error);
     if (!engine) return 1;
     std::atomic_bool stop = false;
-    std::atomic_long answered = 0;
+    std::atomic_long answered = 0, rows = 0;
     std::vector<std::thread> loops;
     for (int i = 0; i < queries; ++i)
         loops.emplace_back([&] {
@@ -221,7 +221,10 @@ int runCrowd(const QString& dataDir, int seconds, int batchKiB, int queries) {
             while (!stop) {
                 started.restart();
                 backend::QueryResult result;
-                if (!reader->find(backend::Actor::service(), query, &result)) ++answered;
+                if (!reader->find(backend::Actor::service(), query, &result)) {
+                    ++answered;
+                    rows += result.rows.size();
+                }
             }
         });
     // Each record well within the service's bound on one.
@@ -240,7 +243,7 @@ int runCrowd(const QString& dataDir, int seconds, int batchKiB, int queries) {
     }
     stop = true;
     for (std::thread& loop : loops) loop.join();
-    std::printf("%ld %ld %ld\n", saved, failed, long(answered));
+    std::printf("%ld %ld %ld %ld\n", saved, failed, long(answered), long(rows));
     return 0;
 }
 
@@ -312,15 +315,24 @@ int runCrowded(QCoreApplication& app, const QString& dataDir, const QString& con
     app.exec();
     largest = std::max(largest, fileSize(logPath));
 
-    const QStringList crowdCounts = QString::fromUtf8(crowd.readAllStandardOutput()).trimmed().split(' ');
+    // The last line: the service's log may have printed its warnings before it.
+    const auto lastLine = [](QProcess& process) {
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
+    };
+    const QStringList crowdCounts = lastLine(crowd);
+    for (QProcess* process : {&crowd, &sender, &saver})
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            std::fprintf(stderr, "a writer's process ended with %d: %s\n", process->exitCode(),
+                         process->readAllStandardError().constData());
     std::printf("a writer saving %d KiB of records at a time flat out, with %d loops of queries of them, beside a "
                 "message sender and a record saver each writing one every %d ms (%d characters), for %d s:\n",
                 batchKiB, queryLoops, pauseMs, chars, seconds);
-    std::printf("  the writer saved %ld batches (%.1f a second; %ld failed), its queries answered %ld\n",
+    std::printf("  the writer saved %ld batches (%.1f a second; %ld failed), its queries answered %ld (%ld records "
+                "read)\n",
                 crowdCounts.value(0).toLong(), crowdCounts.value(0).toDouble() / seconds,
-                crowdCounts.value(1).toLong(), crowdCounts.value(2).toLong());
+                crowdCounts.value(1).toLong(), crowdCounts.value(2).toLong(), crowdCounts.value(3).toLong());
     for (QProcess* paced : {&sender, &saver}) {
-        const QStringList printed = QString::fromUtf8(paced->readAllStandardOutput()).trimmed().split(' ');
+        const QStringList printed = lastLine(*paced);
         const long stored = printed.value(0).toLong(), failed = printed.value(1).toLong();
         std::vector<qint64> waits;
         for (int i = 2; i < printed.size(); ++i) waits.push_back(printed[i].toLongLong());
