@@ -38,9 +38,10 @@ namespace servicewatch {
 // point, up to the log's end as that truncation saw it (all the readers it
 // waited for have left, not only the oldest), or the log started again, they
 // leave the truncation be: readers coming and going one after another cost
-// the writers a wait when the last of them has left, not at every commit. So too while another connection's checkpoint runs
-// on past the wait (copying a long log after such a reader), until the
-// process's own plain checkpoint has run. The log grows while such a reader
+// the writers a wait when the last of them has left, not at every commit.
+// So too while another connection's checkpoint runs on past the wait
+// (copying a long log after such a reader), until the process's own plain
+// checkpoint has run. The log grows while such a reader
 // holds, as it must, and is truncated at the commits after the reader ends.
 //
 // Up to a ceiling: a reader held outside the service (any program with a
