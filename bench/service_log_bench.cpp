@@ -6,7 +6,8 @@
 // its largest and final size beside the database's, and what was sent and
 // delivered. It prints; it never fails.
 //
-//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records | --mixed] [--unbounded]
+//   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records | --mixed | --crowded]
+//                     [--unbounded] [--batch=KiB] [--queries=N] [--pause=MS]
 //     --seconds    how long the sender writes (30 by default)
 //     --readers    open sessions reading the deliveries (2 by default)
 //     --chars      characters of each message's text (200 by default)
@@ -23,6 +24,13 @@
 //                  commits that went through and failed, also second by
 //                  second while the reader held (the log at its ceiling,
 //                  they take turns at the write lock)
+//     --crowded    a writer saving records of --batch KiB at a time flat out,
+//                  with --queries loops of bounded queries of those records
+//                  beside it (one process), and beside them a message sender
+//                  and a record saver (a process each) that send or save one
+//                  every --pause ms, as a person at the app does: each one's
+//                  commits that went through and failed, a second, and how
+//                  long each waited (median and longest)
 //     --unbounded  the sender commits on a connection of its own with SQLite's
 //                  own checkpoint alone, as the service did before its log
 //                  was bounded: the figure to compare with (messages only)
@@ -40,6 +48,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +57,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "BenchFlags.h"
+#include "backend/Client.h"
 #include "backend/ServiceEngine.h"
 #include "backend/StoredQuery.h"
 #include "realtime/Client.h"
@@ -186,9 +196,161 @@ int runSender(const QString& dataDir, const QString& conversationId, int seconds
     return 0;
 }
 
+// The crowding writer's process: saves records of `batchKiB` KiB at a time
+// without pause while `queries` threads query those records, each query
+// stopped past the backend client's read bound as the client stops its
+// reads. Prints the batches saved and failed and the queries answered.
+int runCrowd(const QString& dataDir, int seconds, int batchKiB, int queries) {
+    backend::Error error;
+    auto engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &error);
+    if (!engine) return 1;
+    std::atomic_bool stop = false;
+    std::atomic_long answered = 0, rows = 0;
+    std::vector<std::thread> loops;
+    for (int i = 0; i < queries; ++i)
+        loops.emplace_back([&] {
+            backend::Error openError;
+            auto reader =
+                backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &openError);
+            if (!reader) return;
+            QElapsedTimer started;
+            started.start();
+            reader->setInterruptCheck([&] { return stop || started.elapsed() > backend::Client::kReadBoundMs; });
+            backend::StoredQuery query;
+            query.className = QStringLiteral("Batch");
+            while (!stop) {
+                started.restart();
+                backend::QueryResult result;
+                if (!reader->find(backend::Actor::service(), query, &result)) {
+                    ++answered;
+                    rows += result.rows.size();
+                }
+            }
+        });
+    // Each record well within the service's bound on one.
+    constexpr qint64 kRecordBytes = 50 * 1024;
+    long saved = 0, failed = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < qint64(seconds) * 1000) {
+        QList<backend::SaveOp> ops;
+        for (qint64 left = qint64(batchKiB) * 1024; left > 0; left -= kRecordBytes)
+            ops.push_back({QStringLiteral("Batch"), backend::ServiceEngine::newObjectId(), true,
+                           {{QStringLiteral("text"), QString(int(std::min(left, kRecordBytes)), QLatin1Char('x'))}},
+                           {}});
+        QList<backend::SaveResult> results;
+        ++(engine->save(backend::Actor::service(), ops, &results).isError() ? failed : saved);
+    }
+    stop = true;
+    for (std::thread& loop : loops) loop.join();
+    std::printf("%ld %ld %ld %ld\n", saved, failed, long(answered), long(rows));
+    return 0;
+}
+
+// A person's sends (or saves) beside the crowding writer: one every
+// `pauseMs`, each timed from its call to its answer. Prints those that went
+// through and failed, then every wait in milliseconds.
+int runPaced(const QString& dataDir, const QString& conversationId, int seconds, int chars, int pauseMs,
+             bool records) {
+    Error error;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<backend::ServiceEngine> engine;
+    if (records) {
+        backend::Error engineError;
+        engine = backend::ServiceEngine::open(dataDir, mirvale::ServiceFolderSetup::engineOptions(), &engineError);
+        if (!engine) return 1;
+    } else {
+        store = Store::open(dataDir, &error);
+        if (!store) return 1;
+    }
+    const QString text(chars, QChar(u'字'));
+    long stored = 0, failed = 0;
+    std::vector<qint64> waits;
+    QElapsedTimer timer, wait;
+    timer.start();
+    while (timer.elapsed() < qint64(seconds) * 1000) {
+        wait.start();
+        bool wentWrong;
+        if (engine) {
+            QList<backend::SaveResult> results;
+            const backend::SaveOp op{QStringLiteral("Note"), backend::ServiceEngine::newObjectId(), true,
+                                     {{QStringLiteral("text"), text}}, {}};
+            wentWrong = engine->save(backend::Actor::service(), {op}, &results).isError();
+        } else {
+            Message m = Message::textMessage(text);
+            wentWrong = store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError();
+        }
+        waits.push_back(wait.elapsed());
+        ++(wentWrong ? failed : stored);
+        QThread::msleep(pauseMs);
+    }
+    std::printf("%ld %ld", stored, failed);
+    for (const qint64 waited : waits) std::printf(" %lld", static_cast<long long>(waited));
+    std::printf("\n");
+    return 0;
+}
+
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+// The crowding writer beside a message sender and a record saver, each a
+// process of its own; prints what each got through, failed and waited.
+int runCrowded(QCoreApplication& app, const QString& dataDir, const QString& conversationId, int seconds, int chars,
+               int batchKiB, int queryLoops, int pauseMs, const QString& logPath, qint64& largest,
+               const std::function<void()>& endReaders) {
+    QProcess crowd, sender, saver;
+    int running = 3;
+    for (QProcess* process : {&crowd, &sender, &saver})
+        QObject::connect(process, &QProcess::finished, &app, [&] {
+            if (--running == 0) app.exit(0);
+        });
+    const QString self = QCoreApplication::applicationFilePath();
+    crowd.start(self, {"--crowd", dataDir, QString::number(seconds), QString::number(batchKiB),
+                       QString::number(queryLoops)});
+    for (QProcess* paced : {&sender, &saver})
+        paced->start(self, {"--paced", dataDir, conversationId, QString::number(seconds), QString::number(chars),
+                            QString::number(pauseMs), paced == &saver ? "records" : "messages"});
+    QTimer::singleShot((seconds + 60) * 1000, &app, [&] { app.exit(1); });
+    app.exec();
+    largest = std::max(largest, fileSize(logPath));
+
+    // The last line: the service's log may have printed its warnings before it.
+    const auto lastLine = [](QProcess& process) {
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed().split('\n').last().split(' ');
+    };
+    const QStringList crowdCounts = lastLine(crowd);
+    for (QProcess* process : {&crowd, &sender, &saver})
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            std::fprintf(stderr, "a writer's process ended with %d: %s\n", process->exitCode(),
+                         process->readAllStandardError().constData());
+    std::printf("a writer saving %d KiB of records at a time flat out, with %d loops of queries of them, beside a "
+                "message sender and a record saver each writing one every %d ms (%d characters), for %d s:\n",
+                batchKiB, queryLoops, pauseMs, chars, seconds);
+    std::printf("  the writer saved %ld batches (%.1f a second; %ld failed), its queries answered %ld (%ld records "
+                "read)\n",
+                crowdCounts.value(0).toLong(), crowdCounts.value(0).toDouble() / seconds,
+                crowdCounts.value(1).toLong(), crowdCounts.value(2).toLong(), crowdCounts.value(3).toLong());
+    for (QProcess* paced : {&sender, &saver}) {
+        const QStringList printed = lastLine(*paced);
+        const long stored = printed.value(0).toLong(), failed = printed.value(1).toLong();
+        std::vector<qint64> waits;
+        for (int i = 2; i < printed.size(); ++i) waits.push_back(printed[i].toLongLong());
+        std::sort(waits.begin(), waits.end());
+        const qint64 median = waits.empty() ? 0 : waits[waits.size() / 2];
+        const qint64 longest = waits.empty() ? 0 : waits.back();
+        std::printf("  %s: %ld went through (%.1f a second), %ld failed; waits: median %lld ms, longest %lld ms\n",
+                    paced == &saver ? "records saved" : "messages sent", stored, double(stored) / seconds, failed,
+                    static_cast<long long>(median), static_cast<long long>(longest));
+    }
+    QTimer::singleShot(500, &app, [&] { app.exit(0); });
+    app.exec();
+    endReaders();
+    largest = std::max(largest, fileSize(logPath));
+    std::printf("  write-ahead log: largest %.2f MiB, at the end %.2f MiB; database %.2f MiB\n", mib(largest),
+                mib(fileSize(logPath)), mib(fileSize(backend::ServiceEngine::databasePath(dataDir))));
+    return 0;
+}
 
 }  // namespace
 
@@ -197,11 +359,15 @@ int main(int argc, char** argv) {
     const int readers = benchflags::takeSize(argc, argv, "readers", 2);
     const int chars = benchflags::takeSize(argc, argv, "chars", 200);
     const int hold = std::min(benchflags::takeSize(argc, argv, "hold", 0), seconds);
+    const int batchKiB = benchflags::takeSize(argc, argv, "batch", 1024);
+    const int queryLoops = benchflags::takeSize(argc, argv, "queries", 3);
+    const int pauseMs = benchflags::takeSize(argc, argv, "pause", 250);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     const bool unbounded = args.removeAll(QStringLiteral("--unbounded")) > 0;
     const bool mixed = args.removeAll(QStringLiteral("--mixed")) > 0;
+    const bool crowded = args.removeAll(QStringLiteral("--crowded")) > 0;
     if ((records || mixed) && unbounded) {
         std::fprintf(stderr, "--unbounded is for messages only\n");
         return 2;
@@ -210,6 +376,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--mixed saves records beside the messages already\n");
         return 2;
     }
+    if (crowded && (records || mixed || unbounded || hold > 0)) {
+        std::fprintf(stderr, "--crowded runs its own writers, on the service's bounded log, without a held reader\n");
+        return 2;
+    }
+    if (args.size() == 6 && args[1] == "--crowd")
+        return runCrowd(args[2], args[3].toInt(), args[4].toInt(), args[5].toInt());
+    if (args.size() == 8 && args[1] == "--paced")
+        return runPaced(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt(), args[7] == "records");
     if (args.size() == 7 && args[1] == "--send")
         return runSender(args[2], args[3], args[4].toInt(), args[5].toInt(), args[6].toInt(), records, unbounded);
 
@@ -282,6 +456,15 @@ int main(int argc, char** argv) {
     });
     sample.start();
 
+    if (crowded) return runCrowded(app, dataDir, conversationId, seconds, chars, batchKiB, queryLoops, pauseMs,
+                                   logPath, largest, [&] {
+                                       stop = true;
+                                       recordsReader.join();
+                                       std::printf("  %ld deliveries handed, %ld queries of the records reader\n",
+                                                   long(delivered), long(queries));
+                                       clients.clear();
+                                   });
+
     // One sender, or (--mixed) one saving records and one sending messages.
     struct Sender {
         bool records = false;
@@ -348,6 +531,12 @@ int main(int argc, char** argv) {
                             mib(kCeiling), double(ceilingMs) / 1000, sent.perSecondIn(0, below),
                             sent.seconds(0, below).c_str(), sent.perSecondIn(at, hold), sent.seconds(at, hold).c_str(),
                             sent.secondsWithNone(at, hold).c_str());
+                // What the log held past its ceiling when the reader ended, over the time it was there.
+                const double pastMs = double(hold) * 1000 - double(ceilingMs);
+                if (&sender == &senders.front() && pastMs > 0)
+                    std::printf("      past the ceiling the log grew %.1f MiB in %.1f s: %.1f MiB a minute\n",
+                                mib(largestHeld - kCeiling), pastMs / 1000,
+                                mib(largestHeld - kCeiling) * 60000 / pastMs);
             }
             if (mixed)
                 std::printf("      each second while the reader held, stored: %s\n      and failed: %s\n",

@@ -1,7 +1,9 @@
 #include "servicewatch/ServiceLogLimit.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace servicewatch {
 
@@ -47,8 +50,15 @@ public:
     static void committed(std::string_view file, int frames) {
         if (const std::optional<Mark> mark = find(file); mark && frames < mark->frames) forget(file);
     }
+    // The readers the truncation waited for in vain have all left once the
+    // log it saw is copied in full; the oldest of them leaving is not enough
+    // (the next in line would be waited for in vain again, under the write
+    // lock). One that found another connection's checkpoint running waited
+    // for no reader: any copying of the process's own shows that one ended.
     static void copied(std::string_view file, int copied) {
-        if (const std::optional<Mark> mark = find(file); mark && copied > mark->copied) forget(file);
+        if (const std::optional<Mark> mark = find(file);
+            mark && (mark->copied < 0 ? copied > mark->copied : copied >= mark->frames))
+            forget(file);
     }
 
 private:
@@ -184,44 +194,131 @@ private:
 std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;
 std::atomic_long ServiceLogLimit::waitedForCheckpoints_ = 0;
 
-// The hook's numbers travel in its argument itself: the page size (a power
-// of two from 512 to 65536), the connection's own busy timeout and the log's
-// ceiling, in 3, 29 and 32 bits.
-static_assert(sizeof(void*) >= sizeof(std::uint64_t), "the hook's argument holds 64 bits");
+std::atomic_long ServiceLogLimit::turnsGiven_ = 0;
+std::atomic<ServiceLogLimit::Clock::time_point (*)()> ServiceLogLimit::clock_ = nullptr;
 
-struct ServiceLogLimit::Packed {
+ServiceLogLimit::Clock::time_point ServiceLogLimit::now() {
+    const auto clock = clock_.load();
+    return clock ? clock() : Clock::now();
+}
+
+void ServiceLogLimit::setClock(Clock::time_point (*now)()) { clock_ = now; }
+
+// What a connection's hooks share. It lives as long as the connection: it is
+// the data of a function registered on it, which SQLite lets go as the
+// connection closes.
+struct ServiceLogLimit::Connection {
     int pageBytes = 4096;
     int busyTimeoutMs = 0;
     qint64 ceilingBytes = kCeilingBytes;
+    // The database file's turn file; empty for a database without a file.
+    std::string turnPath;
+    // The connection's own open description of it, once opened: a lock taken
+    // through one open description is another's to see.
+    int turn = -1;
+    // Holding the announcement, and whether the transaction under way waited
+    // for the lock at all.
+    bool announced = false, waited = false;
+    Clock::time_point waitStarted;
+    // While the truncation waits for the readers: the end of its budget,
+    // which stands in for the busy timeout.
+    std::optional<Clock::time_point> budgetEnd;
 
-    void* pack() const {
-        int shift = 0;
-        while (shift < 7 && (512 << shift) < pageBytes) ++shift;
-        const auto busy = std::uint64_t(std::clamp(busyTimeoutMs, 0, (1 << 29) - 1));
-        const auto ceilingKiB = std::uint64_t(std::clamp<qint64>(ceilingBytes / 1024, 0, 0xffffffffLL));
-        return reinterpret_cast<void*>(std::uintptr_t((ceilingKiB << 32) | (busy << 3) | std::uint64_t(shift)));
-    }
-    static Packed unpack(void* packed) {
-        const auto bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(packed));
-        return {512 << int(bits & 7u), int((bits >> 3) & ((1u << 29) - 1)), qint64(bits >> 32) * 1024};
+    ~Connection() {
+        if (turn >= 0) ::close(turn);
     }
     // A log frame is a page and its header.
     qint64 frames(qint64 bytes) const { return bytes / (pageBytes + 24); }
+
+    bool openTurn() {
+        // Never makes the folder: one that went away stays gone.
+        if (turn < 0 && !turnPath.empty()) turn = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return turn >= 0;
+    }
+    static struct flock waitingByte(short type) {
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        return lock;
+    }
+    void announce() {
+        waited = true;
+        if (announced || !openTurn()) return;
+        struct flock lock = waitingByte(F_RDLCK);
+        announced = ::fcntl(turn, F_OFD_SETLK, &lock) == 0;
+    }
+    void withdraw() {
+        if (!announced) return;
+        struct flock lock = waitingByte(F_UNLCK);
+        ::fcntl(turn, F_OFD_SETLK, &lock);
+        announced = false;
+    }
+    // Whether another connection (of any process) waits for the write lock.
+    bool othersWaiting() {
+        if (!openTurn()) return false;
+        struct flock lock = waitingByte(F_WRLCK);
+        return ::fcntl(turn, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    }
 };
 
 void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs, qint64 ceilingBytes) {
-    Packed packed;
-    packed.busyTimeoutMs = busyTimeoutMs;
-    packed.ceilingBytes = std::max(ceilingBytes, kTruncateBytes);
+    auto connection = std::make_unique<Connection>();
+    connection->busyTimeoutMs = std::max(busyTimeoutMs, 0);
+    connection->ceilingBytes = std::max(ceilingBytes, kTruncateBytes);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
-        packed.pageBytes = std::clamp(sqlite3_column_int(statement, 0), 512, 65536);
+        connection->pageBytes = std::clamp(sqlite3_column_int(statement, 0), 512, 65536);
     sqlite3_finalize(statement);
+    if (const char* file = sqlite3_db_filename(db, "main"); file && *file)
+        connection->turnPath = std::string(file) + "-turn";
     const std::string kept = "PRAGMA journal_size_limit=" + std::to_string(kKeptBytes);
     sqlite3_exec(db, kept.c_str(), nullptr, nullptr, nullptr);
-    // Takes the place of SQLite's automatic checkpoint.
-    sqlite3_wal_hook(db, &ServiceLogLimit::afterCommit, packed.pack());
+    // SQLite destroys the data of a function that fails to register.
+    Connection* state = connection.release();
+    if (sqlite3_create_function_v2(
+            db, "service_log_limit", 0, SQLITE_UTF8, state,
+            [](sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }, nullptr, nullptr,
+            [](void* data) { delete static_cast<Connection*>(data); }) != SQLITE_OK)
+        return;
+    // Takes the place of SQLite's busy timeout and of its automatic checkpoint.
+    sqlite3_busy_handler(db, &ServiceLogLimit::busy, state);
+    sqlite3_commit_hook(db, &ServiceLogLimit::committing, state);
+    sqlite3_rollback_hook(db, &ServiceLogLimit::rolledBack, state);
+    sqlite3_wal_hook(db, &ServiceLogLimit::afterCommit, state);
+}
+
+int ServiceLogLimit::busy(void* state, int tries) {
+    Connection& connection = *static_cast<Connection*>(state);
+    if (connection.budgetEnd) {
+        if (now() >= *connection.budgetEnd) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+    const Clock::time_point at = Clock::now();
+    if (tries == 0) connection.waitStarted = at;
+    if (at - connection.waitStarted >= std::chrono::milliseconds(connection.busyTimeoutMs)) {
+        connection.withdraw();
+        connection.waited = false;
+        return 0;
+    }
+    connection.announce();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
+    return 1;
+}
+
+int ServiceLogLimit::committing(void* state) {
+    // Holding the write lock: its turn has come.
+    static_cast<Connection*>(state)->withdraw();
+    return 0;
+}
+
+void ServiceLogLimit::rolledBack(void* state) {
+    Connection& connection = *static_cast<Connection*>(state);
+    connection.withdraw();
+    connection.waited = false;
 }
 
 bool ServiceLogLimit::holdsSnapshot(sqlite3* db) {
@@ -231,33 +328,42 @@ bool ServiceLogLimit::holdsSnapshot(sqlite3* db) {
     return false;
 }
 
-int ServiceLogLimit::afterCommit(void* limit, sqlite3* db, const char* name, int frames) {
-    const Packed packed = Packed::unpack(limit);
+int ServiceLogLimit::afterCommit(void* state, sqlite3* db, const char* name, int frames) {
+    Connection& connection = *static_cast<Connection*>(state);
     const char* file = sqlite3_db_filename(db, name);
     if (!file || !*file) file = nullptr;
     if (file) Backoff::committed(file, frames);
     // While the readers the last truncation waited for in vain are inside,
     // another would wait for them in vain again; the plain checkpoint sees
     // when they have left. Past the ceiling every commit waits all the same.
-    const bool pastCeiling = frames >= packed.frames(packed.ceilingBytes);
-    if (frames >= packed.frames(kTruncateBytes) && !holdsSnapshot(db) &&
-        (pastCeiling || !(file && Backoff::marked(file))) &&
-        truncate(db, name, file, frames, packed.busyTimeoutMs, pastCeiling))
-        return SQLITE_OK;
-    if (frames >= kAutoCheckpointFrames) {
+    const bool pastCeiling = frames >= connection.frames(connection.ceilingBytes);
+    const bool truncated = frames >= connection.frames(kTruncateBytes) && !holdsSnapshot(db) &&
+                           (pastCeiling || !(file && Backoff::marked(file))) &&
+                           truncate(db, name, file, frames, connection, pastCeiling);
+    if (!truncated && frames >= kAutoCheckpointFrames) {
         if (file)
             Checkpointer::instance().ask(file);
         else
             sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
+    giveWay(connection);
     // A checkpoint that could not run is no failure of the commit.
     return SQLITE_OK;
 }
 
+void ServiceLogLimit::giveWay(Connection& connection) {
+    // One that waited for this turn has given way already.
+    const bool waited = std::exchange(connection.waited, false);
+    if (waited || !connection.othersWaiting()) return;
+    ++turnsGiven_;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTurnWaitMs);
+    do
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
+    while (connection.othersWaiting() && Clock::now() < deadline);
+}
+
 bool ServiceLogLimit::copiedWithoutLock(sqlite3* db, const char* name, const char* file, int logFrames,
-                                         bool& waitedForCheckpoint) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+                                         Clock::time_point deadline, bool& waitedForCheckpoint) {
     for (;;) {
         // The plain checkpoint takes no lock a writer wants and never waits:
         // it copies what no reader still looks at and says how far it got.
@@ -267,7 +373,7 @@ bool ServiceLogLimit::copiedWithoutLock(sqlite3* db, const char* name, const cha
         if (done != SQLITE_OK && done != SQLITE_BUSY) return false;
         if (frames < 0 && !waitedForCheckpoint) ++waitedForCheckpoints_;
         waitedForCheckpoint = waitedForCheckpoint || frames < 0;
-        if (Clock::now() >= deadline) {
+        if (now() >= deadline) {
             if (file) Backoff::keep(file, frames >= 0 ? Backoff::Mark{frames, copied} : Backoff::Mark{logFrames, -1});
             return false;
         }
@@ -275,25 +381,24 @@ bool ServiceLogLimit::copiedWithoutLock(sqlite3* db, const char* name, const cha
     }
 }
 
-bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int logFrames, int busyTimeoutMs,
-                               bool pastCeiling) {
+bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, int logFrames,
+                               Connection& connection, bool pastCeiling) {
     ++waitedForReaders_;
     bool waitedForCheckpoint = false;
+    // One budget for the whole wait, with the write lock and without.
+    const Clock::time_point deadline = now() + std::chrono::milliseconds(kCheckpointWaitMs);
     // Past the ceiling the reader is waited for without the log's write lock,
     // and the truncation below waits only for the readers still inside a log
     // copied in full, which began before it was.
-    if (pastCeiling && !copiedWithoutLock(db, name, file, logFrames, waitedForCheckpoint)) return false;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCheckpointWaitMs);
+    if (pastCeiling && !copiedWithoutLock(db, name, file, logFrames, deadline, waitedForCheckpoint)) return false;
     for (;;) {
         // What the checkpoint saw: the log's frames and those copied into the
         // database; unset when another connection's checkpoint kept it from
         // starting.
         int frames = -1, copied = -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        sqlite3_busy_timeout(db, int(std::max<long long>(1, left)));
+        connection.budgetEnd = deadline;
         const int done = sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied);
-        sqlite3_busy_timeout(db, busyTimeoutMs);
+        connection.budgetEnd.reset();
         if (done == SQLITE_OK) return true;
         if (done != SQLITE_BUSY) return false;
         if (frames >= 0) {
@@ -305,7 +410,7 @@ bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, 
         // and syncs for some milliseconds. One still copying after the wait
         // has a long log to copy (after a reader held on): the next commits
         // leave it to that until the process's own plain checkpoint gets to run.
-        if (Clock::now() >= deadline) {
+        if (now() >= deadline) {
             if (file) Backoff::keep(file, {logFrames, -1});
             return false;
         }
@@ -315,7 +420,7 @@ bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, 
     }
 }
 
-ServiceLogLimit::Waits ServiceLogLimit::waits() { return {waitedForReaders_, waitedForCheckpoints_}; }
+ServiceLogLimit::Waits ServiceLogLimit::waits() { return {waitedForReaders_, waitedForCheckpoints_, turnsGiven_}; }
 
 void ServiceLogLimit::waitForCheckpoints() { Checkpointer::instance().waitUntilIdle(); }
 

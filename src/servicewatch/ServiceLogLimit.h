@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 
 struct sqlite3;
 
@@ -34,10 +35,13 @@ namespace servicewatch {
 // checkpoint waits, it holds the log's write lock: every writer of the
 // database waits with it). So the process remembers where that checkpoint
 // stopped copying, and until later commits find the copying gone past that
-// point (the readers it waited for have left) or the log started again, they
-// leave the truncation be. So too while another connection's checkpoint runs
-// on past the wait (copying a long log after such a reader), until the
-// process's own plain checkpoint has run. The log grows while such a reader
+// point, up to the log's end as that truncation saw it (all the readers it
+// waited for have left, not only the oldest), or the log started again, they
+// leave the truncation be: readers coming and going one after another cost
+// the writers a wait when the last of them has left, not at every commit.
+// So too while another connection's checkpoint runs on past the wait
+// (copying a long log after such a reader), until the process's own plain
+// checkpoint has run. The log grows while such a reader
 // holds, as it must, and is truncated at the commits after the reader ends.
 //
 // Up to a ceiling: a reader held outside the service (any program with a
@@ -48,13 +52,27 @@ namespace servicewatch {
 // by no more than what the writers commit in one. That wait, unlike the one
 // at the bound, holds no lock: it repeats the plain checkpoint until it has
 // copied the whole log (the readers inside it have left), and only then
-// truncates, waiting for readers under the write lock as at the bound. A
-// writer waiting at the ceiling after every commit would otherwise hold the
-// write lock nearly all the time, and another connection's writer (another
-// process's, polling for the lock) would miss the moments between and give
-// up; so each takes its turn at the lock, and the other commits meanwhile.
+// truncates, waiting for readers under the write lock as at the bound; both
+// within the one budget of kCheckpointWaitMs. A writer waiting at the ceiling
+// after every commit would otherwise hold the write lock nearly all the time,
+// and another connection's writer (another process's, polling for the lock)
+// would miss the moments between and give up; so each takes its turn at the
+// lock, and the other commits meanwhile.
 //
-// Installed once per connection; nothing to keep or release.
+// Writers take turns below the ceiling too. SQLite's busy wait polls with
+// sleeps between, and a writer committing back to back takes the lock again
+// before a sleeping one looks: a message or a record beside a writer saving
+// flat out failed after its busy timeout. So a connection waiting for a lock
+// holds a shared lock on a byte of the database's turn file ("-turn" beside
+// it) until its transaction ends, and one that has just committed, having
+// not waited for its turn itself, gives way (at most kTurnWaitMs) until no
+// other connection holds that byte. The turn file's locks belong to open
+// file descriptions: they work between threads and processes alike, and die
+// with a process that crashes. Waiting for them never holds a lock of
+// SQLite's, and the busy timeout still bounds every wait for one.
+//
+// Installed once per connection; nothing to keep or release (what the
+// connection's hooks share goes with the connection).
 class ServiceLogLimit {
 public:
     static constexpr qint64 kTruncateBytes = 16 * 1024 * 1024;
@@ -66,8 +84,14 @@ public:
     // What a reader held outside the service may cost the disk.
     static constexpr qint64 kCeilingBytes = qint64(1) << 30;
 
-    // `busyTimeoutMs`: the connection's own wait for locks, which the
-    // checkpoint's shorter wait replaces while it runs. `ceilingBytes`: the
+    // How long a writer that has just committed gives way to those waiting.
+    static constexpr int kTurnWaitMs = 1000;
+    // How often a waiting writer tries the lock again, and one giving way looks.
+    static constexpr int kTurnPollMs = 1;
+
+    // `busyTimeoutMs`: the connection's own wait for locks (this takes the
+    // place of its busy handler), which the checkpoint's shorter wait
+    // replaces while it runs. `ceilingBytes`: the
     // log's ceiling (lowered by tests; never below kTruncateBytes).
     static void install(sqlite3* db, int busyTimeoutMs, qint64 ceilingBytes = kCeilingBytes);
 
@@ -83,34 +107,50 @@ public:
         // Truncations that found another connection's checkpoint running and
         // waited for it to end.
         long checkpoints = 0;
+        // Commits after which the writer gave way to another waiting for the lock.
+        long turnsGiven = 0;
     };
     static Waits waits();
+
+    using Clock = std::chrono::steady_clock;
+    // The clock the truncation's budget is counted on; tests replace it
+    // (null: the steady clock).
+    static void setClock(Clock::time_point (*now)());
 
 private:
     class Backoff;
     class Checkpointer;
+    struct Connection;
 
     static std::atomic_long waitedForReaders_;
     static std::atomic_long waitedForCheckpoints_;
+    static std::atomic_long turnsGiven_;
+    static std::atomic<Clock::time_point (*)()> clock_;
+    static Clock::time_point now();
 
     // The truncation after a commit that found the log past its bound (of
     // `frames` frames): whether it truncated the log. `file` is null for a
     // database without one.
     // `pastCeiling`: the log holds more than the ceiling; the readers are
-    // waited for without the write lock first (copiedWithoutLock).
-    static bool truncate(sqlite3* db, const char* name, const char* file, int frames, int busyTimeoutMs,
+    // waited for without the write lock first (copiedWithoutLock), within
+    // the same budget.
+    static bool truncate(sqlite3* db, const char* name, const char* file, int frames, Connection& connection,
                          bool pastCeiling);
-    // Repeats the plain checkpoint until it has copied the whole log, for at
-    // most kCheckpointWaitMs: whether it did. `waitedForCheckpoint`: whether
+    // Repeats the plain checkpoint until it has copied the whole log, until
+    // `deadline` at most: whether it did. `waitedForCheckpoint`: whether
     // another connection's checkpoint has been found running (and counted).
     static bool copiedWithoutLock(sqlite3* db, const char* name, const char* file, int logFrames,
-                                  bool& waitedForCheckpoint);
+                                  Clock::time_point deadline, bool& waitedForCheckpoint);
     // How often that wait looks again.
     static constexpr int kCopiedPollMs = 5;
-    static int afterCommit(void* limit, sqlite3* db, const char* name, int frames);
-    // What a connection's hook needs, carried in the hook's argument itself,
-    // so that nothing has to outlive the connection.
-    struct Packed;
+    static int afterCommit(void* connection, sqlite3* db, const char* name, int frames);
+    // The connection's busy handler: waits for a lock as the busy timeout
+    // does, announcing itself meanwhile.
+    static int busy(void* connection, int tries);
+    static int committing(void* connection);
+    static void rolledBack(void* connection);
+    // After a commit: lets the writers waiting for the lock go first.
+    static void giveWay(Connection& connection);
     // Whether a statement of the connection is still mid-step: it keeps the
     // connection's own snapshot past the commit, and a checkpoint waiting for
     // readers would wait for it, in vain.

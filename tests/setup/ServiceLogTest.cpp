@@ -2,7 +2,8 @@
 // truncated at the commit that finds it past its bound, near its bound under
 // a writer that commits without pause while readers keep a snapshot open at
 // every commit, a reader that holds its snapshot costs the writers one wait,
-// not one a commit, and past its ceiling every commit waits for it again.
+// not one a commit, and past its ceiling every commit waits for it again,
+// within one budget. Writers beside one committing flat out take their turns.
 #include <QDir>
 #include <QFileInfo>
 
@@ -130,6 +131,15 @@ private:
     std::function<bool()> letGo_;
     std::atomic_bool started_ = false;
     std::thread thread_;
+};
+
+// The log limit's clock, moved by hand; it counts how often it was read.
+struct ManualClock {
+    static inline std::atomic_long ms = 0, reads = 0;
+    static servicewatch::ServiceLogLimit::Clock::time_point now() {
+        ++reads;
+        return servicewatch::ServiceLogLimit::Clock::time_point(std::chrono::milliseconds(ms));
+    }
 };
 
 class ServiceLogTest : public testsupport::TempDataFolder {
@@ -507,4 +517,120 @@ TEST_F(ServiceLogTest, PastItsCeilingAWriterBesideAFlatOutOneTakesItsTurn) {
     EXPECT_GE(size, ceiling);
     EXPECT_LE(size, ceiling + (saved + sent + 1) * 4 * text.size()) << "after " << saved << " records and " << sent
                                                                     << " messages";
+}
+
+TEST_F(ServiceLogTest, AWriterBesideOneCommittingFlatOutTakesItsTurnWhileReadersComeAndGo) {
+    // SQLite's busy wait sleeps between its looks at the lock, and a writer
+    // committing back to back takes the lock again before a sleeping one
+    // looks. Here one commits a quarter MiB at a time without pause, its log
+    // passing its bound again and again, while readers come and go; records
+    // saved beside it on an engine with a short busy timeout each wait their
+    // turn and go through. Counted: saves that failed while the other writer
+    // got through.
+    constexpr int kSaves = 6;
+    const QString dataDir = QDir(rootDir()).filePath("beside-a-flat-out-writer");
+    backend::ServiceEngine::Options options;
+    options.busyTimeoutMs = 2000;
+    backend::Error error;
+    const std::unique_ptr<backend::ServiceEngine> engine = backend::ServiceEngine::open(dataDir, options, &error);
+    ASSERT_TRUE(engine);
+    const std::string path = backend::ServiceEngine::databasePath(dataDir).toStdString();
+
+    std::atomic_bool stop = false;
+    std::atomic_long committed = 0, readersDone = 0;
+    std::thread writer([&] {
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        servicewatch::ServiceLogLimit::install(db.getHandle(), 10000);
+        db.exec("CREATE TABLE IF NOT EXISTS batches (slot INTEGER PRIMARY KEY, b BLOB)");
+        // A few slots written over and over: the log grows, the database does not.
+        SQLite::Statement write(db, "INSERT OR REPLACE INTO batches VALUES (?, zeroblob(262144))");
+        for (long n = 0; !stop; ++n) {
+            write.bind(1, static_cast<int64_t>(n % 8));
+            if (write.tryExecuteStep() == SQLITE_DONE) ++committed;
+            write.tryReset();
+        }
+    });
+    std::thread readers([&] {
+        SQLite::Database db(path, SQLite::OPEN_READONLY);
+        while (!stop) {
+            beginReading(db);
+            db.exec("COMMIT");
+            ++readersDone;
+        }
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return committed > 0 && readersDone > 0; }));
+
+    int saved = 0, failedBesideIt = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        const long before = committed;
+        QList<backend::SaveResult> results;
+        const backend::SaveOp op{"Note", backend::ServiceEngine::newObjectId(), true, {{"text", "a visit"}}, {}};
+        if (!engine->save(backend::Actor::service(), {op}, &results))
+            ++saved;
+        else if (committed > before)
+            ++failedBesideIt;
+        // Each save beside a commit of the other writer's.
+        const long after = committed;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return committed > after; }));
+    }
+    stop = true;
+    writer.join();
+    readers.join();
+    EXPECT_EQ(failedBesideIt, 0) << "of " << kSaves << " saves, beside " << committed << " commits of the other";
+    EXPECT_EQ(saved, kSaves);
+    EXPECT_GT(servicewatch::ServiceLogLimit::waits().turnsGiven, 0);
+}
+
+TEST_F(ServiceLogTest, PastItsCeilingACommitWaitsForTheReadersWithinOneBudget) {
+    // Past its ceiling a commit waits for a held reader without the write
+    // lock, then, the log copied, under it for the readers still inside. The
+    // two waits share one budget, counted on a clock the test moves: a
+    // reader that leaves near its end leaves the truncation what remains,
+    // not a budget of its own.
+    constexpr long kBudget = servicewatch::ServiceLogLimit::kCheckpointWaitMs;
+    ceiling = kBound * 2;
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const std::string path = realtime::Store::databasePath(dataDir).toStdString();
+        SQLite::Database first(path, SQLite::OPEN_READONLY), second(path, SQLite::OPEN_READONLY);
+        // Tries the log's write lock without waiting.
+        SQLite::Database probe(path, SQLite::OPEN_READWRITE);
+        const auto writeLockHeld = [&] {
+            if (probe.tryExec("BEGIN IMMEDIATE") != SQLITE_OK) return true;
+            probe.exec("ROLLBACK");
+            return false;
+        };
+        beginReading(first);
+        {
+            SQLite::Database filler(path, SQLite::OPEN_READWRITE);
+            fillLog(filler, dataDir, ceiling);
+        }
+
+        ManualClock::ms = 0;
+        ManualClock::reads = 0;
+        servicewatch::ServiceLogLimit::setClock(&ManualClock::now);
+        std::atomic_bool done = false, went = false;
+        std::thread committer([&] {
+            went = commit();
+            done = true;
+        });
+        // Waiting for the first reader without the lock, looking at the clock again and again.
+        EXPECT_TRUE(testsupport::waitUntil([] { return ManualClock::reads > 2; })) << c.writer;
+        // At the log's end, past the commit: inside the log once it is copied in full.
+        beginReading(second);
+        ManualClock::ms = kBudget - 100;
+        first.exec("COMMIT");
+        // The log copied, the truncation waits for the second reader under the lock.
+        EXPECT_TRUE(testsupport::waitUntil(writeLockHeld)) << c.writer;
+        ManualClock::ms = kBudget + 100;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return bool(done); }))
+            << c.writer << ": the commit still waited past its budget";
+        EXPECT_GE(logSize(dataDir), ceiling) << c.writer << ": truncated while the second reader held";
+        second.exec("COMMIT");
+        committer.join();
+        servicewatch::ServiceLogLimit::setClock(nullptr);
+        EXPECT_TRUE(went) << c.writer;
+    }
 }
