@@ -7,7 +7,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "backend/ServiceEngine.h"
@@ -284,15 +283,12 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     QByteArray salt(16, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
-    // A reset code is its device's alone: another device asking for one must
-    // not take it away, or a stranger asking a minute after the owner would.
-    const bool ownedByDevice = std::string_view(purpose) == "reset";
-    SQLite::Statement old(db, ownedByDevice
-        ? "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ? AND device = ?"
-        : "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ?");
+    // A code is its device's alone: another device asking for one must not
+    // take it away, or a stranger asking a minute after the owner would.
+    SQLite::Statement old(db, "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ? AND device = ?");
     old.bind(1, S::utf8(phone));
     old.bind(2, purpose);
-    if (ownedByDevice) old.bind(3, S::utf8(device));
+    old.bind(3, S::utf8(device));
     old.exec();
     SQLite::Statement ins(db,
         "INSERT INTO sms_codes (phone, purpose, user_id, code_hash, salt, created, device) "

@@ -139,8 +139,8 @@ private:
     // Remembers that the account has been signed in on the device.
     void rememberDevice(const QString& userId, const QString& deviceKey);
     bool isKnownDevice(const QString& userId, const QString& deviceKey);
-    // Sends a new code of `purpose` to `phone`: older codes of that purpose die
-    // (of a reset code, only those the same device asked for).
+    // Sends a new code of `purpose` to `phone`: the older codes of that
+    // purpose that the same device asked for die, and no other device's.
     // `ownDevice`: a reset code asked for by a device the account has signed in on.
     Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
                    const QString& deviceKey, bool ownDevice = false);

@@ -735,3 +735,35 @@ TEST_F(AccountGuardTest, ASecondDeviceCannotSignUpWithTheOwnersVerification) {
     EXPECT_EQ(call([&](auto cb) { other->signUp(newUser(), cb); }).code, Error::MobileNotVerified);
     EXPECT_FALSE(call([&](auto cb) { owner->signUp(newUser(), cb); }));
 }
+
+// A new code ends only the earlier code of the device that asked for it: a
+// stranger asking for one a minute after the owner takes nothing away.
+TEST_F(AccountGuardTest, ANewCodeEndsOnlyTheEarlierCodeOfTheDeviceThatAsked) {
+    ASSERT_FALSE(service().createUserAsService(kOther, "right12", kOther, nullptr));
+    const QString owner = "newcomer-device", stranger = "stranger-device";
+    struct Case {
+        const char* name;
+        QString phone;
+        std::function<Error(const QString& device)> request;
+        std::function<Error(const QString& device, const QString& code)> answer;
+    };
+    const Case cases[] = {
+        {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
+         [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
+        {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
+         [&](const QString& device, const QString& code) {
+             return service().resetPassword(code, "new1234", kOther, device); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(c.request(owner));
+        const QString first = lastCode(c.phone);
+        nowMs += UserAccounts::kResendGapMs + 1000;
+        ASSERT_FALSE(c.request(stranger));
+        EXPECT_FALSE(c.answer(owner, first)) << "the stranger's code left the owner's as it was";
+    }
+    SessionResult session;
+    EXPECT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session, owner));
+    EXPECT_FALSE(service().logIn(kOther, "new1234", &session, owner));
+}
