@@ -594,6 +594,13 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         used.bind(1, S::utf8(c.userId));
         used.exec();
         clearEveryLane(c.userId);
+        // Whoever signed in with the old password keeps no lane or reset
+        // codes of its own: every other device is a stranger again until it
+        // signs in with the new one.
+        SQLite::Statement forget(db, "DELETE FROM account_devices WHERE user_id = ? AND device <> ?");
+        forget.bind(1, S::utf8(c.userId));
+        forget.bind(2, S::utf8(deviceTag(deviceKey)));
+        forget.exec();
         tx.commit();
         return {};
     } catch (const std::exception& e) {

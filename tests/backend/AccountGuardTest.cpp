@@ -767,3 +767,62 @@ TEST_F(AccountGuardTest, ANewCodeEndsOnlyTheEarlierCodeOfTheDeviceThatAsked) {
     EXPECT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session, owner));
     EXPECT_FALSE(service().logIn(kOther, "new1234", &session, owner));
 }
+
+// Someone who once had the password and signed in on many devices gains
+// nothing from them once the owner resets it: a completed reset forgets every
+// device of the account but the one that reset, and the others count as
+// unknown devices until they sign in with the new password.
+TEST_F(AccountGuardTest, AResetForgetsEveryDeviceButTheOneThatReset) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const QString phone = "owner-phone", tablet = "owner-tablet";
+    const QStringList former{"former-device-1", "former-device-2", "former-device-3"};
+    const auto logInOn = [&](const QString& device, const QString& password) {
+        SessionResult session;
+        return service().logIn(kPhone, password, &session, device).code;
+    };
+    for (const QString& device : QStringList{phone, tablet} + former)
+        ASSERT_EQ(logInOn(device, "right12"), Error::None) << device.toStdString();
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, phone));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, phone));
+
+    // The former devices' wrong passwords fill the common lane between them.
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(former[i % former.size()], "wrong12"), Error::WrongPassword) << i;
+    struct Case {
+        const char* who;
+        QString device;
+        Error::Code code;
+    };
+    const Case signIns[] = {
+        {"a former device", former[0], Error::TooManyTries},
+        {"the owner's tablet, not signed in since", tablet, Error::TooManyTries},
+        {"a phone the account never signed in on", "new-phone", Error::TooManyTries},
+        {"the phone that reset", phone, Error::None},
+    };
+    for (const Case& c : signIns) EXPECT_EQ(logInOn(c.device, "new1234"), c.code) << c.who;
+
+    // Their reset codes count in the number's shared lane, which strangers spend.
+    for (int i = 0;; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        if (service().requestPasswordReset(kPhone, QStringLiteral("stranger-%1").arg(i))) break;
+        ASSERT_LT(i, UserAccounts::kMaximumCodesPerDay);
+    }
+    const Case resets[] = {
+        {"a former device", former[1], Error::SendTooOften},
+        {"the owner's tablet, not signed in since", tablet, Error::SendTooOften},
+        {"the phone that reset", phone, Error::None},
+    };
+    for (const Case& c : resets) {
+        nowMs += UserAccounts::kResendGapMs;
+        EXPECT_EQ(service().requestPasswordReset(kPhone, c.device).code, c.code) << c.who;
+    }
+
+    // Signing in with the new password makes a device the account's own again.
+    nowMs += UserAccounts::delayAfterFailures(UserAccounts::kFailuresBeforeDelay);
+    ASSERT_EQ(logInOn(tablet, "new1234"), Error::None);
+    nowMs += UserAccounts::kResendGapMs;
+    EXPECT_FALSE(service().requestPasswordReset(kPhone, tablet));
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(former[0], "wrong12"), Error::WrongPassword) << i;
+    EXPECT_EQ(logInOn(tablet, "new1234"), Error::None) << "its own lane again";
+}
