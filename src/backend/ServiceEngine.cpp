@@ -28,7 +28,7 @@ struct ServiceEngine::Impl {
     Impl(std::unique_ptr<SQLite::Database> db, const QString& folder, const Options& options)
         : storage(std::move(db), options.clock, options.listsApart),
           records(storage, options.accessRules),
-          accounts(storage, options.fastPasswordHashing),
+          accounts(storage, options.fastPasswordHashing, options.beforePasswordCheck),
           files(storage, folder),
           pushes(storage) {}
     ServiceStorage storage;

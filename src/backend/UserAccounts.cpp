@@ -116,16 +116,6 @@ void UserAccounts::countFailure(const QString& userId, const QString& lane, qint
     q.exec();
 }
 
-void UserAccounts::claimAttempt(const QString& userId, const QString& lane, qint64 t) {
-    SQLite::Statement q(storage_.db(), lane.isEmpty()
-        ? "UPDATE sign_in_failures SET last = ? WHERE user_id = ?"
-        : "UPDATE device_sign_in_failures SET last = ? WHERE user_id = ? AND device = ?");
-    q.bind(1, int64_t(t));
-    q.bind(2, S::utf8(userId));
-    if (!lane.isEmpty()) q.bind(3, S::utf8(lane));
-    q.exec();
-}
-
 void UserAccounts::clearFailures(const QString& userId, const QString& lane) {
     SQLite::Statement q(storage_.db(), lane.isEmpty()
         ? "DELETE FROM sign_in_failures WHERE user_id = ?"
@@ -423,32 +413,30 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
         if (!user) return Error::make(Error::NoSuchUser);
         // The wrong passwords this attempt waits for and counts among: those of
         // this device if the account has signed in on it, else the common lane.
-        QString lane;
+        QString lane, hash;
         {
-            // Claim this attempt before the slow check, so attempts made side
-            // by side wait their turn as attempts made one after another do.
+            // Claim this attempt before the slow check: it counts as a wrong
+            // password until the check says otherwise, so attempts made side
+            // by side wait and lock as attempts made one after another do,
+            // and none is compared past the count.
             S::Transaction tx(storage_, true);
             const qint64 t = storage_.now();
             lane = failureLane(user->objectId, deviceKey);
             const Failures failures = failuresOf(user->objectId, lane);
             if (failures.count >= kFailuresBeforeLock) return Error::make(Error::TooManyTries);
-            if (failures.count >= kFailuresBeforeDelay) {
-                if (t < failures.lastMs + delayAfterFailures(failures.count)) return Error::make(Error::TooManyTries);
-                claimAttempt(user->objectId, lane, t);
-            }
+            if (failures.count >= kFailuresBeforeDelay && t < failures.lastMs + delayAfterFailures(failures.count))
+                return Error::make(Error::TooManyTries);
+            countFailure(user->objectId, lane, t);
+            SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
+            q.bind(1, S::utf8(user->objectId));
+            if (q.executeStep()) hash = S::text(q.getColumn(0));
+            q.reset();
             tx.commit();
         }
-        SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
-        q.bind(1, S::utf8(user->objectId));
-        const bool right = q.executeStep() && checkPassword(S::text(q.getColumn(0)), password);
-        q.reset();
+        if (beforePasswordCheck_) beforePasswordCheck_();
+        if (hash.isEmpty() || !checkPassword(hash, password)) return Error::make(Error::WrongPassword);
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
-        if (!right) {
-            countFailure(user->objectId, lane, t);
-            tx.commit();
-            return Error::make(Error::WrongPassword);
-        }
         // Only the lane it came by: the owner's phone clearing the common lane
         // would give a stranger's device its guesses again.
         clearFailures(user->objectId, lane);

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "backend/Error.h"
 #include "backend/ServiceTypes.h"
@@ -50,9 +52,12 @@ public:
     // own, which only its own wrong passwords fill and only its own sign-ins
     // wait for; every other device shares the account's common lane. So no
     // stranger's guesses keep the owner out on the owner's own phones, and
-    // no device gains guesses. A right password clears the lane it came by,
-    // a completed reset every lane of the account. Wrong reset codes never
-    // count here: they spend only their code's tries.
+    // no device gains guesses. Each attempt counts as a wrong password before
+    // its password is compared, so attempts sent side by side are held to
+    // these numbers too. A right password clears the lane it came by, a
+    // completed reset every lane of the account (and forgets every device of
+    // it but the one that reset). Wrong reset codes never count here: they
+    // spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
@@ -61,8 +66,11 @@ public:
     // nothing below kFailuresBeforeDelay, then one second doubling each time.
     static qint64 delayAfterFailures(int failures);
 
-    UserAccounts(ServiceStorage& storage, bool fastPasswordHashing)
-        : storage_(storage), fastPasswordHashing_(fastPasswordHashing) {}
+    // `beforePasswordCheck`: called before each password a sign-in compares.
+    UserAccounts(ServiceStorage& storage, bool fastPasswordHashing, std::function<void()> beforePasswordCheck = {})
+        : storage_(storage),
+          fastPasswordHashing_(fastPasswordHashing),
+          beforePasswordCheck_(std::move(beforePasswordCheck)) {}
 
     // The tables of credentials, sessions and codes.
     static void createSchema(SQLite::Database& db);
@@ -117,8 +125,6 @@ private:
     QString failureLane(const QString& userId, const QString& deviceKey);
     Failures failuresOf(const QString& userId, const QString& lane);
     void countFailure(const QString& userId, const QString& lane, qint64 t);
-    // Makes `t` the lane's last attempt, so the next waits its delay from now.
-    void claimAttempt(const QString& userId, const QString& lane, qint64 t);
     void clearFailures(const QString& userId, const QString& lane);
     void clearEveryLane(const QString& userId);
     // What the caps count a number as: a Chinese mobile number written with a
@@ -147,6 +153,7 @@ private:
 
     ServiceStorage& storage_;
     bool fastPasswordHashing_ = false;
+    std::function<void()> beforePasswordCheck_;
 };
 
 }  // namespace backend

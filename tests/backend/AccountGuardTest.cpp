@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -825,4 +830,87 @@ TEST_F(AccountGuardTest, AResetForgetsEveryDeviceButTheOneThatReset) {
     for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
         ASSERT_EQ(logInOn(former[0], "wrong12"), Error::WrongPassword) << i;
     EXPECT_EQ(logInOn(tablet, "new1234"), Error::None) << "its own lane again";
+}
+
+// Wrong passwords sent side by side are each counted before any is compared:
+// at most kFailuresBeforeDelay of them are compared before the delay starts,
+// one per wait after it, and kFailuresBeforeLock in all before the lock,
+// however many arrive at once.
+TEST_F(AccountGuardTest, SignInsSentSideBySideAreCountedBeforeAnyIsCompared) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    // Each comparison is held until every sign-in of its burst has reached
+    // its own comparison or been answered without one: the burst is all in
+    // before any of it is found wrong.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int compared = 0, accounted = 0, burstSize = 0;
+    static thread_local bool reachedComparison = false;
+    ServiceEngine::Options o = options();
+    o.beforePasswordCheck = [&] {
+        reachedComparison = true;
+        std::unique_lock lock(mutex);
+        ++compared;
+        ++accounted;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return accounted >= burstSize; });
+    };
+    constexpr int kSideBySide = 30;
+    std::vector<std::unique_ptr<ServiceEngine>> engines;
+    for (int i = 0; i < kSideBySide; ++i) {
+        Error error;
+        engines.push_back(ServiceEngine::open(dataDir(), o, &error));
+        ASSERT_TRUE(engines.back()) << error.localizedDescription.toStdString();
+    }
+    int device = 0;
+    // Sends `count` sign-ins at once, each from a device the account never
+    // signed in on; answers how many it compared and how many it refused.
+    struct Burst {
+        int compared = 0, wrong = 0, refused = 0;
+    };
+    const auto burst = [&](int count, const QString& password) {
+        {
+            std::lock_guard lock(mutex);
+            compared = accounted = 0;
+            burstSize = count;
+        }
+        std::vector<Error::Code> codes(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i, key = QStringLiteral("new-device-%1").arg(++device)] {
+                reachedComparison = false;
+                SessionResult session;
+                codes[i] = engines[i]->logIn(kPhone, password, &session, key).code;
+                if (reachedComparison) return;
+                std::lock_guard lock(mutex);
+                ++accounted;
+                changed.notify_all();
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        Burst b;
+        b.compared = compared;
+        for (Error::Code code : codes) {
+            b.wrong += code == Error::WrongPassword;
+            b.refused += code == Error::TooManyTries;
+        }
+        return b;
+    };
+
+    const Burst first = burst(kSideBySide, "wrong12");
+    EXPECT_EQ(first.compared, UserAccounts::kFailuresBeforeDelay);
+    EXPECT_EQ(first.wrong, UserAccounts::kFailuresBeforeDelay);
+    EXPECT_EQ(first.refused, kSideBySide - UserAccounts::kFailuresBeforeDelay);
+    int failures = first.compared;
+    // After the delay starts, each wait lets one of a burst through.
+    while (failures < UserAccounts::kFailuresBeforeLock) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        const Burst b = burst(10, "wrong12");
+        ASSERT_EQ(b.compared, 1) << failures;
+        ASSERT_EQ(b.wrong, 1) << failures;
+        failures += b.compared;
+    }
+    nowMs += UserAccounts::kDayMs;
+    const Burst locked = burst(kSideBySide, "right12");
+    EXPECT_EQ(locked.compared, 0) << "locked after " << failures << " compared";
+    EXPECT_EQ(locked.refused, kSideBySide);
 }
