@@ -314,6 +314,10 @@ Error ServiceEngine::createUserAsService(const QString& username, const QString&
     return d->accounts.createUserAsService(username, password, mobilePhoneNumber, user);
 }
 
+Error ServiceEngine::unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked) {
+    return d->accounts.unlockAsService(phone, unlocked);
+}
+
 Error ServiceEngine::appendAsService(const QString& className, const QString& objectId, const QString& key,
                                      const QJsonValue& value, bool* appended) {
     if (!isValidName(className) || !isValidName(key)) return Error(Error::InvalidName, key);

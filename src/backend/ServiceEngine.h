@@ -156,6 +156,9 @@ public:
     // record's other fields (a long array among them); null when it lacks it.
     Error fieldAsService(const QString& className, const QString& objectId, const QString& key, QJsonValue* value);
 
+    // The operator's way to let an owner back in (UserAccounts::unlockAsService).
+    Error unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked);
+
     // The SMS gateway's outbox, newest last; empty phone means every number.
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 

@@ -46,7 +46,8 @@ void UserAccounts::createSchema(SQLite::Database& db) {
     addColumnIfMissing(db, "verified_phones", "device");
     // What the caps count each sent code as: its number in one spelling, the
     // device that asked for it, and its lane ("own" for a reset code asked
-    // for by a device of the account, empty for the number's shared lane).
+    // for by a device of the account, empty for the number's shared lane,
+    // "cleared" once the operator's unlock took it off the number's day).
     if (addColumnIfMissing(db, "sms_outbox", "number")) {
         QList<std::pair<qint64, QString>> sent;
         SQLite::Statement rows(db, "SELECT id, phone FROM sms_outbox");
@@ -592,6 +593,45 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         tx.commit();
         return {};
     } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::unlockAsService(const QString& phone, Unlocked* unlocked) {
+    *unlocked = {};
+    auto& db = storage_.db();
+    try {
+        S::Transaction tx(storage_, true);
+        const QString number = countedNumber(phone);
+        std::optional<StoredRecord> user;
+        for (const QString& spelling : spellingsOf(number))
+            if ((user = userByKey("mobilePhoneNumber", spelling)) || (user = userByKey("username", spelling))) break;
+        if (!user) return Error::make(Error::NoSuchUser);
+        SQLite::Statement lanes(db,
+            "SELECT count FROM sign_in_failures WHERE user_id = ? "
+            "UNION ALL SELECT count FROM device_sign_in_failures WHERE user_id = ?");
+        lanes.bind(1, S::utf8(user->objectId));
+        lanes.bind(2, S::utf8(user->objectId));
+        while (lanes.executeStep()) {
+            const int count = lanes.getColumn(0).getInt();
+            if (count <= 0) continue;
+            ++unlocked->lanes;
+            unlocked->lockedLanes += count >= kFailuresBeforeLock;
+            unlocked->wrongPasswords += count;
+        }
+        lanes.reset();
+        clearEveryLane(user->objectId);
+        // The sends stay in the outbox and still count for the minute between
+        // sends and for the devices that asked; only the number's day starts again.
+        SQLite::Statement codes(db,
+            "UPDATE sms_outbox SET lane = 'cleared' WHERE number = ? AND sent > ? AND lane <> 'cleared'");
+        codes.bind(1, S::utf8(number));
+        codes.bind(2, int64_t(storage_.now() - kDayMs));
+        unlocked->codes = codes.exec();
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        *unlocked = {};
         return S::serviceError(e);
     }
 }

@@ -95,6 +95,19 @@ public:
                               const QString& mobilePhoneNumber, StoredRecord* user);
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 
+    // What the operator's unlock cleared.
+    struct Unlocked {
+        int lanes = 0;           // sign-in lanes that held wrong passwords
+        int lockedLanes = 0;     // of them, those locked
+        int wrongPasswords = 0;  // in all of them
+        int codes = 0;           // codes of the last 24 hours that no longer count toward the number's day
+    };
+    // The operator's way to let an owner back in who has no device the
+    // account signed in on (a lost or replaced phone): clears every sign-in
+    // lane of the account whose number `phone` is, and lets the number have
+    // its day's codes again. NoSuchUser when no account has the number.
+    Error unlockAsService(const QString& phone, Unlocked* unlocked);
+
 private:
     struct CodeRow {
         qint64 id;
