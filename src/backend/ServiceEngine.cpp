@@ -28,7 +28,7 @@ struct ServiceEngine::Impl {
     Impl(std::unique_ptr<SQLite::Database> db, const QString& folder, const Options& options)
         : storage(std::move(db), options.clock, options.listsApart),
           records(storage, options.accessRules),
-          accounts(storage, options.fastPasswordHashing),
+          accounts(storage, options.fastPasswordHashing, options.beforePasswordCheck),
           files(storage, folder),
           pushes(storage) {}
     ServiceStorage storage;
@@ -312,6 +312,10 @@ Error ServiceEngine::resetPassword(const QString& code, const QString& newPasswo
 Error ServiceEngine::createUserAsService(const QString& username, const QString& password,
                                          const QString& mobilePhoneNumber, StoredRecord* user) {
     return d->accounts.createUserAsService(username, password, mobilePhoneNumber, user);
+}
+
+Error ServiceEngine::unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked) {
+    return d->accounts.unlockAsService(phone, unlocked);
 }
 
 Error ServiceEngine::appendAsService(const QString& className, const QString& objectId, const QString& key,

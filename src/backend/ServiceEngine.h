@@ -85,6 +85,10 @@ public:
         // holds it before this connection's commits wait for the reader
         // (servicewatch::ServiceLogLimit); tests lower it.
         qint64 logCeilingBytes = servicewatch::ServiceLogLimit::kCeilingBytes;
+        // Called on the sign-in's thread before each password it compares,
+        // outside any transaction; tests count the comparisons and hold them
+        // to line sign-ins up side by side.
+        std::function<void()> beforePasswordCheck = nullptr;
     };
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
@@ -123,10 +127,10 @@ public:
     Error signUp(const QString& username, const QString& password,
                  const QString& mobilePhoneNumber, const QJsonObject& otherFields,
                  SessionResult* result, const QString& deviceKey = {});
-    // A sign-in from a device (`deviceKey`) makes it one of the account's own:
-    // its reset codes are then counted apart from other devices' requests, and
-    // its wrong passwords apart from other devices' (their delay and lock
-    // hold it up no more).
+    // A sign-in from a device (`deviceKey`) makes it one of the account's own,
+    // until a password reset from another device: its reset codes are then
+    // counted apart from other devices' requests, and its wrong passwords
+    // apart from other devices' (their delay and lock hold it up no more).
     Error logIn(const QString& username, const QString& password, SessionResult* result,
                 const QString& deviceKey = {});
     Error logOut(const QString& sessionToken);
@@ -151,6 +155,9 @@ public:
     // One field of a record as the service sees it, without reading the
     // record's other fields (a long array among them); null when it lacks it.
     Error fieldAsService(const QString& className, const QString& objectId, const QString& key, QJsonValue* value);
+
+    // The operator's way to let an owner back in (UserAccounts::unlockAsService).
+    Error unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked);
 
     // The SMS gateway's outbox, newest last; empty phone means every number.
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);

@@ -7,7 +7,6 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 #include "backend/ServiceEngine.h"
@@ -47,7 +46,8 @@ void UserAccounts::createSchema(SQLite::Database& db) {
     addColumnIfMissing(db, "verified_phones", "device");
     // What the caps count each sent code as: its number in one spelling, the
     // device that asked for it, and its lane ("own" for a reset code asked
-    // for by a device of the account, empty for the number's shared lane).
+    // for by a device of the account, empty for the number's shared lane,
+    // "cleared" once the operator's unlock took it off the number's day).
     if (addColumnIfMissing(db, "sms_outbox", "number")) {
         QList<std::pair<qint64, QString>> sent;
         SQLite::Statement rows(db, "SELECT id, phone FROM sms_outbox");
@@ -113,16 +113,6 @@ void UserAccounts::countFailure(const QString& userId, const QString& lane, qint
           "ON CONFLICT (user_id, device) DO UPDATE SET count = count + 1, last = excluded.last");
     q.bind(1, S::utf8(userId));
     q.bind(2, int64_t(t));
-    if (!lane.isEmpty()) q.bind(3, S::utf8(lane));
-    q.exec();
-}
-
-void UserAccounts::claimAttempt(const QString& userId, const QString& lane, qint64 t) {
-    SQLite::Statement q(storage_.db(), lane.isEmpty()
-        ? "UPDATE sign_in_failures SET last = ? WHERE user_id = ?"
-        : "UPDATE device_sign_in_failures SET last = ? WHERE user_id = ? AND device = ?");
-    q.bind(1, int64_t(t));
-    q.bind(2, S::utf8(userId));
     if (!lane.isEmpty()) q.bind(3, S::utf8(lane));
     q.exec();
 }
@@ -284,15 +274,12 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     QByteArray salt(16, '\0');
     randombytes_buf(salt.data(), size_t(salt.size()));
-    // A reset code is its device's alone: another device asking for one must
-    // not take it away, or a stranger asking a minute after the owner would.
-    const bool ownedByDevice = std::string_view(purpose) == "reset";
-    SQLite::Statement old(db, ownedByDevice
-        ? "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ? AND device = ?"
-        : "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ?");
+    // A code is its device's alone: another device asking for one must not
+    // take it away, or a stranger asking a minute after the owner would.
+    SQLite::Statement old(db, "UPDATE sms_codes SET used = 1 WHERE phone = ? AND purpose = ? AND device = ?");
     old.bind(1, S::utf8(phone));
     old.bind(2, purpose);
-    if (ownedByDevice) old.bind(3, S::utf8(device));
+    old.bind(3, S::utf8(device));
     old.exec();
     SQLite::Statement ins(db,
         "INSERT INTO sms_codes (phone, purpose, user_id, code_hash, salt, created, device) "
@@ -427,32 +414,30 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
         if (!user) return Error::make(Error::NoSuchUser);
         // The wrong passwords this attempt waits for and counts among: those of
         // this device if the account has signed in on it, else the common lane.
-        QString lane;
+        QString lane, hash;
         {
-            // Claim this attempt before the slow check, so attempts made side
-            // by side wait their turn as attempts made one after another do.
+            // Claim this attempt before the slow check: it counts as a wrong
+            // password until the check says otherwise, so attempts made side
+            // by side wait and lock as attempts made one after another do,
+            // and none is compared past the count.
             S::Transaction tx(storage_, true);
             const qint64 t = storage_.now();
             lane = failureLane(user->objectId, deviceKey);
             const Failures failures = failuresOf(user->objectId, lane);
             if (failures.count >= kFailuresBeforeLock) return Error::make(Error::TooManyTries);
-            if (failures.count >= kFailuresBeforeDelay) {
-                if (t < failures.lastMs + delayAfterFailures(failures.count)) return Error::make(Error::TooManyTries);
-                claimAttempt(user->objectId, lane, t);
-            }
+            if (failures.count >= kFailuresBeforeDelay && t < failures.lastMs + delayAfterFailures(failures.count))
+                return Error::make(Error::TooManyTries);
+            countFailure(user->objectId, lane, t);
+            SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
+            q.bind(1, S::utf8(user->objectId));
+            if (q.executeStep()) hash = S::text(q.getColumn(0));
+            q.reset();
             tx.commit();
         }
-        SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
-        q.bind(1, S::utf8(user->objectId));
-        const bool right = q.executeStep() && checkPassword(S::text(q.getColumn(0)), password);
-        q.reset();
+        if (beforePasswordCheck_) beforePasswordCheck_();
+        if (hash.isEmpty() || !checkPassword(hash, password)) return Error::make(Error::WrongPassword);
         S::Transaction tx(storage_, true);
         const qint64 t = storage_.now();
-        if (!right) {
-            countFailure(user->objectId, lane, t);
-            tx.commit();
-            return Error::make(Error::WrongPassword);
-        }
         // Only the lane it came by: the owner's phone clearing the common lane
         // would give a stranger's device its guesses again.
         clearFailures(user->objectId, lane);
@@ -598,9 +583,55 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         used.bind(1, S::utf8(c.userId));
         used.exec();
         clearEveryLane(c.userId);
+        // Whoever signed in with the old password keeps no lane or reset
+        // codes of its own: every other device is a stranger again until it
+        // signs in with the new one.
+        SQLite::Statement forget(db, "DELETE FROM account_devices WHERE user_id = ? AND device <> ?");
+        forget.bind(1, S::utf8(c.userId));
+        forget.bind(2, S::utf8(deviceTag(deviceKey)));
+        forget.exec();
         tx.commit();
         return {};
     } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
+Error UserAccounts::unlockAsService(const QString& phone, Unlocked* unlocked) {
+    *unlocked = {};
+    auto& db = storage_.db();
+    try {
+        S::Transaction tx(storage_, true);
+        const QString number = countedNumber(phone);
+        std::optional<StoredRecord> user;
+        for (const QString& spelling : spellingsOf(number))
+            if ((user = userByKey("mobilePhoneNumber", spelling)) || (user = userByKey("username", spelling))) break;
+        if (!user) return Error::make(Error::NoSuchUser);
+        SQLite::Statement lanes(db,
+            "SELECT count FROM sign_in_failures WHERE user_id = ? "
+            "UNION ALL SELECT count FROM device_sign_in_failures WHERE user_id = ?");
+        lanes.bind(1, S::utf8(user->objectId));
+        lanes.bind(2, S::utf8(user->objectId));
+        while (lanes.executeStep()) {
+            const int count = lanes.getColumn(0).getInt();
+            if (count <= 0) continue;
+            ++unlocked->lanes;
+            unlocked->lockedLanes += count >= kFailuresBeforeLock;
+            unlocked->wrongPasswords += count;
+        }
+        lanes.reset();
+        clearEveryLane(user->objectId);
+        // The sends stay in the outbox and still count for the minute between
+        // sends and for the devices that asked; only the number's day starts again.
+        SQLite::Statement codes(db,
+            "UPDATE sms_outbox SET lane = 'cleared' WHERE number = ? AND sent > ? AND lane <> 'cleared'");
+        codes.bind(1, S::utf8(number));
+        codes.bind(2, int64_t(storage_.now() - kDayMs));
+        unlocked->codes = codes.exec();
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        *unlocked = {};
         return S::serviceError(e);
     }
 }

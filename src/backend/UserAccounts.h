@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "backend/Error.h"
 #include "backend/ServiceTypes.h"
@@ -50,9 +52,12 @@ public:
     // own, which only its own wrong passwords fill and only its own sign-ins
     // wait for; every other device shares the account's common lane. So no
     // stranger's guesses keep the owner out on the owner's own phones, and
-    // no device gains guesses. A right password clears the lane it came by,
-    // a completed reset every lane of the account. Wrong reset codes never
-    // count here: they spend only their code's tries.
+    // no device gains guesses. Each attempt counts as a wrong password before
+    // its password is compared, so attempts sent side by side are held to
+    // these numbers too. A right password clears the lane it came by, a
+    // completed reset every lane of the account (and forgets every device of
+    // it but the one that reset). Wrong reset codes never count here: they
+    // spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
@@ -61,8 +66,11 @@ public:
     // nothing below kFailuresBeforeDelay, then one second doubling each time.
     static qint64 delayAfterFailures(int failures);
 
-    UserAccounts(ServiceStorage& storage, bool fastPasswordHashing)
-        : storage_(storage), fastPasswordHashing_(fastPasswordHashing) {}
+    // `beforePasswordCheck`: called before each password a sign-in compares.
+    UserAccounts(ServiceStorage& storage, bool fastPasswordHashing, std::function<void()> beforePasswordCheck = {})
+        : storage_(storage),
+          fastPasswordHashing_(fastPasswordHashing),
+          beforePasswordCheck_(std::move(beforePasswordCheck)) {}
 
     // The tables of credentials, sessions and codes.
     static void createSchema(SQLite::Database& db);
@@ -86,6 +94,19 @@ public:
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
+
+    // What the operator's unlock cleared.
+    struct Unlocked {
+        int lanes = 0;           // sign-in lanes that held wrong passwords
+        int lockedLanes = 0;     // of them, those locked
+        int wrongPasswords = 0;  // in all of them
+        int codes = 0;           // codes of the last 24 hours that no longer count toward the number's day
+    };
+    // The operator's way to let an owner back in who has no device the
+    // account signed in on (a lost or replaced phone): clears every sign-in
+    // lane of the account whose number `phone` is, and lets the number have
+    // its day's codes again. NoSuchUser when no account has the number.
+    Error unlockAsService(const QString& phone, Unlocked* unlocked);
 
 private:
     struct CodeRow {
@@ -117,8 +138,6 @@ private:
     QString failureLane(const QString& userId, const QString& deviceKey);
     Failures failuresOf(const QString& userId, const QString& lane);
     void countFailure(const QString& userId, const QString& lane, qint64 t);
-    // Makes `t` the lane's last attempt, so the next waits its delay from now.
-    void claimAttempt(const QString& userId, const QString& lane, qint64 t);
     void clearFailures(const QString& userId, const QString& lane);
     void clearEveryLane(const QString& userId);
     // What the caps count a number as: a Chinese mobile number written with a
@@ -139,14 +158,15 @@ private:
     // Remembers that the account has been signed in on the device.
     void rememberDevice(const QString& userId, const QString& deviceKey);
     bool isKnownDevice(const QString& userId, const QString& deviceKey);
-    // Sends a new code of `purpose` to `phone`: older codes of that purpose die
-    // (of a reset code, only those the same device asked for).
+    // Sends a new code of `purpose` to `phone`: the older codes of that
+    // purpose that the same device asked for die, and no other device's.
     // `ownDevice`: a reset code asked for by a device the account has signed in on.
     Error sendCode(const QString& phone, const char* purpose, const QString& userId, qint64 t,
                    const QString& deviceKey, bool ownDevice = false);
 
     ServiceStorage& storage_;
     bool fastPasswordHashing_ = false;
+    std::function<void()> beforePasswordCheck_;
 };
 
 }  // namespace backend

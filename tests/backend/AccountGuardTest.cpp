@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -734,4 +739,178 @@ TEST_F(AccountGuardTest, ASecondDeviceCannotSignUpWithTheOwnersVerification) {
     };
     EXPECT_EQ(call([&](auto cb) { other->signUp(newUser(), cb); }).code, Error::MobileNotVerified);
     EXPECT_FALSE(call([&](auto cb) { owner->signUp(newUser(), cb); }));
+}
+
+// A new code ends only the earlier code of the device that asked for it: a
+// stranger asking for one a minute after the owner takes nothing away.
+TEST_F(AccountGuardTest, ANewCodeEndsOnlyTheEarlierCodeOfTheDeviceThatAsked) {
+    ASSERT_FALSE(service().createUserAsService(kOther, "right12", kOther, nullptr));
+    const QString owner = "newcomer-device", stranger = "stranger-device";
+    struct Case {
+        const char* name;
+        QString phone;
+        std::function<Error(const QString& device)> request;
+        std::function<Error(const QString& device, const QString& code)> answer;
+    };
+    const Case cases[] = {
+        {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
+         [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
+        {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
+         [&](const QString& device, const QString& code) {
+             return service().resetPassword(code, "new1234", kOther, device); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(c.request(owner));
+        const QString first = lastCode(c.phone);
+        nowMs += UserAccounts::kResendGapMs + 1000;
+        ASSERT_FALSE(c.request(stranger));
+        EXPECT_FALSE(c.answer(owner, first)) << "the stranger's code left the owner's as it was";
+    }
+    SessionResult session;
+    EXPECT_FALSE(service().signUp(kPhone, "secret1", kPhone, {}, &session, owner));
+    EXPECT_FALSE(service().logIn(kOther, "new1234", &session, owner));
+}
+
+// Someone who once had the password and signed in on many devices gains
+// nothing from them once the owner resets it: a completed reset forgets every
+// device of the account but the one that reset, and the others count as
+// unknown devices until they sign in with the new password.
+TEST_F(AccountGuardTest, AResetForgetsEveryDeviceButTheOneThatReset) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    const QString phone = "owner-phone", tablet = "owner-tablet";
+    const QStringList former{"former-device-1", "former-device-2", "former-device-3"};
+    const auto logInOn = [&](const QString& device, const QString& password) {
+        SessionResult session;
+        return service().logIn(kPhone, password, &session, device).code;
+    };
+    for (const QString& device : QStringList{phone, tablet} + former)
+        ASSERT_EQ(logInOn(device, "right12"), Error::None) << device.toStdString();
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, phone));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, phone));
+
+    // The former devices' wrong passwords fill the common lane between them.
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(former[i % former.size()], "wrong12"), Error::WrongPassword) << i;
+    struct Case {
+        const char* who;
+        QString device;
+        Error::Code code;
+    };
+    const Case signIns[] = {
+        {"a former device", former[0], Error::TooManyTries},
+        {"the owner's tablet, not signed in since", tablet, Error::TooManyTries},
+        {"a phone the account never signed in on", "new-phone", Error::TooManyTries},
+        {"the phone that reset", phone, Error::None},
+    };
+    for (const Case& c : signIns) EXPECT_EQ(logInOn(c.device, "new1234"), c.code) << c.who;
+
+    // Their reset codes count in the number's shared lane, which strangers spend.
+    for (int i = 0;; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        if (service().requestPasswordReset(kPhone, QStringLiteral("stranger-%1").arg(i))) break;
+        ASSERT_LT(i, UserAccounts::kMaximumCodesPerDay);
+    }
+    const Case resets[] = {
+        {"a former device", former[1], Error::SendTooOften},
+        {"the owner's tablet, not signed in since", tablet, Error::SendTooOften},
+        {"the phone that reset", phone, Error::None},
+    };
+    for (const Case& c : resets) {
+        nowMs += UserAccounts::kResendGapMs;
+        EXPECT_EQ(service().requestPasswordReset(kPhone, c.device).code, c.code) << c.who;
+    }
+
+    // Signing in with the new password makes a device the account's own again.
+    nowMs += UserAccounts::delayAfterFailures(UserAccounts::kFailuresBeforeDelay);
+    ASSERT_EQ(logInOn(tablet, "new1234"), Error::None);
+    nowMs += UserAccounts::kResendGapMs;
+    EXPECT_FALSE(service().requestPasswordReset(kPhone, tablet));
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i)
+        ASSERT_EQ(logInOn(former[0], "wrong12"), Error::WrongPassword) << i;
+    EXPECT_EQ(logInOn(tablet, "new1234"), Error::None) << "its own lane again";
+}
+
+// Wrong passwords sent side by side are each counted before any is compared:
+// at most kFailuresBeforeDelay of them are compared before the delay starts,
+// one per wait after it, and kFailuresBeforeLock in all before the lock,
+// however many arrive at once.
+TEST_F(AccountGuardTest, SignInsSentSideBySideAreCountedBeforeAnyIsCompared) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    // Each comparison is held until every sign-in of its burst has reached
+    // its own comparison or been answered without one: the burst is all in
+    // before any of it is found wrong.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int compared = 0, accounted = 0, burstSize = 0;
+    static thread_local bool reachedComparison = false;
+    ServiceEngine::Options o = options();
+    o.beforePasswordCheck = [&] {
+        reachedComparison = true;
+        std::unique_lock lock(mutex);
+        ++compared;
+        ++accounted;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return accounted >= burstSize; });
+    };
+    constexpr int kSideBySide = 30;
+    std::vector<std::unique_ptr<ServiceEngine>> engines;
+    for (int i = 0; i < kSideBySide; ++i) {
+        Error error;
+        engines.push_back(ServiceEngine::open(dataDir(), o, &error));
+        ASSERT_TRUE(engines.back()) << error.localizedDescription.toStdString();
+    }
+    int device = 0;
+    // Sends `count` sign-ins at once, each from a device the account never
+    // signed in on; answers how many it compared and how many it refused.
+    struct Burst {
+        int compared = 0, wrong = 0, refused = 0;
+    };
+    const auto burst = [&](int count, const QString& password) {
+        {
+            std::lock_guard lock(mutex);
+            compared = accounted = 0;
+            burstSize = count;
+        }
+        std::vector<Error::Code> codes(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i, key = QStringLiteral("new-device-%1").arg(++device)] {
+                reachedComparison = false;
+                SessionResult session;
+                codes[i] = engines[i]->logIn(kPhone, password, &session, key).code;
+                if (reachedComparison) return;
+                std::lock_guard lock(mutex);
+                ++accounted;
+                changed.notify_all();
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        Burst b;
+        b.compared = compared;
+        for (Error::Code code : codes) {
+            b.wrong += code == Error::WrongPassword;
+            b.refused += code == Error::TooManyTries;
+        }
+        return b;
+    };
+
+    const Burst first = burst(kSideBySide, "wrong12");
+    EXPECT_EQ(first.compared, UserAccounts::kFailuresBeforeDelay);
+    EXPECT_EQ(first.wrong, UserAccounts::kFailuresBeforeDelay);
+    EXPECT_EQ(first.refused, kSideBySide - UserAccounts::kFailuresBeforeDelay);
+    int failures = first.compared;
+    // After the delay starts, each wait lets one of a burst through.
+    while (failures < UserAccounts::kFailuresBeforeLock) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        const Burst b = burst(10, "wrong12");
+        ASSERT_EQ(b.compared, 1) << failures;
+        ASSERT_EQ(b.wrong, 1) << failures;
+        failures += b.compared;
+    }
+    nowMs += UserAccounts::kDayMs;
+    const Burst locked = burst(kSideBySide, "right12");
+    EXPECT_EQ(locked.compared, 0) << "locked after " << failures << " compared";
+    EXPECT_EQ(locked.refused, kSideBySide);
 }

@@ -1,4 +1,5 @@
 // The operator's tool against a client on the same folder, as two processes.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -320,4 +321,69 @@ TEST_F(AdminToolTest, NamesAreRefusedOnInputAndListedEscaped) {
     ASSERT_EQ(chats.exitCode, 0) << chats.err.toStdString();
     EXPECT_TRUE(chats.out.contains("第一行\\n第二行")) << chats.out.toStdString();
     EXPECT_EQ(chats.out.count('\n'), 1) << chats.out.toStdString();
+}
+
+// A stranger locks the common lane and spends the number's codes: the owner on
+// a phone the account never signed in on (a lost or replaced one) can neither
+// sign in nor reset the password, until the operator unlocks the account.
+TEST_F(AdminToolTest, UnlockLetsTheOwnerBackInOnAPhoneTheAccountNeverSignedInOn) {
+    initialise();
+    const QString phone = "13900000001";
+    ASSERT_FALSE(service().createUserAsService(phone, "right12", phone, nullptr));
+    // The tool counts the number's day on the real clock.
+    nowMs = QDateTime::currentMSecsSinceEpoch();
+    const auto logInOn = [&](const QString& device, const QString& password) {
+        SessionResult session;
+        return service().logIn(phone, password, &session, device).code;
+    };
+    ASSERT_EQ(logInOn("old-phone", "right12"), Error::None);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(logInOn("old-phone", "wrong12"), Error::WrongPassword);
+    for (int failures = 0; failures < UserAccounts::kFailuresBeforeLock; ++failures) {
+        nowMs += UserAccounts::delayAfterFailures(failures);
+        ASSERT_EQ(logInOn("stranger-device", "wrong12"), Error::WrongPassword) << failures;
+    }
+    for (int i = 0; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        ASSERT_FALSE(service().requestPasswordReset(phone, QStringLiteral("stranger-%1").arg(i))) << i;
+    }
+    nowMs += UserAccounts::kResendGapMs;
+    const QString newPhone = "new-phone";
+    const auto expectKeptOut = [&] {
+        EXPECT_EQ(logInOn(newPhone, "right12"), Error::TooManyTries);
+        EXPECT_EQ(service().requestPasswordReset(phone, newPhone).code, Error::SendTooOften);
+    };
+    expectKeptOut();
+
+    // Refused input changes nothing.
+    struct Case {
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {{"unlock"}, 2, "'unlock' takes 1 argument"},
+        {{"unlock", phone, phone}, 2, "'unlock' takes 1 argument"},
+        {{"unlock", "not-a-phone"}, 2, "is not a mobile number"},
+        {{"unlock", phone + "\n"}, 2, "is not a mobile number"},
+        {{"unlock", "+86" + phone}, 2, "is not a mobile number"},
+        {{"unlock", "13700000000"}, 1, "no account with the phone number 13700000000"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = admin(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    expectKeptOut();
+
+    const ToolRun unlocked = admin({"unlock", phone});
+    ASSERT_EQ(unlocked.exitCode, 0) << unlocked.err.toStdString();
+    EXPECT_EQ(unlocked.out, phone + ": cleared 2 sign-in lane(s) (1 locked, 103 wrong passwords) and 10 SMS code(s) "
+                                    "of the last 24 hours from the number's count\n");
+    ASSERT_FALSE(service().requestPasswordReset(phone, newPhone)) << "the number has its day's codes again";
+    EXPECT_EQ(logInOn(newPhone, "right12"), Error::None);
+    EXPECT_EQ(outbox(phone).size(), UserAccounts::kMaximumCodesPerDay + 1) << "the outbox keeps what was sent";
+    EXPECT_EQ(admin({"unlock", phone}).out,
+              phone + ": cleared 0 sign-in lane(s) (0 locked, 0 wrong passwords) and 1 SMS code(s) "
+                      "of the last 24 hours from the number's count\n");
+    EXPECT_TRUE(admin({"--help"}).out.contains("unlock PHONE"));
 }

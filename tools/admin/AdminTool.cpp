@@ -43,6 +43,11 @@ const AdminTool::Command AdminTool::kCommands[] = {
     {"refuse", "PHONE", "set a doctor's status to refused", Access::Write, &AdminTool::refuse},
     {"pending", "PHONE", "clear a doctor's status (pending)", Access::Write, &AdminTool::pending},
     {"sms", "[PHONE]", "show the SMS outbox: number, code, time, purpose", Access::Read, &AdminTool::sms},
+    {"unlock", "PHONE",
+     "let the account of PHONE back in: clear its sign-in delays and\n"
+     "lock, and take the number's SMS codes of the last 24 hours off\n"
+     "its count; prints what it cleared",
+     Access::Write, &AdminTool::unlock},
     {"patient", "add PHONE NAME", "add a patient account (prints its password)", Access::Write,
      &AdminTool::patient},
     {"group", "add DOCTOR_PHONE PATIENT_PHONE", "put a patient into the doctor's chat group", Access::Write,
@@ -727,6 +732,22 @@ int AdminTool::sms(const QStringList& args) {
              << QDateTime::fromMSecsSinceEpoch(m.sentMs).toString("yyyy-MM-dd HH:mm:ss") << "\t"
              << (m.purpose == "reset" ? "password reset" : "verification") << "\n";
     if (messages.isEmpty()) out_ << "no messages\n";
+    return 0;
+}
+
+int AdminTool::unlock(const QStringList& args) {
+    if (args.size() != 1) return usageError(QStringLiteral("'unlock' takes 1 argument"));
+    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1[0-9]{10}")));
+    if (!mobile.match(args[0]).hasMatch())
+        return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[0])));
+    if (!openService()) return 1;
+    backend::UserAccounts::Unlocked cleared;
+    const Error e = engine_->unlockAsService(args[0], &cleared);
+    if (e.code == Error::NoSuchUser) return fail(QStringLiteral("no account with the phone number %1").arg(args[0]));
+    if (e) return failWith(e);
+    out_ << args[0] << ": cleared " << cleared.lanes << " sign-in lane(s) (" << cleared.lockedLanes << " locked, "
+         << cleared.wrongPasswords << " wrong passwords) and " << cleared.codes
+         << " SMS code(s) of the last 24 hours from the number's count\n";
     return 0;
 }
 

@@ -68,6 +68,7 @@ private:
     int refuse(const QStringList& args);
     int pending(const QStringList& args);
     int sms(const QStringList& args);
+    int unlock(const QStringList& args);
     int patient(const QStringList& args);
     int group(const QStringList& args);
     int flagNew(const QStringList& args);
