@@ -79,7 +79,7 @@ void Client::loadDeviceState() {
     // installation to it, so no other device can take the installation over.
     QFile key(deviceFile("deviceKey"));
     if (key.open(QIODevice::ReadOnly)) deviceKey_ = QString::fromLatin1(key.readAll().trimmed());
-    static const QRegularExpression wellFormed(QStringLiteral("^[0-9a-f]{64}$"));
+    static const QRegularExpression wellFormed(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
     if (!wellFormed.match(deviceKey_).hasMatch()) {
         QByteArray bytes(32, '\0');
         randombytes_buf(bytes.data(), size_t(bytes.size()));

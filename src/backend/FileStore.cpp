@@ -31,7 +31,7 @@ Error FileStore::saveFile(const QByteArray& data, const QString& name, StoredFil
                                           : QMimeDatabase().mimeTypeForFileNameAndData(name, data);
     // The stored name is ours alone: the given name never becomes a path.
     QString suffix = QFileInfo(name).suffix();
-    static const QRegularExpression safeSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    static const QRegularExpression safeSuffix(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9]{1,8}")));
     if (!safeSuffix.match(suffix).hasMatch()) suffix = mime.preferredSuffix();
     const QString fileName = suffix.isEmpty() ? id : id + "." + suffix;
     const QString path = QDir(folder_).filePath("files/" + fileName);

@@ -60,7 +60,8 @@ int ServiceEngine::checkInterrupt(void* engine) {
 qint64 ServiceEngine::now() const { return d->storage.now(); }
 
 bool ServiceEngine::isValidName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // Matched whole: `$` alone would also take the name with a final line break.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return pattern.match(name).hasMatch();
 }
 

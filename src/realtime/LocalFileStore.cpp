@@ -32,7 +32,7 @@ StoredFile LocalFileStore::storeImage(const QString& dataDir, const QString& loc
         return result;
     }
     // The stored name is ours alone; only a plain suffix of the original survives.
-    static const QRegularExpression plainSuffix(QStringLiteral("^[a-z0-9]{1,8}$"));
+    static const QRegularExpression plainSuffix(QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]{1,8}")));
     const QString suffix = QFileInfo(localPath).suffix().toLower();
     QString name = QUuid::createUuid().toString(QUuid::Id128);
     if (plainSuffix.match(suffix).hasMatch()) name += QLatin1Char('.') + suffix;

@@ -101,7 +101,7 @@ int Store::checkInterrupt(void* store) {
 }
 
 bool Store::isValidKey(const QString& key) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return pattern.match(key).hasMatch();
 }
 
@@ -110,7 +110,7 @@ bool Store::isValidName(const QString& name) {
 }
 
 bool Store::isValidMessageId(const QString& id) {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{32}")));
     return pattern.match(id).hasMatch();
 }
 

@@ -264,6 +264,9 @@ void ProgressHud::hide(bool animated) {
     hiding_ = true;
     hideTimer_.stop();
     spinTimer_.stop();
+    // An overlay on its way out blocks nothing: a press during the fade goes
+    // to what lies under it (a hiding overlay is never shown again).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (animated && isVisible()) {
         QPointer<ProgressHud> guard(this);
         Animation::animateOpacity(bezel_, 0.0, seconds(kFadeSeconds), AnimationCurve::EaseInOut,

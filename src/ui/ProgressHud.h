@@ -17,7 +17,8 @@ namespace ui {
 
 // The progress overlay: a dark rounded box in the middle of a view with a
 // spinner, an image or text alone, a main label and a smaller details text
-// that wraps. It covers the whole view and takes its pointer events.
+// that wraps. It covers the whole view and takes its pointer events until it
+// starts to hide.
 // Hiding runs the completion once and deletes the overlay.
 class ProgressHud : public QWidget {
     Q_OBJECT

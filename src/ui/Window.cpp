@@ -12,7 +12,7 @@ namespace {
 
 QSize initialSize() {
     const QString sizeText = qEnvironmentVariable("MIRVALE_SCREEN_SIZE");
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})x(\\d{3,4})$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(\\d{3,4})x(\\d{3,4})")));
     const auto match = pattern.match(sizeText);
     if (match.hasMatch()) return {match.captured(1).toInt(), match.captured(2).toInt()};
     return {375, 667};

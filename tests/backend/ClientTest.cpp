@@ -361,6 +361,31 @@ TEST_F(ClientTest, FilesAreStoredUnderRandomIdsAndLoadableByUrl) {
     EXPECT_EQ(files[0].toFile()->name(), "userheadimage.png");
 }
 
+// Of a file's given name only a plain suffix, matched whole, goes into the
+// stored name; anything else gives way to the suffix of what the bytes are.
+// (A client's file names are short texts; the service's own, as the operator
+// tool stores them, are not checked so.)
+TEST_F(ClientTest, AStoredFileTakesOnlyAPlainSuffixFromItsName) {
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(64, 'x');
+    const struct {
+        const char* name;
+        const char* storedSuffix;
+    } cases[] = {
+        {"photo.png", "png"},   {"photo.JPG", "JPG"},     {"photo.png\n", "png"},
+        {"photo.\npng", "png"}, {"photo.png\n\n", "png"}, {"photo", "png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.name).replace('\n', "\\n").toStdString());
+        StoredFile file;
+        const Error error = service().saveFile(png, QString::fromUtf8(c.name), &file);
+        ASSERT_FALSE(error) << error.localizedDescription.toStdString();
+        const QFileInfo stored(QUrl(file.url).toLocalFile());
+        EXPECT_TRUE(stored.isFile());
+        EXPECT_EQ(stored.suffix(), c.storedSuffix);
+        EXPECT_FALSE(stored.fileName().contains('\n'));
+    }
+}
+
 // Every reader's device opens a record's file: a client may only name a file
 // the service keeps, never a path or address of its choosing.
 TEST_F(ClientTest, FileValuesNameOnlyTheServicesOwnFiles) {

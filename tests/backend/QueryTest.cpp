@@ -1,5 +1,6 @@
 // What each query condition matches, with includes, order, limit and skip.
 #include <QJsonArray>
+#include <functional>
 #include <numeric>
 
 #include "BackendFixture.h"
@@ -153,6 +154,43 @@ TEST_F(QueryTest, BadNamesAndValuesAreRefusedBeforeAnyStatement) {
         EXPECT_EQ(error.code, c.code) << c.what;
     }
     EXPECT_EQ(run(Query("Item")).size(), 4) << "nothing was harmed";
+}
+
+// A class or key name is matched whole wherever it reaches the service: a line
+// break before or after a good name makes it a bad one.
+TEST_F(QueryTest, NamesWithALineBreakAreRefusedWhereverTheyGo) {
+    const auto queried = [this](const Query& query) {
+        Error error;
+        run(query, &error);
+        return error;
+    };
+    const auto saved = [this](const QString& className, const QJsonObject& data) {
+        QList<SaveResult> results;
+        return service().save(Actor::service(), {SaveOp{className, ServiceEngine::newObjectId(), true, data, {}}},
+                              &results);
+    };
+    struct Place {
+        const char* what;
+        std::function<Error(const QString&)> use;
+    };
+    const Place places[] = {
+        {"queried class", [&](const QString& n) { return queried(Query(n)); }},
+        {"condition key", [&](const QString& n) { return queried(Query("Item").whereKeyEqualTo(n, 1)); }},
+        {"order key", [&](const QString& n) { return queried(Query("Item").orderByAscending(n)); }},
+        {"saved class", [&](const QString& n) { return saved(n, {{"n", 1}}); }},
+        {"saved key", [&](const QString& n) { return saved("Item", {{n, 1}}); }},
+    };
+    const struct {
+        QString name;
+        bool valid;
+    } names[] = {{"Item", true}, {"_item9", true}, {"Item\n", false}, {"\nItem", false}, {"Item\n\n", false}};
+    for (const Place& place : places) {
+        for (const auto& n : names) {
+            SCOPED_TRACE(std::string(place.what) + " " + QString(n.name).replace('\n', "\\n").toStdString());
+            const Error error = place.use(n.name);
+            EXPECT_EQ(error.code, n.valid ? Error::None : Error::InvalidName);
+        }
+    }
 }
 
 TEST_F(QueryTest, IncludesFillPointersListsAndDottedPaths) {

@@ -189,6 +189,9 @@ TEST_F(ConversationTest, QueryFiltersByMemberAndAttributeAndOrders) {
         {"plain key", [](ConversationQuery& q) { q.whereKeyEqualTo("status", "x"); }},
         {"key with a quote", [](ConversationQuery& q) { q.whereKeyEqualTo("attr.a')--", "x"); }},
         {"nested path", [](ConversationQuery& q) { q.whereKeyEqualTo("attr.a.b", "x"); }},
+        // A key is matched whole: no line break before or after a good one.
+        {"key with a final line break", [](ConversationQuery& q) { q.whereKeyEqualTo("attr.status\n", "有新答复"); }},
+        {"key with a line break first", [](ConversationQuery& q) { q.whereKeyEqualTo("attr.\nstatus", "有新答复"); }},
         {"order key", [](ConversationQuery& q) { q.orderByDescending("name"); }},
         {"limit", [](ConversationQuery& q) { q.setLimit(0); }},
     };
@@ -268,6 +271,30 @@ TEST_F(ConversationTest, ImageMessageIsUploadedWithItsSize) {
     EXPECT_EQ(uploadError.code, kErrorFileUploadFailed);
     QTest::qWait(100);
     EXPECT_EQ(inbox(bob).typed.size(), 1);
+}
+
+// The stored picture's name is the service's own; of the sent file's name
+// only a plain suffix, matched whole, survives.
+TEST_F(ConversationTest, AStoredPictureTakesOnlyAPlainSuffixFromItsFile) {
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const struct {
+        const char* name;
+        const char* storedSuffix;
+    } cases[] = {
+        {"photo.png", "png"}, {"shot.PNG", "png"}, {"line.png\n", ""}, {"first.\npng", ""}, {"bare", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(QString::fromUtf8(row.name).replace('\n', "\\n").toStdString());
+        const QString path = QDir(rootDir()).filePath(QString::fromUtf8(row.name));
+        ASSERT_TRUE(QImage(8, 6, QImage::Format_RGB32).save(path, "PNG"));
+        auto [stored, error] = send(c, Message::imageMessage("图片", path));
+        ASSERT_EQ(error.code, kErrorNone) << error.localizedDescription.toStdString();
+        const QFileInfo file(QUrl(stored.fileUrl()).toLocalFile());
+        EXPECT_TRUE(file.isFile());
+        EXPECT_EQ(file.suffix(), row.storedSuffix);
+        EXPECT_FALSE(file.fileName().contains('\n'));
+    }
 }
 
 TEST_F(ConversationTest, ConfiguredUploaderTakesTheFile) {

@@ -145,6 +145,32 @@ TEST_F(DeliveryTest, ASendThatTimedOutButArrivedIsStoredOnceWhenRetried) {
     EXPECT_EQ(inbox(bob).texts(), (QStringList{"once", "once"}));
 }
 
+// A message keeps the id its sender gave it only when the id is well formed
+// as a whole; any other gets a fresh one, so no stored id holds a line break.
+TEST_F(DeliveryTest, AMessageKeepsItsOwnIdOnlyWhenItIsWellFormedWhole) {
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    const QString id = QString(32, 'a');
+    const struct {
+        QString given;
+        bool kept;
+    } cases[] = {{id, true}, {id + "\n", false}, {"\n" + QString(32, 'b'), false}, {QString(32, 'c') + "\n\n", false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(QString(row.given).replace('\n', "\\n").toStdString());
+        Message message = Message::textMessage("id");
+        message.setStored(row.given, QString(), QString(), 0, 0);
+        auto [stored, error] = send(c, message);
+        ASSERT_EQ(error.code, kErrorNone) << error.localizedDescription.toStdString();
+        if (row.kept) {
+            EXPECT_EQ(stored.messageId(), row.given);
+        } else {
+            EXPECT_NE(stored.messageId(), row.given);
+            EXPECT_EQ(stored.messageId().size(), 32);
+            EXPECT_FALSE(stored.messageId().contains('\n'));
+        }
+    }
+}
+
 TEST_F(DeliveryTest, NewMembersGetOnlyWhatFollowsTheirJoin) {
     Client* alice = openClient("alice");
     ConversationPtr c = create(alice, "group", {});

@@ -288,6 +288,9 @@ TEST_F(AdminFailuresTest, BadInputIsRefusedWithExitTwoAndChangesNothing) {
         {{"patient", "add", "13700000001", ""}, "the name is empty"},
         {{"patient", "add", "13700000001", "   "}, "the name is empty"},
         {{"patient", "add", "13700000001", longName}, "the name is longer than 20 characters"},
+        // The number is matched whole: a line break before or after it is no part of one.
+        {{"patient", "add", "13700000001\n", "孙伟"}, "is not a mobile number"},
+        {{"patient", "add", "\n13700000001", "孙伟"}, "is not a mobile number"},
         {{"push", "13800000001", "--href", "file:///etc/passwd"}, "is not an http or https address"},
         {{"push", "13800000001", "--href", "javascript:alert(1)"}, "is not an http or https address"},
         {{"push", "13800000001", "--href", "ftp://host/page"}, "is not an http or https address"},

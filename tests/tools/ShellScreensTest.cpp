@@ -71,6 +71,25 @@ TEST_F(ShellScreens, EachOpensByClassNameOnAFreshFolder) {
     }
 }
 
+// MIRVALE_SCREEN_SIZE is taken only when it is "WxH" and nothing else, line
+// breaks included; any other value leaves the phone's own size.
+TEST_F(ShellScreens, AScreenSizeIsTakenOnlyWhenItIsWholeAndNothingElse) {
+    const struct {
+        const char* value;
+        QSize size;
+    } cases[] = {{"320x568", {320, 568}}, {"320x568\n", {375, 667}}, {"\n320x568", {375, 667}}, {"320x568\n\n", {375, 667}}};
+    int i = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf8(c.value).replace('\n', "\\n").toStdString());
+        const QString shot = rootDir() + QStringLiteral("/size_%1.png").arg(i++);
+        ASSERT_EQ(run("/tools/screens/mirvale-screens",
+                      {"--screen", "VARQBaseViewController", "--data", dataDir(), "--device", deviceDir(), "--shot", shot},
+                      {{"MIRVALE_SCREEN_SIZE", QString::fromUtf8(c.value)}}),
+                  0);
+        EXPECT_EQ(QImage(shot).size(), c.size);
+    }
+}
+
 TEST_F(ShellScreens, TheAppSetsUpAFreshServiceFolderOnItsFirstStart) {
     const QString data = rootDir() + "/never-initialised";
     QString output;

@@ -103,6 +103,44 @@ TEST(ProgressHud, CoversItsViewAndTakesItsTouches) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Once it starts to hide, the overlay takes no press: one during its fade
+// reaches what it covers, as the window routes it.
+TEST(ProgressHud, AFadingOverlayLetsPressesThrough) {
+    HudFixture f;
+    auto* button = new QPushButton("Under", f.view);
+    button->setGeometry(f.view->rect());
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPoint onButton = button->mapTo(&f.window, button->rect().center());
+    const auto press = [&] { QTest::mouseClick(f.window.windowHandle(), Qt::LeftButton, {}, onButton); };
+    ASSERT_NE(f.window.windowHandle(), nullptr);
+
+    QPointer<ui::ProgressHud> hud = ui::ProgressHud::showHudAddedTo(f.view, true);
+    f.time.advanceSeconds(ui::ProgressHud::kFadeSeconds / 2);
+    press();
+    EXPECT_EQ(clicks, 0) << "fading in, it blocks";
+    f.time.advanceSeconds(ui::ProgressHud::kFadeSeconds);
+    hud->hide(true, 1.0);
+    press();
+    EXPECT_EQ(clicks, 0) << "shown, with a hide still to come, it blocks";
+
+    f.time.advanceSeconds(1.0 + ui::ProgressHud::kFadeSeconds / 2);
+    ASSERT_TRUE(hud && hud->isHiding() && hud->isVisible()) << "mid-fade";
+    press();
+    EXPECT_EQ(clicks, 1);
+
+    // The same for an overlay that starts its fade at once.
+    hud = ui::ProgressHud::showHudAddedTo(f.view, false);
+    hud->hide(true);
+    ASSERT_TRUE(hud->isVisible());
+    press();
+    EXPECT_EQ(clicks, 2);
+    f.time.advanceSeconds(ui::ProgressHud::kFadeSeconds);
+    press();
+    EXPECT_EQ(clicks, 3);
+}
+
 TEST(ProgressHud, WindowOverlayStaysAboveScreensPresentedLater) {
     ui::ManualTimeSource time;
     time.setAnimationsInstant(true);

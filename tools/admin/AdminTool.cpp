@@ -753,7 +753,7 @@ int AdminTool::unlock(const QStringList& args) {
 
 int AdminTool::patient(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
-    static const QRegularExpression mobile(QStringLiteral("^1[0-9]{10}$"));
+    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1[0-9]{10}")));
     if (!mobile.match(args[1]).hasMatch())
         return usageError(QStringLiteral("'%1' is not a mobile number").arg(args[1]));
     if (!checkText(QStringLiteral("the name"), args[2], kMaximumNameLength)) return 2;
