@@ -26,6 +26,7 @@
 #include "chatkit/ChatKit.h"
 #include "setup/AppSettings.h"
 #include "setup/ServiceFolderSetup.h"
+#include "setup/SqliteMemoryBound.h"
 #include "shell/AppDelegate.h"
 
 namespace pushdeliverybench {
@@ -123,6 +124,8 @@ int run(int pushes) {
 }  // namespace pushdeliverybench
 
 int main(int argc, char** argv) {
+    // It plays the app's process: the app's bound on SQLite's memory holds here too.
+    mirvale::SqliteMemoryBound::apply();
     const int pushes = benchflags::takeSize(argc, argv, "pushes", 200);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

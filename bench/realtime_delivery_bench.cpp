@@ -30,6 +30,7 @@
 #include "realtime/Conversation.h"
 #include "realtime/OperatorConversations.h"
 #include "realtime/Store.h"
+#include "setup/SqliteMemoryBound.h"
 
 using namespace realtime;
 
@@ -250,6 +251,9 @@ void throughputIntoStore(const QString& dataDir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both its sides play the app's process (the sender in a process of its
+    // own): the app's bound on SQLite's memory holds here too.
+    mirvale::SqliteMemoryBound::apply();
     const int flagged = benchflags::takeSize(argc, argv, "messages", 10000);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

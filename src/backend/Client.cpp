@@ -107,6 +107,14 @@ Error Client::setApplicationId(const QString& applicationId, const QString& clie
 
 Client* Client::defaultClient() { return defaultSlot().get(); }
 
+std::atomic_int Client::defaultReadBoundMs_{kReadBoundMs};
+
+void Client::setDefaultReadBoundMs(int milliseconds) {
+    if (milliseconds > 0) defaultReadBoundMs_ = milliseconds;
+}
+
+int Client::defaultReadBoundMs() { return defaultReadBoundMs_; }
+
 void Client::setDefaultClient(std::unique_ptr<Client> client) {
     // Stopped as the application quits, while everything its queued requests
     // use still exists; a static's destructor would run after the event loop

@@ -85,6 +85,12 @@ public:
     // failure: while it runs it holds its snapshot of the service's database,
     // and the database's log cannot be truncated meanwhile.
     static constexpr int kReadBoundMs = 10000;
+    // The bound of every configuration made from now on in this process that
+    // names none of its own (kReadBoundMs unless set). A test program raises
+    // it: a test that does not test the bound must not depend on how fast
+    // the machine it shares is.
+    static void setDefaultReadBoundMs(int milliseconds);
+    static int defaultReadBoundMs();
 
     struct Configuration {
         QString applicationId;
@@ -92,8 +98,8 @@ public:
         QString dataDir;    // the service folder
         QString deviceDir;  // this device's own folder
         ServiceEngine::Options engineOptions;
-        // Tests lower it.
-        int readBoundMs = kReadBoundMs;
+        // The tests of the bound lower it.
+        int readBoundMs = defaultReadBoundMs();
     };
 
     // Opens the service and checks the account pair. Returns nothing (and the
@@ -177,6 +183,7 @@ public:
     QString deviceDir() const { return configuration_.deviceDir; }
 
 private:
+    static std::atomic_int defaultReadBoundMs_;
     explicit Client(const Configuration& configuration);
     void run(std::function<void(ServiceEngine&)> task);
     // A request that only reads: `answer` (called on the worker) gets what

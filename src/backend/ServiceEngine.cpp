@@ -67,6 +67,14 @@ bool ServiceEngine::isValidName(const QString& name) {
 
 QString ServiceEngine::newObjectId() { return ServiceStorage::randomHex(12); }
 
+std::atomic_int ServiceEngine::defaultBusyTimeoutMs_{kBusyTimeoutMs};
+
+void ServiceEngine::setDefaultBusyTimeoutMs(int milliseconds) {
+    if (milliseconds > 0) defaultBusyTimeoutMs_ = milliseconds;
+}
+
+int ServiceEngine::defaultBusyTimeoutMs() { return defaultBusyTimeoutMs_; }
+
 std::unique_ptr<ServiceEngine> ServiceEngine::open(const QString& folder, Error* error) {
     return open(folder, Options{}, error);
 }

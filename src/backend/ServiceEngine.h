@@ -45,6 +45,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +72,7 @@ public:
         // Cheaper password hashing, for test runs only.
         bool fastPasswordHashing = false;
         // How long a write waits for another process's write to finish.
-        int busyTimeoutMs = 10000;
+        int busyTimeoutMs = defaultBusyTimeoutMs();
         // Opens an existing service for reading only: nothing is created,
         // no write lock is taken, and a read-only folder is enough.
         bool readOnly = false;
@@ -90,6 +91,12 @@ public:
         // to line sign-ins up side by side.
         std::function<void()> beforePasswordCheck = nullptr;
     };
+
+    static constexpr int kBusyTimeoutMs = 10000;
+    // The wait of every Options made from now on in this process that names
+    // none of its own (kBusyTimeoutMs unless set); a test program raises it.
+    static void setDefaultBusyTimeoutMs(int milliseconds);
+    static int defaultBusyTimeoutMs();
 
     static constexpr qint64 kCodeLifetimeMs = UserAccounts::kCodeLifetimeMs;
     static constexpr qint64 kResendGapMs = UserAccounts::kResendGapMs;
@@ -188,6 +195,7 @@ public:
     static QString newObjectId();
 
 private:
+    static std::atomic_int defaultBusyTimeoutMs_;
     ServiceEngine(const QString& folder, const Options& options);
     static std::unique_ptr<SQLite::Database> openForReading(const QString& folder, const QString& path);
     static bool makePrivateFolder(const QString& path);

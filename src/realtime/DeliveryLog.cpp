@@ -15,11 +15,12 @@
 #include <exception>
 #include <thread>
 
+#include "realtime/Store.h"
+
 namespace realtime {
 
 namespace {
 
-constexpr int kDeliveryLogBusyTimeoutMs = 5000;
 constexpr int kDeliveryLogBusyRetryMs = 2;
 constexpr qint64 kUnsentOwnMessageLifetimeMs = 24LL * 60 * 60 * 1000;
 
@@ -70,11 +71,12 @@ std::unique_ptr<SQLite::Database> openDeliveryDatabase(const QString& deviceDir)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     auto db = std::make_unique<SQLite::Database>(path.toUtf8().toStdString(), SQLite::OPEN_READWRITE);
-    db->setBusyTimeout(kDeliveryLogBusyTimeoutMs);
+    // It waits for the other clients of this device as long as the store waits for other writers.
+    db->setBusyTimeout(Store::busyTimeoutMs());
     // Turning a new file to WAL needs it whole, and SQLite answers "busy" at
     // once instead of waiting: the other clients of this device may be opening
     // their logs right now. Waits as long as any other statement would.
-    const QDeadlineTimer deadline(kDeliveryLogBusyTimeoutMs);
+    const QDeadlineTimer deadline(Store::busyTimeoutMs());
     for (;;) {
         try {
             db->exec("PRAGMA journal_mode=WAL");

@@ -32,6 +32,14 @@ QString Store::databasePath(const QString& dataDir) {
     return QDir(dataDir).filePath(QStringLiteral("service.db"));
 }
 
+std::atomic_int Store::busyTimeoutMs_{kBusyTimeoutMs};
+
+void Store::setBusyTimeoutMs(int milliseconds) {
+    if (milliseconds > 0) busyTimeoutMs_ = milliseconds;
+}
+
+int Store::busyTimeoutMs() { return busyTimeoutMs_; }
+
 std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error, qint64 logCeilingBytes) {
     std::unique_ptr<Store> store(new Store());
     store->dataDir_ = dataDir;
@@ -49,13 +57,13 @@ std::unique_ptr<Store> Store::open(const QString& dataDir, Error* error, qint64 
             storesql::utf8(databasePath(dataDir)).toStdString(),
             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         store->db_ = store->ownDb_.get();
-        store->db_->setBusyTimeout(storesql::kBusyTimeoutMs);
+        store->db_->setBusyTimeout(busyTimeoutMs());
         store->db_->exec("PRAGMA journal_mode=WAL");
         store->db_->exec("PRAGMA synchronous=NORMAL");
         // A catch-up reads each of a doctor's thousands of conversations:
         // more than SQLite's default 2 MiB of cache holds. Taken only as pages are read.
         store->db_->exec("PRAGMA cache_size=-16384");
-        servicewatch::ServiceLogLimit::install(store->db_->getHandle(), storesql::kBusyTimeoutMs, logCeilingBytes);
+        servicewatch::ServiceLogLimit::install(store->db_->getHandle(), busyTimeoutMs(), logCeilingBytes);
         store->createSchema();
         return Error::none();
     });

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,13 @@ public:
                                          Error* error);
     static QString databasePath(const QString& dataDir);
     const QString& dataDir() const { return dataDir_; }
+
+    // How long a write waits for another connection's write: the stores
+    // opened from now on in this process (kBusyTimeoutMs unless set), and
+    // the device's delivery logs. A test program raises it.
+    static constexpr int kBusyTimeoutMs = 5000;
+    static void setBusyTimeoutMs(int milliseconds);
+    static int busyTimeoutMs();
 
     // Changes whenever another connection commits.
     qint64 dataVersion(Error* error);
@@ -156,6 +164,7 @@ public:
     void setInterruptCheck(std::function<bool()> stop);
 
 private:
+    static std::atomic_int busyTimeoutMs_;
     static constexpr int kInterruptCheckSteps = 1000;
     // How many messages one read of pending deliveries walks at most, per message of its batch.
     static constexpr int kPendingWalkPerBatch = 20;

@@ -22,8 +22,6 @@ namespace realtime {
 
 namespace storesql {
 
-inline constexpr int kBusyTimeoutMs = 5000;
-
 inline qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
 
 inline QByteArray utf8(const QString& s) { return s.toUtf8(); }

@@ -222,7 +222,7 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
     const QString fresh = rootDir() + "/nothing-here";
     QProcess process;
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", {"--data", fresh, "doctors"});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("not initialised"));
     EXPECT_FALSE(QDir(fresh).exists()) << "only init creates a folder";

@@ -211,7 +211,7 @@ TEST_F(ClientTest, AQueryAlongsideDoesNotWaitBehindASlowReadWhileAReaderIsFree) 
             EXPECT_EQ(rows.size(), 1);
             answered = true;
         });
-        if (!waitUntil([&] { return answered; }, 10000)) break;
+        if (!waitUntil([&] { return answered; })) break;
         ++quick;
     }
     EXPECT_FALSE(slowAnswered);

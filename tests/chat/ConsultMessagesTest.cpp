@@ -391,7 +391,7 @@ TEST_F(ConsultMessages, ABusyServiceLeavesOneConsultationToComplete) {
         QObject::connect(screen, &VARQMyConsultViewController::submitted, [&](bool ok) { done = ok; });
         {
             SQLite::Database service(db, SQLite::OPEN_READWRITE);
-            service.setBusyTimeout(10000);
+            service.setBusyTimeout(testsupport::kProcessBoundMs);
             service.exec(std::string("CREATE TRIGGER busy_service ") + c.trigger +
                          " BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
         }
@@ -399,7 +399,7 @@ TEST_F(ConsultMessages, ABusyServiceLeavesOneConsultationToComplete) {
         const bool answered = waitUntil([&] { return done.has_value(); });
         {
             SQLite::Database service(db, SQLite::OPEN_READWRITE);
-            service.setBusyTimeout(10000);
+            service.setBusyTimeout(testsupport::kProcessBoundMs);
             service.exec("DROP TRIGGER busy_service");
         }
         ASSERT_TRUE(answered);

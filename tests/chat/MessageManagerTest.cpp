@@ -718,7 +718,7 @@ TEST_F(MessageManagerTest, ASecondReplyOfTheSameMillisecondIsRecorded) {
     const auto storeTheSecond = [&] {
         second = storeReply(id, "第二条");
         SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
-        database.setBusyTimeout(10000);
+        database.setBusyTimeout(testsupport::kProcessBoundMs);
         SQLite::Statement sameTime(database, "UPDATE rt_messages SET sent_at = ? WHERE id = ?");
         sameTime.bind(1, static_cast<int64_t>(t));
         sameTime.bind(2, second.messageId().toStdString());

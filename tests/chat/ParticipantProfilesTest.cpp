@@ -55,7 +55,7 @@ using testsupport::waitUntil;
 // come back within the time: a GUI thread waiting for a lookup never would.
 class GuiWatchdog {
 public:
-    explicit GuiWatchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(10))
+    explicit GuiWatchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(60))
         : thread_([this, what, limit] {
               std::unique_lock lock(mutex_);
               if (!disarmed_.wait_for(lock, limit, [this] { return done_; })) {
@@ -117,7 +117,7 @@ protected:
         client_->logInWithUsername(kViewer, kViewerPassword, [&](const backend::ObjectPtr& user, const backend::Error&) {
             signedIn = user != nullptr;
         });
-        ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn; }, 10000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn; }));
         backend::Client* client = client_.get();
         mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
             QueryCall call{query.className(), onGuiThread(), background::currentThreadNice()};

@@ -122,7 +122,7 @@ TEST_F(ConversationScreenTest, ManyMessagesCostOnlyTheCellsOnShow) {
                                                   pair->conversationId());
     screen->setMessagesPageSize(count);
     Shown shown = showConversation(screen);
-    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == count; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen->messages().size() == count; }));
     ui::TableView* table = screen->messageTable();
     EXPECT_EQ(screen->messages().first().text(), "message 0");
     EXPECT_EQ(screen->messages().last().text(), QStringLiteral("message %1").arg(count - 1));

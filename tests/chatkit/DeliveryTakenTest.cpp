@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 
 #include <iostream>
+
+#include "setup/SqliteMemoryBound.h"
 
 namespace chatkittest {
 namespace {
@@ -118,6 +121,23 @@ TEST_F(DeliveryTakenTest, AReaderKilledAgainAndAgainCountsEveryMessageOnce) {
     EXPECT_GT(result.sent, 0);
     EXPECT_EQ(result.lost, 0);
     EXPECT_EQ(result.doubled, 0);
+}
+
+// The reader plays the app's process, under the app's bound on SQLite's memory.
+TEST_F(DeliveryTakenTest, TheReaderRunsUnderTheAppsSqliteMemoryBound) {
+    QProcess reader;
+    reader.start(QStringLiteral(MIRVALE_CHAT_READER), {dataDir(), newDeviceDir(), QStringLiteral("me")});
+    QString output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += QString::fromUtf8(reader.readAllStandardOutput());
+        return output.contains(QStringLiteral("opened")) || reader.state() == QProcess::NotRunning;
+    }));
+    reader.kill();
+    reader.waitForFinished();
+    EXPECT_TRUE(output.startsWith(
+        QStringLiteral("sqlite memory bound %1\n").arg(mirvale::SqliteMemoryBound::kSoftHeapLimitBytes)))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nopened\n"))) << output.toStdString();
 }
 
 }  // namespace

@@ -8,8 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "backend/Client.h"
+#include "backend/ServiceEngine.h"
+#include "realtime/Client.h"
+#include "realtime/Store.h"
 #include "support/Screenshot.h"
 #include "support/TempDataFolder.h"
+
+// Each wait of the code under test gives up only far past anything a test
+// waits for: from the program's start (no fixture has run before this first
+// test) and again after a test that set a bound of its own.
+TEST(ProcessBounds, EveryWaitOfTheCodeUnderTestIsGenerousFromTheStartAndAfterEachTest) {
+    const auto bounds = [] {
+        return std::vector<std::pair<const char*, qint64>>{
+            {"a backend client's read", backend::Client::Configuration{}.readBoundMs},
+            {"a backend write's wait for another", backend::ServiceEngine::Options{}.busyTimeoutMs},
+            {"a realtime write's wait for another", realtime::Store::busyTimeoutMs()},
+            {"a realtime command's answer", qint64(realtime::Client::timeoutIntervalInSeconds() * 1000)},
+        };
+    };
+    for (const auto& [what, ms] : bounds()) EXPECT_EQ(ms, testsupport::kProcessBoundMs) << what << ", at the start";
+    backend::Client::setDefaultReadBoundMs(100);
+    backend::ServiceEngine::setDefaultBusyTimeoutMs(100);
+    realtime::Store::setBusyTimeoutMs(100);
+    realtime::Client::setTimeoutIntervalInSeconds(0.1);
+    testsupport::resetProcessState();
+    for (const auto& [what, ms] : bounds()) EXPECT_EQ(ms, testsupport::kProcessBoundMs) << what << ", after a test";
+}
 
 TEST(Screenshot, WritesThePixelsOfTheWidget) {
     QWidget widget;

@@ -288,7 +288,8 @@ TEST_F(ClientSessionTest, DefaultClientIsOneAndUsesTheDefaultConfiguration) {
     EXPECT_EQ(first, Client::defaultClient());
     EXPECT_EQ(first->tag(), kDefaultClientTag);
     EXPECT_EQ(first->configuration().dataDir, dataDir());
-    EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(20000));
+    // The test program's own process-wide time-out.
+    EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(testsupport::kProcessBoundMs));
     // The process-wide time-out reaches clients made before it was set.
     Client::setTimeoutIntervalInSeconds(1.5);
     EXPECT_EQ(first->commandTimeout(), std::chrono::milliseconds(1500));

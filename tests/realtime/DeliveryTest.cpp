@@ -251,10 +251,10 @@ public:
         all.removeAll(QString());
         return all;
     }
-    bool waitForLine(const QString& line, int ms = 10000) {
+    bool waitForLine(const QString& line, int ms = testsupport::kProcessBoundMs) {
         return waitUntil([&] { return lines().contains(line); }, ms);
     }
-    bool finished(int ms = 20000) {
+    bool finished(int ms = testsupport::kProcessBoundMs) {
         return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
     }
     // SIGKILL: the process gets no chance to tidy up.
@@ -658,7 +658,7 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsKeepsEveryMessageOnce) {
         // A random moment, not a wait for anything: every other reader from
         // its start (it may die while it opens), the others once open, so that
         // on a slow machine too most die while messages come in.
-        if (kills % 2 == 1 && !reader.waitForLine("opened", 20000)) ADD_FAILURE() << "a reader did not open";
+        if (kills % 2 == 1 && !reader.waitForLine("opened")) ADD_FAILURE() << "a reader did not open";
         QTest::qWait(kills % 2 == 1 ? afterOpen(random) : lifetime(random));
         reader.killHard();
         ++kills;

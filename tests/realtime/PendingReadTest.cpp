@@ -19,7 +19,7 @@ protected:
     // own, as the operator's seeding does: thousands of writes, one commit.
     void within(const std::function<void(Store&)>& work) {
         SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(testsupport::kProcessBoundMs);
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         Error error;
         auto seeding = Store::within(db, dataDir(), &error);

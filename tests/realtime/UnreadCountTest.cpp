@@ -64,7 +64,7 @@ protected:
     // Sends from within a caller's transaction, as the operator's seeding does.
     Error sendWithin(const QString& conversationId, const QString& sender, bool commit) {
         SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(testsupport::kProcessBoundMs);
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
         Error error;
         auto within = Store::within(db, dataDir(), &error);
@@ -79,7 +79,7 @@ protected:
     // A row put into the messages table by a writer of its own, which moves no read mark.
     Error writeStraight(const QString& conversationId, const QString& sender) {
         SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READWRITE);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(testsupport::kProcessBoundMs);
         SQLite::Statement insert(db, "INSERT INTO rt_messages(id, conversation_id, sender, media_type, content, "
                                      "sent_at, origin_session) VALUES(lower(hex(randomblob(16))), ?, ?, -1, "
                                      "'{\"type\":-1,\"text\":\"raw\"}', 1, 0)");

@@ -203,7 +203,7 @@ protected:
     // without SQLite's own checkpoint, so nothing of it is copied into the
     // database yet and the log cannot start again.
     static void fillLog(SQLite::Database& db, const QString& dataDir, qint64 bytes) {
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(testsupport::kProcessBoundMs);
         db.exec("PRAGMA wal_autocheckpoint=0");
         db.exec("CREATE TABLE IF NOT EXISTS filler (b BLOB)");
         while (logSize(dataDir) < bytes) db.exec("INSERT INTO filler VALUES (zeroblob(65536))");

@@ -19,6 +19,7 @@
 #endif
 #ifdef MIRVALE_TESTS_LINK_REALTIME
 #include "realtime/Client.h"
+#include "realtime/Store.h"
 #endif
 #ifdef MIRVALE_TESTS_LINK_CHATKIT
 #include "chatkit/ChatKit.h"
@@ -38,7 +39,32 @@
 
 namespace testsupport {
 
+// The bound on each wait of the code under test (a read, a wait for another
+// connection's write, a realtime command's answer) in every test program: a
+// test that does not test a bound must not fail because the machine it
+// shares is busy. Reads the tests make take milliseconds on a quiet machine
+// and seconds on one loaded several times over; a minute is far above that,
+// and still well under the 120 s a test may take, so a wait that never ends
+// fails as its own error, not as the program cut off. The tests of a bound
+// set their own short one.
+inline constexpr int kProcessBoundMs = 60000;
+
+inline void useProcessBounds() {
+#ifdef MIRVALE_TESTS_LINK_BACKEND
+    backend::Client::setDefaultReadBoundMs(kProcessBoundMs);
+    backend::ServiceEngine::setDefaultBusyTimeoutMs(kProcessBoundMs);
+#endif
+#ifdef MIRVALE_TESTS_LINK_REALTIME
+    realtime::Store::setBusyTimeoutMs(kProcessBoundMs);
+    realtime::Client::setTimeoutIntervalInSeconds(kProcessBoundMs / 1000.0);
+#endif
+}
+
+// Before the first test: not every client is made under a fixture.
+[[maybe_unused]] static const bool processBoundsAtStart = (useProcessBounds(), true);
+
 inline void resetProcessState() {
+    useProcessBounds();
 #ifdef MIRVALE_TESTS_LINK_CORE
     mirvale::ChatServiceSetup::setSharedInstance(nullptr);
     mirvale::forgetParticipantProfiles();
@@ -64,7 +90,6 @@ inline void resetProcessState() {
 #ifdef MIRVALE_TESTS_LINK_REALTIME
     realtime::Client::setDefaultConfiguration({});
     realtime::Client::setUserOptions({});
-    realtime::Client::setTimeoutIntervalInSeconds(realtime::Client::kDefaultTimeoutSeconds);
 #endif
 #ifdef MIRVALE_TESTS_LINK_UI
     ui::MessageBar::hideAll();

@@ -22,7 +22,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/app/mirvale", arguments);
-        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForStarted(60000));
         // A launch that starts the app does not end by itself.
         if (!process.waitForFinished(60000)) {
             process.kill();

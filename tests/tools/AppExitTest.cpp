@@ -103,7 +103,7 @@ TEST_F(AppExit, TermAndInterruptQuitAsClosingTheWindowDoes) {
     ASSERT_TRUE(seedAndSignIn());
     const auto openSessionsOf = [&](qint64 pid) {
         SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READONLY);
-        db.setBusyTimeout(5000);
+        db.setBusyTimeout(testsupport::kProcessBoundMs);
         SQLite::Statement count(db, "SELECT COUNT(*) FROM rt_sessions WHERE pid = ? AND state = 'open'");
         count.bind(1, static_cast<int64_t>(pid));
         return count.executeStep() ? count.getColumn(0).getInt() : -1;

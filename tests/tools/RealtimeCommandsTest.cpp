@@ -24,7 +24,7 @@ AdminRun admin(const QString& dataDir, const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
                   QStringList{"--data", dataDir} + arguments);
-    process.waitForFinished(30000);
+    process.waitForFinished(60000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }

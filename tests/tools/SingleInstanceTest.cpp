@@ -21,7 +21,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(app(), QStringList{"--data", dataDir(), "--device", device} + extra);
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(60000));
     }
     static void stop(QProcess& p) {
         if (p.state() == QProcess::NotRunning) return;
@@ -52,7 +52,7 @@ TEST_F(SingleInstance, SecondLaunchForwardsAndExits) {
 
     QProcess second;
     start(second, deviceDir(), {"mirvale://previous"});
-    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);

@@ -8,17 +8,29 @@
 // component counts unread messages itself, so the counts it keeps with its
 // list say how many messages it took.
 //
-// This file is built as its own program (see tests/CMakeLists.txt); its
-// extension keeps it out of the test program's sources.
+// It plays the app's process, under the app's bound on SQLite's memory, and
+// first prints "sqlite memory bound <bytes>": the bound in force. Its waits
+// are the tests' (support/ProcessReset.h).
+//
+// This file is built as its own program (see tests/chatkit/reader/CMakeLists.txt);
+// its extension keeps it out of the test program's sources.
 #include <QCoreApplication>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 
 #include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "realtime/ClientConfiguration.h"
+#include "setup/SqliteMemoryBound.h"
+#include "support/ProcessReset.h"
 
 int main(int argc, char** argv) {
+    mirvale::SqliteMemoryBound::apply();
+    testsupport::useProcessBounds();
+    std::printf("sqlite memory bound %lld\n", static_cast<long long>(sqlite3_soft_heap_limit64(-1)));
+    std::fflush(stdout);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 3) {

@@ -27,6 +27,7 @@
 
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "support/ProcessReset.h"
 
 using namespace realtime;
 
@@ -40,6 +41,8 @@ void say(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A part of the tests: its waits are theirs.
+    testsupport::useProcessBounds();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 5) {
