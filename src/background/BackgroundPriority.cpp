@@ -1,6 +1,7 @@
 #include "background/BackgroundPriority.h"
 
 #include <algorithm>
+#include <atomic>
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -11,17 +12,27 @@
 
 namespace background {
 
+namespace backgroundpriority {
+std::atomic_int offset{kNiceOffset};
+}  // namespace backgroundpriority
+
+void setNiceOffset(int offset) { backgroundpriority::offset = std::clamp(offset, 0, 19); }
+
+int niceOffset() { return backgroundpriority::offset; }
+
 void lowerCurrentThread() {
 #ifdef __linux__
-    thread_local bool lowered = false;
-    if (lowered) return;
-    lowered = true;
+    // Pool threads outlive a test that changes the offset: each applies the one in force.
+    thread_local int applied = -1;
+    const int offset = niceOffset();
+    if (applied == offset) return;
+    applied = offset;
     // Below the main (GUI) thread, not below whoever started this thread: a
     // thread inherits its starter's value, and pool threads are started by
     // background threads too.
     errno = 0;
     const int main = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    const int target = std::min(19, (errno ? 0 : main) + kNiceOffset);
+    const int target = std::min(19, (errno ? 0 : main) + offset);
     // Linux keeps a nice value per thread: a thread id names only this one.
     if (currentThreadNice() < target) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), target);
 #endif

@@ -11,8 +11,16 @@ namespace background {
 // that a busy neighbour process starves the lookups.
 constexpr int kNiceOffset = 10;
 
-// Lowers the calling thread to the background priority, once per thread; a
-// thread already as low stays as it is. On Linux the nice value is the
+// The offset of the threads lowered from now on (kNiceOffset unless set). A
+// test program sets 0: beside other work at the usual priority, threads a
+// ninth of its weight ran a test's reads forty times slower than on a quiet
+// machine, and a test of something else must not depend on that. The tests
+// of the priority set kNiceOffset again.
+void setNiceOffset(int offset);
+int niceOffset();
+
+// Lowers the calling thread to the background priority, once per thread and
+// offset; a thread already as low stays as it is. On Linux the nice value is the
 // thread's own (a lower one asks for no privilege); elsewhere nothing changes.
 void lowerCurrentThread();
 

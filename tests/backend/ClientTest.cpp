@@ -18,6 +18,7 @@
 #include "backend/SerialWorker.h"
 #include "background/BackgroundPriority.h"
 #include "servicewatch/ServiceLogLimit.h"
+#include "support/ProcessReset.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -225,9 +226,12 @@ TEST_F(ClientTest, AQueryAlongsideDoesNotWaitBehindASlowReadWhileAReaderIsFree) 
 TEST(SerialWorkerTest, RunsBelowTheGuiThread) {
     const int gui = background::currentThreadNice();
     if (gui >= 19) GTEST_SKIP() << "the test already runs at the lowest priority";
+    // The app's own priority for its background threads, not the tests'.
+    background::setNiceOffset(background::kNiceOffset);
     SerialWorker worker;
     int nice = gui;
     worker.runAndWait([&] { nice = background::currentThreadNice(); });
+    testsupport::resetProcessState();
     EXPECT_EQ(nice, std::min(19, gui + background::kNiceOffset));
     EXPECT_EQ(background::currentThreadNice(), gui) << "the caller keeps its own";
 }

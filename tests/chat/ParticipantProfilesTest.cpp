@@ -517,6 +517,8 @@ TEST_F(ParticipantProfilesTest, AFailingDoctorQueryStillFindsThePatientAndAFaili
 }
 
 TEST_F(ParticipantProfilesTest, OnTheGuiThreadItReturnsAtOnceAndCompletesOnceFromAWorker) {
+    // The app's own priority for its background threads (the fixture's reset restores the tests').
+    background::setNiceOffset(background::kNiceOffset);
     addDoctor(kDoctorPhone, QStringLiteral("王医生"), QStringLiteral("userD1"), true);
     addPatient(kPatientPhone, QStringLiteral("张三"), QStringLiteral("userP1"));
 

@@ -56,6 +56,8 @@ TEST_F(HooksTest, ProfilesAreAskedOnAWorkerOnceAndAProgramThatWaitsForTheGuiThre
 // A sign-in asks for every peer of a long list at once: the program gets
 // them in batches, each id once however often it was asked.
 TEST_F(HooksTest, ABigAskReachesTheProgramInBatchesWithEachIdOnce) {
+    // The app's own priority for its background threads (the fixture's reset restores the tests').
+    background::setNiceOffset(background::kNiceOffset);
     QMutex mutex;
     QList<int> sizes;
     QSet<QString> seen;

@@ -13,6 +13,7 @@
 
 #include "backend/Client.h"
 #include "backend/ServiceEngine.h"
+#include "background/BackgroundPriority.h"
 #include "realtime/Client.h"
 #include "realtime/Store.h"
 #include "support/Screenshot.h"
@@ -31,12 +32,16 @@ TEST(ProcessBounds, EveryWaitOfTheCodeUnderTestIsGenerousFromTheStartAndAfterEac
         };
     };
     for (const auto& [what, ms] : bounds()) EXPECT_EQ(ms, testsupport::kProcessBoundMs) << what << ", at the start";
+    // Nor do its background threads run below the test's own priority.
+    EXPECT_EQ(background::niceOffset(), 0) << "at the start";
+    background::setNiceOffset(background::kNiceOffset);
     backend::Client::setDefaultReadBoundMs(100);
     backend::ServiceEngine::setDefaultBusyTimeoutMs(100);
     realtime::Store::setBusyTimeoutMs(100);
     realtime::Client::setTimeoutIntervalInSeconds(0.1);
     testsupport::resetProcessState();
     for (const auto& [what, ms] : bounds()) EXPECT_EQ(ms, testsupport::kProcessBoundMs) << what << ", after a test";
+    EXPECT_EQ(background::niceOffset(), 0) << "after a test";
 }
 
 TEST(Screenshot, WritesThePixelsOfTheWidget) {

@@ -27,6 +27,9 @@
 #if defined(MIRVALE_TESTS_LINK_BACKEND) || defined(MIRVALE_TESTS_LINK_REALTIME)
 #include "servicewatch/ServiceLogLimit.h"
 #endif
+#if defined(MIRVALE_TESTS_LINK_BACKEND) || defined(MIRVALE_TESTS_LINK_CHATKIT)
+#include "background/BackgroundPriority.h"
+#endif
 #ifdef MIRVALE_TESTS_LINK_SETUP
 #include "setup/AppSettings.h"
 #endif
@@ -50,6 +53,12 @@ namespace testsupport {
 inline constexpr int kProcessBoundMs = 60000;
 
 inline void useProcessBounds() {
+#if defined(MIRVALE_TESTS_LINK_BACKEND) || defined(MIRVALE_TESTS_LINK_CHATKIT)
+    // The code under test's background threads keep the test's own priority:
+    // lowered, they got a tenth of a core shared with other work, and a read
+    // of 2 s took 86 s. The tests of the priority lower them again.
+    background::setNiceOffset(0);
+#endif
 #ifdef MIRVALE_TESTS_LINK_BACKEND
     backend::Client::setDefaultReadBoundMs(kProcessBoundMs);
     backend::ServiceEngine::setDefaultBusyTimeoutMs(kProcessBoundMs);
