@@ -47,6 +47,26 @@ protected:
 
     QString wrongCodeFor(const QString& phone) { return lastCode(phone) == "000000" ? "000001" : "000000"; }
 
+    // The two codes a device asks for, each as it is asked and answered: a
+    // sign-up code of kPhone (no account) and a reset code of kOther.
+    struct CodeCase {
+        const char* name;
+        QString phone;
+        std::function<Error(const QString& device)> request;
+        std::function<Error(const QString& device, const QString& code)> answer;
+    };
+    std::vector<CodeCase> codeCases() {
+        return {
+            {"sign-up code", kPhone, [this](const QString& device) { return service().requestSmsCode(kPhone, device); },
+             [this](const QString& device, const QString& code) {
+                 return service().verifySmsCode(kPhone, code, device); }},
+            {"reset code", kOther,
+             [this](const QString& device) { return service().requestPasswordReset(kOther, device); },
+             [this](const QString& device, const QString& code) {
+                 return service().resetPassword(code, "new1234", kOther, device); }},
+        };
+    }
+
     // A fresh verification code for the number, sent after the resend gap.
     void newCode(const QString& phone) {
         nowMs += ServiceEngine::kResendGapMs;
@@ -88,20 +108,8 @@ TEST_F(AccountGuardTest, WrongPasswordsSlowSignInDownAndAHundredLockItUntilARese
 TEST_F(AccountGuardTest, AStrangersWrongGuessesSpendOnlyTheCodesTheyWereFor) {
     ASSERT_FALSE(service().createUserAsService(kOther, "right12", kOther, nullptr));
     const QString stranger = "stranger-device-credential", owner = "owner-device-credential";
-    struct Case {
-        const char* name;
-        QString phone;
-        std::function<Error(const QString& device)> request;
-        std::function<Error(const QString& device, const QString& code)> answer;
-    };
-    const Case cases[] = {
-        {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
-         [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
-        {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
-         [&](const QString& device, const QString& code) {
-             return service().resetPassword(code, "new1234", kOther, device); }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<CodeCase> cases = codeCases();
+    for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Four codes, each killed by its wrong guesses: twenty in all.
         for (int code = 0; code < 4; ++code) {
@@ -746,20 +754,8 @@ TEST_F(AccountGuardTest, ASecondDeviceCannotSignUpWithTheOwnersVerification) {
 TEST_F(AccountGuardTest, ANewCodeEndsOnlyTheEarlierCodeOfTheDeviceThatAsked) {
     ASSERT_FALSE(service().createUserAsService(kOther, "right12", kOther, nullptr));
     const QString owner = "newcomer-device", stranger = "stranger-device";
-    struct Case {
-        const char* name;
-        QString phone;
-        std::function<Error(const QString& device)> request;
-        std::function<Error(const QString& device, const QString& code)> answer;
-    };
-    const Case cases[] = {
-        {"sign-up code", kPhone, [&](const QString& device) { return service().requestSmsCode(kPhone, device); },
-         [&](const QString& device, const QString& code) { return service().verifySmsCode(kPhone, code, device); }},
-        {"reset code", kOther, [&](const QString& device) { return service().requestPasswordReset(kOther, device); },
-         [&](const QString& device, const QString& code) {
-             return service().resetPassword(code, "new1234", kOther, device); }},
-    };
-    for (const Case& c : cases) {
+    const std::vector<CodeCase> cases = codeCases();
+    for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         nowMs += UserAccounts::kResendGapMs;
         ASSERT_FALSE(c.request(owner));
