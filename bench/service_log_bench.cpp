@@ -142,6 +142,19 @@ struct Sent {
     }
 };
 
+// One write of a sender: a record of `text` saved through the engine, or
+// else a message of it sent through the store. Whether it went through.
+bool writeOne(backend::ServiceEngine* engine, Store* store, const QString& conversationId, const QString& text) {
+    if (engine) {
+        QList<backend::SaveResult> results;
+        const backend::SaveOp op{QStringLiteral("Note"), backend::ServiceEngine::newObjectId(), true,
+                                 {{QStringLiteral("text"), text}}, {}};
+        return !engine->save(backend::Actor::service(), {op}, &results).isError();
+    }
+    Message m = Message::textMessage(text);
+    return !store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError();
+}
+
 // The sending process: stores messages (or records) back to back until its
 // time is up, then prints how many it stored while the reader held and after.
 int runSender(const QString& dataDir, const QString& conversationId, int seconds, int chars, int holdSeconds,
@@ -172,18 +185,9 @@ int runSender(const QString& dataDir, const QString& conversationId, int seconds
     sent.perSecond.assign(seconds, 0);
     sent.failedPerSecond.assign(seconds, 0);
     for (qint64 elapsed = 0; elapsed < qint64(seconds) * 1000; elapsed = timer.elapsed()) {
-        bool failed;
-        if (engine) {
-            QList<backend::SaveResult> results;
-            const backend::SaveOp op{QStringLiteral("Note"), backend::ServiceEngine::newObjectId(), true,
-                                     {{QStringLiteral("text"), text}}, {}};
-            failed = engine->save(backend::Actor::service(), {op}, &results).isError();
-        } else {
-            Message m = Message::textMessage(text);
-            if (own) own->exec("BEGIN IMMEDIATE");
-            failed = store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError();
-            if (own) own->exec("COMMIT");
-        }
+        if (own) own->exec("BEGIN IMMEDIATE");
+        const bool failed = !writeOne(engine.get(), store.get(), conversationId, text);
+        if (own) own->exec("COMMIT");
         const bool held = elapsed < qint64(holdSeconds) * 1000;
         (held ? (failed ? sent.heldFailed : sent.held) : (failed ? sent.afterFailed : sent.after)) += 1;
         // Counted in the second it ended: a commit that failed took its busy timeout.
@@ -270,16 +274,7 @@ int runPaced(const QString& dataDir, const QString& conversationId, int seconds,
     timer.start();
     while (timer.elapsed() < qint64(seconds) * 1000) {
         wait.start();
-        bool wentWrong;
-        if (engine) {
-            QList<backend::SaveResult> results;
-            const backend::SaveOp op{QStringLiteral("Note"), backend::ServiceEngine::newObjectId(), true,
-                                     {{QStringLiteral("text"), text}}, {}};
-            wentWrong = engine->save(backend::Actor::service(), {op}, &results).isError();
-        } else {
-            Message m = Message::textMessage(text);
-            wentWrong = store->sendMessage(conversationId, QStringLiteral("sender"), 0, &m).isError();
-        }
+        const bool wentWrong = !writeOne(engine.get(), store.get(), conversationId, text);
         waits.push_back(wait.elapsed());
         ++(wentWrong ? failed : stored);
         QThread::msleep(pauseMs);
