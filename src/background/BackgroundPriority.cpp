@@ -34,7 +34,11 @@ void lowerCurrentThread() {
     const int main = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
     const int target = std::min(19, (errno ? 0 : main) + offset);
     // Linux keeps a nice value per thread: a thread id names only this one.
-    if (currentThreadNice() < target) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), target);
+    // Raised again too when the offset went down (a thread lowered under the
+    // app's offset, then used under a test program's 0), where the system
+    // lets a thread raise its own priority (root, or a nice limit that
+    // allows it); without that the thread stays where it was.
+    if (currentThreadNice() != target) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), target);
 #endif
 }
 

@@ -19,9 +19,12 @@ constexpr int kNiceOffset = 10;
 void setNiceOffset(int offset);
 int niceOffset();
 
-// Lowers the calling thread to the background priority, once per thread and
-// offset; a thread already as low stays as it is. On Linux the nice value is the
-// thread's own (a lower one asks for no privilege); elsewhere nothing changes.
+// Puts the calling thread at the background priority of the offset in force
+// (the main thread's nice value plus the offset), once per thread and offset:
+// lower, or higher again once the offset went down, where the system lets a
+// thread raise its own priority (root, or a nice limit that allows it). On
+// Linux the nice value is the thread's own (a lower one asks for no
+// privilege); elsewhere nothing changes.
 void lowerCurrentThread();
 
 // The calling thread's nice value (0 where threads have none of their own).

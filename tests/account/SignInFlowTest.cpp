@@ -86,7 +86,7 @@ protected:
             QJsonObject{{"__type", "Pointer"}, {"className", record->className()}, {"objectId", record->objectId()}},
             nullptr};
         QStringList ids;
-        waitUntil([&] {
+        const bool settled = waitUntil([&] {
             ids.clear();
             backend::QueryResult found;
             EXPECT_FALSE(service->find(backend::Actor::service(), query, &found));
@@ -94,7 +94,8 @@ protected:
             // Settled: the service holds the binding and this device has heard its save answered.
             const auto mine = client()->currentInstallation();
             return !ids.isEmpty() && mine && ids.contains(mine->objectId());
-        }, 5000);
+        });
+        EXPECT_TRUE(settled) << "the installation's binding never settled";
         return ids;
     }
 

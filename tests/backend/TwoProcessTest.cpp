@@ -23,7 +23,8 @@ int countNotes(Client& client, const QString& text) {
                            count = int(rows.size());
                            done = true;
                        });
-    backendtest::waitUntil([&] { return done; });
+    // Unanswered, the count stays -1 and the caller's check fails.
+    if (!backendtest::waitUntil([&] { return done; })) return -1;
     return count;
 }
 
@@ -48,7 +49,7 @@ std::unique_ptr<Client> signedInClient(const QString& root, const QString& devic
         user = u;
         done = true;
     });
-    backendtest::waitUntil([&] { return done; });
+    if (!backendtest::waitUntil([&] { return done; })) return nullptr;
     return user ? std::move(client) : nullptr;
 }
 

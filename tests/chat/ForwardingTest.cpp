@@ -94,7 +94,7 @@ TEST_F(ForwardingTest, MoreThanThirtyContactsFinishOnceWhenAllHaveAnswered) {
     for (int i = 0; i < 35; ++i) peers << QString("1390000%1").arg(i, 4, 10, QChar('0'));
     Result result;
     MessageForwarding::forwardText("停诊通知", peers, {}, recordInto(result));
-    ASSERT_TRUE(waitUntil([&] { return result.calls > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return result.calls > 0; }));
     settle();
     EXPECT_EQ(result.calls, 1);
     EXPECT_EQ(result.failed, 0);

@@ -28,7 +28,7 @@ bool hasLatinWord(const QString& text) { return text.contains(QRegularExpression
 
 // Under load a reconnection and a forwarding take their time: only the
 // condition ends a wait, the deadline is far.
-constexpr int kPatience = 30000;
+constexpr int kPatience = testsupport::kProcessBoundMs;
 
 // The doctor signed in to chat (the app's hooks installed), a one-to-one chat
 // with a colleague open on the selected tab, and a group beside it. The

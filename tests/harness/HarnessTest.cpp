@@ -4,10 +4,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "realtime/Store.h"
 #include "support/Screenshot.h"
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 
 // Each wait of the code under test gives up only far past anything a test
 // waits for: from the program's start (no fixture has run before this first
@@ -42,6 +49,45 @@ TEST(ProcessBounds, EveryWaitOfTheCodeUnderTestIsGenerousFromTheStartAndAfterEac
     testsupport::resetProcessState();
     for (const auto& [what, ms] : bounds()) EXPECT_EQ(ms, testsupport::kProcessBoundMs) << what << ", after a test";
     EXPECT_EQ(background::niceOffset(), 0) << "after a test";
+}
+
+// A pool thread lowered under the app's offset in one test runs at the test
+// program's own priority in the next: each task applies the offset in force.
+TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) {
+    const int gui = background::currentThreadNice();
+    if (gui >= 19) GTEST_SKIP() << "the test already runs at the lowest priority";
+    rlimit limit{};
+    const bool mayRaise = geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 && 20 - int(limit.rlim_cur) <= gui);
+    if (!mayRaise) GTEST_SKIP() << "this process may not raise a thread's priority again";
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    QThread* first = nullptr;
+    QThread* second = nullptr;
+    std::atomic_int lowered{gui};
+    std::atomic_int after{gui + 1};
+    std::atomic_bool ran{false};
+    background::setNiceOffset(background::kNiceOffset);
+    pool.start([&] {
+        first = QThread::currentThread();
+        background::lowerCurrentThread();
+        lowered = background::currentThreadNice();
+        ran = true;
+    });
+    // Not the pool's waitForDone, which ends its threads.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
+    ran = false;
+    testsupport::resetProcessState();
+    pool.start([&] {
+        second = QThread::currentThread();
+        background::lowerCurrentThread();
+        after = background::currentThreadNice();
+        ran = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
+    ASSERT_EQ(first, second) << "the pool kept its one thread";
+    EXPECT_EQ(lowered, std::min(19, gui + background::kNiceOffset));
+    EXPECT_EQ(after, gui);
 }
 
 TEST(Screenshot, WritesThePixelsOfTheWidget) {

@@ -75,7 +75,7 @@ TEST_F(AppExit, QuitsWhileStartRequestsAreQueued) {
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(binary("app/mirvale"), {"--data", dataDir(), "--device", deviceDir()});
-        ASSERT_TRUE(app.waitForStarted(30000));
+        ASSERT_TRUE(app.waitForStarted(testsupport::kProcessBoundMs));
         const bool finished = app.waitForFinished(60000);
         if (!finished) {
             app.kill();
@@ -115,7 +115,7 @@ TEST_F(AppExit, TermAndInterruptQuitAsClosingTheWindowDoes) {
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(binary("app/mirvale"), {"--data", dataDir(), "--device", deviceDir()});
-        ASSERT_TRUE(app.waitForStarted(30000));
+        ASSERT_TRUE(app.waitForStarted(testsupport::kProcessBoundMs));
         const qint64 pid = app.processId();
         // Signed in to chat: a session of this process is open.
         ASSERT_TRUE(testsupport::waitUntil(

@@ -24,7 +24,7 @@ AdminRun admin(const QString& dataDir, const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
                   QStringList{"--data", dataDir} + arguments);
-    process.waitForFinished(60000);
+    EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
@@ -45,7 +45,7 @@ TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
     realtime::Client bob(config);
     bool opened = false;
     bob.open("13800000002", false, [&](bool ok, const realtime::Error&) { opened = ok; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return opened; }, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened; }));
     QList<realtime::Message> received;
     QObject::connect(&bob, &realtime::Client::didReceiveTypedMessage,
                      [&](realtime::ConversationPtr, realtime::Message m) { received << m; });
@@ -58,7 +58,7 @@ TEST_F(RealtimeCommandsTest, SayReachesAnOpenClientAndConversationsListsIt) {
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(first.out.section(' ', 0, 0), second.out.section(' ', 0, 0)) << "one one-to-one chat";
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return received.size() == 2; }, 30000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return received.size() == 2; }));
     EXPECT_EQ(received[0].text(), "您好");
     EXPECT_EQ(received[1].text(), "请问");
     EXPECT_EQ(received[1].clientId(), "13800000001");

@@ -114,18 +114,13 @@ TEST_F(InstanceChannelTest, SecondLaunchHandsItsLinksToTheRunningInstance) {
                      [&](const QStringList& links) { received << links; });
 
     // The second process blocks on its socket, so it runs off this thread here.
+    // The test program's bound, not the app's 3 s: a busy machine is slow to answer.
     auto second = std::async(std::launch::async, [name] {
-        return ui::InstanceChannel::forward(name, {"mirvale://webView?x&y", "mirvale://previous"});
+        return ui::InstanceChannel::forward(name, {"mirvale://webView?x&y", "mirvale://previous"},
+                                            testsupport::kProcessBoundMs);
     });
-    QEventLoop loop;
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    ASSERT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(second.get());
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], (QStringList{"mirvale://webView?x&y", "mirvale://previous"}));
@@ -141,8 +136,9 @@ TEST_F(InstanceChannelTest, ALaterListenLeavesALiveInstanceItsSocketAndReplacesA
                          [&](const QStringList& links) { received += links; });
         ui::InstanceChannel late;
         EXPECT_FALSE(late.listen(name));
-        auto second = std::async(std::launch::async,
-                                 [name] { return ui::InstanceChannel::forward(name, {"mirvale://previous"}); });
+        auto second = std::async(std::launch::async, [name] {
+            return ui::InstanceChannel::forward(name, {"mirvale://previous"}, testsupport::kProcessBoundMs);
+        });
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         EXPECT_TRUE(second.get());
