@@ -267,6 +267,12 @@ void ChatServiceSetup::setUpAtLaunch() {
         }
         client->confirmedUsernameInBackground([clientId, answer](const QString& username) { answer(username == clientId); });
     };
+    // The session carries the backend session's credential: a password
+    // reset elsewhere, which ends that, ends the chat session with it.
+    configuration.sessionCredential = [](const QString&) {
+        auto* client = backend::Client::defaultClient();
+        return client ? client->sessionCredential() : QString();
+    };
     configuration.deviceDir = settings.deviceDir;
     // The consultation manager, this client's receiver, says when it has
     // recorded a reply in the consultation's attributes: a crash before then
