@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <mutex>
 
+#include "account/SignOut.h"
 #include "backend/Client.h"
 #include "chat/ChatHUD.h"
 #include "chat/ChatTexts.h"
@@ -106,6 +107,9 @@ void ChatServiceSetup::exampleInit() {
         sharedInstance().examplePreViewLocationMessageWithLocation(location, geolocations);
     });
     chat.setForceReconnectHook(&ConversationHooks::forceReconnect);
+    // A chat the service ended for good (a password reset elsewhere): signed
+    // out as a 209 from the backend signs out, not forced back in.
+    chat.setSessionEndedHook([](const realtime::Error&) { SignOut::sessionEnded(); });
 }
 
 std::optional<QList<chatkit::RowAction>> ChatServiceSetup::exampleConversationEditActionAtIndexPath(
