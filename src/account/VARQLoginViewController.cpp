@@ -88,6 +88,17 @@ QWidget* VARQLoginViewController::sectionFooterView() {
     auto* footer = FormTable::footer(Qt::white, kFormRowHeight);
     loginButton()->setParent(footer);
     passwordButton()->setParent(footer);
+    if (!notice_.isEmpty()) {
+        const int width = ui::Screen::logicalSize().width();
+        auto* label = new ui::Label(footer);
+        label->setGeometry(15, 110, width - 30, 20);
+        label->setFontSize(14);
+        label->setTextColor(kNoticeColor);
+        label->setAlignment(Qt::AlignCenter);
+        label->setText(notice_);
+        label->setAccessibleName(notice_);
+        noticeLabel_ = label;
+    }
     sectionFooterView_ = footer;
     return footer;
 }

@@ -4,6 +4,7 @@
 
 #include "shell/VARQBaseViewController.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/TableViewDataSource.h"
 #include "ui/TableViewDelegate.h"
@@ -31,6 +32,12 @@ public:
     bool notShowRegister() const { return notShowRegister_; }
     void setNotShowRegister(bool value) { notShowRegister_ = value; }
 
+    // A line under the buttons that says why the screen is shown (the
+    // service ended the session); empty: none.
+    void setNotice(const QString& notice) { notice_ = notice; }
+    QString notice() const { return notice_; }
+    ui::Label* noticeLabel() const { return noticeLabel_; }
+
     // Created on first use.
     ui::TableView* tableView();
     QWidget* sectionFooterView();
@@ -56,12 +63,15 @@ protected:
 
 private:
     static constexpr int kFormRowHeight = 270;
+    static constexpr QColor kNoticeColor{0xE0, 0x40, 0x40};
 
     bool notShowRegister_ = false;
     QPointer<ui::TableView> tableView_;
     QPointer<ui::Button> passwordButton_;
     QPointer<ui::Button> loginButton_;
     QPointer<QWidget> sectionFooterView_;
+    QString notice_;
+    QPointer<ui::Label> noticeLabel_;
     QPointer<ui::TextField> userNameTextField_;
     QPointer<ui::TextField> passwordTextField_;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "account/AccountTexts.h"
+#include "account/SignOut.h"
 #include "account/VARQSettingTableViewCell.h"
 #include "backend/Client.h"
 #include "backend/File.h"
@@ -98,33 +99,9 @@ void VARQSettingViewController::initAlertView() {
 void VARQSettingViewController::signOut() {
     if (isRequestRunning()) return;
     beginRequest();
-    auto& context = VARQAPPContext::sharedAppContext();
-
-    // The sign-in screen shows the last doctor's head image; without one the
-    // stored address stays as it was.
-    if (const backend::ObjectPtr record = context.currentUserInformation()) {
-        if (const backend::FilePtr file = record->objectForKey(QLatin1String(keys::doctor::kHeadImage)).toFile();
-            file && !file->url().isEmpty()) {
-            auto& preferences = ui::Preferences::standard();
-            preferences.setString(QString::fromUtf8(account::kAppLoginStatusForStartUrl), file->url());
-            preferences.synchronize();
-        }
-    }
-
     auto& hud = HudHelper::getInstance();
     hud.showHudOnView(view(), QString(), QImage(), true, 0);
-
-    // Neither result stops the sign-out; the chat set-up shows its own.
-    ChatServiceSetup::sharedInstance().invokeThisMethodBeforeLogoutSuccess({}, {});
-    // The consultation client was opened for this user and must not go on
-    // acting for the next one.
-    if (auto* manager = VARQMessageManager::sharedManager()) manager->closeClient();
-    if (auto* client = backend::Client::defaultClient()) client->logOut();
-    // The user goes first, so forgetting the record writes nothing and the
-    // local store keeps this doctor's row.
-    context.setCurrentUser(nullptr);
-    context.setCurrentUserInformation(nullptr);
-
+    SignOut::leaveSignedInState();
     hud.showHudOnView(view(), QString::fromUtf8(account::kLoggedOut), QImage(), false,
                       [self = QPointer<VARQSettingViewController>(this)] {
                           if (self) self->endRequest();

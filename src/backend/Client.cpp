@@ -289,7 +289,7 @@ std::optional<StoredQuery> Client::storedOrFail(const Query& query, const ArrayC
 }
 
 Error Client::findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored,
-                     QueryResult* result) const {
+                     QueryResult* result) {
     Actor actor;
     Error e = actorFor(engine, token, &actor);
     if (!e) e = engine.find(actor, stored, result);

@@ -138,6 +138,14 @@ public:
     // Users.
     ObjectPtr currentUser() const;
     QString sessionToken() const;
+    // What the service knows this client's session by (ServiceEngine::
+    // credentialOfSession); empty when signed out.
+    QString sessionCredential() const;
+    // Called on the GUI thread when the service answers a request of this
+    // client's session that the session has ended (SessionInvalid, 209: a
+    // password reset elsewhere ended it), while the client still holds that
+    // session; once per session.
+    void setSessionEndedHandler(std::function<void()> handler);
     // The current user's name once the service confirms that this client's
     // session belongs to that user; empty otherwise. Waits for the worker.
     QString confirmedUsername();
@@ -212,7 +220,7 @@ private:
     // answered with its error, and nothing comes back.
     std::optional<StoredQuery> storedOrFail(const Query& query, const ArrayCallback& callback);
     // Runs a query on `engine` as the session `token` names.
-    Error findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored, QueryResult* result) const;
+    Error findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored, QueryResult* result);
     void deliver(std::function<void()> completion);
     void setSession(const ObjectPtr& user, const QString& token);
     void persistSession();
@@ -224,7 +232,10 @@ private:
     // Writes a file only the user can read or write, replacing it at once.
     static bool writePrivateFile(const QString& path, const QByteArray& bytes);
     // Who this client is to the service: its session's user and this device.
-    Error actorFor(ServiceEngine& engine, const QString& token, Actor* actor) const;
+    Error actorFor(ServiceEngine& engine, const QString& token, Actor* actor);
+    // Hands an answer of the service about the session `token` to the
+    // session-ended handler when it says the session has ended; any thread.
+    void noteSessionAnswer(const QString& token, const Error& error);
 
     Configuration configuration_;
     std::unique_ptr<ServiceEngine> engine_;  // used on the worker thread only
@@ -232,6 +243,9 @@ private:
     mutable std::mutex mutex_;
     ObjectPtr currentUser_;
     QString sessionToken_;
+    // GUI thread only.
+    std::function<void()> sessionEndedHandler_;
+    QString endedSessionReported_;
     ObjectPtr installation_;
     QByteArray deviceToken_;
     QString deviceKey_;  // set when the client is made, then only read

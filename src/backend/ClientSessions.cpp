@@ -88,10 +88,27 @@ void Client::logInWithUsername(const QString& username, const QString& password,
     });
 }
 
-Error Client::actorFor(ServiceEngine& engine, const QString& token, Actor* actor) const {
+Error Client::actorFor(ServiceEngine& engine, const QString& token, Actor* actor) {
     const Error e = engine.actorForSession(token, actor);
     actor->deviceKey = deviceKey_;
+    noteSessionAnswer(token, e);
     return e;
+}
+
+QString Client::sessionCredential() const { return ServiceEngine::credentialOfSession(sessionToken()); }
+
+void Client::setSessionEndedHandler(std::function<void()> handler) { sessionEndedHandler_ = std::move(handler); }
+
+void Client::noteSessionAnswer(const QString& token, const Error& error) {
+    if (token.isEmpty() || error.code != Error::SessionInvalid) return;
+    // Every request of the session gets the answer: the handler hears it
+    // once, and only while the client still holds that session.
+    QPointer<Client> self(this);
+    deliver([self, token] {
+        if (!self || self->sessionToken() != token || self->endedSessionReported_ == token) return;
+        self->endedSessionReported_ = token;
+        if (self->sessionEndedHandler_) self->sessionEndedHandler_();
+    });
 }
 
 QString Client::confirmedUsername() {
@@ -101,6 +118,7 @@ QString Client::confirmedUsername() {
     Actor actor;
     Error e;
     worker_->runAndWait([&] { e = engine_->actorForSession(token, &actor); });
+    noteSessionAnswer(token, e);
     if (e || actor.kind != Actor::Kind::User || actor.userId != user->objectId()) return {};
     return user->objectForKey("username").toString();
 }
@@ -115,6 +133,7 @@ void Client::confirmedUsernameInBackground(std::function<void(const QString&)> c
     auto actor = std::make_shared<Actor>();
     read([=](ServiceEngine& engine) { return engine.actorForSession(token, actor.get()); },
          [=, this](const Error& e) {
+             noteSessionAnswer(token, e);
              const bool confirmed = !e && actor->kind == Actor::Kind::User && actor->userId == user->objectId();
              const QString username = confirmed ? user->objectForKey("username").toString() : QString();
              deliver([callback, username] { if (callback) callback(username); });

@@ -30,7 +30,9 @@ struct ServiceEngine::Impl {
           records(storage, options.accessRules),
           accounts(storage, options.fastPasswordHashing, options.beforePasswordCheck),
           files(storage, folder),
-          pushes(storage) {}
+          pushes(storage) {
+        accounts.setSessionsEndedHook(options.sessionsEnded);
+    }
     ServiceStorage storage;
     RecordStore records;
     UserAccounts accounts;
@@ -260,6 +262,10 @@ Error ServiceEngine::checkCredentials(const QString& applicationId, const QStrin
 }
 
 // The parts do the work; the engine is the one face callers see.
+
+QString ServiceEngine::credentialOfSession(const QString& sessionToken) {
+    return sessionToken.isEmpty() ? QString() : ServiceStorage::hashToken(sessionToken);
+}
 
 Error ServiceEngine::actorForSession(const QString& sessionToken, Actor* actor) {
     return d->accounts.actorForSession(sessionToken, actor);

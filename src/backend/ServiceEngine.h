@@ -90,7 +90,17 @@ public:
         // outside any transaction; tests count the comparisons and hold them
         // to line sign-ins up side by side.
         std::function<void()> beforePasswordCheck = nullptr;
+        // Called inside a password reset's transaction, on its connection,
+        // with the credentials (credentialOfSession) of the sessions the
+        // reset ends: what the owner's other services let those sessions
+        // open ends with them, or, when this answers an error, the reset
+        // does not happen.
+        UserAccounts::SessionsEnded sessionsEnded = nullptr;
     };
+
+    // What the service knows a session by, without its secret: an opaque
+    // credential another service may be handed and later told has ended.
+    static QString credentialOfSession(const QString& sessionToken);
 
     static constexpr int kBusyTimeoutMs = 10000;
     // The wait of every Options made from now on in this process that names

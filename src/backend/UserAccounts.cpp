@@ -575,10 +575,18 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         u.bind(1, S::utf8(hash));
         u.bind(2, S::utf8(c.userId));
         u.exec();
-        // A new password ends every session of the account and opens it again.
+        // A new password ends every session of the account and opens it again,
+        // and with them whatever they opened elsewhere.
+        QStringList ended;
+        SQLite::Statement held(db, "SELECT token_hash FROM sessions WHERE user_id = ?");
+        held.bind(1, S::utf8(c.userId));
+        while (held.executeStep()) ended << S::text(held.getColumn(0));
+        held.reset();
         SQLite::Statement sessions(db, "DELETE FROM sessions WHERE user_id = ?");
         sessions.bind(1, S::utf8(c.userId));
         sessions.exec();
+        if (sessionsEnded_)
+            if (Error e = sessionsEnded_(db, ended)) return e;
         SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
         used.bind(1, S::utf8(c.userId));
         used.exec();

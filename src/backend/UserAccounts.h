@@ -72,6 +72,10 @@ public:
           fastPasswordHashing_(fastPasswordHashing),
           beforePasswordCheck_(std::move(beforePasswordCheck)) {}
 
+    // See ServiceEngine::Options::sessionsEnded.
+    using SessionsEnded = std::function<Error(SQLite::Database& transaction, const QStringList& credentials)>;
+    void setSessionsEndedHook(SessionsEnded hook) { sessionsEnded_ = std::move(hook); }
+
     // The tables of credentials, sessions and codes.
     static void createSchema(SQLite::Database& db);
 
@@ -167,6 +171,7 @@ private:
     ServiceStorage& storage_;
     bool fastPasswordHashing_ = false;
     std::function<void()> beforePasswordCheck_;
+    SessionsEnded sessionsEnded_;
 };
 
 }  // namespace backend

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <mutex>
 
+#include "account/SignOut.h"
 #include "backend/Client.h"
 #include "chat/ChatHUD.h"
 #include "chat/ChatTexts.h"
@@ -106,6 +107,9 @@ void ChatServiceSetup::exampleInit() {
         sharedInstance().examplePreViewLocationMessageWithLocation(location, geolocations);
     });
     chat.setForceReconnectHook(&ConversationHooks::forceReconnect);
+    // A chat the service ended for good (a password reset elsewhere): signed
+    // out as a 209 from the backend signs out, not forced back in.
+    chat.setSessionEndedHook([](const realtime::Error&) { SignOut::sessionEnded(); });
 }
 
 std::optional<QList<chatkit::RowAction>> ChatServiceSetup::exampleConversationEditActionAtIndexPath(
@@ -266,6 +270,12 @@ void ChatServiceSetup::setUpAtLaunch() {
             return;
         }
         client->confirmedUsernameInBackground([clientId, answer](const QString& username) { answer(username == clientId); });
+    };
+    // The session carries the backend session's credential: a password
+    // reset elsewhere, which ends that, ends the chat session with it.
+    configuration.sessionCredential = [](const QString&) {
+        auto* client = backend::Client::defaultClient();
+        return client ? client->sessionCredential() : QString();
     };
     configuration.deviceDir = settings.deviceDir;
     // The consultation manager, this client's receiver, says when it has

@@ -201,6 +201,9 @@ void ChatKit::openWithClientId(const QString& clientId, bool force, realtime::Bo
         if (callback) callback(succeeded, error);
         for (const auto& waiter : waiters)
             if (waiter) waiter(succeeded, error);
+        // A reconnection or a late sign-in the service refused for good.
+        if (!succeeded && error.code == realtime::kErrorSessionRevoked && opening == client_ && sessionEnded_)
+            sessionEnded_(error);
     });
 }
 
@@ -382,6 +385,11 @@ void ChatKit::previewLocationMessage(const Location& location, const QString& te
 
 void ChatKit::handleOffline(const realtime::Error& error) {
     emit sessionChanged();
+    if (error.code == realtime::kErrorSessionRevoked) {
+        // Reopening could only be refused: the program decides what follows.
+        if (sessionEnded_) sessionEnded_(error);
+        return;
+    }
     if (askingToReconnect_) return;
     ui::Window* window = ui::Application::mainWindow();
     if (!window || !window->rootViewController()) {

@@ -126,6 +126,7 @@ public:
     void setConversationEditActionsHook(ConversationEditActionsHook hook) { editActions_ = std::move(hook); }
     void setPreviewLocationMessageHook(PreviewLocationMessageHook hook) { location_ = std::move(hook); }
     void setForceReconnectHook(ForceReconnectHook hook) { reconnect_ = std::move(hook); }
+    void setSessionEndedHook(SessionEndedHook hook) { sessionEnded_ = std::move(hook); }
     void setMarkBadgeHook(MarkBadgeHook hook) { badge_ = std::move(hook); }
 
     // What the screens call: the hook when installed, else the component's own behaviour.
@@ -143,6 +144,8 @@ public:
                                                 ConversationListController* controller);
     void previewLocationMessage(const Location& location, const QString& text);
     // The session was closed from elsewhere: asks the person, then the hook.
+    // A session the service ended for good (4114) is not asked about: the
+    // session-ended hook hears it, as it does an open refused so.
     void handleOffline(const realtime::Error& error);
     // The answer to the offline question (also for tests and automation).
     void answerReconnection(const realtime::Error& error, bool granted);
@@ -351,6 +354,7 @@ private:
     ConversationEditActionsHook editActions_;
     PreviewLocationMessageHook location_;
     ForceReconnectHook reconnect_;
+    SessionEndedHook sessionEnded_;
     MarkBadgeHook badge_;
 };
 

@@ -86,6 +86,9 @@ using ConversationEditActionsHook = std::function<std::optional<QList<RowAction>
     ui::IndexPath indexPath, const QList<RowAction>& defaultActions, realtime::ConversationPtr conversation,
     ConversationListController* controller)>;
 using PreviewLocationMessageHook = std::function<void(const Location& location, const QString& text)>;
+// The service ended the chat session for good (4114: the credential it
+// carried was revoked): the component does not open it again.
+using SessionEndedHook = std::function<void(const realtime::Error& error)>;
 using ReconnectCallback = std::function<void(bool succeeded, const realtime::Error& error)>;
 using ForceReconnectHook =
     std::function<void(const realtime::Error& error, bool granted, ConversationViewController* controller,

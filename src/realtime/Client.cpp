@@ -52,6 +52,9 @@ Client::Client(ClientConfiguration configuration, QObject* parent)
     events.kicked = [this] {
         QMetaObject::invokeMethod(this, [this] { handleKicked(); }, Qt::QueuedConnection);
     };
+    events.revoked = [this] {
+        QMetaObject::invokeMethod(this, [this] { handleRevoked(); }, Qt::QueuedConnection);
+    };
     events.paused = [this](Error error) {
         QMetaObject::invokeMethod(
             this,
@@ -262,6 +265,7 @@ void Client::open(const QString& clientId, bool force, BooleanCallback callback)
 }
 
 void Client::openSession(const QString& clientId, bool force, BooleanCallback callback) {
+    const QString credential = configuration_.sessionCredential ? configuration_.sessionCredential(clientId) : QString();
     const quint64 command = beginCommand([this, clientId, callback](const Reply& reply) {
         if (reply.error.isError()) {
             if (reply.error.code == kErrorTimedOut) {
@@ -283,9 +287,9 @@ void Client::openSession(const QString& clientId, bool force, BooleanCallback ca
         setStatus(ClientStatus::Opened);
         if (callback) callback(true, {});
     });
-    dispatch(command, [clientId, force](ClientWorker& worker) {
+    dispatch(command, [clientId, force, credential](ClientWorker& worker) {
         Reply reply;
-        reply.error = worker.openSession(clientId, force, &reply);
+        reply.error = worker.openSession(clientId, force, &reply, credential);
         return reply;
     });
 }
@@ -317,6 +321,13 @@ void Client::handleKicked() {
     setStatus(ClientStatus::Closed);
     emit didOffline(Error::make(kErrorSessionKicked,
                                 QStringLiteral("the session was opened elsewhere with force")));
+}
+
+void Client::handleRevoked() {
+    if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
+    setStatus(ClientStatus::Closed);
+    emit didOffline(Error::make(kErrorSessionRevoked,
+                                QStringLiteral("the session has ended: its credential was revoked")));
 }
 
 ConversationPtr Client::conversationFor(const ConversationData& data) {
@@ -523,8 +534,9 @@ void Client::createConversation(const QString& name, const QStringList& clientId
     if (!requireOpened(fail)) return;
     runConversationCommand(
         [name, clientIds, attributes, options](ClientWorker& worker, ConversationData* out) {
-            return worker.store(nullptr)->createConversation(worker.clientId(), name, clientIds,
-                                                             attributes, options.unique, out);
+            return worker.asSession(true, [&](Store& store) {
+                return store.createConversation(worker.clientId(), name, clientIds, attributes, options.unique, out);
+            });
         },
         std::move(callback));
 }
@@ -536,8 +548,11 @@ void Client::fetchConversation(const QString& conversationId, ConversationCallba
     if (!requireOpened(fail)) return;
     runConversationCommand(
         [conversationId](ClientWorker& worker, ConversationData* out) {
-            return worker.store(nullptr)->fetchConversation(conversationId, worker.clientId(),
-                                                            worker.opened(), out);
+            // Asked before the transaction: the hook may open a connection of its own.
+            const QStringList opened = worker.opened();
+            return worker.asSession(false, [&](Store& store) {
+                return store.fetchConversation(conversationId, worker.clientId(), opened, out);
+            });
         },
         std::move(callback), Access::Read);
 }
@@ -569,8 +584,9 @@ void Client::sendStoredMessage(quint64 command, const QString& conversationId, M
         // Own messages never come back to this device as deliveries: the
         // log has the id before the service has the message.
         if (log) log->remember(key, stored.messageId(), 0);
-        reply.error = worker.store(nullptr)->sendMessage(conversationId, worker.clientId(),
-                                                         worker.sessionId(), &stored);
+        reply.error = worker.asSession(true, [&](Store& store) {
+            return store.sendMessage(conversationId, worker.clientId(), worker.sessionId(), &stored);
+        });
         if (!reply.error.isError()) {
             if (log) log->setSequence(key, stored.messageId(), stored.sequence());
             reply.messages.append(stored);

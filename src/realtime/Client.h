@@ -134,7 +134,9 @@ signals:
     void statusChanged(realtime::ClientStatus status);
     void didReceiveTypedMessage(realtime::ConversationPtr conversation, realtime::Message message);
     void didReceiveCommonMessage(realtime::ConversationPtr conversation, realtime::Message message);
-    // The session was closed from elsewhere (4111: a forced open of the same id).
+    // The session was closed from elsewhere (4111: a forced open of the same
+    // id; 4114: the credential it was opened with was revoked, and an open
+    // with that credential is refused too).
     void didOffline(realtime::Error error);
     void imClientPaused(realtime::Error error);
     void imClientResumed();
@@ -192,6 +194,7 @@ private:
     // Lets go of the ids of records every batch still to hand was read after.
     void forgetRecordedIds();
     void handleKicked();
+    void handleRevoked();
     void sendStoredMessage(quint64 command, const QString& conversationId, Message message);
     void uploadAndSend(const QString& conversationId, const Message& message, SendCallback callback);
 

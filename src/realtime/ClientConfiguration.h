@@ -43,6 +43,12 @@ struct ClientConfiguration {
     // the one in the background is asked.
     IdentityCheck identityCheck;
     IdentityCheckInBackground identityCheckInBackground;
+    // The credential a session of this client carries (see
+    // Store::openSession): asked on the client's thread, for the client id,
+    // as the session opens once the identity check let it through. Empty
+    // (or none): the session carries none, and only a close or a forced
+    // open ends it.
+    std::function<QString(const QString& clientId)> sessionCredential;
     // Empty: the image is copied into `<dataDir>/files/`.
     FileUploader fileUploader;
     // The device folder: what was handed to the app is remembered there, so

@@ -62,7 +62,7 @@ QStringList ClientWorker::opened() const {
     return openedConversations_ && !clientId_.isEmpty() ? openedConversations_(clientId_) : QStringList();
 }
 
-Error ClientWorker::openSession(const QString& clientId, bool force, Reply* reply) {
+Error ClientWorker::openSession(const QString& clientId, bool force, Reply* reply, const QString& credential) {
     Error error;
     Store* db = store(&error);
     if (!db) return error;
@@ -79,10 +79,11 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
     log_->forgetPassed(key);
     if (sessionId_ != 0) closeSession();
     qint64 session = 0;
-    error = db->openSession(clientId, tag_, force, &session);
+    error = db->openSession(clientId, tag_, force, &session, credential);
     if (error.isError()) return error;
     clientId_ = clientId;
     sessionId_ = session;
+    revoked_ = false;
     key_ = key;
     cursor_ = position;
     reply->log = log_;
@@ -95,6 +96,22 @@ Error ClientWorker::openSession(const QString& clientId, bool force, Reply* repl
         if (sessionId_ == session) deliverPending();
     });
     return {};
+}
+
+Error ClientWorker::asSession(bool writes, const std::function<Error(Store& store)>& work) {
+    Error error;
+    Store* db = store(&error);
+    if (!db) return error;
+    error = db->asSession(sessionId_, writes, [&] { return work(*db); });
+    if (error.code == kErrorSessionRevoked) sessionRevoked();
+    return error;
+}
+
+void ClientWorker::sessionRevoked() {
+    if (revoked_ || sessionId_ == 0) return;
+    revoked_ = true;
+    stopWatching();
+    if (events_.revoked) events_.revoked();
 }
 
 Error ClientWorker::closeSession() {
@@ -156,7 +173,7 @@ void ClientWorker::changed() {
 }
 
 void ClientWorker::poll() {
-    if (sessionId_ == 0 || !store_ || stopping_) return;
+    if (sessionId_ == 0 || revoked_ || !store_ || stopping_) return;
     // The device's log takes in what was written to it meanwhile.
     checkpointLogSoon();
     // A service folder whose database went away counts as a dropped service.
@@ -178,23 +195,33 @@ void ClientWorker::poll() {
     }
     if (version == dataVersion_) return;
     dataVersion_ = version;
-    bool kicked = false;
-    if (!store_->sessionKicked(sessionId_, &kicked).isError() && kicked) {
-        stopWatching();
-        sessionId_ = 0;
-        if (events_.kicked) events_.kicked();
-        return;
+    Store::SessionState state = Store::SessionState::Open;
+    if (!store_->sessionState(sessionId_, &state).isError()) {
+        if (state == Store::SessionState::Kicked) {
+            stopWatching();
+            sessionId_ = 0;
+            if (events_.kicked) events_.kicked();
+            return;
+        }
+        if (state == Store::SessionState::Revoked) {
+            sessionRevoked();
+            return;
+        }
     }
     deliverPending();
 }
 
 void ClientWorker::deliverPending() {
     // A batch already asked for the next one: that one reads on from the cursor.
-    if (nextBatchQueued_ || stopping_) return;
+    if (nextBatchQueued_ || stopping_ || revoked_) return;
     const qint64 before = cursor_;
     DeliveryBatch batch;
     readRunning_ = true;
-    const Error error = store_->pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
+    // Read in one snapshot with the session's check: a message committed
+    // after a revocation is never read for the session it ended.
+    const Error error = asSession(false, [&](Store& db) {
+        return db.pendingDeliveries(clientId_, sessionId_, &cursor_, &batch.deliveries);
+    });
     readRunning_ = false;
     if (error.isError()) return;  // the next tick tries again
     if (cursor_ == before) return;
@@ -217,7 +244,7 @@ void ClientWorker::deliverPending() {
         this,
         [this] {
             nextBatchQueued_ = false;
-            if (!shutDown_ && !stopping_ && sessionId_ != 0 && store_) deliverPending();
+            if (!shutDown_ && !stopping_ && !revoked_ && sessionId_ != 0 && store_) deliverPending();
         },
         Qt::QueuedConnection);
 }

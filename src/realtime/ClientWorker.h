@@ -44,6 +44,8 @@ struct Reply {
 struct WorkerEvents {
     std::function<void(DeliveryBatch)> delivered;
     std::function<void()> kicked;
+    // The session's credential was revoked: the session is over.
+    std::function<void()> revoked;
     std::function<void(Error)> paused;
     std::function<void()> resumed;
 };
@@ -74,7 +76,11 @@ public:
 
     // Everything below runs on the worker thread.
     Store* store(Error* error);
-    Error openSession(const QString& clientId, bool force, Reply* reply);
+    Error openSession(const QString& clientId, bool force, Reply* reply, const QString& credential = QString());
+    // Runs a command of the open session (its calls of `store`) as
+    // Store::asSession does: refused once the session's credential is
+    // revoked, which then ends the session here as the poll would.
+    Error asSession(bool writes, const std::function<Error(Store& store)>& work);
     Error closeSession();
     const QString& clientId() const { return clientId_; }
     qint64 sessionId() const { return sessionId_; }
@@ -106,6 +112,10 @@ private:
     void stopWatching();
     QTimer* makeRecheck(int delayMs);
     void deliverPending();
+    // The service revoked the session's credential: no more polls or
+    // deliveries, and the client hears it once. The session id stays, so
+    // every later command is refused.
+    void sessionRevoked();
     // Notes in the batch what the device's log has taken already. Stops at
     // the first message the log cannot tell about: the batch is cut there and
     // the reads go on from it at the next change or poll.
@@ -131,6 +141,7 @@ private:
     quint64 recordsRun_ = 0;
     qint64 dataVersion_ = -1;
     bool paused_ = false;
+    bool revoked_ = false;
     bool shutDown_ = false;
     bool nextBatchQueued_ = false;
     std::atomic_bool stopping_ = false;

@@ -24,7 +24,11 @@ Conversation::Conversation(Client* client, const ConversationData& data)
 void Conversation::join(BooleanCallback callback) {
     changeOnService(
         [id = data_.conversationId](ClientWorker& worker, ConversationData* out) {
-            return worker.store(nullptr)->joinConversation(id, worker.clientId(), worker.opened(), out);
+            // Asked before the transaction: the hook may open a connection of its own.
+            const QStringList opened = worker.opened();
+            return worker.asSession(true, [&](Store& store) {
+                return store.joinConversation(id, worker.clientId(), opened, out);
+            });
         },
         std::move(callback));
 }
@@ -32,7 +36,9 @@ void Conversation::join(BooleanCallback callback) {
 void Conversation::update(const QJsonObject& attributes, BooleanCallback callback) {
     changeOnService(
         [id = data_.conversationId, attributes](ClientWorker& worker, ConversationData* out) {
-            return worker.store(nullptr)->updateAttributes(id, worker.clientId(), attributes, out);
+            return worker.asSession(true, [&](Store& store) {
+                return store.updateAttributes(id, worker.clientId(), attributes, out);
+            });
         },
         std::move(callback));
 }
@@ -78,9 +84,11 @@ void Conversation::queryMessagesBeforeId(const QString& messageId, qint64 timest
     client->run(
         [id = data_.conversationId, messageId, timestamp, limit](ClientWorker& worker) {
             Reply reply;
-            reply.error = worker.store(nullptr)->queryMessages(id, worker.clientId(), worker.opened(),
-                                                               messageId, timestamp, limit,
-                                                               &reply.messages);
+            const QStringList opened = worker.opened();
+            reply.error = worker.asSession(false, [&](Store& store) {
+                return store.queryMessages(id, worker.clientId(), opened, messageId, timestamp, limit,
+                                           &reply.messages);
+            });
             return reply;
         },
         [callback](const Reply& reply) {
@@ -98,11 +106,13 @@ void Conversation::markAsRead(BooleanCallback callback) {
     client->run(
         [id = data_.conversationId](ClientWorker& worker) {
             Reply reply;
-            reply.error = worker.store(nullptr)->markAsRead(id, worker.clientId());
-            ConversationData data;
-            if (!reply.error.isError() &&
-                !worker.store(nullptr)->fetchConversation(id, worker.clientId(), {}, &data).isError())
-                reply.conversations.append(data);
+            reply.error = worker.asSession(true, [&](Store& store) {
+                const Error marked = store.markAsRead(id, worker.clientId());
+                ConversationData data;
+                if (!marked.isError() && !store.fetchConversation(id, worker.clientId(), {}, &data).isError())
+                    reply.conversations.append(data);
+                return marked;
+            });
             return reply;
         },
         [client, callback](const Reply& reply) {

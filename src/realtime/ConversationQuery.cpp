@@ -66,8 +66,11 @@ void ConversationQuery::findConversations(ConversationsCallback callback) const 
     client->run(
         [filter = filter_](ClientWorker& worker) {
             Reply reply;
-            reply.error = worker.store(nullptr)->queryConversations(filter, worker.clientId(), worker.opened(),
-                                                                    &reply.conversations);
+            // Asked before the transaction: the hook may open a connection of its own.
+            const QStringList opened = worker.opened();
+            reply.error = worker.asSession(false, [&](Store& store) {
+                return store.queryConversations(filter, worker.clientId(), opened, &reply.conversations);
+            });
             return reply;
         },
         [client, callback](const Reply& reply) {

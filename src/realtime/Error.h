@@ -5,8 +5,9 @@
 
 namespace realtime {
 
-// Error codes of the realtime service. The 43xx/44xx/4111 values are the ones
-// callers branch on (full group, invalid conversation, kicked by a forced open).
+// Error codes of the realtime service. The 43xx/44xx/4111/4114 values are the
+// ones callers branch on (full group, invalid conversation, kicked by a forced
+// open, ended with its credential).
 enum ErrorCode : int {
     kErrorNone = 0,
     kErrorInvalidArgument = 4000,
@@ -17,6 +18,9 @@ enum ErrorCode : int {
     kErrorSessionKicked = 4111,
     kErrorIdentityRefused = 4112,
     kErrorIdentityCheckMissing = 4113,
+    // The credential the session was opened with has been revoked (see
+    // Store::revokeCredentials): the session is over, and none opens with it.
+    kErrorSessionRevoked = 4114,
     kErrorConversationFull = 4304,
     kErrorNotMember = 4305,
     kErrorConversationInvalid = 4401,

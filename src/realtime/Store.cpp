@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "realtime/StoreSql.h"
 #include "servicewatch/ServiceLogLimit.h"
@@ -150,9 +151,15 @@ qint64 Store::maxSequence() {
 }
 
 Error Store::openSession(const QString& clientId, const QString& tag, bool force,
-                         qint64* sessionId) {
+                         qint64* sessionId, const QString& credential) {
     return storesql::guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
+        // In the open's own transaction: a revocation either came first and
+        // refuses it, or comes after and ends it.
+        if (!credential.isEmpty() &&
+            storesql::prepare(*db_, "SELECT 1 FROM rt_revoked_credentials WHERE credential = ?", credential)
+                .executeStep())
+            return Error::make(kErrorSessionRevoked, QStringLiteral("the session's credential has been revoked"));
         if (force) {
             storesql::prepare(*db_,
                     "UPDATE rt_sessions SET state = 'kicked' "
@@ -161,9 +168,9 @@ Error Store::openSession(const QString& clientId, const QString& tag, bool force
                 .exec();
         }
         storesql::prepare(*db_,
-                "INSERT INTO rt_sessions(client_id, tag, state, opened_at, pid) "
-                "VALUES(?, ?, 'open', ?, ?)",
-                clientId, tag, storesql::now(), QCoreApplication::applicationPid())
+                "INSERT INTO rt_sessions(client_id, tag, state, opened_at, pid, credential) "
+                "VALUES(?, ?, 'open', ?, ?, ?)",
+                clientId, tag, storesql::now(), QCoreApplication::applicationPid(), credential)
             .exec();
         *sessionId = db_->getLastInsertRowid();
         tx.commit();
@@ -179,10 +186,77 @@ Error Store::closeSession(qint64 sessionId) {
     });
 }
 
-Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
+Error Store::sessionState(qint64 sessionId, SessionState* state) {
     return storesql::guarded([&] {
         storesql::Reused st(prepared("SELECT state FROM rt_sessions WHERE id = ?"), sessionId);
-        *kicked = st->executeStep() && std::string(st->getColumn(0).getText()) == "kicked";
+        *state = SessionState::Missing;
+        if (!st->executeStep()) return Error::none();
+        const std::string text = st->getColumn(0).getText();
+        *state = text == "open"     ? SessionState::Open
+                 : text == "kicked" ? SessionState::Kicked
+                 : text == "revoked" ? SessionState::Revoked
+                                     : SessionState::Closed;
+        return Error::none();
+    });
+}
+
+Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
+    SessionState state = SessionState::Missing;
+    const Error error = sessionState(sessionId, &state);
+    *kicked = !error.isError() && state == SessionState::Kicked;
+    return error;
+}
+
+Error Store::asSession(qint64 sessionId, bool writes, const std::function<Error()>& work) {
+    return storesql::guarded([&] {
+        Transaction tx(*this, writes ? SQLite::TransactionBehavior::IMMEDIATE : SQLite::TransactionBehavior::DEFERRED);
+        SessionState state = SessionState::Missing;
+        if (const Error error = sessionState(sessionId, &state); error.isError()) return error;
+        if (state == SessionState::Revoked)
+            return Error::make(kErrorSessionRevoked, QStringLiteral("the session has ended: its credential was revoked"));
+        const bool outer = std::exchange(inSession_, true);
+        Error result;
+        try {
+            result = work();
+        } catch (...) {
+            inSession_ = outer;
+            throw;
+        }
+        inSession_ = outer;
+        // What the work wrote stands as it did when each of its writes
+        // committed on its own; a failed part rolled its own savepoint back.
+        tx.commit();
+        return result;
+    });
+}
+
+Error Store::revokeCredentials(SQLite::Database& transaction, const QStringList& credentials) {
+    QStringList named = credentials;
+    named.removeAll(QString());
+    if (named.isEmpty()) return Error::none();
+    Error error;
+    const QString folder = QFileInfo(QString::fromStdString(transaction.getFilename())).absolutePath();
+    auto store = within(transaction, folder, &error);
+    if (!store) return error;
+    return store->revoke(named);
+}
+
+Error Store::revoke(const QStringList& credentials) {
+    return storesql::guarded([&] {
+        Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
+        const qint64 at = storesql::now();
+        for (const QString& credential : credentials) {
+            storesql::prepare(*db_, "INSERT OR IGNORE INTO rt_revoked_credentials(credential, revoked_at) VALUES(?, ?)",
+                              credential, at)
+                .exec();
+            // A kicked session's commands in flight end here too.
+            storesql::prepare(*db_,
+                              "UPDATE rt_sessions SET state = 'revoked' "
+                              "WHERE credential = ? AND state IN ('open', 'kicked')",
+                              credential)
+                .exec();
+        }
+        tx.commit();
         return Error::none();
     });
 }

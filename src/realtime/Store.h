@@ -93,10 +93,28 @@ public:
 
     // Sessions. A forced open marks every other open session of the same
     // client id and tag as kicked. Where each device stands in the messages
-    // is the device's own business (see DeliveryLog).
-    Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId);
+    // is the device's own business (see DeliveryLog). A session may carry
+    // its owner's opaque credential: once that is revoked the session is
+    // over, and an open with it is refused (kErrorSessionRevoked) before it
+    // kicks anyone.
+    Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId,
+                      const QString& credential = QString());
     Error closeSession(qint64 sessionId);
     Error sessionKicked(qint64 sessionId, bool* kicked);
+    enum class SessionState { Missing, Open, Closed, Kicked, Revoked };
+    Error sessionState(qint64 sessionId, SessionState* state);
+    // Runs `work` (this store's calls for the session) in one transaction
+    // with the check that the session has not been revoked: refused with
+    // kErrorSessionRevoked when it has, so nothing the session reads or
+    // writes comes after the revocation. `writes`: the transaction takes the
+    // write lock at once, as a write's must (a read's snapshot could not
+    // become a write's once another connection has written).
+    Error asSession(qint64 sessionId, bool writes, const std::function<Error()>& work);
+    // Revokes the credentials, inside the caller's transaction on its own
+    // connection to the service's database (so the revocation commits with
+    // whatever ended them): every session opened with one is over at once,
+    // and none opens with one again.
+    static Error revokeCredentials(SQLite::Database& transaction, const QStringList& credentials);
     // Messages after `cursor` in the client's conversations, oldest first, not
     // counting those sent from `sessionId`; `cursor` moves past everything
     // looked at. At most `batch` of them, from a bounded stretch of the
@@ -185,12 +203,16 @@ private:
     Error insertMember(const QString& conversationId, const QString& clientId);
     qint64 maxSequence();
 
+    Error revoke(const QStringList& credentials);
+
     QString dataDir_;
     // Outlives the connection that calls it.
     std::function<bool()> interruptCheck_;
     std::unique_ptr<SQLite::Database> ownDb_;
     SQLite::Database* db_ = nullptr;
     bool withinCaller_ = false;
+    // Inside asSession: the store's own transactions become savepoints of its.
+    bool inSession_ = false;
     // The statements run for every message sent or delivered and every
     // conversation a read touches, prepared once (see storesql::Reused):
     // compiling one (with the triggers it fires) costs more than running it.

@@ -54,6 +54,9 @@ CREATE TABLE IF NOT EXISTS rt_sessions(
   opened_at INTEGER NOT NULL,
   pid INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS rt_sessions_client ON rt_sessions(client_id, tag, state);
+CREATE TABLE IF NOT EXISTS rt_revoked_credentials(
+  credential TEXT PRIMARY KEY,
+  revoked_at INTEGER NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS rt_service(id TEXT NOT NULL);
 )";
 
@@ -121,6 +124,11 @@ void Store::createSchema() {
                   "(SELECT COUNT(*) FROM rt_messages WHERE conversation_id = rt_members.conversation_id "
                   "AND seq > rt_members.read_seq AND sender <> rt_members.client_id)");
     }
+    // Folders made before sessions carried their owner's credential: the
+    // sessions already open carry none.
+    if (!storesql::hasColumn(*db_, "rt_sessions", "credential"))
+        db_->exec("ALTER TABLE rt_sessions ADD COLUMN credential TEXT NOT NULL DEFAULT ''");
+    db_->exec("CREATE INDEX IF NOT EXISTS rt_sessions_credential ON rt_sessions(credential) WHERE credential <> ''");
     db_->exec(storeschema::kUnreadCountTriggers);
     db_->exec(std::string("CREATE TRIGGER IF NOT EXISTS rt_members_joined_read AFTER INSERT ON rt_members") +
               storeschema::kRecountRead +

@@ -154,7 +154,7 @@ inline constexpr char kMessageColumns[] = "seq, id, conversation_id, sender, med
 class Store::Transaction {
 public:
     Transaction(Store& store, SQLite::TransactionBehavior behaviour)
-        : db_(*store.db_), savepoint_(store.withinCaller_) {
+        : db_(*store.db_), savepoint_(store.withinCaller_ || store.inSession_) {
         if (savepoint_) db_.exec("SAVEPOINT rt_store");
         else db_.exec(behaviour == SQLite::TransactionBehavior::IMMEDIATE ? "BEGIN IMMEDIATE" : "BEGIN");
     }

@@ -95,6 +95,15 @@ QHash<QString, QStringList> ServiceFolderSetup::listsKeptApart() {
 ServiceEngine::Options ServiceFolderSetup::engineOptions() {
     ServiceEngine::Options options;
     options.listsApart = listsKeptApart();
+    // A password reset ends the chat sessions its ended sessions opened, in
+    // its own transaction: whoever resets, the former holders' chats end with it.
+    options.sessionsEnded = [](SQLite::Database& transaction, const QStringList& credentials) {
+        const realtime::Error revoked = realtime::Store::revokeCredentials(transaction, credentials);
+        if (!revoked.isError()) return backend::Error();
+        backend::Error error = backend::Error::make(backend::Error::ServiceError);
+        error.cause = revoked.localizedDescription;
+        return error;
+    };
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QUrl>
 
+#include "account/SignOut.h"
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
@@ -102,6 +103,9 @@ void AppDelegate::setUpServices() {
         else
             logging::logger()->error("backend client set-up failed: {}", error.localizedDescription.toStdString());
     }
+    // One place acts on the service ending this device's session (209):
+    // whichever request hears it first.
+    if (auto* client = backend::Client::defaultClient()) client->setSessionEndedHandler(&SignOut::sessionEnded);
     ChatServiceSetup::sharedInstance().setUpAtLaunch();
 
     if (!ui::Preferences::hasStandard()) ui::Preferences::setStandardFolder(settings.deviceDir);

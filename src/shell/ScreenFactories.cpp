@@ -22,8 +22,10 @@ std::unique_ptr<ui::ViewController> makeIntroduceController() {
     return std::make_unique<RIntroduceController>();
 }
 
-std::unique_ptr<ui::ViewController> makeLoginViewController() {
-    return std::make_unique<VARQLoginViewController>();
+std::unique_ptr<ui::ViewController> makeLoginViewController(const QString& notice) {
+    auto login = std::make_unique<VARQLoginViewController>();
+    login->setNotice(notice);
+    return login;
 }
 
 std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& status, const QString& title) {

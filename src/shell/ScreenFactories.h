@@ -19,8 +19,8 @@ namespace mirvale {
 
 // The introduction screen.
 std::unique_ptr<ui::ViewController> makeIntroduceController();
-// The returning doctor's sign-in screen.
-std::unique_ptr<ui::ViewController> makeLoginViewController();
+// The returning doctor's sign-in screen, with a line that says why when given.
+std::unique_ptr<ui::ViewController> makeLoginViewController(const QString& notice = QString());
 // The approval-status screen with its status ("待审核" or "审核未通过") and
 // screen title.
 std::unique_ptr<ui::ViewController> makeCheckStatusController(const QString& status,

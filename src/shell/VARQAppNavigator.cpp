@@ -109,10 +109,10 @@ void VARQAppNavigator::openCheckStatusController(const QString& status) {
     enter(State::CheckStatus);
 }
 
-void VARQAppNavigator::openLoginViewController() {
+void VARQAppNavigator::openLoginViewController(const QString& notice) {
     ensureBuilt();
     tabBarController_->renewConsultTab();
-    auto login = makeLoginViewController();
+    auto login = makeLoginViewController(notice);
     if (auto* base = qobject_cast<VARQBaseViewController*>(login.get())) base->setCanNotGoBack(true);
     mainNav_->setViewControllers({tabBarController_, login.release()});
     mainNav_->setNavigationBarHidden(false);

@@ -50,8 +50,9 @@ public:
     // Approval status ("审核未通过" or "待审核") in both tabs.
     void openCheckStatusController(const QString& status);
     // Sign-in: a fresh conversation tab, the patients tab kept; the sign-in
-    // screen, which cannot be left, above the tab bar, the bar shown.
-    void openLoginViewController();
+    // screen, which cannot be left, above the tab bar, the bar shown. A
+    // `notice` is a line the screen shows to say why it is there.
+    void openLoginViewController(const QString& notice = QString());
     // Presents a new stack with a sign-in screen over `navigationController`;
     // nothing for null.
     void presentLoginViewControllerWithCurrentNavigationController(

@@ -3,6 +3,8 @@
 // remembered user name and the installation binding.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "AccountFixture.h"
 #include "account/RCheckStatusController.h"
 #include "account/RIntroduceController.h"
@@ -12,6 +14,11 @@
 #include "account/VARQLoginViewController.h"
 #include "backend/Query.h"
 #include "backend/ServiceEngine.h"
+#include "chat/ChatServiceSetup.h"
+#include "chatkit/ChatKit.h"
+#include "realtime/Error.h"
+#include "shell/AppDelegate.h"
+#include "ui/Label.h"
 #include "records/RecordKeys.h"
 #include "shell/RDataBaseAgent.h"
 #include "shell/VARQNavigationController.h"
@@ -291,5 +298,62 @@ TEST_F(SignInFlow, PressesWhileSigningInAreIgnoredAndTakenAgainOnceItEnds) {
         EXPECT_EQ(chat->signInIds, QStringList{phone});
         EXPECT_EQ(remembered(), phone);
         TearDown();
+    }
+}
+
+// The service ends the session of a signed-in device (a password reset on
+// another device): whichever hears it first, a backend read answered 209 or
+// the chat session ended, the app signs out as a sign-out does, without
+// forcing its way back in, and shows the sign-in screen with the service's
+// own words for why.
+TEST_F(SignInFlow, ASessionTheServiceEndedSignsOutToTheSignInScreenSayingWhy) {
+    struct Case {
+        const char* name;
+        bool byChat;
+    } cases[] = {{"a backend read answers 209", false}, {"the chat session ended", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat->calls.clear();
+        signIn(open(Screen::Returning), QString::fromUtf8(kApprovedPhone), QString::fromUtf8(kDemoPassword));
+        ASSERT_TRUE(waitUntil([&] { return navigator().state() == State::Main && !chat->signInIds.isEmpty(); }));
+        // As a start and a chat sign-in install them.
+        mirvale::AppDelegate::setUpServices();
+        mirvale::ChatServiceSetup::sharedInstance().exampleInit();
+        const QString token = client()->sessionToken();
+        ASSERT_FALSE(token.isEmpty());
+
+        backend::Error error;
+        const auto service = backend::ServiceEngine::open(SharedService::instance().dataDir, &error);
+        ASSERT_TRUE(service);
+        ASSERT_FALSE(service->logOut(token));
+        std::optional<backend::Error> read;
+        if (c.byChat) {
+            chatkit::ChatKit::sharedInstance().handleOffline(
+                realtime::Error::make(realtime::kErrorSessionRevoked, QStringLiteral("revoked")));
+        } else {
+            client()->findObjects(backend::Query(QString::fromUtf8(mirvale::keys::doctor::kClass)),
+                                  [&](const QList<backend::ObjectPtr>&, const backend::Error& e) { read = e; });
+            ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
+            EXPECT_EQ(read->code, backend::Error::SessionInvalid);
+        }
+        ASSERT_TRUE(waitUntil([&] { return navigator().state() == State::Login; }));
+        auto* login = qobject_cast<mirvale::VARQLoginViewController*>(navigator().mainNav()->topViewController());
+        ASSERT_NE(login, nullptr);
+        login->view();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(login->notice(), QStringLiteral("登录已失效，请重新登录"));
+        ASSERT_NE(login->noticeLabel(), nullptr);
+        EXPECT_EQ(login->noticeLabel()->text(), QStringLiteral("登录已失效，请重新登录"));
+        EXPECT_TRUE(login->noticeLabel()->isVisibleTo(login->view()));
+        EXPECT_FALSE(client()->currentUser());
+        EXPECT_TRUE(client()->sessionToken().isEmpty());
+        EXPECT_FALSE(mirvale::VARQAPPContext::sharedAppContext().currentUser());
+        EXPECT_EQ(chat->calls.count(QStringLiteral("signOut")), 1) << "signed out as a sign-out does";
+        // A second word of the same end changes nothing.
+        chatkit::ChatKit::sharedInstance().handleOffline(
+            realtime::Error::make(realtime::kErrorSessionRevoked, QStringLiteral("revoked")));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chat->calls.count(QStringLiteral("signOut")), 1);
+        EXPECT_EQ(navigator().mainNav()->topViewController(), login);
     }
 }

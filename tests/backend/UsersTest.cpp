@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -244,4 +246,61 @@ TEST_F(UsersTest, TheClientKeepsItsUserInAPrivateFileWithoutThePassword) {
     EXPECT_FALSE(client->currentUser());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(service().actorForSession(token, &actor).code, Error::SessionInvalid) << "signing out ends the session";
+}
+
+// A reset names the sessions it ends to the engine's hook, inside its own
+// transaction (a hook that fails leaves the reset undone); a client whose
+// session it ended hears so once, however many of its requests the service
+// answers with 209.
+TEST_F(UsersTest, AResetNamesTheSessionsItEndsAndTheirClientsHearItOnce) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "old1234", kPhone, nullptr));
+    auto former = openClient("former");
+    int ended = 0;
+    former->setSessionEndedHandler([&] { ++ended; });
+    bool signedIn = false;
+    former->logInWithUsername(kPhone, "old1234", [&](const ObjectPtr& u, const Error&) { signedIn = bool(u); });
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    const QString credential = former->sessionCredential();
+    EXPECT_EQ(credential, ServiceEngine::credentialOfSession(former->sessionToken()));
+    EXPECT_FALSE(credential.isEmpty());
+    EXPECT_NE(credential, former->sessionToken()) << "the credential is not the session's secret";
+
+    struct Case {
+        const char* name;
+        bool hookFails;
+    } cases[] = {{"hook fails", true}, {"hook succeeds", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList named;
+        ServiceEngine::Options o = options();
+        o.sessionsEnded = [&](SQLite::Database& db, const QStringList& credentials) {
+            EXPECT_FALSE(db.getHandle() == nullptr);
+            named = credentials;
+            return c.hookFails ? Error::make(Error::ServiceError) : Error();
+        };
+        Error error;
+        auto resetter = ServiceEngine::open(dataDir(), o, &error);
+        ASSERT_TRUE(resetter);
+        nowMs += ServiceEngine::kResendGapMs;
+        ASSERT_FALSE(resetter->requestPasswordReset(kPhone, "resetter"));
+        const Error reset = resetter->resetPassword(lastCode(kPhone), "new1234", kPhone, "resetter");
+        EXPECT_EQ(named, QStringList{credential});
+        SessionResult session;
+        EXPECT_EQ(service().logIn(kPhone, "old1234", &session).code,
+                  c.hookFails ? Error::None : Error::WrongPassword);
+        if (!session.sessionToken.isEmpty()) ASSERT_FALSE(service().logOut(session.sessionToken));
+        EXPECT_EQ(reset.code, c.hookFails ? Error::ServiceError : Error::None);
+    }
+
+    // Two reads of the ended session: both 209, one call of the handler.
+    std::optional<Error> first, second;
+    former->fetchObject(Object::objectWithoutDataWithClassName("Note", "x"),
+                        [&](const ObjectPtr&, const Error& e) { first = e; });
+    former->findObjects(Query("Note"), [&](const QList<ObjectPtr>&, const Error& e) { second = e; });
+    ASSERT_TRUE(waitUntil([&] { return first && second; }));
+    EXPECT_EQ(first->code, Error::SessionInvalid);
+    EXPECT_EQ(second->code, Error::SessionInvalid);
+    EXPECT_EQ(ended, 1);
+    former->logOut();
+    EXPECT_TRUE(former->sessionCredential().isEmpty());
 }

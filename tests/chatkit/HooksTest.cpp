@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "ChatKitFixture.h"
 #include "background/BackgroundPriority.h"
 #include "chatkit/ChatKitStrings.h"
@@ -455,6 +457,45 @@ TEST_F(HooksTest, AKickWith4111ReachesTheForcedReconnectionHookWithThePersonsAns
         }
         ui::AlertController::setAnswerer({});
     }
+}
+
+// A session the service ended for good (its credential revoked, as a
+// password reset elsewhere does) asks the person nothing and never reopens
+// itself: the session-ended hook hears it, and hears a reopening refused so.
+TEST_F(HooksTest, ARevokedSessionReachesTheSessionEndedHookAndIsNeverReopened) {
+    ui::Application app{nullptr};
+    ui::Window window;
+    window.setRootViewController(new ui::ViewController());
+    window.makeKeyAndVisible();
+    realtime::ClientConfiguration config = configuration();
+    config.sessionCredential = [](const QString&) { return QStringLiteral("old"); };
+    kit().setRealtimeConfiguration(config);
+    ASSERT_EQ(openKit("doc").code, 0);
+    QStringList alerts;
+    ui::AlertController::setAnswerer([&](ui::AlertController& alert) { alerts << alert.title(); });
+    int reconnections = 0;
+    kit().setForceReconnectHook([&](const realtime::Error&, bool, ConversationViewController*,
+                                    chatkit::ReconnectCallback) { ++reconnections; });
+    QList<int> ended;
+    kit().setSessionEndedHook([&](const realtime::Error& error) {
+        EXPECT_TRUE(onGuiThread());
+        ended << error.code;
+    });
+
+    {
+        SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("BEGIN IMMEDIATE");
+        ASSERT_FALSE(Store::revokeCredentials(db, {QStringLiteral("old")}).isError());
+        db.exec("COMMIT");
+    }
+    ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
+    EXPECT_EQ(ended, QList<int>{realtime::kErrorSessionRevoked});
+    EXPECT_FALSE(kit().isOpened());
+    EXPECT_EQ(openKit("doc").code, realtime::kErrorSessionRevoked);
+    EXPECT_EQ(ended, (QList<int>{realtime::kErrorSessionRevoked, realtime::kErrorSessionRevoked}));
+    EXPECT_TRUE(alerts.isEmpty()) << "no offline question";
+    EXPECT_EQ(reconnections, 0);
+    ui::AlertController::setAnswerer({});
 }
 
 TEST_F(HooksTest, OpeningNeedsTheApplicationIdentifierAndKey) {

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace mirvale {
+
+// Leaving the signed-in state. The settings screen's sign-out does it when
+// the doctor asks; the app does it by itself when the service has ended this
+// device's session (a password reset on another device ends the sessions of
+// the devices it forgets, chat included), and then shows the sign-in screen
+// with the service's own words for why.
+class SignOut {
+public:
+    // The chat and consultation clients closed, the backend session ended
+    // and the doctor forgotten; the sign-in screen keeps showing the last
+    // doctor's head image.
+    static void leaveSignedInState();
+    // The service no longer takes this device's session: signed out as
+    // above, then the sign-in screen with the line that says why. Nothing
+    // when nobody is signed in (every request of the session hears it).
+    static void sessionEnded();
+};
+
+}  // namespace mirvale
