@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -993,7 +994,7 @@ TEST_F(AccountGuardTest, EachLimitAnswersWithWhatHoldsAndWhatHelps) {
             nowMs += UserAccounts::kResendGapMs;
         }
     };
-    const QString usedUp = "该手机号今日获取验证码次数已达上限，请于12月16日 04:53后再试";
+    const QString usedUp = "该手机号今日验证码已达上限，请于12月16日 04:53后再试";
     struct Case {
         const char* limit;
         std::function<Error()> reach;
@@ -1054,7 +1055,7 @@ TEST_F(AccountGuardTest, EachLimitAnswersWithWhatHoldsAndWhatHelps) {
              nowMs += UserAccounts::kResendGapMs;
              return service().requestSmsCode("13900000107", "busy");
          },
-         Error::SendTooOften, "本设备今日获取验证码次数已达上限，请于12月16日 04:53后再试"},
+         Error::SendTooOften, "本设备今日验证码已达上限，请于12月16日 04:53后再试"},
         {"a device's day ending later than the number's",
          [&] {
              spendDay("13900000108", false);
@@ -1063,7 +1064,7 @@ TEST_F(AccountGuardTest, EachLimitAnswersWithWhatHoldsAndWhatHelps) {
                  EXPECT_FALSE(service().requestSmsCode(QStringLiteral("1350000%1").arg(i, 4, 10, QLatin1Char('0')), "busier"));
              return service().requestSmsCode("13900000108", "busier");
          },
-         Error::SendTooOften, "本设备今日获取验证码次数已达上限，请于12月16日 05:23后再试"},
+         Error::SendTooOften, "本设备今日验证码已达上限，请于12月16日 05:23后再试"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -1079,5 +1080,24 @@ TEST_F(AccountGuardTest, EachLimitAnswersWithWhatHoldsAndWhatHelps) {
     ASSERT_FALSE(service().requestSmsCode("13900000104", "a-day-later"));
     nowMs += 1000;
     EXPECT_EQ(service().requestSmsCode("13900000104", "a-day-later-too").localizedDescription.toStdString(),
-              "该手机号今日获取验证码次数已达上限，请于12月16日 04:54后再试");
+              "该手机号今日验证码已达上限，请于12月16日 04:54后再试");
+}
+
+// A sign-in is counted as a wrong password before its password is compared,
+// so one that ends during the comparison (the app quit, the process killed)
+// stays counted, the right password included: ending sign-ins early gains
+// no guesses.
+TEST_F(AccountGuardTest, ASignInEndedDuringItsPasswordCheckCountsAsAWrongPassword) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    ServiceEngine::Options o = options();
+    o.beforePasswordCheck = [] { throw std::runtime_error("ended during the password check"); };
+    Error error;
+    auto ending = ServiceEngine::open(dataDir(), o, &error);
+    ASSERT_TRUE(ending) << error.localizedDescription.toStdString();
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i) {
+        SessionResult session;
+        ASSERT_TRUE(ending->logIn(kPhone, "right12", &session, "new-phone").isError()) << i;
+        EXPECT_TRUE(session.sessionToken.isEmpty());
+    }
+    EXPECT_EQ(logIn("right12").code, Error::TooManyTries) << "the common lane holds every one of them";
 }
