@@ -29,8 +29,8 @@ public:
     // Codes sent to one number (counted in one spelling, see countedNumber),
     // whatever they are for, in any minute (so a minute between sends), and
     // in any 24 hours. The day's count has lanes: reset codes that a device
-    // the account has signed in on asks for count for that number and device
-    // alone; every other code counts in the number's shared lane. So no
+    // of the account (one it has signed in or reset its password on) asks
+    // for count for that number and device alone; every other code counts in the number's shared lane. So no
     // other device, however many codes it asks for, uses up the reset codes
     // of the owner's own device. Guesses at a number's codes are bounded by
     // these times kMaximumCodeTries, so a wrong guess spends only the code it
