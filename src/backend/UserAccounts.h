@@ -30,11 +30,12 @@ public:
     // whatever they are for, in any minute (so a minute between sends), and
     // in any 24 hours. The day's count has lanes: reset codes that a device
     // of the account (one it has signed in or reset its password on) asks
-    // for count for that number and device alone; every other code counts in the number's shared lane. So no
-    // other device, however many codes it asks for, uses up the reset codes
-    // of the owner's own device. Guesses at a number's codes are bounded by
-    // these times kMaximumCodeTries, so a wrong guess spends only the code it
-    // was for and never refuses the number's next one.
+    // for count for that number and device alone; every other code counts
+    // in the number's shared lane. So no other device, however many codes
+    // it asks for, uses up the reset codes of the owner's own device.
+    // Guesses at a number's codes are bounded by these times
+    // kMaximumCodeTries, so a wrong guess spends only the code it was for
+    // and never refuses the number's next one.
     static constexpr int kMaximumCodesPerMinute = 1;
     static constexpr int kMaximumCodesPerDay = 10;
     // Codes one device asks for in any 24 hours, to every number and for
@@ -51,16 +52,15 @@ public:
     // counted in lanes: each device the account has signed in on (or reset
     // its password on) has its own, which only its own wrong passwords fill
     // and only its own sign-ins wait for; every other device shares the
-    // account's common lane. So no
-    // stranger's guesses keep the owner out on the owner's own phones, and
-    // no device gains guesses. Each attempt counts as a wrong password before
-    // its password is compared, so attempts sent side by side are held to
-    // these numbers too (and one that ends during the comparison stays
-    // counted). A right password clears the lane it came by, a completed
-    // reset every lane of the account; the reset forgets every device of it
-    // but the one that reset, which becomes one of its devices if it was
-    // not. Wrong reset codes never count here: they spend only their code's
-    // tries.
+    // account's common lane. So no stranger's guesses keep the owner out on
+    // the owner's own phones, and no device gains guesses. Each attempt
+    // counts as a wrong password before its password is compared, so
+    // attempts sent side by side are held to these numbers too (and one that
+    // ends during the comparison stays counted). A right password clears
+    // the lane it came by, a completed reset every lane of the account; the
+    // reset forgets every device of it but the one that reset, which
+    // becomes one of its devices if it was not. Wrong reset codes never
+    // count here: they spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
