@@ -11,6 +11,13 @@ inline constexpr char kMobileTaken[] = "手机号已被注册";
 inline constexpr char kCodeWrongOrExpired[] = "验证码错误或已过期";
 inline constexpr char kTooManyTries[] = "尝试次数过多，请稍后再试";
 inline constexpr char kSendTooOften[] = "发送过于频繁，请稍后再试";
+// A lane locked by wrong passwords: waiting never opens it, a reset does.
+inline constexpr char kAccountLocked[] = "密码错误次数过多，账号已锁定，请通过忘记密码重设密码";
+// A day's codes spent; %1: when the next code can come ("12月16日 04:53").
+// A number with an account (a reset code) may also be opened by the operator.
+inline constexpr char kNumberCodesUsedUpFormat[] = "该手机号今日验证码已达上限，请于%1后再试";
+inline constexpr char kAccountCodesUsedUpFormat[] = "该手机号今日验证码已达上限，请于%1后再试，或联系客服解锁账号";
+inline constexpr char kDeviceCodesUsedUpFormat[] = "本设备今日验证码已达上限，请于%1后再试";
 inline constexpr char kMobileNotVerified[] = "手机号未验证";
 inline constexpr char kUsernameNotMobile[] = "用户名必须是验证过的手机号";
 inline constexpr char kNetworkError[] = "网络错误";

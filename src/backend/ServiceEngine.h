@@ -176,7 +176,8 @@ public:
     // The operator's way to let an owner back in (UserAccounts::unlockAsService).
     Error unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked);
 
-    // The SMS gateway's outbox, newest last; empty phone means every number.
+    // The SMS gateway's outbox, newest last; empty phone means every number,
+    // and a number means it in any of its spellings.
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
 
     // Files.

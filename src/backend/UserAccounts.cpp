@@ -1,5 +1,6 @@
 #include "backend/UserAccounts.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "backend/ErrorTexts.h"
 #include "backend/ServiceEngine.h"
 #include "backend/ServiceStorage.h"
 #include "backend/WriteBounds.h"
@@ -142,6 +144,26 @@ int UserAccounts::codesSentWithin(const char* where, const QStringList& values, 
     return q.getColumn(0).getInt();
 }
 
+qint64 UserAccounts::dayCapOpens(const char* where, const QStringList& values, int maximum, qint64 t) {
+    const int sent = codesSentWithin(where, values, t, kDayMs);
+    if (sent < maximum) return 0;
+    // The cap opens once all but maximum - 1 of the sends it counts are a day old.
+    SQLite::Statement q(storage_.db(),
+        std::string("SELECT sent FROM sms_outbox WHERE ") + where + " AND sent > ? ORDER BY sent LIMIT 1 OFFSET ?");
+    int n = 0;
+    for (const QString& value : values) q.bind(++n, S::utf8(value));
+    q.bind(++n, int64_t(t - kDayMs));
+    q.bind(++n, sent - maximum);
+    return q.executeStep() ? q.getColumn(0).getInt64() + kDayMs : t + kDayMs;
+}
+
+QString UserAccounts::shownMinute(qint64 ms) {
+    // Rounded up: the code can come in the minute shown, not before it.
+    const qint64 minute = 60 * 1000;
+    const qint64 shown = (ms + minute - 1) / minute * minute;
+    return QDateTime::fromMSecsSinceEpoch(shown).toString(QStringLiteral("M月d日 HH:mm"));
+}
+
 QString UserAccounts::countedNumber(const QString& phone) {
     static const QRegularExpression separators(QStringLiteral("[\\s-]"));
     static const QRegularExpression mobile(
@@ -264,12 +286,20 @@ Error UserAccounts::sendCode(const QString& phone, const char* purpose, const QS
     const QString number = countedNumber(phone);
     const QString device = deviceTag(deviceKey);
     const QString lane = ownDevice ? QStringLiteral("own") : QString();
-    const int sentToday = ownDevice
-        ? codesSentWithin("number = ? AND lane = ? AND device = ?", {number, lane, device}, t, kDayMs)
-        : codesSentWithin("number = ? AND lane = ?", {number, lane}, t, kDayMs);
-    if (codesSentWithin("number = ?", {number}, t, kResendGapMs) >= kMaximumCodesPerMinute ||
-        sentToday >= kMaximumCodesPerDay ||
-        codesSentWithin("device = ?", {device}, t, kDayMs) >= kMaximumCodesPerDevicePerDay)
+    // A day's cap is answered with when it lets the next code go (the later
+    // one when both hold), never with the minute's "try again soon".
+    const qint64 numberOpens = ownDevice
+        ? dayCapOpens("number = ? AND lane = ? AND device = ?", {number, lane, device}, kMaximumCodesPerDay, t)
+        : dayCapOpens("number = ? AND lane = ?", {number, lane}, kMaximumCodesPerDay, t);
+    const qint64 deviceOpens = dayCapOpens("device = ?", {device}, kMaximumCodesPerDevicePerDay, t);
+    if (deviceOpens > numberOpens)
+        return Error(Error::SendTooOften, QString::fromUtf8(texts::kDeviceCodesUsedUpFormat).arg(shownMinute(deviceOpens)));
+    if (numberOpens > 0) {
+        // Only a number with an account can be opened by the operator's unlock.
+        const char* format = userId.isEmpty() ? texts::kNumberCodesUsedUpFormat : texts::kAccountCodesUsedUpFormat;
+        return Error(Error::SendTooOften, QString::fromUtf8(format).arg(shownMinute(numberOpens)));
+    }
+    if (codesSentWithin("number = ?", {number}, t, kResendGapMs) >= kMaximumCodesPerMinute)
         return Error::make(Error::SendTooOften);
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), 6, 10, QLatin1Char('0'));
     QByteArray salt(16, '\0');
@@ -424,7 +454,9 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
             const qint64 t = storage_.now();
             lane = failureLane(user->objectId, deviceKey);
             const Failures failures = failuresOf(user->objectId, lane);
-            if (failures.count >= kFailuresBeforeLock) return Error::make(Error::TooManyTries);
+            // Waiting never opens a locked lane: the words say what does.
+            if (failures.count >= kFailuresBeforeLock)
+                return Error(Error::TooManyTries, QString::fromUtf8(texts::kAccountLocked));
             if (failures.count >= kFailuresBeforeDelay && t < failures.lastMs + delayAfterFailures(failures.count))
                 return Error::make(Error::TooManyTries);
             countFailure(user->objectId, lane, t);
@@ -598,6 +630,10 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         forget.bind(1, S::utf8(c.userId));
         forget.bind(2, S::utf8(deviceTag(deviceKey)));
         forget.exec();
+        // The device that reset has shown it holds the number: it is one of
+        // the account's own from now on, with its own lane, which a stranger
+        // filling the common lane again cannot reach.
+        rememberDevice(c.userId, deviceKey);
         tx.commit();
         return {};
     } catch (const std::exception& e) {
@@ -649,8 +685,8 @@ Error UserAccounts::smsOutbox(const QString& phone, QList<SmsMessage>* messages)
     try {
         SQLite::Statement q(storage_.db(), phone.isEmpty()
             ? "SELECT phone, code, purpose, sent FROM sms_outbox ORDER BY id"
-            : "SELECT phone, code, purpose, sent FROM sms_outbox WHERE phone = ? ORDER BY id");
-        if (!phone.isEmpty()) q.bind(1, S::utf8(phone));
+            : "SELECT phone, code, purpose, sent FROM sms_outbox WHERE number = ? ORDER BY id");
+        if (!phone.isEmpty()) q.bind(1, S::utf8(countedNumber(phone)));
         while (q.executeStep())
             *messages << SmsMessage{S::text(q.getColumn(0)), S::text(q.getColumn(1)), S::text(q.getColumn(2)),
                                     q.getColumn(3).getInt64()};

@@ -29,12 +29,13 @@ public:
     // Codes sent to one number (counted in one spelling, see countedNumber),
     // whatever they are for, in any minute (so a minute between sends), and
     // in any 24 hours. The day's count has lanes: reset codes that a device
-    // the account has signed in on asks for count for that number and device
-    // alone; every other code counts in the number's shared lane. So no
-    // other device, however many codes it asks for, uses up the reset codes
-    // of the owner's own device. Guesses at a number's codes are bounded by
-    // these times kMaximumCodeTries, so a wrong guess spends only the code it
-    // was for and never refuses the number's next one.
+    // of the account (one it has signed in or reset its password on) asks
+    // for count for that number and device alone; every other code counts
+    // in the number's shared lane. So no other device, however many codes
+    // it asks for, uses up the reset codes of the owner's own device.
+    // Guesses at a number's codes are bounded by these times
+    // kMaximumCodeTries, so a wrong guess spends only the code it was for
+    // and never refuses the number's next one.
     static constexpr int kMaximumCodesPerMinute = 1;
     static constexpr int kMaximumCodesPerDay = 10;
     // Codes one device asks for in any 24 hours, to every number and for
@@ -48,16 +49,18 @@ public:
     static constexpr int kMinimumPasswordLength = 6;
     // Wrong passwords in a row before each further sign-in waits, and the
     // number after which only a password reset opens the account. They are
-    // counted in lanes: each device the account has signed in on has its
-    // own, which only its own wrong passwords fill and only its own sign-ins
-    // wait for; every other device shares the account's common lane. So no
-    // stranger's guesses keep the owner out on the owner's own phones, and
-    // no device gains guesses. Each attempt counts as a wrong password before
-    // its password is compared, so attempts sent side by side are held to
-    // these numbers too. A right password clears the lane it came by, a
-    // completed reset every lane of the account (and forgets every device of
-    // it but the one that reset). Wrong reset codes never count here: they
-    // spend only their code's tries.
+    // counted in lanes: each device the account has signed in on (or reset
+    // its password on) has its own, which only its own wrong passwords fill
+    // and only its own sign-ins wait for; every other device shares the
+    // account's common lane. So no stranger's guesses keep the owner out on
+    // the owner's own phones, and no device gains guesses. Each attempt
+    // counts as a wrong password before its password is compared, so
+    // attempts sent side by side are held to these numbers too (and one that
+    // ends during the comparison stays counted). A right password clears
+    // the lane it came by, a completed reset every lane of the account; the
+    // reset forgets every device of it but the one that reset, which
+    // becomes one of its devices if it was not. Wrong reset codes never
+    // count here: they spend only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;
@@ -97,7 +100,20 @@ public:
                         const QString& deviceKey);
     Error createUserAsService(const QString& username, const QString& password,
                               const QString& mobilePhoneNumber, StoredRecord* user);
+    // The codes sent, oldest first: all, or those to `phone` in any of its
+    // spellings (the number the caps count, see countedNumber).
     Error smsOutbox(const QString& phone, QList<SmsMessage>* messages);
+    // Whether codes may go to `phone`: a mobile number as the app's forms
+    // take it, alone or with a prefix the caps count (+86, 86, 0086, 0), and
+    // nothing else before or after it. A client's device key is its own word,
+    // so the caps alone would let one client send codes to any string of digits.
+    static bool isMobileNumber(const QString& phone);
+    // What the caps count a number as: a Chinese mobile number written with a
+    // country or trunk prefix (+86, 86, 0086, 0), blanks or dashes is its 11
+    // digits; any other number is itself without blanks and dashes.
+    static QString countedNumber(const QString& phone);
+    // The ways of writing the mobile number `counted` that the service takes.
+    static QStringList spellingsOf(const QString& counted);
 
     // What the operator's unlock cleared.
     struct Unlocked {
@@ -122,11 +138,6 @@ private:
     };
 
     static bool validPhone(const QString& phone);
-    // Whether codes may go to `phone`: a mobile number as the app's forms
-    // take it, alone or with a prefix the caps count (+86, 86, 0086, 0), and
-    // nothing else before or after it. A client's device key is its own word,
-    // so the caps alone would let one client send codes to any string of digits.
-    static bool isMobileNumber(const QString& phone);
     static QString hashPassword(const QString& password, bool fast);
     static bool checkPassword(const QString& hash, const QString& password);
     std::optional<StoredRecord> userByKey(const char* key, const QString& value);
@@ -144,17 +155,16 @@ private:
     void countFailure(const QString& userId, const QString& lane, qint64 t);
     void clearFailures(const QString& userId, const QString& lane);
     void clearEveryLane(const QString& userId);
-    // What the caps count a number as: a Chinese mobile number written with a
-    // country or trunk prefix (+86, 86, 0086, 0), blanks or dashes is its 11
-    // digits; any other number is itself without blanks and dashes.
-    static QString countedNumber(const QString& phone);
-    // The ways of writing the mobile number `counted` that the service takes.
-    static QStringList spellingsOf(const QString& counted);
     // Whether an account has the number, in any spelling, as its user name or its own number.
     bool numberHasAccount(const QString& phone);
     // The outbox rows sent in the `windowMs` up to `t` that match `where`
     // (bound in order to `values`).
     int codesSentWithin(const char* where, const QStringList& values, qint64 t, qint64 windowMs);
+    // When the day's cap of `maximum` sends matching `where` lets the next
+    // code go, or 0 when it does at `t`.
+    qint64 dayCapOpens(const char* where, const QStringList& values, int maximum, qint64 t);
+    // A time as the refusals name it: local date and minute ("12月16日 04:53"), rounded up.
+    static QString shownMinute(qint64 ms);
     // What a code, a verification and the outbox keep of the device they belong to.
     static QString deviceTag(const QString& deviceKey);
     // Returns whether it added the column.

@@ -1,5 +1,7 @@
 // Password reset: the checks before anything is sent, the links that open it,
 // and a reset against the service after which only the new password works.
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
@@ -7,7 +9,10 @@
 #include "account/RRegisterCell.h"
 #include "account/RRetrievePasswordController.h"
 #include "account/VARQLoginViewController.h"
+#include "account/VARQRegistryViewController.h"
 #include "backend/ServiceEngine.h"
+#include "backend/UserAccounts.h"
+#include "support/Screenshot.h"
 #include "ui/NavigationController.h"
 #include "ui/TableView.h"
 
@@ -208,4 +213,71 @@ TEST_F(PasswordReset, ACodeTextedBeforeARestartResetsWithTheNumberInItsRow) {
     ASSERT_TRUE(shows(screen->view(), QStringLiteral("重置密码成功")));
     EXPECT_EQ(signIn(phone, QStringLiteral("oldpass1")).code, backend::Error::WrongPassword);
     EXPECT_FALSE(signIn(phone, QStringLiteral("newpass12")).isError());
+}
+
+// A number whose day's codes are spent says when the next can come, on both
+// screens that ask for codes: 找回密码 (a number with an account, which the
+// operator can also open) and 注册 (a number without one).
+TEST_F(PasswordReset, SpentCodesSayWhenTheNextCanComeOnResetAndSignUp) {
+    // A new number each run: the service is the program's.
+    static int run = 0;
+    ++run;
+    struct Screen {
+        const char* name;
+        bool reset;
+        const char* words;  // %1: the date and minute
+    } screens[] = {
+        {"找回密码", true, "该手机号今日验证码已达上限，请于%1后再试，或联系客服解锁账号"},
+        {"注册", false, "该手机号今日验证码已达上限，请于%1后再试"},
+    };
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        const QString phone = QStringLiteral("137001%1%2").arg(s.reset ? 1 : 2).arg(run, 4, 10, QLatin1Char('0'));
+        // A stranger's day of codes from ten devices, a minute apart, the first on a whole minute half an hour ago.
+        const qint64 minute = 60 * 1000;
+        const qint64 first = QDateTime::currentMSecsSinceEpoch() / minute * minute - 30 * minute;
+        {
+            qint64 now = first;
+            backend::ServiceEngine::Options options{[&now] { return now; }, /*fastPasswordHashing=*/true};
+            backend::Error error;
+            auto engine = backend::ServiceEngine::open(SharedService::instance().dataDir, options, &error);
+            ASSERT_TRUE(engine) << qPrintable(error.localizedDescription);
+            if (s.reset) {
+                ASSERT_FALSE(engine->createUserAsService(phone, QStringLiteral("oldpass1"), phone, nullptr));
+            }
+            for (int i = 0; i < backend::UserAccounts::kMaximumCodesPerDay; ++i) {
+                const QString device = QStringLiteral("stranger-%1").arg(i);
+                ASSERT_FALSE(s.reset ? engine->requestPasswordReset(phone, device) : engine->requestSmsCode(phone, device));
+                now += backend::UserAccounts::kResendGapMs;
+            }
+        }
+        const QString expected = QString::fromUtf8(s.words).arg(
+            QDateTime::fromMSecsSinceEpoch(first + backend::UserAccounts::kDayMs).toString(QStringLiteral("M月d日 HH:mm")));
+        mirvale::VARQBaseViewController* screen = nullptr;
+        ui::Button* button = nullptr;
+        if (s.reset) {
+            auto* reset = show();
+            reset->phoneNumberCell()->contentTextField()->setText(phone);
+            button = reset->verifyCodeCell()->verifyButton();
+            screen = reset;
+        } else {
+            auto* signUp = new mirvale::VARQRegistryViewController;
+            signUp->setNotShowLogin(true);
+            window->setRootViewController(new mirvale::VARQNavigationController(signUp));
+            signUp->view();
+            QCoreApplication::processEvents();
+            signUp->phoneNumberCell()->contentTextField()->setText(phone);
+            button = signUp->verifyCodeCell()->verifyButton();
+            screen = signUp;
+        }
+        ASSERT_NE(button, nullptr);
+        button->click();
+        ASSERT_TRUE(shows(screen->view(), expected));
+        ASSERT_FALSE(testsupport::saveScreenshot(window.get(), QStringLiteral("account_codes_spent_%1").arg(s.reset ? "reset" : "sign_up"))
+                         .isEmpty());
+        if (s.reset) {
+            EXPECT_EQ(resetCodes(phone).size(), backend::UserAccounts::kMaximumCodesPerDay) << "nothing more was sent";
+        }
+        time.advanceSeconds(1.5);
+    }
 }

@@ -1,5 +1,7 @@
 // The checks both sign-in screens make before anything is sent, the backend's
 // refusal, and the keyboard behaviour of both forms.
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include "AccountFixture.h"
@@ -7,7 +9,10 @@
 #include "account/RRegisterCell.h"
 #include "account/VARQLoginViewController.h"
 #include "backend/Error.h"
+#include "backend/ServiceEngine.h"
+#include "backend/UserAccounts.h"
 #include "shell/VARQNavigationController.h"
+#include "support/Screenshot.h"
 #include "ui/KeyboardService.h"
 #include "ui/TableView.h"
 
@@ -161,6 +166,70 @@ TEST_F(SignInChecks, BackendRefusalShowsItsDescriptionForOneSecond) {
             time.advanceSeconds(0.4);
             EXPECT_EQ(hudOn(screen->view()), nullptr);
             EXPECT_EQ(navigator().state(), stateBefore);
+        }
+    }
+}
+
+// A lane slowed by wrong passwords says to wait; a locked one, where waiting
+// never helps, says to reset the password. The stranger's wrong passwords come
+// from another device, so this app's sign-in counts in the same common lane.
+TEST_F(SignInChecks, ASlowedOrLockedSignInSaysWhatHelps) {
+    struct Limit {
+        const char* name;
+        const char* phone;
+        int wrongPasswords;
+        QString expected;
+    } limits[] = {
+        // 15 wrong: the next waits 32 s after the last, long past this test's sign-ins.
+        {"delay", "1370007%1", 15, QStringLiteral("尝试次数过多，请稍后再试")},
+        {"lock", "1370008%1", backend::UserAccounts::kFailuresBeforeLock,
+         QStringLiteral("密码错误次数过多，账号已锁定，请通过忘记密码重设密码")},
+    };
+    // A new account each run: the service is the program's.
+    static int run = 0;
+    ++run;
+    for (const Limit& l : limits) {
+        SCOPED_TRACE(l.name);
+        const QString phone = QString::fromUtf8(l.phone).arg(run, 4, 10, QLatin1Char('0'));
+        {
+            // The stranger's guesses on the service's clock, moved on as each wait allows.
+            qint64 now = QDateTime::currentMSecsSinceEpoch();
+            backend::ServiceEngine::Options options{[&now] { return now; }, /*fastPasswordHashing=*/true};
+            backend::Error error;
+            auto engine = backend::ServiceEngine::open(SharedService::instance().dataDir, options, &error);
+            ASSERT_TRUE(engine) << qPrintable(error.localizedDescription);
+            ASSERT_FALSE(engine->createUserAsService(phone, QStringLiteral("right12"), phone, nullptr));
+            for (int failures = 0; failures < l.wrongPasswords; ++failures) {
+                now += backend::UserAccounts::delayAfterFailures(failures);
+                backend::SessionResult session;
+                ASSERT_EQ(engine->logIn(phone, QStringLiteral("wrong12"), &session, QStringLiteral("stranger")).code,
+                          backend::Error::WrongPassword);
+            }
+        }
+        for (bool returning : {false, true}) {
+            SCOPED_TRACE(returning ? "returning-user screen" : "form screen");
+            mirvale::VARQBaseViewController* screen = nullptr;
+            const QByteArray number = phone.toUtf8();
+            const Case input{l.name, number.constData(), "right12", {}};
+            if (returning) {
+                auto* s = show<VARQLoginViewController>();
+                enter(s, input);
+                s->loginButton()->click();
+                screen = s;
+            } else {
+                auto* s = show<RNewLoginController>();
+                enter(s, input);
+                s->registerButton()->click();
+                screen = s;
+            }
+            ASSERT_TRUE(waitUntil([&] { return hudText(screen->view()) == l.expected; }))
+                << qPrintable(hudText(screen->view()));
+            EXPECT_EQ(client()->currentUser(), nullptr);
+            if (!returning) {
+                ASSERT_FALSE(testsupport::saveScreenshot(window.get(), QStringLiteral("account_sign_in_") + l.name).isEmpty());
+            }
+            time.advanceSeconds(1.3);
+            EXPECT_EQ(hudOn(screen->view()), nullptr);
         }
     }
 }

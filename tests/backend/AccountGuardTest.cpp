@@ -2,6 +2,7 @@
 // capped, resets name their account, passwords have a minimum, a number has
 // one account whose user name it is, and the service's files are its owner's
 // alone. Time moves on the engine's clock.
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -909,4 +911,193 @@ TEST_F(AccountGuardTest, SignInsSentSideBySideAreCountedBeforeAnyIsCompared) {
     const Burst locked = burst(kSideBySide, "right12");
     EXPECT_EQ(locked.compared, 0) << "locked after " << failures << " compared";
     EXPECT_EQ(locked.refused, kSideBySide);
+}
+
+// The phone that completes a reset has shown it holds the number: from then
+// on it is one of the account's devices, with a lane of its own, so a
+// stranger who keeps guessing from new device keys, filling the common lane
+// again the moment the reset empties it, keeps it out no more than the
+// owner's other phones.
+TEST_F(AccountGuardTest, ThePhoneThatResetSignsInWhileAStrangerKeepsGuessing) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    int key = 0;
+    // The stranger's guesses of one second, each from a new key: as many as the common lane takes.
+    const auto strangerGuesses = [&] {
+        for (int i = 0; i < 2 * UserAccounts::kFailuresBeforeDelay; ++i) {
+            SessionResult session;
+            const Error e = service().logIn(kPhone, "wrong12", &session, QStringLiteral("stranger-%1").arg(++key));
+            ASSERT_TRUE(e.code == Error::WrongPassword || e.code == Error::TooManyTries) << e.code;
+        }
+    };
+    const auto logInOn = [&](const QString& device, const QString& password) {
+        SessionResult session;
+        return service().logIn(kPhone, password, &session, device).code;
+    };
+    const QString newPhone = "owner-new-phone";
+    strangerGuesses();
+    ASSERT_EQ(logInOn(newPhone, "right12"), Error::TooManyTries) << "the common lane is the stranger's";
+    ASSERT_FALSE(service().requestPasswordReset(kPhone, newPhone));
+    ASSERT_FALSE(service().resetPassword(lastCode(kPhone), "new1234", kPhone, newPhone));
+    strangerGuesses();
+
+    struct Case {
+        const char* who;
+        QString device;
+        Error::Code code;
+    };
+    const Case cases[] = {
+        {"the phone that reset", newPhone, Error::None},
+        {"another phone the account never signed in on", "owner-other-phone", Error::TooManyTries},
+        {"a client without a device key", {}, Error::TooManyTries},
+    };
+    // At once, and 5, 10 and 15 s later, the stranger guessing every second in between.
+    for (int second = 0; second <= 15; ++second) {
+        if (second % 5 == 0) {
+            SCOPED_TRACE(second);
+            for (const Case& c : cases) EXPECT_EQ(logInOn(c.device, "new1234"), c.code) << c.who;
+        }
+        nowMs += 1000;
+        strangerGuesses();
+    }
+    // Its reset codes are its own too: strangers spending the number's shared codes leave it its own.
+    for (int i = 0;; ++i) {
+        nowMs += UserAccounts::kResendGapMs;
+        if (service().requestPasswordReset(kPhone, QStringLiteral("code-stranger-%1").arg(i))) break;
+        ASSERT_LT(i, UserAccounts::kMaximumCodesPerDay);
+    }
+    nowMs += UserAccounts::kResendGapMs;
+    EXPECT_FALSE(service().requestPasswordReset(kPhone, newPhone));
+}
+
+// Each limit answers in its own words, saying what holds and what helps: the
+// delay and the minute between codes to wait, the lock to reset the password,
+// a day's codes spent when the next can come (the earliest send it counts
+// and a day) and, for a number with an account, that the operator can open it.
+TEST_F(AccountGuardTest, EachLimitAnswersWithWhatHoldsAndWhatHelps) {
+    // 04:52:30 local time: a day after the first send, the next code comes in the minute 04:53.
+    const qint64 first = QDateTime(QDate(2024, 12, 15), QTime(4, 52, 30)).toMSecsSinceEpoch();
+    const auto signIns = [&](const QString& phone, int wrong) {
+        ASSERT_FALSE(service().createUserAsService(phone, "right12", phone, nullptr));
+        for (int failures = 0; failures < wrong; ++failures) {
+            nowMs += UserAccounts::delayAfterFailures(failures);
+            SessionResult session;
+            ASSERT_EQ(service().logIn(phone, "wrong12", &session, "stranger").code, Error::WrongPassword) << failures;
+        }
+    };
+    // A day's codes to `phone` from `devices` new devices a minute apart, the first at `first`.
+    const auto spendDay = [&](const QString& phone, bool reset, const QString& device = {}) {
+        nowMs = first;
+        for (int i = 0; i < UserAccounts::kMaximumCodesPerDay; ++i) {
+            const QString asking = device.isEmpty() ? QStringLiteral("device-%1-%2").arg(phone).arg(i) : device;
+            ASSERT_FALSE(reset ? service().requestPasswordReset(phone, asking) : service().requestSmsCode(phone, asking))
+                << i;
+            nowMs += UserAccounts::kResendGapMs;
+        }
+    };
+    const QString usedUp = "该手机号今日验证码已达上限，请于12月16日 04:53后再试";
+    struct Case {
+        const char* limit;
+        std::function<Error()> reach;
+        Error::Code code;
+        QString words;
+    };
+    const Case cases[] = {
+        {"a lane's delay",
+         [&] {
+             signIns("13900000101", UserAccounts::kFailuresBeforeDelay);
+             SessionResult session;
+             return service().logIn("13900000101", "right12", &session, "new-phone");
+         },
+         Error::TooManyTries, "尝试次数过多，请稍后再试"},
+        {"a lane's lock",
+         [&] {
+             signIns("13900000102", UserAccounts::kFailuresBeforeLock);
+             nowMs += UserAccounts::kDayMs;
+             SessionResult session;
+             return service().logIn("13900000102", "right12", &session, "new-phone");
+         },
+         Error::TooManyTries, "密码错误次数过多，账号已锁定，请通过忘记密码重设密码"},
+        {"the minute between a number's codes",
+         [&] {
+             EXPECT_FALSE(service().requestSmsCode("13900000103", "one-device"));
+             nowMs += UserAccounts::kResendGapMs - 1;
+             return service().requestSmsCode("13900000103", "another-device");
+         },
+         Error::SendTooOften, "发送过于频繁，请稍后再试"},
+        {"a number's sign-up codes for the day, within the minute too",
+         [&] {
+             spendDay("13900000104", false);
+             nowMs -= UserAccounts::kResendGapMs / 2;
+             return service().requestSmsCode("13900000104", "yet-another-device");
+         },
+         Error::SendTooOften, usedUp},
+        {"a number's shared reset codes for the day",
+         [&] {
+             EXPECT_FALSE(service().createUserAsService("13900000105", "right12", "13900000105", nullptr));
+             spendDay("13900000105", true);
+             return service().requestPasswordReset("13900000105", "yet-another-device");
+         },
+         Error::SendTooOften, usedUp + "，或联系客服解锁账号"},
+        {"the reset codes of a device of the account",
+         [&] {
+             EXPECT_FALSE(service().createUserAsService("13900000106", "right12", "13900000106", nullptr));
+             SessionResult session;
+             EXPECT_FALSE(service().logIn("13900000106", "right12", &session, "own-phone"));
+             spendDay("13900000106", true, "own-phone");
+             return service().requestPasswordReset("13900000106", "own-phone");
+         },
+         Error::SendTooOften, usedUp + "，或联系客服解锁账号"},
+        {"a device's codes for the day",
+         [&] {
+             nowMs = first;
+             for (int i = 0; i < UserAccounts::kMaximumCodesPerDevicePerDay; ++i)
+                 EXPECT_FALSE(service().requestSmsCode(QStringLiteral("1360000%1").arg(i, 4, 10, QLatin1Char('0')), "busy"));
+             nowMs += UserAccounts::kResendGapMs;
+             return service().requestSmsCode("13900000107", "busy");
+         },
+         Error::SendTooOften, "本设备今日验证码已达上限，请于12月16日 04:53后再试"},
+        {"a device's day ending later than the number's",
+         [&] {
+             spendDay("13900000108", false);
+             nowMs = first + 30 * 60 * 1000;
+             for (int i = 0; i < UserAccounts::kMaximumCodesPerDevicePerDay; ++i)
+                 EXPECT_FALSE(service().requestSmsCode(QStringLiteral("1350000%1").arg(i, 4, 10, QLatin1Char('0')), "busier"));
+             return service().requestSmsCode("13900000108", "busier");
+         },
+         Error::SendTooOften, "本设备今日验证码已达上限，请于12月16日 05:23后再试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        nowMs = first;
+        const Error e = c.reach();
+        EXPECT_EQ(e.code, c.code);
+        EXPECT_EQ(e.localizedDescription.toStdString(), c.words.toStdString());
+    }
+
+    // The time named moves on with the sends a day counts: once the first is a
+    // day old a code goes, and the next refusal names the second's day.
+    nowMs = first + UserAccounts::kDayMs;
+    ASSERT_FALSE(service().requestSmsCode("13900000104", "a-day-later"));
+    nowMs += 1000;
+    EXPECT_EQ(service().requestSmsCode("13900000104", "a-day-later-too").localizedDescription.toStdString(),
+              "该手机号今日验证码已达上限，请于12月16日 04:54后再试");
+}
+
+// A sign-in is counted as a wrong password before its password is compared,
+// so one that ends during the comparison (the app quit, the process killed)
+// stays counted, the right password included: ending sign-ins early gains
+// no guesses.
+TEST_F(AccountGuardTest, ASignInEndedDuringItsPasswordCheckCountsAsAWrongPassword) {
+    ASSERT_FALSE(service().createUserAsService(kPhone, "right12", kPhone, nullptr));
+    ServiceEngine::Options o = options();
+    o.beforePasswordCheck = [] { throw std::runtime_error("ended during the password check"); };
+    Error error;
+    auto ending = ServiceEngine::open(dataDir(), o, &error);
+    ASSERT_TRUE(ending) << error.localizedDescription.toStdString();
+    for (int i = 0; i < UserAccounts::kFailuresBeforeDelay; ++i) {
+        SessionResult session;
+        ASSERT_TRUE(ending->logIn(kPhone, "right12", &session, "new-phone").isError()) << i;
+        EXPECT_TRUE(session.sessionToken.isEmpty());
+    }
+    EXPECT_EQ(logIn("right12").code, Error::TooManyTries) << "the common lane holds every one of them";
 }

@@ -365,7 +365,7 @@ TEST_F(AdminToolTest, UnlockLetsTheOwnerBackInOnAPhoneTheAccountNeverSignedInOn)
         {{"unlock", phone, phone}, 2, "'unlock' takes 1 argument"},
         {{"unlock", "not-a-phone"}, 2, "is not a mobile number"},
         {{"unlock", phone + "\n"}, 2, "is not a mobile number"},
-        {{"unlock", "+86" + phone}, 2, "is not a mobile number"},
+        {{"unlock", "+86 " + phone}, 2, "is not a mobile number"},
         {{"unlock", "13700000000"}, 1, "no account with the phone number 13700000000"},
     };
     for (const Case& c : cases) {
@@ -386,4 +386,99 @@ TEST_F(AdminToolTest, UnlockLetsTheOwnerBackInOnAPhoneTheAccountNeverSignedInOn)
               phone + ": cleared 0 sign-in lane(s) (0 locked, 0 wrong passwords) and 1 SMS code(s) "
                       "of the last 24 hours from the number's count\n");
     EXPECT_TRUE(admin({"--help"}).out.contains("unlock PHONE"));
+}
+
+// Every command that takes a phone takes it as the service counts one number
+// (its 11 digits alone or after +86, 86, 0086 or 0) and means that number:
+// it finds the account and records that hold it, and writes and prints it as
+// they hold it, the 11 digits the app's forms take.
+TEST_F(AdminToolTest, EveryCommandTakesANumberInEachSpellingTheServiceCounts) {
+    initialise();
+    ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
+    const QString doctor = "13800000003";
+    struct Status {
+        const char* command;
+        const char* shown;
+    };
+    const Status statuses[] = {{"approve", "审核通过"}, {"refuse", "审核未通过"}, {"pending", "待审核"}};
+    const QStringList prefixes{"", "+86", "86", "0086", "0"};
+    // The tool counts the number's day on the real clock.
+    nowMs = QDateTime::currentMSecsSinceEpoch();
+    auto client = openClient();
+    for (int i = 0; i < prefixes.size(); ++i) {
+        const QString& prefix = prefixes[i];
+        SCOPED_TRACE(prefix.isEmpty() ? std::string("plain") : prefix.toStdString());
+        const QString patient = QStringLiteral("1370000000%1").arg(i), name = QStringLiteral("病人%1").arg(i);
+        const QString text = QStringLiteral("你好%1").arg(i);
+        const auto run = [&](const QStringList& args, int code, const QString& expected) {
+            const ToolRun r = admin(args);
+            EXPECT_EQ(r.exitCode, code) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+            EXPECT_TRUE((code == 0 ? r.out : r.err).contains(expected))
+                << args.join(' ').toStdString() << ": " << r.out.toStdString() << r.err.toStdString();
+            return r;
+        };
+
+        const ToolRun added = run({"patient", "add", prefix + patient, name}, 0, "(" + patient + ") added");
+        EXPECT_TRUE(signIn(*client, patient, added.out.section("password: ", 1).trimmed()))
+            << "the account holds the 11 digits";
+        client->logOut();
+        run({"patient", "add", prefixes[(i + 1) % prefixes.size()] + patient, name}, 1,
+            "the mobile number " + patient + " already has an account");
+
+        const Status& status = statuses[i % 3];
+        run({status.command, prefix + doctor}, 0, doctor + "\t王芳\t" + QString::fromUtf8(status.shown) + "\n");
+        run({"group", "add", prefix + doctor, prefix + patient}, 0,
+            "patient " + patient + " is in the chat group of " + doctor);
+        run({"flag-new", prefix + patient}, 0, "flagged patient " + name);
+        run({"push", prefix + doctor, "--text", text}, 1, "the doctor " + doctor + " has no installation");
+        run({"say", "--from", prefix + doctor, "--peer", prefix + patient, "--text", text}, 0, "");
+        const ToolRun chats = run({"conversations", prefix + patient}, 0, doctor + ": " + text);
+        if (!prefix.isEmpty()) {
+            EXPECT_FALSE(chats.out.contains(prefix + doctor)) << "a chat id in another spelling: " << chats.out.toStdString();
+        }
+
+        ASSERT_FALSE(service().requestPasswordReset(patient, "device"));
+        run({"sms", prefix + patient}, 0, patient + "\t" + lastCode(patient));
+        run({"unlock", prefix + patient}, 0, patient + ": cleared 0 sign-in lane(s) (0 locked, 0 wrong passwords) and 1 SMS code(s)");
+        run({"seed-scale", prefix + doctor, "--patients", "1"}, 0, "doctor " + doctor + ": 1 patient(s) added");
+    }
+    // The group holds each patient once, under its one number.
+    const auto rows = find(*client, Query("DoctorInformation").whereKeyEqualTo("phoneNumber", doctor)
+                                        .includeKey("inChatGroup.hasUsers"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->objectForKey("inChatGroup").toObject()->objectForKey("hasUsers").toList().size(),
+              2 * prefixes.size());
+}
+
+// A number that two accounts or records hold in two spellings names nobody
+// for certain: the tool lists them and changes or sends nothing.
+TEST_F(AdminToolTest, ANumberHeldInTwoSpellingsChangesNothing) {
+    initialise();
+    const QString number = "13700000009";
+    ASSERT_FALSE(service().createUserAsService(number, "right12", number, nullptr));
+    ASSERT_FALSE(service().createUserAsService("86" + number, "right12", "86" + number, nullptr));
+    for (const QString& held : {number, "0" + number}) {
+        QList<SaveResult> saved;
+        ASSERT_FALSE(service().save(Actor::service(),
+                                    {SaveOp{"DoctorInformation", ServiceEngine::newObjectId(), true,
+                                            {{"name", "王" + held}, {"phoneNumber", held}}, {}}},
+                                    &saved));
+    }
+    const QString before = admin({"doctors"}).out;
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {{"approve", "+86" + number}, "2 doctor records belong to +86" },
+        {{"say", "--from", number, "--peer", "13800000001", "--text", "x"}, "all have the number 13700000009"},
+        {{"conversations", "0086" + number}, "all have the number 13700000009"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = admin(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+    }
+    EXPECT_EQ(admin({"doctors"}).out, before);
+    EXPECT_EQ(admin({"conversations", "13800000001"}).out, "") << "nothing was said";
 }

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "records/RecordKeys.h"
 #include "realtime/OperatorConversations.h"
 #include "servicewatch/ServiceText.h"
@@ -81,6 +83,8 @@ QString AdminTool::usage() {
         for (qsizetype i = 1; i < lines.size(); ++i) text += QString(kColumn, ' ') + lines[i] + "\n";
     }
     text += QStringLiteral("\n--data DIR (or MIRVALE_DATA) names the service folder; every command takes it.\n"
+                           "A mobile number (a PHONE, or a CLIENT_ID that is one) may be written as its 11\n"
+                           "digits alone or after +86, 86, 0086 or 0: each means the one number.\n"
                            "Exit status: 0 done, 1 failed, 2 refused input.\n");
     return text;
 }
@@ -259,10 +263,52 @@ Error AdminTool::addToGroup(ServiceRecordWriter& records, const StoredRecord& do
     return records.append(keys::chatgroup::kClass, groupId, keys::chatgroup::kHasUsers, member);
 }
 
+QString AdminTool::mobileNumberOf(const QString& given) {
+    // The service's own reading, less the blanks and dashes it strips for
+    // its caps: an argument is a number as typed, not a phrase.
+    const QString number = backend::UserAccounts::countedNumber(given);
+    const QStringList spellings = backend::UserAccounts::spellingsOf(number);
+    return spellings.size() > 1 && spellings.contains(given) ? number : QString();
+}
+
+QStringList AdminTool::spellingsOfGiven(const QString& given) {
+    const QString number = mobileNumberOf(given);
+    return number.isEmpty() ? QStringList{given} : backend::UserAccounts::spellingsOf(number);
+}
+
+int AdminTool::chatIdOf(QString given, QString* chatId) {
+    *chatId = given;
+    const QString number = mobileNumberOf(given);
+    if (number.isEmpty()) return 0;
+    *chatId = number;
+    QStringList names;
+    for (const QString& spelling : spellingsOfGiven(given)) {
+        std::optional<StoredRecord> user;
+        if (Error e = records_->findOne(keys::kUserClass, keys::user::kUsername, spelling, &user)) return failWith(e);
+        if (user) names << spelling;
+    }
+    if (names.size() > 1)
+        return fail(QStringLiteral("accounts %1 all have the number %2; give the one meant as it is written there")
+                        .arg(names.join(QStringLiteral(", ")), number),
+                    2);
+    if (!names.isEmpty()) *chatId = names.first();
+    return 0;
+}
+
 int AdminTool::pickRecordOf(const char* className, const char* numberKey, const QString& number, const QString& what,
-                            StoredRecord* picked, const QString& notFound) {
+                            StoredRecord* picked, const QString& notFound, QString* heldAs) {
     QList<StoredRecord> rows;
-    if (Error e = records_->recordsOfPerson(className, numberKey, number, &rows)) return failWith(e);
+    QStringList heldUnder;
+    for (const QString& spelling : spellingsOfGiven(number)) {
+        QList<StoredRecord> found;
+        if (Error e = records_->recordsOfPerson(className, numberKey, spelling, &found)) return failWith(e);
+        for (const StoredRecord& r : found) {
+            if (std::any_of(rows.begin(), rows.end(), [&](const StoredRecord& o) { return o.objectId == r.objectId; }))
+                continue;
+            rows << r;
+            heldUnder << spelling;
+        }
+    }
     if (rows.isEmpty())
         return fail(notFound.isEmpty() ? QStringLiteral("no %1 with the phone number %2").arg(what, number) : notFound);
     if (rows.size() > 1) {
@@ -274,6 +320,7 @@ int AdminTool::pickRecordOf(const char* className, const char* numberKey, const 
         return fail(list, 2);
     }
     *picked = rows.first();
+    if (heldAs) *heldAs = heldUnder.first();
     return 0;
 }
 
@@ -712,12 +759,14 @@ int AdminTool::setStatus(const QStringList& args, const QString& status) {
     if (args.size() != 1) return usageError(QStringLiteral("'%1' takes 1 argument").arg(current_->name));
     if (!openService()) return 1;
     StoredRecord doctor;
-    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor)) return code;
+    QString number;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor, {}, &number))
+        return code;
     const Error e = status.isEmpty()
                         ? records_->update(keys::doctor::kClass, doctor.objectId, {}, {keys::doctor::kApprovalStatus})
                         : records_->update(keys::doctor::kClass, doctor.objectId, {{keys::doctor::kApprovalStatus, status}});
     if (e) return failWith(e);
-    out_ << shown(args[0]) << "\t" << shown(doctor.data.value(keys::doctor::kName).toString()) << "\t"
+    out_ << shown(number) << "\t" << shown(doctor.data.value(keys::doctor::kName).toString()) << "\t"
          << (status.isEmpty() ? QString::fromUtf8(keys::doctor::kPending) : status) << "\n";
     return 0;
 }
@@ -737,15 +786,14 @@ int AdminTool::sms(const QStringList& args) {
 
 int AdminTool::unlock(const QStringList& args) {
     if (args.size() != 1) return usageError(QStringLiteral("'unlock' takes 1 argument"));
-    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1[0-9]{10}")));
-    if (!mobile.match(args[0]).hasMatch())
-        return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[0])));
+    const QString number = mobileNumberOf(args[0]);
+    if (number.isEmpty()) return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[0])));
     if (!openService()) return 1;
     backend::UserAccounts::Unlocked cleared;
-    const Error e = engine_->unlockAsService(args[0], &cleared);
-    if (e.code == Error::NoSuchUser) return fail(QStringLiteral("no account with the phone number %1").arg(args[0]));
+    const Error e = engine_->unlockAsService(number, &cleared);
+    if (e.code == Error::NoSuchUser) return fail(QStringLiteral("no account with the phone number %1").arg(number));
     if (e) return failWith(e);
-    out_ << args[0] << ": cleared " << cleared.lanes << " sign-in lane(s) (" << cleared.lockedLanes << " locked, "
+    out_ << number << ": cleared " << cleared.lanes << " sign-in lane(s) (" << cleared.lockedLanes << " locked, "
          << cleared.wrongPasswords << " wrong passwords) and " << cleared.codes
          << " SMS code(s) of the last 24 hours from the number's count\n";
     return 0;
@@ -753,19 +801,28 @@ int AdminTool::unlock(const QStringList& args) {
 
 int AdminTool::patient(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
-    static const QRegularExpression mobile(QRegularExpression::anchoredPattern(QStringLiteral("1[0-9]{10}")));
-    if (!mobile.match(args[1]).hasMatch())
-        return usageError(QStringLiteral("'%1' is not a mobile number").arg(args[1]));
+    // Stored as the app's forms store a number: its 11 digits.
+    const QString number = mobileNumberOf(args[1]);
+    if (number.isEmpty()) return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[1])));
     if (!checkText(QStringLiteral("the name"), args[2], kMaximumNameLength)) return 2;
     if (!openService()) return 1;
     // A random first password: the patient resets it by SMS.
     const QString password = ServiceEngine::newObjectId().left(10);
     QString info;
-    const Error e = engine_->runInTransaction([&] { return createPatient(args[1], args[2], password, &info); });
+    const Error e = engine_->runInTransaction([&]() -> Error {
+        // One number, one account, in whichever spelling an account holds it.
+        for (const QString& spelling : backend::UserAccounts::spellingsOf(number))
+            for (const char* key : {keys::user::kUsername, keys::user::kMobilePhoneNumber}) {
+                std::optional<StoredRecord> taken;
+                if (Error e = records_->findOne(keys::kUserClass, QString::fromUtf8(key), spelling, &taken)) return e;
+                if (taken) return Error::make(Error::MobileTaken);
+            }
+        return createPatient(number, args[2], password, &info);
+    });
     if (e.code == Error::UsernameTaken || e.code == Error::MobileTaken)
-        return fail(QStringLiteral("the mobile number %1 already has an account").arg(args[1]));
+        return fail(QStringLiteral("the mobile number %1 already has an account").arg(number));
     if (e) return failWith(e);
-    out_ << "patient " << args[2] << " (" << args[1] << ") added; password: " << password << "\n";
+    out_ << "patient " << args[2] << " (" << number << ") added; password: " << password << "\n";
     return 0;
 }
 
@@ -773,14 +830,20 @@ int AdminTool::group(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
     if (!openService()) return 1;
     StoredRecord doctor, info;
-    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1], "doctor", &doctor)) return code;
-    if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2], "patient", &info))
+    // The numbers as their accounts hold them: the members' chat ids.
+    QString doctorPhone, patientPhone;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[1], "doctor", &doctor, {},
+                                &doctorPhone))
+        return code;
+    if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, args[2], "patient", &info, {},
+                                &patientPhone))
         return code;
     QString conversation;
-    const Error e = addToGroupAndConversation(*engine_, *records_, settings_.dataDir, doctor, args[1], info.objectId,
-                                              args[2], &conversation);
+    const Error e = addToGroupAndConversation(*engine_, *records_, settings_.dataDir, doctor, doctorPhone, info.objectId,
+                                              patientPhone, &conversation);
     if (e) return failWith(e);
-    out_ << "patient " << args[2] << " is in the chat group of " << args[1] << " (conversation " << conversation << ")\n";
+    out_ << "patient " << patientPhone << " is in the chat group of " << doctorPhone << " (conversation " << conversation
+         << ")\n";
     return 0;
 }
 
@@ -874,13 +937,15 @@ int AdminTool::push(const QStringList& args) {
     if (payload.contains("title") && !payload.contains("href")) return usageError(QStringLiteral("--title goes with --href"));
     if (!openService()) return 1;
     StoredRecord doctor;
-    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor)) return code;
+    QString number;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor, {}, &number))
+        return code;
     QList<StoredRecord> installations;
     if (Error e = records_->findAll(keys::kInstallationClass, &installations, keys::installation::kDoctor,
                                     ServiceRecordWriter::pointer(keys::doctor::kClass, doctor.objectId)))
         return failWith(e);
     if (installations.isEmpty())
-        return fail(QStringLiteral("the doctor %1 has no installation to notify (not signed in on any device)").arg(args[0]));
+        return fail(QStringLiteral("the doctor %1 has no installation to notify (not signed in on any device)").arg(number));
     const Error e = engine_->runInTransaction([&]() -> Error {
         for (const StoredRecord& i : installations)
             if (Error e = engine_->enqueuePush(i.objectId, payload)) return e;

@@ -106,8 +106,22 @@ private:
     // ("doctor", "patient"). 0 when found; else says why and gives the exit
     // code: 1 when there is none (`notFound` says so, when given), 2 when
     // there are several (listed), so the command changes nothing.
+    // A mobile number given in any spelling the service counts as it (see
+    // mobileNumberOf) is looked for under each of them; `heldAs`, when given,
+    // gets the spelling it was found under, which is the person's chat id.
     int pickRecordOf(const char* className, const char* numberKey, const QString& number, const QString& what,
-                     backend::StoredRecord* picked, const QString& notFound = {});
+                     backend::StoredRecord* picked, const QString& notFound = {}, QString* heldAs = nullptr);
+    // The mobile number `given` is, as the app's forms take it (its 11
+    // digits), when it is written as the service counts one number: the 11
+    // digits alone or after +86, 86, 0086 or 0; else empty.
+    static QString mobileNumberOf(const QString& given);
+    // The ways a stored account or record may hold what `given` names.
+    static QStringList spellingsOfGiven(const QString& given);
+    // The chat id a CLIENT_ID argument names: a mobile number in any
+    // spelling is the user name of the account that has it (its 11 digits
+    // when none has); anything else is itself. Exit code 2 when accounts
+    // hold the number under more than one spelling, so nothing is sent.
+    int chatIdOf(QString given, QString* chatId);
 
     static QByteArray demoPicture(const QColor& colour, int seed);
     static QString demoIdNumber(const QString& first17);

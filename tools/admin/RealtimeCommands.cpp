@@ -35,6 +35,9 @@ int AdminTool::say(const QStringList& args) {
     if (hasText == !image.isEmpty()) return usageError(QStringLiteral("say needs exactly one of --text and --image"));
     if (hasText && !checkText(QStringLiteral("the text"), text, kMaximumTextLength, true)) return 2;
     if (!openService()) return 1;
+    for (QString* id : {&from, &peer})
+        if (!id->isEmpty())
+            if (int code = chatIdOf(*id, id)) return code;
     engine_.reset();  // the message goes through the realtime service's own connection
     const realtime::Message message =
         image.isEmpty() ? realtime::Message::textMessage(text) : realtime::Message::imageMessage(QString(), image);
@@ -49,10 +52,12 @@ int AdminTool::say(const QStringList& args) {
 int AdminTool::conversations(const QStringList& args) {
     if (args.size() != 1) return usageError(QStringLiteral("conversations needs one CLIENT_ID"));
     if (!openService()) return 1;
+    QString clientId;
+    if (int code = chatIdOf(args[0], &clientId)) return code;
     QList<realtime::ConversationData> found;
     // Read on the service's read-only connection: no lock is taken.
     const realtime::Error error =
-        realtime::OperatorConversations::conversationsOf(engine_->database(), settings_.dataDir, args[0], 1000, &found);
+        realtime::OperatorConversations::conversationsOf(engine_->database(), settings_.dataDir, clientId, 1000, &found);
     if (error.isError()) return fail(error.localizedDescription);
     for (const realtime::ConversationData& c : found) {
         QString last = QStringLiteral("-");

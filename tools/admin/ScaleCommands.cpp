@@ -16,7 +16,6 @@ using backend::StoredRecord;
 
 int AdminTool::seedScale(const QStringList& args) {
     if (args.isEmpty() || args.size() % 2 == 0) return usageError({});
-    const QString doctorPhone = args[0];
     int counts[3] = {0, 0, 0};  // patients, conversations, messages
     const char* const options[3] = {"--patients", "--conversations", "--messages"};
     for (int i = 1; i < args.size(); i += 2) {
@@ -33,7 +32,10 @@ int AdminTool::seedScale(const QStringList& args) {
     if (messages > 0 && conversations == 0) return usageError(QStringLiteral("--messages needs --conversations"));
     if (!openService()) return 1;
     StoredRecord doctor;
-    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, doctorPhone, "doctor", &doctor))
+    // The number as the doctor's account holds it: its chat id.
+    QString doctorPhone;
+    if (int code = pickRecordOf(keys::doctor::kClass, keys::doctor::kPhoneNumber, args[0], "doctor", &doctor, {},
+                                &doctorPhone))
         return code;
     const QString& dataDir = settings_.dataDir;
 
