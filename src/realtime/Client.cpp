@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <mutex>
+#include <utility>
 
 #include "realtime/ClientWorker.h"
 #include "realtime/Conversation.h"
@@ -308,6 +309,7 @@ void Client::close(BooleanCallback callback) {
         [this, callback](const Reply& reply) {
             // Whatever the store said, this client no longer takes deliveries.
             setStatus(ClientStatus::Closed);
+            if (std::exchange(leaveAtSessionEnd_, false)) forgetUnacknowledged();
             if (callback) callback(!reply.error.isError(), reply.error);
         });
 }
@@ -315,6 +317,7 @@ void Client::close(BooleanCallback callback) {
 void Client::handleKicked() {
     if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
     setStatus(ClientStatus::Closed);
+    if (std::exchange(leaveAtSessionEnd_, false)) forgetUnacknowledged();
     emit didOffline(Error::make(kErrorSessionKicked,
                                 QStringLiteral("the session was opened elsewhere with force")));
 }
@@ -426,6 +429,26 @@ void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
         later([this] {
             if (!recording_) settleAcknowledgements(false);
         });
+}
+
+void Client::leaveUnacknowledged() {
+    if (status_ == ClientStatus::Initial || status_ == ClientStatus::Closed)
+        forgetUnacknowledged();
+    else
+        // The session may still hand the rest of a batch, whose end would
+        // move the position past what is left.
+        leaveAtSessionEnd_ = true;
+}
+
+void Client::forgetUnacknowledged() {
+    // In the order handed: what is past the mark is the tail. Never recorded,
+    // the device's log keeps the position before it, so the next session of
+    // its client id reads it again, and handed here no longer, it is handed.
+    while (!untaken_.empty() && untaken_.back().mark > takenMark_) {
+        const DeliveryLog::Taken& left = untaken_.back().taken;
+        if (!left.messageId.isEmpty()) untakenIds_.remove({left.key.clientId, left.messageId});
+        untaken_.pop_back();
+    }
 }
 
 void Client::findTaken(const QStringList& messageIds, TakenCallback callback) {

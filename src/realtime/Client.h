@@ -111,6 +111,13 @@ public:
     // hand those messages again after a crash.
     using RecordedCallback = std::function<void(bool recorded)>;
     void acknowledgeHanded(quint64 mark, RecordedCallback recorded = {});
+    // For an app that acknowledges its deliveries: what this client handed
+    // and the app has not acknowledged yet is not taken, and no later
+    // acknowledgement covers it; the next session of its client id (here, or
+    // at the next start) hands it again. Takes effect once the session that
+    // handed it has ended (at once when none is open): a session of another
+    // user's that follows is acknowledged on its own.
+    void leaveUnacknowledged();
     // Which of the messages the device's log has as taken (or sent from
     // here) for the open session's client id, read on the client's own
     // thread; none when it cannot tell (the log failed, no open session).
@@ -187,6 +194,8 @@ private:
     // to takenMark_), one record at a time.
     void recordTaken();
     void recorded(quint64 record, size_t count, bool succeeded);
+    // Drops what was handed past the acknowledged mark (see leaveUnacknowledged).
+    void forgetUnacknowledged();
     // Tells the acknowledgements that wait what became of them.
     void settleAcknowledgements(bool failed);
     // Lets go of the ids of records every batch still to hand was read after.
@@ -242,6 +251,8 @@ private:
     std::deque<RecordedIds> recordedIds_;
     quint64 handedMark_ = 0;
     quint64 takenMark_ = 0;
+    // leaveUnacknowledged() was asked while a session was open: done at its end.
+    bool leaveAtSessionEnd_ = false;
     // Records asked of the worker (the last one's number), and whether one runs.
     quint64 records_ = 0;
     bool recording_ = false;
