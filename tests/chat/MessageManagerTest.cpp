@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -346,6 +345,13 @@ protected:
         }));
     }
 
+    // Waits until the clock has passed the current millisecond: what is
+    // stored next carries a later time.
+    static void nextMillisecond() {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(waitUntil([now] { return QDateTime::currentMSecsSinceEpoch() > now; }));
+    }
+
     static QString lastText(const QSignalSpy& handed) {
         return handed.isEmpty() ? QString() : handed.last().at(1).value<Message>().text();
     }
@@ -430,7 +436,8 @@ TEST_P(PostKinds, RecordPendingStatusContentAndTheTimeOfPosting) {
     // What the patient chose at creation stays.
     EXPECT_EQ(a.value("department").toString(), u("内科"));
     EXPECT_EQ(a.value("myQuestion").toString(), u("头痛三天"));
-    QTest::qWait(50);
+    // A second answer would come before the client's answer to a later command.
+    stored(patientClient(), c->conversationId());
     EXPECT_EQ(calls, 1);
 }
 
@@ -485,7 +492,8 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
     EXPECT_EQ(answer->second.code, realtime::kErrorConversationInvalid);
-    QTest::qWait(50);
+    // A second answer would come before the client's answer to a later command.
+    stored(patientClient(), theirs->conversationId());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(stored(doctor, theirs->conversationId()), creationAttributes("外科"));
 }
@@ -702,9 +710,11 @@ TEST_F(MessageManagerTest, AReplyAfterAnOwnMessageIsNewWhateverTheDevicesClockRe
         if (c.sent == Sent::DuringItsCompletion) {
             // The app hears nothing meanwhile: no event is handled until the
             // reply is stored and the device's clock has passed its time.
-            const QDeadlineTimer deadline(30000);
-            while (latestText(id) != u("还是头痛") && !deadline.hasExpired()) QThread::yieldCurrentThread();
-            ASSERT_EQ(latestText(id), u("还是头痛"));
+            const QDeadlineTimer deadline(testsupport::kProcessBoundMs);
+            while (latestText(id) != u("还是头痛")) {
+                ASSERT_FALSE(deadline.hasExpired()) << "the own message was never stored";
+                QThread::yieldCurrentThread();
+            }
             reply = storeReply(id, "多喝水");
             while (QDateTime::currentMSecsSinceEpoch() <= reply.sendTimestamp()) QThread::yieldCurrentThread();
         }
@@ -1172,9 +1182,9 @@ TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestF
     QJsonObject answered = creationAttributes();
     answered.insert("status", u("有新答复"));
     const ConversationPtr first = createConsultation(answered);
-    QTest::qWait(5);
+    nextMillisecond();
     const ConversationPtr pending = createConsultation();
-    QTest::qWait(5);
+    nextMillisecond();
     const ConversationPtr last = createConsultation(answered);
     // Someone else's answered consultation is not ours to list.
     createWith(doctor, u("咨询"), {kOtherPatient, kDoctor}, answered);
@@ -1185,7 +1195,7 @@ TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestF
     EXPECT_EQ(idsOf(replies), (QStringList{last->conversationId(), first->conversationId()}));
 
     // The latest change leads the full list.
-    QTest::qWait(5);
+    nextMillisecond();
     std::optional<bool> updated;
     manager()->updateConversation(pending, {{"status", u("已阅读")}}, [&](bool ok, const Error&) { updated = ok; });
     ASSERT_TRUE(waitUntil([&] { return updated.has_value(); }));
