@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -309,7 +310,7 @@ void Client::close(BooleanCallback callback) {
         [this, callback](const Reply& reply) {
             // Whatever the store said, this client no longer takes deliveries.
             setStatus(ClientStatus::Closed);
-            if (std::exchange(leaveAtSessionEnd_, false)) forgetUnacknowledged();
+            if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
             if (callback) callback(!reply.error.isError(), reply.error);
         });
 }
@@ -317,7 +318,7 @@ void Client::close(BooleanCallback callback) {
 void Client::handleKicked() {
     if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
     setStatus(ClientStatus::Closed);
-    if (std::exchange(leaveAtSessionEnd_, false)) forgetUnacknowledged();
+    if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
     emit didOffline(Error::make(kErrorSessionKicked,
                                 QStringLiteral("the session was opened elsewhere with force")));
 }
@@ -421,6 +422,7 @@ bool Client::waitsForRecord() const {
 }
 
 void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
+    if (leaveAbove_) mark = std::min(mark, *leaveAbove_);
     takenMark_ = std::max(takenMark_, std::min(mark, handedMark_));
     if (recorded) acknowledgements_.push_back({std::min(mark, handedMark_), std::move(recorded)});
     recordTaken();
@@ -432,12 +434,14 @@ void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
 }
 
 void Client::leaveUnacknowledged() {
-    if (status_ == ClientStatus::Initial || status_ == ClientStatus::Closed)
+    if (status_ == ClientStatus::Initial || status_ == ClientStatus::Closed) {
         forgetUnacknowledged();
-    else
-        // The session may still hand the rest of a batch, whose end would
-        // move the position past what is left.
-        leaveAtSessionEnd_ = true;
+        return;
+    }
+    // The session may still hand more (the rest of a batch, whose end would
+    // move the position past what is left): until it ends, nothing past this
+    // mark is taken.
+    leaveAbove_ = takenMark_;
 }
 
 void Client::forgetUnacknowledged() {

@@ -115,8 +115,9 @@ public:
     // and the app has not acknowledged yet is not taken, and no later
     // acknowledgement covers it; the next session of its client id (here, or
     // at the next start) hands it again. Takes effect once the session that
-    // handed it has ended (at once when none is open): a session of another
-    // user's that follows is acknowledged on its own.
+    // handed it has ended (at once when none is open); what the session
+    // still hands until then is left too. A session of another user's that
+    // follows is acknowledged on its own.
     void leaveUnacknowledged();
     // Which of the messages the device's log has as taken (or sent from
     // here) for the open session's client id, read on the client's own
@@ -251,8 +252,9 @@ private:
     std::deque<RecordedIds> recordedIds_;
     quint64 handedMark_ = 0;
     quint64 takenMark_ = 0;
-    // leaveUnacknowledged() was asked while a session was open: done at its end.
-    bool leaveAtSessionEnd_ = false;
+    // Set by leaveUnacknowledged() while a session is open: the mark no
+    // acknowledgement passes until that session ends.
+    std::optional<quint64> leaveAbove_;
     // Records asked of the worker (the last one's number), and whether one runs.
     quint64 records_ = 0;
     bool recording_ = false;
