@@ -444,12 +444,12 @@ void VARQMessageManager::retryFailed() {
 
 void VARQMessageManager::acknowledgeDone() {
     if (!client_) return;
-    quint64 upTo = handedMark_;
-    // The records keep the order handed: the first has the lowest mark.
-    if (!records_.empty()) upTo = std::min(upTo, records_.front().mark > 0 ? records_.front().mark - 1 : 0);
-    if (upTo <= acknowledgedMark_) return;
-    acknowledgedMark_ = upTo;
-    client_->acknowledgeHanded(upTo);
+    QList<quint64> held;
+    for (const Record& record : records_) held.append(record.mark);
+    if (handedMark_ <= acknowledgedMark_ && held == heldBack_) return;
+    acknowledgedMark_ = std::max(acknowledgedMark_, handedMark_);
+    heldBack_ = held;
+    client_->acknowledgeHandedExcept(acknowledgedMark_, held);
 }
 
 void VARQMessageManager::startClean() {
@@ -460,6 +460,7 @@ void VARQMessageManager::startClean() {
     records_.clear();
     handedMark_ = 0;
     acknowledgedMark_ = 0;
+    heldBack_.clear();
     ++clientGeneration_;
 }
 

@@ -116,10 +116,11 @@ public:
     // that sent it. The delegate is told of each either way. The client hears
     // that a delivery is taken (for a client that waits to hear it) once what
     // it records here is saved. A record that failed is tried again at the
-    // next delivery and when the client resumes; until it succeeds, what was
-    // handed from it on is not taken, and the next start hands it again. The
-    // session's end (a sign-out, another user's open) leaves such a reply to
-    // its user's next session and starts the next one clean.
+    // next delivery and when the client resumes; until it succeeds, that
+    // reply alone is not taken (the next start hands it again), while every
+    // other delivery is. The session's end (a sign-out, another user's open)
+    // leaves such a reply to its user's next session and starts the next one
+    // clean.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,
@@ -179,7 +180,7 @@ private:
     void settled(quint64 generation, quint64 record, bool saved);
     // Tries the records that failed once more, one try each at a time.
     void retryFailed();
-    // Tells the client of the deliveries done, up to the first one whose record is not.
+    // Tells the client of the deliveries done: all handed but the replies whose records are not.
     void acknowledgeDone();
     // A new session (or client): nothing of the one before is tried or held back.
     void startClean();
@@ -199,9 +200,10 @@ private:
     // waiting for the next try. A conversation keeps at most one that failed,
     // its latest: deliveries come in the service's order, and a later reply's
     // record stands for every earlier one. Every other delivery is done at
-    // once, so what the client is told stays a mark: everything handed up to
-    // the first of these. A crash before a record is saved hands its reply,
-    // and what came after it, again at the next start.
+    // once: the client is told everything handed is, but for these (held
+    // back by their marks), so what it keeps meanwhile stays bounded. A crash
+    // before a record is saved hands its reply again at the next start; what
+    // was taken around it is not handed again.
     struct Record {
         quint64 id = 0;
         quint64 mark = 0;
@@ -214,6 +216,8 @@ private:
     // The client's latest mark the manager heard of, and the one it acknowledged.
     quint64 handedMark_ = 0;
     quint64 acknowledgedMark_ = 0;
+    // The marks of the records it held back at its last acknowledgement.
+    QList<quint64> heldBack_;
     // Counts the clients and sessions: an answer for an earlier one acknowledges nothing.
     quint64 clientGeneration_ = 0;
 };

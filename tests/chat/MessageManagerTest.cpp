@@ -936,7 +936,14 @@ TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsHandedAgainAtTheNextStart) {
         return stored(doctor, refused->conversationId()).value("status").toString() == u("有新答复");
     }));
     EXPECT_EQ(stored(doctor, refused->conversationId()).value("lastMessageContent").toString(), u("多喝水"));
-    waitForDeliveries(again, 2);
+    // The other reply was taken at once: the held one alone comes again,
+    // before a message sent now.
+    const ConversationPtr group = createWith(doctor, u("内科交流群"), {kDoctor, kPatient}, {});
+    ASSERT_TRUE(group);
+    send(doctor, group->conversationId(), Message::textMessage(u("开会")));
+    ASSERT_TRUE(waitUntil([&] { return lastText(again) == u("开会"); }));
+    ASSERT_EQ(again.count(), 2);
+    EXPECT_EQ(again.first().at(1).value<Message>().messageId(), first.messageId());
     const QJsonObject stillRead = settled(later->conversationId());
     EXPECT_EQ(stillRead.value("status").toString(), u("已阅读"));
     EXPECT_EQ(stillRead.value("lastMessageContent").toString(), u("早点休息"));
@@ -949,6 +956,71 @@ TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsHandedAgainAtTheNextStart) {
     send(doctor, later->conversationId(), Message::textMessage(u("按时吃药")));
     ASSERT_TRUE(waitUntil([&] { return lastText(third) == u("按时吃药"); }));
     EXPECT_EQ(third.count(), 1) << "first handed: " << third.first().at(1).value<Message>().text().toStdString();
+}
+
+// While one consultation's record keeps failing (the service refuses its
+// update for a long time), every other delivery (a doctor's groups: hundreds
+// of messages) is taken as it comes, and what the client keeps meanwhile
+// stays bounded: the reply held back and the position reached. A restart
+// hands that reply alone again. Once the refusal lifts, the reply is
+// recorded, the device's position moves on, and its log lets go of what the
+// position passed at the next start.
+TEST_F(MessageManagerTest, WhileARecordKeepsFailingWhatStaysUntakenIsBounded) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    realtime::Client* doctor = openDoctor();
+    const ConversationPtr refused = createConsultation();
+    const ConversationPtr group = createWith(doctor, u("内科交流群"), {kDoctor, kPatient}, {});
+    ASSERT_TRUE(refused && group);
+    const QString id = refused->conversationId();
+    refuseAttributeUpdates(id);
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    const Message reply = send(doctor, id, Message::textMessage(u("多喝水")));
+    waitForDeliveries(handed, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    settled(id);
+    ASSERT_EQ(manager()->recordsAwaited(), 1);
+
+    constexpr int kGroupMessages = 200;
+    QStringList groupIds;
+    for (int i = 0; i < kGroupMessages; ++i) groupIds << storeReply(group->conversationId(), "病例讨论").messageId();
+    waitForDeliveries(handed, 1 + kGroupMessages);
+    ASSERT_FALSE(HasFatalFailure());
+    waitUntilTaken(groupIds);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LE(patientClient()->untakenCount(), 2);
+    EXPECT_FALSE(isTaken(reply.messageId()));
+    EXPECT_EQ(manager()->recordsAwaited(), 1);
+
+    restartPatientClient();
+    QSignalSpy again(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    // Handed after whatever the start hands again.
+    const Message late = storeReply(group->conversationId(), "散会");
+    ASSERT_TRUE(waitUntil([&] { return lastText(again) == u("散会"); }));
+    ASSERT_EQ(again.count(), 2);
+    EXPECT_EQ(again.first().at(1).value<Message>().messageId(), reply.messageId());
+    EXPECT_EQ(settled(id).value("status").toString(), u("待处理"));
+
+    allowAttributeUpdates();
+    const Message next = storeReply(group->conversationId(), "明天见");
+    ASSERT_TRUE(waitUntil([&] { return stored(doctor, id).value("status").toString() == u("有新答复"); }));
+    EXPECT_EQ(stored(doctor, id).value("lastMessageContent").toString(), u("多喝水"));
+    waitUntilTaken({reply.messageId(), late.messageId(), next.messageId()});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return patientClient()->untakenCount() == 0; }));
+    EXPECT_EQ(manager()->recordsAwaited(), 0);
+
+    restartPatientClient();
+    ASSERT_FALSE(openManager(kPatient).isError());
+    Error error;
+    const std::shared_ptr<realtime::DeliveryLog> log = realtime::DeliveryLog::open(deviceDir(), &error);
+    ASSERT_TRUE(log) << error.localizedDescription.toStdString();
+    realtime::DeliveryLog::Key key{QString(), kPatient, QString::fromUtf8(realtime::kDefaultClientTag)};
+    ASSERT_FALSE(service().serviceId(&key.serviceId).isError());
+    const QStringList kept = log->rememberedIds(key);
+    for (const QString& passed : groupIds + QStringList{reply.messageId(), next.messageId()})
+        EXPECT_FALSE(kept.contains(passed));
 }
 
 // A reply whose record failed, its read or its update, is tried again in the
