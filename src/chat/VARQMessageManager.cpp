@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "backend/Client.h"
@@ -68,10 +68,9 @@ void VARQMessageManager::setDelegate(VARQMessageManagerDelegate* delegate) {
 }
 
 void VARQMessageManager::setClient(realtime::Client* client) {
+    startClean();
     if (client_) disconnect(client_, nullptr, this, nullptr);
     client_ = client;
-    unsaved_.clear();
-    ++clientGeneration_;
     requestedClientId_.clear();
 }
 
@@ -154,6 +153,8 @@ void VARQMessageManager::openClientWithUserName(const QString& userName, BoolCal
         });
         return;
     }
+    // A session for whoever signed in, whatever the one before left.
+    startClean();
     listen();
     requestedClientId_ = userName;
     if (client_->status() == realtime::ClientStatus::Initial) {
@@ -300,20 +301,27 @@ void VARQMessageManager::closeClient() {
     // The delegate is a screen of this user's session, which ends here.
     setDelegate(nullptr);
     requestedClientId_.clear();
+    startClean();
     if (client_) client_->close({});
 }
 
 void VARQMessageManager::imClientPaused(const realtime::Error&) {}
 
-void VARQMessageManager::imClientResumed() {}
+void VARQMessageManager::imClientResumed() {
+    // The service is back: a record it failed may go through now.
+    retryFailed();
+}
 
 void VARQMessageManager::didReceiveCommonMessage(const realtime::ConversationPtr&,
                                                  const realtime::Message&) {
+    retryFailed();
     nothingToSave();
 }
 
 void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr& conversation,
                                                 const realtime::Message& message) {
+    // Whatever made a record fail may have passed since the last delivery.
+    retryFailed();
     // The doctor's group and one-to-one conversations keep their attributes,
     // and a session left over from a previous user acts for nobody.
     if (!conversation || !isConsultation(*conversation) || !client_ ||
@@ -326,7 +334,7 @@ void VARQMessageManager::didReceiveTypedMessage(const realtime::ConversationPtr&
     if (message.clientId() == client_->clientId())
         nothingToSave();
     else
-        recordReply(conversation, message, awaitSaving());
+        awaitRecord(conversation, message);
     // The detail tells the bubbles it shows apart by their ids.
     if (VARQMessageManagerDelegate* told = delegate()) told->didReciveMessage(message, conversation);
 }
@@ -344,7 +352,8 @@ void VARQMessageManager::recordReply(const realtime::ConversationPtr& conversati
     client_->fetchConversation(
         conversation->conversationId(),
         [self, clientId, message, done](const realtime::ConversationPtr& current, const Error& error) {
-            // Unread, nothing is settled: the next start hands the reply again.
+            // Unread, nothing is settled: it is tried again later, and until
+            // it succeeds the next start hands the reply again.
             if (error.isError() || !current) {
                 if (done) done(false);
                 return;
@@ -382,42 +391,77 @@ bool VARQMessageManager::describes(const QJsonObject& attributes, const realtime
     return recorded == wanted;
 }
 
-std::function<void(bool saved)> VARQMessageManager::awaitSaving() {
-    const quint64 mark = client_->handedMark();
-    unsaved_.push_back({mark, false});
-    QPointer<VARQMessageManager> self(this);
-    // A record that failed stays undone, and so does every delivery after it
-    // (the acknowledgement covers all up to a mark): the next start hands them
-    // again, and what was recorded of them meanwhile changes nothing then.
-    return [self, generation = clientGeneration_, mark](bool saved) {
-        if (self && saved) self->saved(generation, mark);
-    };
-}
-
 void VARQMessageManager::nothingToSave() {
     if (!client_) return;
-    unsaved_.push_back({client_->handedMark(), true});
+    handedMark_ = std::max(handedMark_, client_->handedMark());
     acknowledgeDone();
 }
 
-void VARQMessageManager::saved(quint64 generation, quint64 mark) {
+void VARQMessageManager::awaitRecord(const realtime::ConversationPtr& conversation,
+                                     const realtime::Message& message) {
+    const quint64 mark = client_->handedMark();
+    handedMark_ = std::max(handedMark_, mark);
+    records_.push_back({++lastRecord_, mark, conversation, message, false});
+    attempt(records_.back());
+}
+
+void VARQMessageManager::attempt(Record& record) {
+    record.running = true;
+    QPointer<VARQMessageManager> self(this);
+    // Answered later, never from within this call.
+    recordReply(record.conversation, record.message,
+                [self, generation = clientGeneration_, id = record.id](bool saved) {
+                    if (self) self->settled(generation, id, saved);
+                });
+}
+
+void VARQMessageManager::settled(quint64 generation, quint64 record, bool saved) {
     if (generation != clientGeneration_) return;
-    for (Unsaved& delivery : unsaved_) {
-        if (delivery.mark == mark && !delivery.done) {
-            delivery.done = true;
-            break;
-        }
-    }
+    const auto it = std::find_if(records_.begin(), records_.end(),
+                                 [record](const Record& one) { return one.id == record; });
+    // Gone: a later reply of its conversation was settled first.
+    if (it == records_.end()) return;
+    it->running = false;
+    const QString conversationId = it->conversation->conversationId();
+    // Saved or failed, this record stands for the earlier ones of its
+    // conversation: the next start hands it again if it failed, and the
+    // earlier ones are no latest reply then.
+    std::erase_if(records_, [&](const Record& one) {
+        return (one.id < record && one.conversation->conversationId() == conversationId) ||
+               (saved && one.id == record);
+    });
     acknowledgeDone();
+}
+
+void VARQMessageManager::retryFailed() {
+    // A session left over from a previous user tries nothing for anyone.
+    if (!client_ || client_->clientId() != signedInUserName()) return;
+    // Only those not under way: each has at most one try running, and tries
+    // come at the client's events, never in a loop of their own.
+    for (Record& record : records_)
+        if (!record.running) attempt(record);
 }
 
 void VARQMessageManager::acknowledgeDone() {
-    std::optional<quint64> upTo;
-    while (!unsaved_.empty() && unsaved_.front().done) {
-        upTo = unsaved_.front().mark;
-        unsaved_.pop_front();
-    }
-    if (upTo && client_) client_->acknowledgeHanded(*upTo);
+    if (!client_) return;
+    QList<quint64> held;
+    for (const Record& record : records_) held.append(record.mark);
+    if (handedMark_ <= acknowledgedMark_ && held == heldBack_) return;
+    acknowledgedMark_ = std::max(acknowledgedMark_, handedMark_);
+    heldBack_ = held;
+    client_->acknowledgeHandedExcept(acknowledgedMark_, held);
+}
+
+void VARQMessageManager::startClean() {
+    // What a record still holds back is left to its user's next session,
+    // which hands it again: the acknowledgements of the session that follows
+    // (another user's, perhaps) do not take it.
+    if (!records_.empty() && client_) client_->leaveUnacknowledged();
+    records_.clear();
+    handedMark_ = 0;
+    acknowledgedMark_ = 0;
+    heldBack_.clear();
+    ++clientGeneration_;
 }
 
 }  // namespace mirvale

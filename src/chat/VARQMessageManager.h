@@ -115,14 +115,22 @@ public:
     // the user's own, from another of its devices, is recorded by the device
     // that sent it. The delegate is told of each either way. The client hears
     // that a delivery is taken (for a client that waits to hear it) once what
-    // it records here is saved; one whose record failed is handed again at
-    // the next start.
+    // it records here is saved. A record that failed is tried again at the
+    // next delivery and when the client resumes; until it succeeds, that
+    // reply alone is not taken (the next start hands it again), while every
+    // other delivery is. The session's end (a sign-out, another user's open)
+    // leaves such a reply to its user's next session and starts the next one
+    // clean.
     void imClientPaused(const realtime::Error& error);
     void imClientResumed();
     void didReceiveCommonMessage(const realtime::ConversationPtr& conversation,
                                  const realtime::Message& message);
     void didReceiveTypedMessage(const realtime::ConversationPtr& conversation,
                                 const realtime::Message& message);
+
+    // The replies whose records hold the client's acknowledgements back:
+    // under way, or failed and waiting to be tried again (for tests).
+    int recordsAwaited() const { return int(records_.size()); }
 
     static bool isConsultation(const realtime::Conversation& conversation);
     // The user name of the signed-in backend user; empty when nobody is.
@@ -163,14 +171,19 @@ private:
     // Whether the attributes record this reply already (it was handed again).
     static bool describes(const QJsonObject& attributes, const realtime::ConversationPtr& conversation,
                           const realtime::Message& message);
-    // The delivery just handed (the client's latest mark) is done once the
-    // call returned hears it saved, never when it hears it failed; one with
-    // nothing to save here is done at once.
-    std::function<void(bool saved)> awaitSaving();
+    // The delivery just handed (the client's latest mark) is done here.
     void nothingToSave();
-    void saved(quint64 generation, quint64 mark);
-    // Tells the client of the deliveries done, up to the first one that is not.
+    // The reply just handed is done once its record is saved.
+    void awaitRecord(const realtime::ConversationPtr& conversation, const realtime::Message& message);
+    struct Record;
+    void attempt(Record& record);
+    void settled(quint64 generation, quint64 record, bool saved);
+    // Tries the records that failed once more, one try each at a time.
+    void retryFailed();
+    // Tells the client of the deliveries done: all handed but the replies whose records are not.
     void acknowledgeDone();
+    // A new session (or client): nothing of the one before is tried or held back.
+    void startClean();
     template <typename Fail>
     bool requireConversation(const realtime::ConversationPtr& conversation, Fail fail);
 
@@ -182,17 +195,30 @@ private:
     QString requestedClientId_;
     // Operations waiting for a reopen for the signed-in user.
     QList<Proceed> waitingForReopen_;
-    // The deliveries handed since the client was set whose part here is not
-    // done yet (a reply's record not answered, or failed), in the order
-    // handed. The client counts a delivery as taken only once it and every
-    // one before it are done: a crash or a failed record before then hands it
-    // again at the next start.
-    struct Unsaved {
+    // The replies handed in this session whose records are not saved yet, in
+    // the order handed: under way (a first try or a retry), or failed and
+    // waiting for the next try. A conversation keeps at most one that failed,
+    // its latest: deliveries come in the service's order, and a later reply's
+    // record stands for every earlier one. Every other delivery is done at
+    // once: the client is told everything handed is, but for these (held
+    // back by their marks), so what it keeps meanwhile stays bounded. A crash
+    // before a record is saved hands its reply again at the next start; what
+    // was taken around it is not handed again.
+    struct Record {
+        quint64 id = 0;
         quint64 mark = 0;
-        bool done = false;
+        realtime::ConversationPtr conversation;
+        realtime::Message message;
+        bool running = false;
     };
-    std::deque<Unsaved> unsaved_;
-    // Counts setClient calls: an answer for an earlier client acknowledges nothing.
+    std::deque<Record> records_;
+    quint64 lastRecord_ = 0;
+    // The client's latest mark the manager heard of, and the one it acknowledged.
+    quint64 handedMark_ = 0;
+    quint64 acknowledgedMark_ = 0;
+    // The marks of the records it held back at its last acknowledgement.
+    QList<quint64> heldBack_;
+    // Counts the clients and sessions: an answer for an earlier one acknowledges nothing.
     quint64 clientGeneration_ = 0;
 };
 

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "realtime/ClientWorker.h"
 #include "realtime/Conversation.h"
@@ -312,6 +314,7 @@ void Client::close(BooleanCallback callback) {
         [this, callback](const Reply& reply) {
             // Whatever the store said, this client no longer takes deliveries.
             setStatus(ClientStatus::Closed);
+            if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
             if (callback) callback(!reply.error.isError(), reply.error);
         });
 }
@@ -319,6 +322,7 @@ void Client::close(BooleanCallback callback) {
 void Client::handleKicked() {
     if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
     setStatus(ClientStatus::Closed);
+    if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
     emit didOffline(Error::make(kErrorSessionKicked,
                                 QStringLiteral("the session was opened elsewhere with force")));
 }
@@ -429,6 +433,25 @@ bool Client::waitsForRecord() const {
 }
 
 void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
+    acknowledgeHandedExcept(mark, {}, std::move(recorded));
+}
+
+void Client::acknowledgeHandedExcept(quint64 mark, const QList<quint64>& heldBack, RecordedCallback recorded) {
+    // What the app left stays held back until its session ends.
+    if (leaveAbove_) {
+        mark = std::min(mark, *leaveAbove_);
+    } else if (!heldBack.isEmpty() || heldCount_ > 0) {
+        const quint64 upTo = std::min(mark, handedMark_);
+        for (Handed& handed : untaken_) {
+            if (handed.mark > upTo) break;
+            // What was taken already stays so.
+            if (handed.taken.messageId.isEmpty() || handed.recording) continue;
+            if (handed.mark <= takenMark_ && !handed.held) continue;
+            const bool held = heldBack.contains(handed.mark);
+            if (held != handed.held) heldCount_ += held ? 1 : -1;
+            handed.held = held;
+        }
+    }
     takenMark_ = std::max(takenMark_, std::min(mark, handedMark_));
     if (recorded) acknowledgements_.push_back({std::min(mark, handedMark_), std::move(recorded)});
     recordTaken();
@@ -437,6 +460,44 @@ void Client::acknowledgeHanded(quint64 mark, RecordedCallback recorded) {
         later([this] {
             if (!recording_) settleAcknowledgements(false);
         });
+}
+
+void Client::leaveUnacknowledged() {
+    if (status_ == ClientStatus::Initial || status_ == ClientStatus::Closed) {
+        forgetUnacknowledged();
+        return;
+    }
+    // The session may still hand more (the rest of a batch, whose end would
+    // move the position past what is left): until it ends, nothing past this
+    // mark is taken.
+    leaveAbove_ = takenMark_;
+}
+
+void Client::forgetUnacknowledged() {
+    // Never recorded, they leave the device's log at the position before
+    // the first of them (the ends of batches after a message held back are
+    // dropped too), so the next session of its client id reads them again,
+    // and handed here no longer, they are handed. What was taken around
+    // them is recorded still, and not handed again.
+    std::deque<Handed> kept;
+    bool behindHeld = false;
+    for (Handed& handed : untaken_) {
+        const bool isEnd = handed.taken.messageId.isEmpty();
+        const bool left = !handed.recording &&
+                          (handed.mark > takenMark_ || handed.held || (behindHeld && isEnd));
+        if (handed.held) behindHeld = true;
+        if (!left) {
+            kept.push_back(std::move(handed));
+        } else if (!isEnd) {
+            untakenIds_.remove({handed.taken.key.clientId, handed.taken.messageId});
+        }
+    }
+    untaken_.swap(kept);
+    heldCount_ = 0;
+}
+
+bool Client::sameKey(const DeliveryLog::Key& a, const DeliveryLog::Key& b) {
+    return a.clientId == b.clientId && a.serviceId == b.serviceId && a.tag == b.tag;
 }
 
 void Client::findTaken(const QStringList& messageIds, TakenCallback callback) {
@@ -458,11 +519,43 @@ void Client::findTaken(const QStringList& messageIds, TakenCallback callback) {
 
 void Client::recordTaken() {
     if (recording_ || !log_ || workerStopped_) return;
+    // What the app took is recorded, but for what it holds back; the ends of
+    // batches after that wait for it, the position moving past none of it.
+    // Only the latest of those ends of a client id is kept: positions only
+    // move forward.
+    std::vector<Handed> acknowledged;
+    while (!untaken_.empty() && untaken_.front().mark <= takenMark_) {
+        acknowledged.push_back(std::move(untaken_.front()));
+        untaken_.pop_front();
+    }
     std::vector<DeliveryLog::Taken> taken;
-    for (const Handed& handed : untaken_) {
-        if (handed.mark > takenMark_) break;
+    std::vector<size_t> waitingEnds;
+    std::vector<bool> dropped(acknowledged.size(), false);
+    bool behindHeld = false;
+    for (size_t i = 0; i < acknowledged.size(); ++i) {
+        Handed& handed = acknowledged[i];
+        if (handed.held) {
+            behindHeld = true;
+            continue;
+        }
+        if (behindHeld && handed.taken.messageId.isEmpty()) {
+            const auto earlier = std::find_if(waitingEnds.begin(), waitingEnds.end(), [&](size_t j) {
+                return sameKey(acknowledged[j].taken.key, handed.taken.key);
+            });
+            if (earlier == waitingEnds.end()) {
+                waitingEnds.push_back(i);
+                continue;
+            }
+            handed.taken.sequence = std::max(handed.taken.sequence, acknowledged[*earlier].taken.sequence);
+            dropped[*earlier] = true;
+            *earlier = i;
+            continue;
+        }
+        handed.recording = true;
         taken.push_back(handed.taken);
     }
+    for (size_t i = acknowledged.size(); i-- > 0;)
+        if (!dropped[i]) untaken_.push_front(std::move(acknowledged[i]));
     if (taken.empty()) return;
     // Kept until the worker has recorded them; the position stays before them till then.
     recording_ = true;
@@ -482,13 +575,27 @@ void Client::recordTaken() {
 
 void Client::recorded(quint64 record, size_t count, bool succeeded) {
     recording_ = false;
-    if (succeeded) {
-        RecordedIds ids{record, {}};
-        for (size_t i = 0; i < count && !untaken_.empty(); ++i) {
-            const DeliveryLog::Taken& done = untaken_.front().taken;
-            if (!done.messageId.isEmpty()) ids.ids.push_back({done.key.clientId, done.messageId});
-            untaken_.pop_front();
+    // The record's entries, in the order handed; what it passed over (held
+    // back, or waiting for that) stays in front.
+    std::vector<Handed> passed;
+    RecordedIds ids{record, {}};
+    for (size_t done = 0; done < count && !untaken_.empty();) {
+        Handed handed = std::move(untaken_.front());
+        untaken_.pop_front();
+        if (!handed.recording) {
+            passed.push_back(std::move(handed));
+            continue;
         }
+        ++done;
+        if (succeeded) {
+            if (!handed.taken.messageId.isEmpty()) ids.ids.push_back({handed.taken.key.clientId, handed.taken.messageId});
+        } else {
+            handed.recording = false;
+            passed.push_back(std::move(handed));
+        }
+    }
+    for (auto it = passed.rbegin(); it != passed.rend(); ++it) untaken_.push_front(std::move(*it));
+    if (succeeded) {
         recordedIds_.push_back(std::move(ids));
         forgetRecordedIds();
     }
@@ -504,9 +611,22 @@ void Client::recorded(quint64 record, size_t count, bool succeeded) {
 }
 
 void Client::settleAcknowledgements(bool failed) {
+    // The first mark still to record: what is held back, and the ends of
+    // batches that wait for it, are not.
+    std::optional<quint64> firstToRecord;
+    bool behindHeld = false;
+    for (const Handed& handed : untaken_) {
+        if (handed.held) {
+            behindHeld = true;
+            continue;
+        }
+        if (behindHeld && handed.taken.messageId.isEmpty()) continue;
+        firstToRecord = handed.mark;
+        break;
+    }
     while (!acknowledgements_.empty()) {
         Acknowledgement& front = acknowledgements_.front();
-        const bool covered = untaken_.empty() || untaken_.front().mark > front.mark;
+        const bool covered = !firstToRecord || *firstToRecord > front.mark;
         if (!covered && !failed && log_) return;
         const RecordedCallback callback = std::move(front.recorded);
         acknowledgements_.pop_front();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -111,6 +112,27 @@ public:
     // hand those messages again after a crash.
     using RecordedCallback = std::function<void(bool recorded)>;
     void acknowledgeHanded(quint64 mark, RecordedCallback recorded = {});
+    // The same, except for the messages handed at the marks in `heldBack`
+    // (what the app could not save yet): they are not taken, and the
+    // position stays before the first of them, so a crash (or the next
+    // session of their client id) hands them again; the rest is taken one by
+    // one, never handed twice. What stays in memory meanwhile is the messages
+    // held back and the latest position reached per client id. A held mark is
+    // taken once a later acknowledgement leaves it out; a mark taken already
+    // is not held back any more. `recorded` hears true once all but the held
+    // ones are recorded.
+    void acknowledgeHandedExcept(quint64 mark, const QList<quint64>& heldBack, RecordedCallback recorded = {});
+    // How many handed messages and ends of batches wait to be recorded as
+    // taken, acknowledged or not (for tests).
+    qsizetype untakenCount() const { return qsizetype(untaken_.size()); }
+    // For an app that acknowledges its deliveries: what this client handed
+    // and the app has not acknowledged yet (or holds back) is not taken, and
+    // no later acknowledgement covers it; the next session of its client id (here, or
+    // at the next start) hands it again. Takes effect once the session that
+    // handed it has ended (at once when none is open); what the session
+    // still hands until then is left too. A session of another user's that
+    // follows is acknowledged on its own.
+    void leaveUnacknowledged();
     // Which of the messages the device's log has as taken (or sent from
     // here) for the open session's client id, read on the client's own
     // thread; none when it cannot tell (the log failed, no open session).
@@ -186,9 +208,13 @@ private:
     // Whether the next slice waits for the record of those handed before.
     bool waitsForRecord() const;
     // Has the worker record in the device's log what the app has taken (up
-    // to takenMark_), one record at a time.
+    // to takenMark_, but for what it holds back), one record at a time.
     void recordTaken();
     void recorded(quint64 record, size_t count, bool succeeded);
+    // Drops what was handed past the acknowledged mark, what the app holds
+    // back and the ends of batches after it (see leaveUnacknowledged).
+    void forgetUnacknowledged();
+    static bool sameKey(const DeliveryLog::Key& a, const DeliveryLog::Key& b);
     // Tells the acknowledgements that wait what became of them.
     void settleAcknowledgements(bool failed);
     // Lets go of the ids of records every batch still to hand was read after.
@@ -228,11 +254,19 @@ private:
     DeliveryLog::Key deliveryKey_;
     // Handed and not yet recorded as taken, in the order handed: messages,
     // and the ends of the batches they came in (no id, the position reached).
+    // An end after a message held back waits for it; of those, only the
+    // latest of a client id stays.
     struct Handed {
         DeliveryLog::Taken taken;
         quint64 mark = 0;
+        // Acknowledged, but held back by the app.
+        bool held = false;
+        // In the record under way.
+        bool recording = false;
     };
     std::deque<Handed> untaken_;
+    // How many of them are held back.
+    qsizetype heldCount_ = 0;
     // Their client ids and message ids, and those of the records that ran
     // after a batch still to hand was read (whose look-up missed them): a
     // batch that comes again does not hand them twice.
@@ -245,6 +279,9 @@ private:
     std::deque<RecordedIds> recordedIds_;
     quint64 handedMark_ = 0;
     quint64 takenMark_ = 0;
+    // Set by leaveUnacknowledged() while a session is open: the mark no
+    // acknowledgement passes until that session ends.
+    std::optional<quint64> leaveAbove_;
     // Records asked of the worker (the last one's number), and whether one runs.
     quint64 records_ = 0;
     bool recording_ = false;

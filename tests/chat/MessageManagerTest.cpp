@@ -3,11 +3,12 @@
 // other doctors) as plain realtime clients on the same service folder.
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -253,7 +254,7 @@ protected:
     // listed (a fault of its storage), until allowed again.
     void refuseAttributeUpdates(const QString& conversationId) {
         SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
-        database.setBusyTimeout(10000);
+        database.setBusyTimeout(testsupport::kProcessBoundMs);
         database.exec("CREATE TABLE IF NOT EXISTS test_refused(id TEXT PRIMARY KEY)");
         database.exec("CREATE TRIGGER IF NOT EXISTS test_refuse_attributes BEFORE UPDATE OF attributes "
                       "ON rt_conversations WHEN OLD.id IN (SELECT id FROM test_refused) "
@@ -264,9 +265,55 @@ protected:
     }
     void allowAttributeUpdates() {
         SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
-        database.setBusyTimeout(10000);
+        database.setBusyTimeout(testsupport::kProcessBoundMs);
         database.exec("DROP TRIGGER IF EXISTS test_refuse_attributes");
         database.exec("DROP TABLE IF EXISTS test_refused");
+    }
+
+    // The service answers the conversation as missing to the patient (a fault
+    // of its storage: the patient's membership is out of its sight), until
+    // shown again.
+    void hideFromThePatient(const QString& conversationId) { movePatientsMembership(conversationId, kPatient, kHidden); }
+    void showToThePatient(const QString& conversationId) { movePatientsMembership(conversationId, kHidden, kPatient); }
+    void movePatientsMembership(const QString& conversationId, const QString& from, const QString& to) {
+        SQLite::Database database(realtime::Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+        database.setBusyTimeout(testsupport::kProcessBoundMs);
+        SQLite::Statement move(database,
+                               "UPDATE rt_members SET client_id = ? WHERE conversation_id = ? AND client_id = ?");
+        move.bind(1, to.toStdString());
+        move.bind(2, conversationId.toStdString());
+        move.bind(3, from.toStdString());
+        ASSERT_EQ(move.exec(), 1);
+    }
+    static inline const QString kHidden = QStringLiteral("hidden-member");
+
+    // The service's folder goes away and comes back: the manager's client
+    // pauses, then resumes.
+    void pauseAndResumeTheService() {
+        const QString database = realtime::Store::databasePath(dataDir());
+        const QString away = database + QStringLiteral(".away");
+        QSignalSpy resumed(patientClient(), &realtime::Client::imClientResumed);
+        ASSERT_TRUE(QFile::rename(database, away));
+        // Whatever fails below, the service comes back for the cases after.
+        struct PutBack {
+            QString from, to;
+            ~PutBack() {
+                if (QFile::exists(from)) QFile::rename(from, to);
+            }
+        } putBack{away, database};
+        ASSERT_TRUE(waitUntil([&] { return patientClient()->status() == realtime::ClientStatus::Paused; }));
+        ASSERT_TRUE(QFile::rename(away, database));
+        ASSERT_TRUE(waitUntil([&] { return !resumed.isEmpty(); }));
+    }
+
+    // Whether the device's log has the message as taken, asked after every
+    // acknowledgement the client was given so far (the client's thread runs
+    // its work in turn).
+    bool isTaken(const QString& messageId) {
+        auto answer = std::make_shared<std::optional<std::optional<QSet<QString>>>>();
+        patientClient()->findTaken({messageId}, [answer](std::optional<QSet<QString>> taken) { *answer = taken; });
+        EXPECT_TRUE(waitUntil([&] { return answer->has_value(); }));
+        return answer->has_value() && answer->value() && answer->value()->contains(messageId);
     }
 
     // The manager hears of a reply only when a case hands it, as late as
@@ -296,6 +343,13 @@ protected:
             });
             return waitUntil([&] { return *answered; }) && *answer && (*answer)->size() == messageIds.size();
         }));
+    }
+
+    // Waits until the clock has passed the current millisecond: what is
+    // stored next carries a later time.
+    static void nextMillisecond() {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ASSERT_TRUE(waitUntil([now] { return QDateTime::currentMSecsSinceEpoch() > now; }));
     }
 
     static QString lastText(const QSignalSpy& handed) {
@@ -382,7 +436,8 @@ TEST_P(PostKinds, RecordPendingStatusContentAndTheTimeOfPosting) {
     // What the patient chose at creation stays.
     EXPECT_EQ(a.value("department").toString(), u("内科"));
     EXPECT_EQ(a.value("myQuestion").toString(), u("头痛三天"));
-    QTest::qWait(50);
+    // A second answer would come before the client's answer to a later command.
+    stored(patientClient(), c->conversationId());
     EXPECT_EQ(calls, 1);
 }
 
@@ -437,7 +492,8 @@ TEST_F(MessageManagerTest, AFailedSendReportsFailureOnceAndLeavesTheAttributes) 
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
     EXPECT_EQ(answer->second.code, realtime::kErrorConversationInvalid);
-    QTest::qWait(50);
+    // A second answer would come before the client's answer to a later command.
+    stored(patientClient(), theirs->conversationId());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(stored(doctor, theirs->conversationId()), creationAttributes("外科"));
 }
@@ -654,9 +710,11 @@ TEST_F(MessageManagerTest, AReplyAfterAnOwnMessageIsNewWhateverTheDevicesClockRe
         if (c.sent == Sent::DuringItsCompletion) {
             // The app hears nothing meanwhile: no event is handled until the
             // reply is stored and the device's clock has passed its time.
-            const QDeadlineTimer deadline(30000);
-            while (latestText(id) != u("还是头痛") && !deadline.hasExpired()) QThread::yieldCurrentThread();
-            ASSERT_EQ(latestText(id), u("还是头痛"));
+            const QDeadlineTimer deadline(testsupport::kProcessBoundMs);
+            while (latestText(id) != u("还是头痛")) {
+                ASSERT_FALSE(deadline.hasExpired()) << "the own message was never stored";
+                QThread::yieldCurrentThread();
+            }
             reply = storeReply(id, "多喝水");
             while (QDateTime::currentMSecsSinceEpoch() <= reply.sendTimestamp()) QThread::yieldCurrentThread();
         }
@@ -878,7 +936,14 @@ TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsHandedAgainAtTheNextStart) {
         return stored(doctor, refused->conversationId()).value("status").toString() == u("有新答复");
     }));
     EXPECT_EQ(stored(doctor, refused->conversationId()).value("lastMessageContent").toString(), u("多喝水"));
-    waitForDeliveries(again, 2);
+    // The other reply was taken at once: the held one alone comes again,
+    // before a message sent now.
+    const ConversationPtr group = createWith(doctor, u("内科交流群"), {kDoctor, kPatient}, {});
+    ASSERT_TRUE(group);
+    send(doctor, group->conversationId(), Message::textMessage(u("开会")));
+    ASSERT_TRUE(waitUntil([&] { return lastText(again) == u("开会"); }));
+    ASSERT_EQ(again.count(), 2);
+    EXPECT_EQ(again.first().at(1).value<Message>().messageId(), first.messageId());
     const QJsonObject stillRead = settled(later->conversationId());
     EXPECT_EQ(stillRead.value("status").toString(), u("已阅读"));
     EXPECT_EQ(stillRead.value("lastMessageContent").toString(), u("早点休息"));
@@ -891,6 +956,240 @@ TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsHandedAgainAtTheNextStart) {
     send(doctor, later->conversationId(), Message::textMessage(u("按时吃药")));
     ASSERT_TRUE(waitUntil([&] { return lastText(third) == u("按时吃药"); }));
     EXPECT_EQ(third.count(), 1) << "first handed: " << third.first().at(1).value<Message>().text().toStdString();
+}
+
+// While one consultation's record keeps failing (the service refuses its
+// update for a long time), every other delivery (a doctor's groups: hundreds
+// of messages) is taken as it comes, and what the client keeps meanwhile
+// stays bounded: the reply held back and the position reached. A restart
+// hands that reply alone again. Once the refusal lifts, the reply is
+// recorded, the device's position moves on, and its log lets go of what the
+// position passed at the next start.
+TEST_F(MessageManagerTest, WhileARecordKeepsFailingWhatStaysUntakenIsBounded) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    realtime::Client* doctor = openDoctor();
+    const ConversationPtr refused = createConsultation();
+    const ConversationPtr group = createWith(doctor, u("内科交流群"), {kDoctor, kPatient}, {});
+    ASSERT_TRUE(refused && group);
+    const QString id = refused->conversationId();
+    refuseAttributeUpdates(id);
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    const Message reply = send(doctor, id, Message::textMessage(u("多喝水")));
+    waitForDeliveries(handed, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    settled(id);
+    ASSERT_EQ(manager()->recordsAwaited(), 1);
+
+    constexpr int kGroupMessages = 200;
+    QStringList groupIds;
+    for (int i = 0; i < kGroupMessages; ++i) groupIds << storeReply(group->conversationId(), "病例讨论").messageId();
+    waitForDeliveries(handed, 1 + kGroupMessages);
+    ASSERT_FALSE(HasFatalFailure());
+    waitUntilTaken(groupIds);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LE(patientClient()->untakenCount(), 2);
+    EXPECT_FALSE(isTaken(reply.messageId()));
+    EXPECT_EQ(manager()->recordsAwaited(), 1);
+
+    restartPatientClient();
+    QSignalSpy again(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    // Handed after whatever the start hands again.
+    const Message late = storeReply(group->conversationId(), "散会");
+    ASSERT_TRUE(waitUntil([&] { return lastText(again) == u("散会"); }));
+    ASSERT_EQ(again.count(), 2);
+    EXPECT_EQ(again.first().at(1).value<Message>().messageId(), reply.messageId());
+    EXPECT_EQ(settled(id).value("status").toString(), u("待处理"));
+
+    allowAttributeUpdates();
+    const Message next = storeReply(group->conversationId(), "明天见");
+    ASSERT_TRUE(waitUntil([&] { return stored(doctor, id).value("status").toString() == u("有新答复"); }));
+    EXPECT_EQ(stored(doctor, id).value("lastMessageContent").toString(), u("多喝水"));
+    waitUntilTaken({reply.messageId(), late.messageId(), next.messageId()});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return patientClient()->untakenCount() == 0; }));
+    EXPECT_EQ(manager()->recordsAwaited(), 0);
+
+    restartPatientClient();
+    ASSERT_FALSE(openManager(kPatient).isError());
+    Error error;
+    const std::shared_ptr<realtime::DeliveryLog> log = realtime::DeliveryLog::open(deviceDir(), &error);
+    ASSERT_TRUE(log) << error.localizedDescription.toStdString();
+    realtime::DeliveryLog::Key key{QString(), kPatient, QString::fromUtf8(realtime::kDefaultClientTag)};
+    ASSERT_FALSE(service().serviceId(&key.serviceId).isError());
+    const QStringList kept = log->rememberedIds(key);
+    for (const QString& passed : groupIds + QStringList{reply.messageId(), next.messageId()})
+        EXPECT_FALSE(kept.contains(passed));
+}
+
+// A reply whose record failed, its read or its update, is tried again in the
+// same session: at the next delivery, or when the client resumes after the
+// service was away. Until then it is not taken (a crash hands it again);
+// once recorded, the consultation shows the new reply and everything handed
+// since it is taken.
+TEST_F(MessageManagerTest, AReplyWhoseRecordFailedIsTriedAgainWithinTheSession) {
+    enum class Fault { Read, Update };
+    enum class Moment { NextDelivery, Resume };
+    const struct {
+        const char* what;
+        Fault fault;
+        Moment moment;
+    } cases[] = {
+        {"its read failed, tried at the next delivery", Fault::Read, Moment::NextDelivery},
+        {"its read failed, tried at the resume", Fault::Read, Moment::Resume},
+        {"its update failed, tried at the next delivery", Fault::Update, Moment::NextDelivery},
+        {"its update failed, tried at the resume", Fault::Update, Moment::Resume},
+    };
+    signIn(kPatient);
+    // Told of a delivery before the manager (which listens from its open on):
+    // the conversation goes missing for the patient before the manager reads it.
+    QString hideAtDelivery;
+    QObject::connect(patientClient(), &realtime::Client::didReceiveTypedMessage, patientClient(),
+                     [&](const ConversationPtr&, const Message& message) {
+                         if (message.conversationId() != hideAtDelivery) return;
+                         hideAtDelivery.clear();
+                         hideFromThePatient(message.conversationId());
+                     });
+    ASSERT_FALSE(openManager(kPatient).isError());
+    realtime::Client* doctor = openDoctor();
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConversationPtr failing = createConsultation();
+        const ConversationPtr other = createConsultation();
+        ASSERT_TRUE(failing && other);
+        const QString id = failing->conversationId();
+        if (c.fault == Fault::Read)
+            hideAtDelivery = id;
+        else
+            refuseAttributeUpdates(id);
+        const int before = int(handed.count());
+        const Message reply = send(doctor, id, Message::textMessage(u("多喝水")));
+        waitForDeliveries(handed, before + 1);
+        ASSERT_FALSE(HasFatalFailure());
+        // The manager's read, and its update if any, go before these.
+        settled(other->conversationId());
+        EXPECT_EQ(stored(doctor, id).value("status").toString(), u("待处理"));
+        EXPECT_FALSE(isTaken(reply.messageId()));
+        EXPECT_EQ(manager()->recordsAwaited(), 1);
+        if (c.fault == Fault::Read)
+            showToThePatient(id);
+        else
+            allowAttributeUpdates();
+        ASSERT_FALSE(HasFatalFailure());
+
+        QStringList taken{reply.messageId()};
+        if (c.moment == Moment::NextDelivery) {
+            taken << send(doctor, other->conversationId(), Message::textMessage(u("早点休息"))).messageId();
+        } else {
+            pauseAndResumeTheService();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ASSERT_TRUE(waitUntil([&] { return stored(doctor, id).value("status").toString() == u("有新答复"); }));
+        EXPECT_EQ(stored(doctor, id).value("lastMessageContent").toString(), u("多喝水"));
+        EXPECT_TRUE(idsOf(query(true).first).contains(id));
+        waitUntilTaken(taken);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(manager()->recordsAwaited(), 0);
+    }
+}
+
+// While a record keeps failing, the manager holds back that reply alone: a
+// later reply of its conversation stands for the earlier ones, and every
+// other delivery (another consultation's, a group's message) is done at
+// once. Once the record goes through, the latest reply shows and everything
+// handed meanwhile is taken.
+TEST_F(MessageManagerTest, WhileARecordKeepsFailingOnlyItsLatestReplyIsHeldBack) {
+    signIn(kPatient);
+    ASSERT_FALSE(openManager(kPatient).isError());
+    realtime::Client* doctor = openDoctor();
+    const ConversationPtr refused = createConsultation();
+    const ConversationPtr other = createConsultation();
+    const ConversationPtr group = createWith(doctor, u("内科交流群"), {kDoctor, kPatient}, {});
+    ASSERT_TRUE(refused && other && group);
+    refuseAttributeUpdates(refused->conversationId());
+    QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+    QStringList sent;
+    for (const char* text : {"第一条", "第二条", "第三条"}) {
+        for (const ConversationPtr& c : {refused, other, group})
+            sent << send(doctor, c->conversationId(), Message::textMessage(u(text))).messageId();
+    }
+    waitForDeliveries(handed, int(sent.size()));
+    ASSERT_FALSE(HasFatalFailure());
+    settled(refused->conversationId());
+    EXPECT_EQ(stored(doctor, refused->conversationId()).value("status").toString(), u("待处理"));
+    EXPECT_EQ(manager()->recordsAwaited(), 1);
+
+    allowAttributeUpdates();
+    sent << send(doctor, group->conversationId(), Message::textMessage(u("散会"))).messageId();
+    ASSERT_TRUE(waitUntil([&] {
+        return stored(doctor, refused->conversationId()).value("status").toString() == u("有新答复");
+    }));
+    EXPECT_EQ(stored(doctor, refused->conversationId()).value("lastMessageContent").toString(), u("第三条"));
+    waitUntilTaken(sent);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(manager()->recordsAwaited(), 0);
+}
+
+// A record that failed belongs to its session: the session that follows (a
+// sign-out and another user's sign-in, or another user's sign-in that
+// reopens the client) has its deliveries taken on their own and never tries
+// it, and the reply is handed again at its user's next session, which
+// records it.
+TEST_F(MessageManagerTest, AFailedRecordIsLeftToItsUsersNextSession) {
+    const struct {
+        const char* what;
+        bool signedOut;
+    } cases[] = {
+        {"signed out, then another user signs in", true},
+        {"another user signs in", false},
+    };
+    realtime::Client* doctor = openDoctor();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn(kPatient);
+        ASSERT_FALSE(openManager(kPatient).isError());
+        QSignalSpy handed(patientClient(), &realtime::Client::didReceiveTypedMessage);
+        const ConversationPtr refused = createConsultation();
+        ASSERT_TRUE(refused);
+        const QString id = refused->conversationId();
+        refuseAttributeUpdates(id);
+        send(doctor, id, Message::textMessage(u("多喝水")));
+        waitForDeliveries(handed, 1);
+        ASSERT_FALSE(HasFatalFailure());
+        settled(id);
+        ASSERT_EQ(manager()->recordsAwaited(), 1);
+
+        if (c.signedOut) manager()->closeClient();
+        backend::Client::defaultClient()->logOut();
+        // A try of the record from now on would go through.
+        allowAttributeUpdates();
+        signIn(kOtherPatient);
+        if (c.signedOut) {
+            ASSERT_FALSE(openManager(kOtherPatient).isError());
+        }
+        // Otherwise this reopens the client for the other user.
+        const ConversationPtr theirs = createConsultation();
+        ASSERT_TRUE(theirs);
+        ASSERT_EQ(patientClient()->clientId(), kOtherPatient);
+        const Message reply = send(doctor, theirs->conversationId(), Message::textMessage(u("按时吃药")));
+        waitForDeliveries(handed, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(settled(theirs->conversationId()).value("status").toString(), u("有新答复"));
+        waitUntilTaken({reply.messageId()});
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(manager()->recordsAwaited(), 0);
+        EXPECT_EQ(stored(doctor, id).value("status").toString(), u("待处理"));
+
+        backend::Client::defaultClient()->logOut();
+        signIn(kPatient);
+        ASSERT_FALSE(openManager(kPatient).isError());
+        ASSERT_TRUE(waitUntil([&] { return stored(doctor, id).value("status").toString() == u("有新答复"); }));
+        EXPECT_EQ(stored(doctor, id).value("lastMessageContent").toString(), u("多喝水"));
+        manager()->closeClient();
+        backend::Client::defaultClient()->logOut();
+    }
 }
 
 TEST_F(MessageManagerTest, ConversationsThatAreNoConsultationKeepTheirAttributes) {
@@ -955,9 +1254,9 @@ TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestF
     QJsonObject answered = creationAttributes();
     answered.insert("status", u("有新答复"));
     const ConversationPtr first = createConsultation(answered);
-    QTest::qWait(5);
+    nextMillisecond();
     const ConversationPtr pending = createConsultation();
-    QTest::qWait(5);
+    nextMillisecond();
     const ConversationPtr last = createConsultation(answered);
     // Someone else's answered consultation is not ours to list.
     createWith(doctor, u("咨询"), {kOtherPatient, kDoctor}, answered);
@@ -968,7 +1267,7 @@ TEST_F(MessageManagerTest, QueriesListTheOwnConsultationsAndTheNewRepliesNewestF
     EXPECT_EQ(idsOf(replies), (QStringList{last->conversationId(), first->conversationId()}));
 
     // The latest change leads the full list.
-    QTest::qWait(5);
+    nextMillisecond();
     std::optional<bool> updated;
     manager()->updateConversation(pending, {{"status", u("已阅读")}}, [&](bool ok, const Error&) { updated = ok; });
     ASSERT_TRUE(waitUntil([&] { return updated.has_value(); }));

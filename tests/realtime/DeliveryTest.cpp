@@ -541,6 +541,69 @@ TEST_F(DeliveryTest, OnlyWhatTheAppAcknowledgedCountsAsTaken) {
     EXPECT_EQ(inbox(third).texts(), QStringList{"m4"});
 }
 
+// An app that holds back what it could not save yet: everything around it is
+// taken, what the client keeps meanwhile stays bounded (the message held back
+// and the position reached, however many batches follow), and the next
+// session hands only what was held back, also when the app left it
+// (leaveUnacknowledged) and then acknowledged everything. Once taken, the
+// client keeps nothing.
+TEST_F(DeliveryTest, WhatTheAppHoldsBackAloneIsHandedAgain) {
+    Client* alice = openClient("alice");
+    ConversationPtr c = create(alice, "", {"bob"}, {}, true);
+    ClientConfiguration acknowledging = configuration(QString::fromUtf8(kDefaultClientTag), newDeviceDir());
+    acknowledging.appAcknowledgesDeliveries = true;
+    const auto acknowledgeExcept = [](Client* client, quint64 mark, const QList<quint64>& held) {
+        std::optional<bool> recorded;
+        client->acknowledgeHandedExcept(mark, held, [&](bool ok) { recorded = ok; });
+        EXPECT_TRUE(waitUntil([&] { return recorded.has_value(); }));
+        return recorded.value_or(false);
+    };
+    const struct {
+        const char* what;
+        bool left;
+    } cases[] = {{"held back", false}, {"held back, then left", true}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        Client* bob = newClient(acknowledging);
+        ASSERT_EQ(openSync(bob, "bob").code, kErrorNone);
+        const QString held = send(c, Message::textMessage("held")).first.messageId();
+        ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 1; }));
+        const quint64 heldMark = bob->handedMark();
+        EXPECT_TRUE(acknowledgeExcept(bob, heldMark, {heldMark}));
+        // Each in a batch of its own, so each batch's end waits for the held one.
+        QStringList others;
+        for (int i = 0; i < 20; ++i) {
+            others << send(c, Message::textMessage(QStringLiteral("m%1").arg(i))).first.messageId();
+            ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 2 + i; }));
+            EXPECT_TRUE(acknowledgeExcept(bob, bob->handedMark(), {heldMark}));
+        }
+        EXPECT_LE(bob->untakenCount(), 2);
+        EXPECT_FALSE(isTaken(bob, held));
+        for (const QString& id : others) EXPECT_TRUE(isTaken(bob, id));
+        QStringList again{"held"};
+        if (one.left) {
+            bob->leaveUnacknowledged();
+            // Still handed by the session that was left: left too.
+            send(c, Message::textMessage("late"));
+            ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 22; }));
+            EXPECT_TRUE(acknowledgeSync(bob, bob->handedMark()));
+            EXPECT_FALSE(isTaken(bob, held));
+            again << "late";
+        }
+        ASSERT_EQ(closeSync(bob).code, kErrorNone);
+
+        Client* next = newClient(acknowledging);
+        ASSERT_EQ(openSync(next, "bob").code, kErrorNone);
+        send(c, Message::textMessage("after"));
+        ASSERT_TRUE(waitUntil([&] { return inbox(next).texts().contains("after"); }));
+        EXPECT_EQ(inbox(next).texts(), again + QStringList{"after"});
+        EXPECT_TRUE(acknowledgeSync(next, next->handedMark()));
+        EXPECT_TRUE(isTaken(next, held));
+        EXPECT_EQ(next->untakenCount(), 0);
+        ASSERT_EQ(closeSync(next).code, kErrorNone);
+    }
+}
+
 // A catch-up, the app's acknowledgements, its own sends and the look-ups of
 // what it took leave the device's log to the client's own thread: the GUI
 // thread never waits on a read or a write of it (tens of thousands of
