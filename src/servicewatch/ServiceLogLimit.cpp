@@ -195,6 +195,9 @@ std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;
 std::atomic_long ServiceLogLimit::waitedForCheckpoints_ = 0;
 
 std::atomic_long ServiceLogLimit::turnsGiven_ = 0;
+std::atomic_bool ServiceLogLimit::givingWay_ = true;
+
+void ServiceLogLimit::setGivingWay(bool giving) { givingWay_ = giving; }
 std::atomic<ServiceLogLimit::Clock::time_point (*)()> ServiceLogLimit::clock_ = nullptr;
 
 ServiceLogLimit::Clock::time_point ServiceLogLimit::now() {
@@ -354,7 +357,7 @@ int ServiceLogLimit::afterCommit(void* state, sqlite3* db, const char* name, int
 void ServiceLogLimit::giveWay(Connection& connection) {
     // One that waited for this turn has given way already.
     const bool waited = std::exchange(connection.waited, false);
-    if (waited || !connection.othersWaiting()) return;
+    if (waited || !givingWay_ || !connection.othersWaiting()) return;
     ++turnsGiven_;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTurnWaitMs);
     do

@@ -116,6 +116,9 @@ public:
     // The clock the truncation's budget is counted on; tests replace it
     // (null: the steady clock).
     static void setClock(Clock::time_point (*now)());
+    // Whether a writer that has just committed gives way to those waiting
+    // (measured against not doing so by the log benchmark).
+    static void setGivingWay(bool giving);
 
 private:
     class Backoff;
@@ -125,6 +128,7 @@ private:
     static std::atomic_long waitedForReaders_;
     static std::atomic_long waitedForCheckpoints_;
     static std::atomic_long turnsGiven_;
+    static std::atomic_bool givingWay_;
     static std::atomic<Clock::time_point (*)()> clock_;
     static Clock::time_point now();
 
