@@ -351,6 +351,8 @@ int runStopped(QCoreApplication& app, const QString& dataDir, const QString& con
     QProcess waiter;
     {
         SQLite::Database holder(backend::ServiceEngine::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
+        // The reading sessions write too, now and then.
+        holder.setBusyTimeout(60000);
         holder.exec("BEGIN IMMEDIATE");
         waiter.start(self, {"--wait-lock", dataDir});
         if (!waiter.waitForReadyRead(60000)) {
