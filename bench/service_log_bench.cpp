@@ -19,11 +19,12 @@
 //                  its bound
 //     --records    the sender saves records through the records engine, each
 //                  with a text of --chars characters, in place of messages
-//     --mixed      two senders side by side, each a process of its own: one
-//                  saves records, the other sends messages; each one's
-//                  commits that went through and failed, also second by
-//                  second while the reader held (the log at its ceiling,
-//                  they take turns at the write lock)
+//     --mixed      two senders side by side (or --writers of them), each a
+//                  process of its own: one saves records, the next sends
+//                  messages; each one's commits that went through and
+//                  failed, also second by second while the reader held (the
+//                  log at its ceiling, each commit waits for it without
+//                  holding the write lock)
 //     --crowded    a writer saving records of --batch KiB at a time flat out,
 //                  with --queries loops of bounded queries of those records
 //                  beside it (one process), and beside them a message sender
@@ -44,10 +45,6 @@
 //                  was bounded: the figure to compare with (messages only)
 //
 // At the end it counts what the database kept of what was acknowledged.
-//
-// With SERVICE_LOG_BENCH_GIVE_WAY=0 in its environment (its writers' processes
-// inherit it), a writer that has just committed does not give way to those
-// waiting for the write lock: the same load measured both ways.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,13 +54,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -326,22 +321,6 @@ int runWaiter(const QString& dataDir) {
     return 0;
 }
 
-// Whether some process holds a lock on the first byte of the database's turn
-// file (a connection waiting for the write lock, as the service had them
-// announce themselves).
-const char* turnByteHeld(const QString& dataDir) {
-    const std::string path = backend::ServiceEngine::databasePath(dataDir).toStdString() + "-turn";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return "no turn file";
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    ::close(fd);
-    return held ? "its byte of the turn file held" : "the turn file's byte free";
-}
-
 // A connection of another process stopped while it waits for the write lock,
 // beside a message sender and a record saver, each a process of its own;
 // prints what each got through, failed and waited.
@@ -364,7 +343,6 @@ int runStopped(QCoreApplication& app, const QString& dataDir, const QString& con
         ::kill(pid_t(waiter.processId()), SIGSTOP);
         holder.exec("ROLLBACK");
     }
-    const char* byte = turnByteHeld(dataDir);
     QProcess sender, saver;
     int running = 2;
     for (QProcess* process : {&sender, &saver})
@@ -379,9 +357,9 @@ int runStopped(QCoreApplication& app, const QString& dataDir, const QString& con
     ::kill(pid_t(waiter.processId()), SIGKILL);
     ::kill(pid_t(waiter.processId()), SIGCONT);
     waiter.waitForFinished(60000);
-    std::printf("a connection of another process stopped while it waited for the write lock (%s), beside a message "
+    std::printf("a connection of another process stopped while it waited for the write lock, beside a message "
                 "sender and a record saver each writing one every %d ms (%d characters), for %d s:\n",
-                byte, pauseMs, chars, seconds);
+                pauseMs, chars, seconds);
     for (QProcess* paced : {&sender, &saver})
         printPaced(QString::fromUtf8(paced->readAllStandardOutput()).trimmed().split('\n').last().split(' '),
                    paced == &saver ? "records saved" : "messages sent", seconds);
@@ -451,9 +429,6 @@ int main(int argc, char** argv) {
     const int queryLoops = benchflags::takeSize(argc, argv, "queries", 3);
     const int pauseMs = benchflags::takeSize(argc, argv, "pause", 250);
     const int writers = benchflags::takeSize(argc, argv, "writers", 1);
-    const char* giveWay = std::getenv("SERVICE_LOG_BENCH_GIVE_WAY");
-    const bool givingWay = !(giveWay && std::string(giveWay) == "0");
-    servicewatch::ServiceLogLimit::setGivingWay(givingWay);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
@@ -558,8 +533,6 @@ int main(int argc, char** argv) {
     });
     sample.start();
 
-    std::printf("writers that have just committed %s\n",
-                givingWay ? "give way to those waiting" : "do not give way (SERVICE_LOG_BENCH_GIVE_WAY=0)");
     if (stopped) {
         const int result = runStopped(app, dataDir, conversationId, seconds, chars, pauseMs);
         stop = true;
