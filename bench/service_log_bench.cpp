@@ -7,7 +7,7 @@
 // delivered. It prints; it never fails.
 //
 //   service_log_bench [--seconds=N] [--readers=N] [--chars=N] [--hold=N] [--records | --mixed | --crowded]
-//                     [--unbounded] [--batch=KiB] [--queries=N] [--pause=MS]
+//                     [--unbounded] [--batch=KiB] [--queries=N] [--pause=MS] [--writers=N] [--stopped]
 //     --seconds    how long the sender writes (30 by default)
 //     --readers    open sessions reading the deliveries (2 by default)
 //     --chars      characters of each message's text (200 by default)
@@ -19,11 +19,12 @@
 //                  its bound
 //     --records    the sender saves records through the records engine, each
 //                  with a text of --chars characters, in place of messages
-//     --mixed      two senders side by side, each a process of its own: one
-//                  saves records, the other sends messages; each one's
-//                  commits that went through and failed, also second by
-//                  second while the reader held (the log at its ceiling,
-//                  they take turns at the write lock)
+//     --mixed      two senders side by side (or --writers of them), each a
+//                  process of its own: one saves records, the next sends
+//                  messages; each one's commits that went through and
+//                  failed, also second by second while the reader held (the
+//                  log at its ceiling, each commit waits for it without
+//                  holding the write lock)
 //     --crowded    a writer saving records of --batch KiB at a time flat out,
 //                  with --queries loops of bounded queries of those records
 //                  beside it (one process), and beside them a message sender
@@ -31,6 +32,14 @@
 //                  every --pause ms, as a person at the app does: each one's
 //                  commits that went through and failed, a second, and how
 //                  long each waited (median and longest)
+//     --writers    this many flat-out senders side by side, each a process of
+//                  its own (1 by default): each one's commits and all of
+//                  theirs together, a second
+//     --stopped    a connection of another process waits for the write lock
+//                  and is stopped (SIGSTOP) while it waits, beside a message
+//                  sender and a record saver that send or save one every
+//                  --pause ms: each one's commits, a second, and how long
+//                  each waited (median and longest)
 //     --unbounded  the sender commits on a connection of its own with SQLite's
 //                  own checkpoint alone, as the service did before its log
 //                  was bounded: the figure to compare with (messages only)
@@ -44,6 +53,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -285,6 +296,76 @@ int runPaced(const QString& dataDir, const QString& conversationId, int seconds,
     return 0;
 }
 
+// What a paced writer's process printed, in words.
+void printPaced(const QStringList& printed, const char* what, int seconds) {
+    const long stored = printed.value(0).toLong(), failed = printed.value(1).toLong();
+    std::vector<qint64> waits;
+    for (int i = 2; i < printed.size(); ++i) waits.push_back(printed[i].toLongLong());
+    std::sort(waits.begin(), waits.end());
+    const qint64 median = waits.empty() ? 0 : waits[waits.size() / 2];
+    const qint64 longest = waits.empty() ? 0 : waits.back();
+    std::printf("  %s: %ld went through (%.2f a second), %ld failed; waits: median %lld ms, longest %lld ms\n", what,
+                stored, double(stored) / seconds, failed, static_cast<long long>(median),
+                static_cast<long long>(longest));
+}
+
+// The stopped waiter's process: a connection of the service's kind that
+// asks for the write lock while the benchmark holds it, and waits.
+int runWaiter(const QString& dataDir) {
+    SQLite::Database db(backend::ServiceEngine::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
+    servicewatch::ServiceLogLimit::install(db.getHandle(), 600000);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    db.exec("BEGIN IMMEDIATE");
+    db.exec("ROLLBACK");
+    return 0;
+}
+
+// A connection of another process stopped while it waits for the write lock,
+// beside a message sender and a record saver, each a process of its own;
+// prints what each got through, failed and waited.
+int runStopped(QCoreApplication& app, const QString& dataDir, const QString& conversationId, int seconds, int chars,
+               int pauseMs) {
+    const QString self = QCoreApplication::applicationFilePath();
+    QProcess waiter;
+    {
+        SQLite::Database holder(backend::ServiceEngine::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
+        // The reading sessions write too, now and then.
+        holder.setBusyTimeout(60000);
+        holder.exec("BEGIN IMMEDIATE");
+        waiter.start(self, {"--wait-lock", dataDir});
+        if (!waiter.waitForReadyRead(60000)) {
+            std::fprintf(stderr, "the waiter did not start\n");
+            return 1;
+        }
+        // Well inside its busy wait by then.
+        QThread::msleep(500);
+        ::kill(pid_t(waiter.processId()), SIGSTOP);
+        holder.exec("ROLLBACK");
+    }
+    QProcess sender, saver;
+    int running = 2;
+    for (QProcess* process : {&sender, &saver})
+        QObject::connect(process, &QProcess::finished, &app, [&] {
+            if (--running == 0) app.exit(0);
+        });
+    for (QProcess* paced : {&sender, &saver})
+        paced->start(self, {"--paced", dataDir, conversationId, QString::number(seconds), QString::number(chars),
+                            QString::number(pauseMs), paced == &saver ? "records" : "messages"});
+    QTimer::singleShot((seconds + 60) * 1000, &app, [&] { app.exit(1); });
+    app.exec();
+    ::kill(pid_t(waiter.processId()), SIGKILL);
+    ::kill(pid_t(waiter.processId()), SIGCONT);
+    waiter.waitForFinished(60000);
+    std::printf("a connection of another process stopped while it waited for the write lock, beside a message "
+                "sender and a record saver each writing one every %d ms (%d characters), for %d s:\n",
+                pauseMs, chars, seconds);
+    for (QProcess* paced : {&sender, &saver})
+        printPaced(QString::fromUtf8(paced->readAllStandardOutput()).trimmed().split('\n').last().split(' '),
+                   paced == &saver ? "records saved" : "messages sent", seconds);
+    return 0;
+}
+
 qint64 fileSize(const QString& path) { return QFileInfo(path).size(); }
 
 double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
@@ -326,18 +407,8 @@ int runCrowded(QCoreApplication& app, const QString& dataDir, const QString& con
                 "read)\n",
                 crowdCounts.value(0).toLong(), crowdCounts.value(0).toDouble() / seconds,
                 crowdCounts.value(1).toLong(), crowdCounts.value(2).toLong(), crowdCounts.value(3).toLong());
-    for (QProcess* paced : {&sender, &saver}) {
-        const QStringList printed = lastLine(*paced);
-        const long stored = printed.value(0).toLong(), failed = printed.value(1).toLong();
-        std::vector<qint64> waits;
-        for (int i = 2; i < printed.size(); ++i) waits.push_back(printed[i].toLongLong());
-        std::sort(waits.begin(), waits.end());
-        const qint64 median = waits.empty() ? 0 : waits[waits.size() / 2];
-        const qint64 longest = waits.empty() ? 0 : waits.back();
-        std::printf("  %s: %ld went through (%.1f a second), %ld failed; waits: median %lld ms, longest %lld ms\n",
-                    paced == &saver ? "records saved" : "messages sent", stored, double(stored) / seconds, failed,
-                    static_cast<long long>(median), static_cast<long long>(longest));
-    }
+    for (QProcess* paced : {&sender, &saver})
+        printPaced(lastLine(*paced), paced == &saver ? "records saved" : "messages sent", seconds);
     QTimer::singleShot(500, &app, [&] { app.exit(0); });
     app.exec();
     endReaders();
@@ -357,12 +428,14 @@ int main(int argc, char** argv) {
     const int batchKiB = benchflags::takeSize(argc, argv, "batch", 1024);
     const int queryLoops = benchflags::takeSize(argc, argv, "queries", 3);
     const int pauseMs = benchflags::takeSize(argc, argv, "pause", 250);
+    const int writers = benchflags::takeSize(argc, argv, "writers", 1);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool records = args.removeAll(QStringLiteral("--records")) > 0;
     const bool unbounded = args.removeAll(QStringLiteral("--unbounded")) > 0;
     const bool mixed = args.removeAll(QStringLiteral("--mixed")) > 0;
     const bool crowded = args.removeAll(QStringLiteral("--crowded")) > 0;
+    const bool stopped = args.removeAll(QStringLiteral("--stopped")) > 0;
     if ((records || mixed) && unbounded) {
         std::fprintf(stderr, "--unbounded is for messages only\n");
         return 2;
@@ -375,6 +448,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--crowded runs its own writers, on the service's bounded log, without a held reader\n");
         return 2;
     }
+    if ((crowded || stopped) && writers > 1) {
+        std::fprintf(stderr, "--writers is for flat-out senders\n");
+        return 2;
+    }
+    if (stopped && (crowded || records || mixed || unbounded || hold > 0)) {
+        std::fprintf(stderr, "--stopped runs its own writers, on the service's bounded log, without a held reader\n");
+        return 2;
+    }
+    if (args.size() == 3 && args[1] == "--wait-lock") return runWaiter(args[2]);
     if (args.size() == 6 && args[1] == "--crowd")
         return runCrowd(args[2], args[3].toInt(), args[4].toInt(), args[5].toInt());
     if (args.size() == 8 && args[1] == "--paced")
@@ -451,6 +533,13 @@ int main(int argc, char** argv) {
     });
     sample.start();
 
+    if (stopped) {
+        const int result = runStopped(app, dataDir, conversationId, seconds, chars, pauseMs);
+        stop = true;
+        recordsReader.join();
+        clients.clear();
+        return result;
+    }
     if (crowded) return runCrowded(app, dataDir, conversationId, seconds, chars, batchKiB, queryLoops, pauseMs,
                                    logPath, largest, [&] {
                                        stop = true;
@@ -467,8 +556,9 @@ int main(int argc, char** argv) {
         Sent sent;
     };
     std::vector<Sender> senders;
-    senders.emplace_back().records = mixed || records;
-    if (mixed) senders.emplace_back();
+    // --mixed: records and messages by turns.
+    for (int i = 0; i < (mixed ? std::max(writers, 2) : writers); ++i)
+        senders.emplace_back().records = mixed ? i % 2 == 0 : records;
     int running = int(senders.size());
     for (Sender& sender : senders)
         QObject::connect(sender.process.get(), &QProcess::finished, &app, [&] {
@@ -502,9 +592,9 @@ int main(int argc, char** argv) {
 
     for (Sender& sender : senders)
         sender.sent = Sent::parse(QString::fromUtf8(sender.process->readAllStandardOutput()), seconds);
-    std::printf("flat-out sender of %s (%s) for %d s, %d characters each, %d reading sessions and a records "
+    std::printf("%d flat-out sender(s) of %s (%s) for %d s, %d characters each, %d reading sessions and a records "
                 "reader%s:\n",
-                mixed ? "records beside one of messages" : records ? "records" : "messages",
+                int(senders.size()), mixed ? "records beside messages" : records ? "records" : "messages",
                 unbounded ? "SQLite's own checkpoint alone" : "the service's bounded log", seconds, chars, readers,
                 hold > 0 ? QStringLiteral(", a read transaction held for the first %1 s").arg(hold)
                                .toUtf8().constData()
@@ -542,6 +632,14 @@ int main(int argc, char** argv) {
                             sent.seconds(hold, seconds).c_str(), sent.afterFailed);
         }
     }
+    if (senders.size() > 1) {
+        long stored = 0, failed = 0;
+        for (const Sender& sender : senders) {
+            stored += sender.sent.held + sender.sent.after;
+            failed += sender.sent.heldFailed + sender.sent.afterFailed;
+        }
+        std::printf("  together %ld (%.0f a second; %ld failed)\n", stored, double(stored) / seconds, failed);
+    }
     std::printf("  %ld deliveries handed, %ld queries read\n", long(delivered), long(queries));
     if (hold > 0)
         std::printf("  largest log while the reader held %.2f MiB; after it ended, the log back under %.0f MiB %s\n",
@@ -554,15 +652,21 @@ int main(int argc, char** argv) {
     // What the database kept of what the senders were told was stored.
     {
         SQLite::Database db(backend::ServiceEngine::databasePath(dataDir).toStdString(), SQLite::OPEN_READONLY);
-        for (const Sender& sender : senders) {
-            const long acknowledged = sender.sent.held + sender.sent.after;
-            SQLite::Statement count(db, sender.records
-                                            ? "SELECT count(*) FROM objects WHERE class = 'Note'"
-                                            : "SELECT count(*) FROM rt_messages WHERE conversation_id = ?");
-            if (!sender.records) count.bind(1, conversationId.toStdString());
+        // Records, then messages: each kind's senders together.
+        for (const bool kind : {true, false}) {
+            long acknowledged = 0;
+            bool any = false;
+            for (const Sender& sender : senders)
+                if (sender.records == kind) {
+                    any = true;
+                    acknowledged += sender.sent.held + sender.sent.after;
+                }
+            if (!any) continue;
+            SQLite::Statement count(db, kind ? "SELECT count(*) FROM objects WHERE class = 'Note'"
+                                             : "SELECT count(*) FROM rt_messages WHERE conversation_id = ?");
+            if (!kind) count.bind(1, conversationId.toStdString());
             const long kept = count.executeStep() ? long(count.getColumn(0).getInt64()) : -1;
-            std::printf("  kept %ld of the %ld %s acknowledged\n", kept, acknowledged,
-                        sender.records ? "records" : "messages");
+            std::printf("  kept %ld of the %ld %s acknowledged\n", kept, acknowledged, kind ? "records" : "messages");
         }
     }
     std::printf("  write-ahead log: largest %.2f MiB, at the end %.2f MiB; database %.2f MiB\n", mib(largest),

@@ -1,9 +1,7 @@
 #include "servicewatch/ServiceLogLimit.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 
 namespace servicewatch {
 
@@ -193,8 +190,6 @@ private:
 
 std::atomic_long ServiceLogLimit::waitedForReaders_ = 0;
 std::atomic_long ServiceLogLimit::waitedForCheckpoints_ = 0;
-
-std::atomic_long ServiceLogLimit::turnsGiven_ = 0;
 std::atomic<ServiceLogLimit::Clock::time_point (*)()> ServiceLogLimit::clock_ = nullptr;
 
 ServiceLogLimit::Clock::time_point ServiceLogLimit::now() {
@@ -211,56 +206,13 @@ struct ServiceLogLimit::Connection {
     int pageBytes = 4096;
     int busyTimeoutMs = 0;
     qint64 ceilingBytes = kCeilingBytes;
-    // The database file's turn file; empty for a database without a file.
-    std::string turnPath;
-    // The connection's own open description of it, once opened: a lock taken
-    // through one open description is another's to see.
-    int turn = -1;
-    // Holding the announcement, and whether the transaction under way waited
-    // for the lock at all.
-    bool announced = false, waited = false;
     Clock::time_point waitStarted;
     // While the truncation waits for the readers: the end of its budget,
     // which stands in for the busy timeout.
     std::optional<Clock::time_point> budgetEnd;
 
-    ~Connection() {
-        if (turn >= 0) ::close(turn);
-    }
     // A log frame is a page and its header.
     qint64 frames(qint64 bytes) const { return bytes / (pageBytes + 24); }
-
-    bool openTurn() {
-        // Never makes the folder: one that went away stays gone.
-        if (turn < 0 && !turnPath.empty()) turn = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        return turn >= 0;
-    }
-    static struct flock waitingByte(short type) {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        return lock;
-    }
-    void announce() {
-        waited = true;
-        if (announced || !openTurn()) return;
-        struct flock lock = waitingByte(F_RDLCK);
-        announced = ::fcntl(turn, F_OFD_SETLK, &lock) == 0;
-    }
-    void withdraw() {
-        if (!announced) return;
-        struct flock lock = waitingByte(F_UNLCK);
-        ::fcntl(turn, F_OFD_SETLK, &lock);
-        announced = false;
-    }
-    // Whether another connection (of any process) waits for the write lock.
-    bool othersWaiting() {
-        if (!openTurn()) return false;
-        struct flock lock = waitingByte(F_WRLCK);
-        return ::fcntl(turn, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    }
 };
 
 void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs, qint64 ceilingBytes) {
@@ -272,8 +224,6 @@ void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs, qint64 ceilingByte
         sqlite3_step(statement) == SQLITE_ROW)
         connection->pageBytes = std::clamp(sqlite3_column_int(statement, 0), 512, 65536);
     sqlite3_finalize(statement);
-    if (const char* file = sqlite3_db_filename(db, "main"); file && *file)
-        connection->turnPath = std::string(file) + "-turn";
     const std::string kept = "PRAGMA journal_size_limit=" + std::to_string(kKeptBytes);
     sqlite3_exec(db, kept.c_str(), nullptr, nullptr, nullptr);
     // SQLite destroys the data of a function that fails to register.
@@ -285,8 +235,6 @@ void ServiceLogLimit::install(sqlite3* db, int busyTimeoutMs, qint64 ceilingByte
         return;
     // Takes the place of SQLite's busy timeout and of its automatic checkpoint.
     sqlite3_busy_handler(db, &ServiceLogLimit::busy, state);
-    sqlite3_commit_hook(db, &ServiceLogLimit::committing, state);
-    sqlite3_rollback_hook(db, &ServiceLogLimit::rolledBack, state);
     sqlite3_wal_hook(db, &ServiceLogLimit::afterCommit, state);
 }
 
@@ -294,31 +242,14 @@ int ServiceLogLimit::busy(void* state, int tries) {
     Connection& connection = *static_cast<Connection*>(state);
     if (connection.budgetEnd) {
         if (now() >= *connection.budgetEnd) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
         return 1;
     }
     const Clock::time_point at = Clock::now();
     if (tries == 0) connection.waitStarted = at;
-    if (at - connection.waitStarted >= std::chrono::milliseconds(connection.busyTimeoutMs)) {
-        connection.withdraw();
-        connection.waited = false;
-        return 0;
-    }
-    connection.announce();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
+    if (at - connection.waitStarted >= std::chrono::milliseconds(connection.busyTimeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     return 1;
-}
-
-int ServiceLogLimit::committing(void* state) {
-    // Holding the write lock: its turn has come.
-    static_cast<Connection*>(state)->withdraw();
-    return 0;
-}
-
-void ServiceLogLimit::rolledBack(void* state) {
-    Connection& connection = *static_cast<Connection*>(state);
-    connection.withdraw();
-    connection.waited = false;
 }
 
 bool ServiceLogLimit::holdsSnapshot(sqlite3* db) {
@@ -346,20 +277,8 @@ int ServiceLogLimit::afterCommit(void* state, sqlite3* db, const char* name, int
         else
             sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
-    giveWay(connection);
     // A checkpoint that could not run is no failure of the commit.
     return SQLITE_OK;
-}
-
-void ServiceLogLimit::giveWay(Connection& connection) {
-    // One that waited for this turn has given way already.
-    const bool waited = std::exchange(connection.waited, false);
-    if (waited || !connection.othersWaiting()) return;
-    ++turnsGiven_;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kTurnWaitMs);
-    do
-        std::this_thread::sleep_for(std::chrono::milliseconds(kTurnPollMs));
-    while (connection.othersWaiting() && Clock::now() < deadline);
 }
 
 bool ServiceLogLimit::copiedWithoutLock(sqlite3* db, const char* name, const char* file, int logFrames,
@@ -420,7 +339,7 @@ bool ServiceLogLimit::truncate(sqlite3* db, const char* name, const char* file, 
     }
 }
 
-ServiceLogLimit::Waits ServiceLogLimit::waits() { return {waitedForReaders_, waitedForCheckpoints_, turnsGiven_}; }
+ServiceLogLimit::Waits ServiceLogLimit::waits() { return {waitedForReaders_, waitedForCheckpoints_}; }
 
 void ServiceLogLimit::waitForCheckpoints() { Checkpointer::instance().waitUntilIdle(); }
 

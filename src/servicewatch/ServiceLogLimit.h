@@ -56,20 +56,18 @@ namespace servicewatch {
 // within the one budget of kCheckpointWaitMs. A writer waiting at the ceiling
 // after every commit would otherwise hold the write lock nearly all the time,
 // and another connection's writer (another process's, polling for the lock)
-// would miss the moments between and give up; so each takes its turn at the
-// lock, and the other commits meanwhile.
+// would miss the moments between and give up; waiting without it, each lets
+// the others commit meanwhile.
 //
-// Writers take turns below the ceiling too. SQLite's busy wait polls with
-// sleeps between, and a writer committing back to back takes the lock again
-// before a sleeping one looks: a message or a record beside a writer saving
-// flat out failed after its busy timeout. So a connection waiting for a lock
-// holds a shared lock on a byte of the database's turn file ("-turn" beside
-// it) until its transaction ends, and one that has just committed, having
-// not waited for its turn itself, gives way (at most kTurnWaitMs) until no
-// other connection holds that byte. The turn file's locks belong to open
-// file descriptions: they work between threads and processes alike, and die
-// with a process that crashes. Waiting for them never holds a lock of
-// SQLite's, and the busy timeout still bounds every wait for one.
+// A connection waiting for a lock tries again every kBusyPollMs, within its
+// busy timeout. SQLite's own busy wait sleeps longer and longer between its
+// looks (up to 100 ms), and a writer committing back to back took the lock
+// again before a sleeping one looked: a message or a record beside a writer
+// saving flat out failed after its busy timeout. Looking every millisecond,
+// it finds the lock free between two such commits. A writer that has just
+// committed does not stand aside for those waiting: measured, that slowed
+// writers side by side and helped none beside one saving flat out, and a
+// waiter that stopped while it waited made every commit stand aside in vain.
 //
 // Installed once per connection; nothing to keep or release (what the
 // connection's hooks share goes with the connection).
@@ -84,10 +82,8 @@ public:
     // What a reader held outside the service may cost the disk.
     static constexpr qint64 kCeilingBytes = qint64(1) << 30;
 
-    // How long a writer that has just committed gives way to those waiting.
-    static constexpr int kTurnWaitMs = 1000;
-    // How often a waiting writer tries the lock again, and one giving way looks.
-    static constexpr int kTurnPollMs = 1;
+    // How often a connection waiting for a lock tries it again.
+    static constexpr int kBusyPollMs = 1;
 
     // `busyTimeoutMs`: the connection's own wait for locks (this takes the
     // place of its busy handler), which the checkpoint's shorter wait
@@ -107,8 +103,6 @@ public:
         // Truncations that found another connection's checkpoint running and
         // waited for it to end.
         long checkpoints = 0;
-        // Commits after which the writer gave way to another waiting for the lock.
-        long turnsGiven = 0;
     };
     static Waits waits();
 
@@ -124,7 +118,6 @@ private:
 
     static std::atomic_long waitedForReaders_;
     static std::atomic_long waitedForCheckpoints_;
-    static std::atomic_long turnsGiven_;
     static std::atomic<Clock::time_point (*)()> clock_;
     static Clock::time_point now();
 
@@ -145,12 +138,8 @@ private:
     static constexpr int kCopiedPollMs = 5;
     static int afterCommit(void* connection, sqlite3* db, const char* name, int frames);
     // The connection's busy handler: waits for a lock as the busy timeout
-    // does, announcing itself meanwhile.
+    // does, looking more often.
     static int busy(void* connection, int tries);
-    static int committing(void* connection);
-    static void rolledBack(void* connection);
-    // After a commit: lets the writers waiting for the lock go first.
-    static void giveWay(Connection& connection);
     // Whether a statement of the connection is still mid-step: it keeps the
     // connection's own snapshot past the commit, and a checkpoint waiting for
     // readers would wait for it, in vain.

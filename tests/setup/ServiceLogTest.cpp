@@ -3,12 +3,15 @@
 // a writer that commits without pause while readers keep a snapshot open at
 // every commit, a reader that holds its snapshot costs the writers one wait,
 // not one a commit, and past its ceiling every commit waits for it again,
-// within one budget. Writers beside one committing flat out take their turns.
+// within one budget. A writer beside one committing flat out gets the lock,
+// and a waiter that stops costs the writers nothing.
 #include <QDir>
 #include <QFileInfo>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -519,14 +522,14 @@ TEST_F(ServiceLogTest, PastItsCeilingAWriterBesideAFlatOutOneTakesItsTurn) {
                                                                     << " messages";
 }
 
-TEST_F(ServiceLogTest, AWriterBesideOneCommittingFlatOutTakesItsTurnWhileReadersComeAndGo) {
-    // SQLite's busy wait sleeps between its looks at the lock, and a writer
-    // committing back to back takes the lock again before a sleeping one
-    // looks. Here one commits a quarter MiB at a time without pause, its log
-    // passing its bound again and again, while readers come and go; records
-    // saved beside it on an engine with a short busy timeout each wait their
-    // turn and go through. Counted: saves that failed while the other writer
-    // got through.
+TEST_F(ServiceLogTest, AWriterBesideOneCommittingFlatOutGetsTheLockWhileReadersComeAndGo) {
+    // SQLite's busy wait sleeps longer and longer between its looks at the
+    // lock, and a writer committing back to back takes the lock again before
+    // a sleeping one looks. Here one commits a quarter MiB at a time without
+    // pause, its log passing its bound again and again, while readers come
+    // and go; records saved beside it on an engine with a short busy timeout
+    // each find the lock between two of its commits and go through. Counted:
+    // saves that failed while the other writer got through.
     constexpr int kSaves = 6;
     const QString dataDir = QDir(rootDir()).filePath("beside-a-flat-out-writer");
     backend::ServiceEngine::Options options;
@@ -578,7 +581,44 @@ TEST_F(ServiceLogTest, AWriterBesideOneCommittingFlatOutTakesItsTurnWhileReaders
     readers.join();
     EXPECT_EQ(failedBesideIt, 0) << "of " << kSaves << " saves, beside " << committed << " commits of the other";
     EXPECT_EQ(saved, kSaves);
-    EXPECT_GT(servicewatch::ServiceLogLimit::waits().turnsGiven, 0);
+}
+
+TEST_F(ServiceLogTest, AWaiterThatStopsCostsTheWritersNothing) {
+    // A process stopped while one of its connections waits for the write
+    // lock (a debugger, Ctrl+Z) keeps whatever that wait took: the shared
+    // lock on the first byte of the database's "-turn" file with which a
+    // waiting connection of this service announced itself, which made every
+    // writer that had just committed stand aside a whole second for it. Here
+    // that lock stays held, as the stopped process's would, while a writer
+    // commits kCommits times: the commits go through back to back, long
+    // before the test's bound (standing aside, they took kCommits seconds).
+    constexpr int kCommits = 100;
+    static_assert(kCommits * 1000 > testsupport::kProcessBoundMs);
+    for (const Case& c : writers()) {
+        const QString dataDir = folderFor(c);
+        const std::function<bool()> commit = c.open(dataDir);
+        ASSERT_TRUE(commit) << c.writer;
+        const std::string turnPath = realtime::Store::databasePath(dataDir).toStdString() + "-turn";
+        const int stopped = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(stopped, 0) << c.writer;
+        struct flock waiting {};
+        waiting.l_type = F_RDLCK;
+        waiting.l_whence = SEEK_SET;
+        waiting.l_len = 1;
+        ASSERT_EQ(::fcntl(stopped, F_OFD_SETLK, &waiting), 0) << c.writer;
+
+        std::atomic_bool stop = false;
+        std::atomic_int committed = 0, failed = 0;
+        std::thread writer([&] {
+            for (int i = 0; i < kCommits && !stop; ++i) ++(commit() ? committed : failed);
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return committed + failed == kCommits; }))
+            << c.writer << ": " << committed << " of " << kCommits << " commits while the waiter was stopped";
+        stop = true;
+        writer.join();
+        ::close(stopped);
+        EXPECT_EQ(failed, 0) << c.writer;
+    }
 }
 
 TEST_F(ServiceLogTest, PastItsCeilingACommitWaitsForTheReadersWithinOneBudget) {
