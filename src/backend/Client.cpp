@@ -334,6 +334,27 @@ void Client::findListElements(const Query& query, ListPartCallback callback) {
 void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
     const std::optional<StoredQuery> stored = storedOrFail(query, callback);
     if (!stored) return;
+    readAlongside(*stored, [this, callback](QueryResult&& result, const Error& e) {
+        const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(result);
+        deliver([=] { if (callback) callback(objects, e); });
+    });
+}
+
+void Client::findRecordsAlongside(const Query& query, RecordsCallback callback) {
+    Error error;
+    const StoredQuery stored = query.toStoredQuery(&error);
+    if (error) {
+        if (callback) callback({}, error);
+        return;
+    }
+    readAlongside(stored, [callback](QueryResult&& result, const Error& e) {
+        if (!callback) return;
+        if (e) callback({}, e);
+        else callback(result, e);
+    });
+}
+
+void Client::readAlongside(const StoredQuery& stored, std::function<void(QueryResult&&, const Error&)> answer) {
     const QString token = sessionToken();
     // The reader with the least to do, so one does not queue a query while
     // the other idles; among equals, each in turn.
@@ -362,11 +383,10 @@ void Client::findObjectsAlongside(const Query& query, ArrayCallback callback) {
         }
         if (!e && !reader->engine) e = reader->openError;
         QueryResult result;
-        if (!e) e = runRead(reader->read, [&] { return findAs(*reader->engine, token, *stored, &result); });
-        const QList<ObjectPtr> objects = e ? QList<ObjectPtr>() : objectsOf(result);
+        if (!e) e = runRead(reader->read, [&] { return findAs(*reader->engine, token, stored, &result); });
         // Counted off before the answer goes: a query asked upon it may come here.
         --reader->unanswered;
-        deliver([=] { if (callback) callback(objects, e); });
+        answer(std::move(result), e);
     });
 }
 

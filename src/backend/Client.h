@@ -66,6 +66,9 @@ struct ListPart {
     int length = 0;
 };
 using ListPartCallback = std::function<void(const ListPart& part, const Error& error)>;
+// A query's answer as the service keeps it: the rows the caller may read and
+// what the query included ("Class/id" -> record), pointers left as stored.
+using RecordsCallback = std::function<void(const QueryResult& result, const Error& error)>;
 
 class Client : public QObject {
 public:
@@ -129,6 +132,13 @@ public:
     // them (a save asked before it may not be seen yet; answers come as they
     // are ready). For lookups that stand alone, asked many at a time.
     void findObjectsAlongside(const Query& query, ArrayCallback callback);
+    // The same read, answered with the stored rows on the reader's own thread
+    // as soon as they are read: for a lookup that reads a few fields of many
+    // rows and waits off the GUI thread. Making records of a thousand rows,
+    // and handing them through the GUI thread, cost more than the read. A
+    // query the service cannot take is answered at once, on the caller's
+    // thread. `callback` must not block.
+    void findRecordsAlongside(const Query& query, RecordsCallback callback);
     static constexpr int kReaders = 2;
     // A read of part of a list (Query::elementsOfList).
     void findListElements(const Query& query, ListPartCallback callback);
@@ -219,6 +229,9 @@ private:
     // The query as the service takes it; a query that cannot be put so is
     // answered with its error, and nothing comes back.
     std::optional<StoredQuery> storedOrFail(const Query& query, const ArrayCallback& callback);
+    // Runs `stored` on the reader with the least to do; `answer` gets the
+    // result on that reader's thread.
+    void readAlongside(const StoredQuery& stored, std::function<void(QueryResult&& result, const Error& error)> answer);
     // Runs a query on `engine` as the session `token` names.
     Error findAs(ServiceEngine& engine, const QString& token, const StoredQuery& stored, QueryResult* result);
     void deliver(std::function<void()> completion);

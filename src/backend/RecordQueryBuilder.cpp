@@ -160,17 +160,20 @@ QString RecordQueryBuilder::containedIn(const QString& cls, const StoredQuery::C
         appendJson(e.value, &list);
     }
     if (byKind.empty()) return "0";
-    binds.push_back(S::utf8(cls));
-    binds.push_back(S::utf8(c.key));
+    // Each value looks its rows up in the index in turn: put as `value IN
+    // (list)`, the list was copied into a temporary index first, which cost
+    // more than the look-ups (a lookup names a thousand values).
     QStringList kinds;
     for (auto& [kind, list] : byKind) {
-        binds.emplace_back(std::in_place_type<qint64>, kind);
         list += ']';
         binds.emplace_back(std::move(list));
-        kinds << "(kind = ? AND value IN (SELECT value FROM json_each(?)))";
+        binds.push_back(S::utf8(cls));
+        binds.push_back(S::utf8(c.key));
+        binds.emplace_back(std::in_place_type<qint64>, kind);
+        kinds << "SELECT i.id FROM json_each(?) j CROSS JOIN idx i "
+                 "WHERE i.class = ? AND i.key = ? AND i.kind = ? AND i.value = j.value";
     }
-    return QStringLiteral("%1.id IN (SELECT id FROM idx WHERE class = ? AND key = ? AND (%2))")
-        .arg(alias, kinds.join(" OR "));
+    return QStringLiteral("%1.id IN (%2)").arg(alias, kinds.join(" UNION ALL "));
 }
 
 void RecordQueryBuilder::appendJson(const ServiceStorage::SqlValue& value, std::string* out) {

@@ -389,16 +389,19 @@ QList<StoredRecord> RecordStore::fetchVisible(const QHash<QString, QSet<QString>
     for (auto it = targets.begin(); it != targets.end(); ++it) {
         if (!ServiceEngine::isValidName(it.key())) continue;
         const QStringList ids(it->cbegin(), it->cend());
-        SQLite::Statement fetch(storage_.db(),
-            "SELECT id, created, updated, data, lists FROM objects WHERE class = ? AND id IN "
-            "(SELECT value FROM json_each(?))");
-        fetch.bind(1, S::utf8(it.key()));
-        fetch.bind(2, S::jsonTextList(ids));
         QList<StoredRecord> fetched;
-        while (fetch.executeStep()) {
-            const QString id = S::text(fetch.getColumn(0));
-            fetched << StoredRecord{it.key(), id, fetch.getColumn(1).getInt64(), fetch.getColumn(2).getInt64(),
-                                    storage_.recordData(it.key(), id, fetch.getColumn(3), fetch.getColumn(4))};
+        {
+            // Each id (they are distinct) looked up in turn, not copied into a
+            // temporary index first.
+            S::Use fetch(storage_, "SELECT o.id, o.created, o.updated, o.data, o.lists FROM json_each(?) j "
+                                   "CROSS JOIN objects o WHERE o.class = ? AND o.id = j.value");
+            fetch->bind(1, S::jsonTextList(ids));
+            fetch->bind(2, S::utf8(it.key()));
+            while (fetch->executeStep()) {
+                const QString id = S::text(fetch->getColumn(0));
+                fetched << StoredRecord{it.key(), id, fetch->getColumn(1).getInt64(), fetch->getColumn(2).getInt64(),
+                                        storage_.recordData(it.key(), id, fetch->getColumn(3), fetch->getColumn(4))};
+            }
         }
         // The rules may ask about the whole batch at once.
         rules.prepareRead(it.key(), fetched);

@@ -419,11 +419,12 @@ QHash<QString, QJsonValue> ServiceStorage::loadFieldOfEach(const QString& cls, c
     // A text field is in the index as it is in the record (every write of
     // the record writes both): read there, no record is parsed.
     {
-        Use q(*this, "SELECT id, value FROM idx INDEXED BY idx_row WHERE class = ? AND key = ? AND kind = 0 AND id IN "
-                     "(SELECT value FROM json_each(?))");
-        q->bind(1, utf8(cls));
-        q->bind(2, utf8(key));
-        q->bind(3, jsonTextList(ids));
+        // Each id looked up in turn, not copied into a temporary index first.
+        Use q(*this, "SELECT i.id, i.value FROM json_each(?) j CROSS JOIN idx i INDEXED BY idx_row "
+                     "WHERE i.class = ? AND i.id = j.value AND i.key = ? AND i.kind = 0");
+        q->bind(1, jsonTextList(ids));
+        q->bind(2, utf8(cls));
+        q->bind(3, utf8(key));
         while (q->executeStep()) values.insert(text(q->getColumn(0)), text(q->getColumn(1)));
     }
     // Any other value, a record without the field and a missing record, as a load tells them.

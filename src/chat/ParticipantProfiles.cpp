@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
@@ -12,7 +14,6 @@
 
 #include "background/BackgroundPriority.h"
 #include "backend/Client.h"
-#include "backend/File.h"
 #include "backend/StoredQuery.h"
 #include "chat/ChatTexts.h"
 #include "chat/ChatUser.h"
@@ -58,8 +59,11 @@ constexpr ProfileKeys kDoctorKeys{keys::doctor::kClass, keys::doctor::kUserObjec
 constexpr ProfileKeys kPatientKeys{keys::patient::kClass, keys::patient::kUserObject, keys::patient::kName,
                                    keys::patient::kHeadImage};
 
+// One answer of the service: the rows, and the records they include.
+using Page = backend::QueryResult;
+
 // The client id a row of one lookup speaks for, or none.
-using RowId = QString (*)(const backend::ObjectPtr& row);
+using RowId = QString (*)(const backend::StoredRecord& row, const Page& page);
 
 // What the service answered, by client id: a profile, or nobody (no value).
 struct Cache {
@@ -88,11 +92,11 @@ ProfileQueryRunner currentRunner() {
     std::lock_guard lock(runnerMutex());
     if (runnerSlot()) return runnerSlot();
     // The lookups stand alone: they need no order with the app's other requests.
-    return [](const backend::Query& query, backend::ArrayCallback callback) {
+    return [](const backend::Query& query, backend::RecordsCallback callback) {
         if (backend::Client* client = backend::Client::defaultClient())
-            client->findObjectsAlongside(query, std::move(callback));
-        else
-            query.findObjectsInBackground(std::move(callback));
+            client->findRecordsAlongside(query, std::move(callback));
+        else if (callback)
+            callback({}, backend::Error::make(backend::Error::NotSetUp));
     };
 }
 
@@ -114,77 +118,86 @@ bool onGuiThread() {
 
 // One query, waited for on this (non-GUI) thread. Nothing when it failed, or
 // when its answer can no longer come because the application is going away,
-// or when the lookups were cancelled.
-std::optional<QList<backend::ObjectPtr>> findAndWait(const ProfileQueryRunner& run, const backend::Query& query,
-                                                     quint64 asked) {
+// or when the lookups were cancelled. The rows come as the service keeps
+// them, and are read and freed here.
+std::optional<Page> findAndWait(const ProfileQueryRunner& run, const backend::Query& query, quint64 asked) {
     if (cancelledSince(asked)) return std::nullopt;
     struct Answer {
         QSemaphore ready;
-        std::optional<QList<backend::ObjectPtr>> rows;
+        std::optional<Page> page;
     };
     // Shared with the callback: an answer arriving after we gave up touches nothing of ours.
     auto answer = std::make_shared<Answer>();
-    run(query, [answer](const QList<backend::ObjectPtr>& objects, const backend::Error& error) {
-        if (!error) answer->rows = objects;
+    run(query, [answer](const Page& page, const backend::Error& error) {
+        if (!error) answer->page = page;
         answer->ready.release();
     });
     while (!answer->ready.tryAcquire(1, kWaitSliceMs)) {
         if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked))
             return std::nullopt;
     }
-    // The answer came in an event on the GUI thread that still holds the
-    // rows until it is deleted. Wait for the turn after it, so the last hold
-    // on the page is ours and its thousand rows are freed here: freed there,
-    // they cost the GUI thread a frame, waiting on this thread's heap.
-    auto passed = std::make_shared<QSemaphore>();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [passed] { passed->release(); }, Qt::QueuedConnection);
-    while (!passed->tryAcquire(1, kWaitSliceMs)) {
-        if (!QCoreApplication::instance() || QCoreApplication::closingDown() || cancelledSince(asked))
-            return std::nullopt;
-    }
-    return answer->rows;
+    return std::move(answer->page);
 }
 
-Profile profileFromRow(const backend::ObjectPtr& row, const ProfileKeys& keys) {
+// A field as the rows hold it: keys as views, as thousands of rows are read.
+QJsonValue field(const backend::StoredRecord& row, const char* key) { return row.data.value(QLatin1StringView(key)); }
+
+bool isPresent(const QJsonValue& value) { return !value.isUndefined() && !value.isNull(); }
+
+// A stored pointer ({"__type": "Pointer", ...}) as an object, or an empty one.
+QJsonObject pointerIn(const QJsonValue& value) {
+    QJsonObject pointer = value.toObject();
+    if (pointer.value(QLatin1StringView("__type")).toString() != QLatin1StringView("Pointer")) return {};
+    return pointer;
+}
+
+// The record a stored pointer names, when the answer includes it.
+const backend::StoredRecord* includedRecord(const QJsonValue& value, const Page& page) {
+    const QJsonObject pointer = pointerIn(value);
+    if (pointer.isEmpty()) return nullptr;
+    const auto it = page.included.constFind(pointer.value(QLatin1StringView("className")).toString() + u'/' +
+                                            pointer.value(QLatin1StringView("objectId")).toString());
+    return it == page.included.constEnd() ? nullptr : &*it;
+}
+
+Profile profileFromRow(const backend::StoredRecord& row, const ProfileKeys& keys) {
     Profile profile;
-    if (const backend::ObjectPtr user = row->objectForKey(QLatin1String(keys.userObject)).toObject())
-        profile.userId = user->objectId();
-    const backend::Value name = row->objectForKey(QLatin1String(keys.name));
-    if (!name.isUndefined() && !name.isNull()) profile.name = name.toString();
-    if (const backend::FilePtr file = row->objectForKey(QLatin1String(keys.headImage)).toFile())
-        if (!file->url().isEmpty()) profile.avatar = QUrl(file->url());
+    if (const QJsonObject user = pointerIn(field(row, keys.userObject)); !user.isEmpty())
+        profile.userId = user.value(QLatin1StringView("objectId")).toString();
+    if (const QJsonValue name = field(row, keys.name); name.isString()) profile.name = name.toString();
+    if (const QJsonObject file = field(row, keys.headImage).toObject();
+        file.value(QLatin1StringView("__type")).toString() == QLatin1StringView("File")) {
+        const QString url = file.value(QLatin1StringView("url")).toString();
+        if (!url.isEmpty()) profile.avatar = QUrl(url);
+    }
     return profile;
 }
 
 // A doctor's row speaks for its number: the service shows the number only
 // when it is its owner's user name.
-QString doctorsId(const backend::ObjectPtr& row) {
-    return row->objectForKey(QString::fromUtf8(keys::doctor::kPhoneNumber)).toString();
+QString doctorsId(const backend::StoredRecord& row, const Page&) {
+    return field(row, keys::doctor::kPhoneNumber).toString();
 }
 
-bool hasOwner(const backend::ObjectPtr& row) {
-    const backend::Value owner = row->objectForKey(QString::fromUtf8(keys::patient::kUserObject));
-    return !owner.isUndefined() && !owner.isNull();
-}
+bool hasOwner(const backend::StoredRecord& row) { return isPresent(field(row, keys::patient::kUserObject)); }
 
 // A patient's profile speaks for the user name of its owner's account (the
 // row comes with its owner), never for the number it holds: that is the
 // visiting person's, which the patient writes itself, so it may be anyone's.
-QString patientAccountsId(const backend::ObjectPtr& row) {
+QString patientAccountsId(const backend::StoredRecord& row, const Page& page) {
     if (!hasOwner(row)) return {};
-    const backend::ObjectPtr user = row->objectForKey(QString::fromUtf8(keys::patient::kUserObject)).toObject();
-    if (!user || !user->isDataAvailable()) return {};
-    return user->objectForKey(QString::fromUtf8(keys::user::kUsername)).toString();
+    const backend::StoredRecord* user = includedRecord(field(row, keys::patient::kUserObject), page);
+    if (!user) return {};
+    return field(*user, keys::user::kUsername).toString();
 }
 
 // A profile found by the number it holds speaks for that number only when its
 // owner's account has it as user name (most patients visit for themselves),
 // or when it has no owner: the service's own, whose chat id is its number.
-QString patientNumbersId(const backend::ObjectPtr& row) {
-    const QString number = row->objectForKey(QString::fromUtf8(keys::patient::kPatientPhoneNumber)).toString();
+QString patientNumbersId(const backend::StoredRecord& row, const Page& page) {
+    const QString number = field(row, keys::patient::kPatientPhoneNumber).toString();
     if (!hasOwner(row)) return number;
-    return patientAccountsId(row) == number ? number : QString();
+    return patientAccountsId(row, page) == number ? number : QString();
 }
 
 // Each wanted id's first row in the service's order, page after page until
@@ -196,10 +209,11 @@ bool firstRowsById(const ProfileQueryRunner& run, const backend::Query& query, c
     for (;;) {
         backend::Query page = query;
         page.setLimit(kRowsPerPage).setSkip(skip);
-        const std::optional<QList<backend::ObjectPtr>> rows = findAndWait(run, page, asked);
-        if (!rows) return false;
-        for (const backend::ObjectPtr& row : *rows) {
-            const QString id = idOf(row);
+        const std::optional<Page> answer = findAndWait(run, page, asked);
+        if (!answer) return false;
+        const QList<backend::StoredRecord>* rows = &answer->rows;
+        for (const backend::StoredRecord& row : *rows) {
+            const QString id = idOf(row, *answer);
             if (id.isEmpty() || !wanted.contains(id) || found->contains(id)) continue;
             found->insert(id, profileFromRow(row, keys));
             --left;

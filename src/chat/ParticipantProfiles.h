@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "backend/Client.h"
 #include "backend/Query.h"
 #include "chatkit/ChatKitTypes.h"
 
@@ -22,9 +23,9 @@ namespace mirvale {
 // the completion is called exactly once. What the service answered is kept
 // until forgetParticipantProfiles(), so an id asked again costs no query.
 //
-// Threads: the backend answers on the GUI thread, so a caller on any other
-// thread waits for each answer and gets the completion before the call
-// returns. A caller on the GUI thread must never wait for those answers: the
+// Threads: a caller on any thread but the GUI thread waits for each answer
+// (the stored rows, which it reads and frees itself) and gets the completion
+// before the call returns. A caller on the GUI thread must never wait: the
 // call returns at once and the same lookups run on a worker thread of their
 // own, which calls the completion when they are done.
 //
@@ -41,11 +42,11 @@ void forgetParticipantProfiles();
 // lookups of GUI-thread callers are waited for. Call on the GUI thread.
 void cancelParticipantProfileLookups();
 
-// How the lookups reach the service: the default backend client unless
-// replaced (an empty function restores it). The callback must come on the GUI
-// thread, as the backend client delivers it; tests replace it to watch or fail
-// queries.
-using ProfileQueryRunner = std::function<void(const backend::Query& query, backend::ArrayCallback callback)>;
+// How the lookups reach the service: the default backend client's readers
+// (Client::findRecordsAlongside) unless replaced (an empty function restores
+// it). The callback may come on any thread, within the call or later; tests
+// replace it to watch or fail queries.
+using ProfileQueryRunner = std::function<void(const backend::Query& query, backend::RecordsCallback callback)>;
 void setProfileQueryRunner(ProfileQueryRunner runner);
 
 }  // namespace mirvale

@@ -172,6 +172,70 @@ TEST_F(ClientTest, QueriesAlongsideAnswerAsTheCallerWithWhatWasSaved) {
     EXPECT_TRUE(error);
 }
 
+// The stored rows of a query alongside come on the reader's own thread, as
+// the caller may read them: hidden fields left out, pointers as stored, and
+// what the query includes by "Class/id".
+TEST_F(ClientTest, RecordsAlongsideAnswerTheStoredRowsOnTheReader) {
+    auto table = std::make_shared<AccessRuleTable>(*backendtest::openRules());
+    ClassRules notes = table->otherClasses;
+    notes.read = [](const RuleContext& c, const StoredRecord&) {
+        return c.isSignedIn() ? ReadAccess::only({"text", "parent"}) : ReadAccess::none();
+    };
+    table->classes.insert("Note", notes);
+    ClassRules parents = table->otherClasses;
+    parents.read = [](const RuleContext&, const StoredRecord&) { return ReadAccess::whole(); };
+    table->classes.insert("Parent", parents);
+    AccessRules::setDefaultTable(table);
+
+    const auto records = [&](const Query& query, Error* error = nullptr) {
+        std::shared_ptr<QueryResult> result = std::make_shared<QueryResult>();
+        std::atomic_int calls = 0;
+        std::atomic<QThread*> thread = nullptr;
+        client->findRecordsAlongside(query, [=, &calls, &thread](const QueryResult& found, const Error& e) {
+            *result = found;
+            if (error) *error = e;
+            thread = QThread::currentThread();
+            ++calls;
+        });
+        EXPECT_TRUE(waitUntil([&] { return calls.load() > 0; }));
+        QTest::qWait(10);
+        EXPECT_EQ(calls.load(), 1);
+        return std::make_pair(*result, thread.load());
+    };
+
+    signIn("13800000001");
+    auto parent = Object::objectWithClassName("Parent");
+    parent->setObject(QStringLiteral("the parent"), "title");
+    ASSERT_TRUE(save(parent).ok);
+    for (int i = 0; i < 3; ++i) {
+        auto note = Object::objectWithClassName("Note");
+        note->setObject(QStringLiteral("note %1").arg(i), "text");
+        note->setObject(QStringLiteral("secret %1").arg(i), "secret");
+        if (i == 1) note->setObject(parent, "parent");
+        ASSERT_TRUE(save(note).ok);
+    }
+    Query query("Note");
+    query.whereKeyContainedIn("text", {QStringLiteral("note 1"), QStringLiteral("note 2"), 7});
+    query.orderByAscending("text").includeKey("parent");
+    const auto [result, thread] = records(query);
+    EXPECT_NE(thread, QCoreApplication::instance()->thread());
+    ASSERT_EQ(result.rows.size(), 2);
+    EXPECT_EQ(result.rows[0].data.value("text").toString(), "note 1");
+    EXPECT_EQ(result.rows[1].data.value("text").toString(), "note 2");
+    for (const StoredRecord& row : result.rows) EXPECT_FALSE(row.data.contains("secret"));
+    const QJsonObject pointer = result.rows[0].data.value("parent").toObject();
+    EXPECT_EQ(pointer.value("__type").toString(), "Pointer");
+    EXPECT_EQ(pointer.value("objectId").toString(), parent->objectId());
+    ASSERT_TRUE(result.included.contains("Parent/" + parent->objectId()));
+    EXPECT_EQ(result.included.value("Parent/" + parent->objectId()).data.value("title").toString(), "the parent");
+
+    client->logOut();
+    EXPECT_TRUE(records(query).first.rows.isEmpty());
+    Error error;
+    EXPECT_TRUE(records(Query("no such class!"), &error).first.rows.isEmpty());
+    EXPECT_TRUE(error);
+}
+
 // A query alongside goes to a reader with nothing to do: queued behind a
 // slow read on one reader while the other idles, it would wait for no reason.
 TEST_F(ClientTest, AQueryAlongsideDoesNotWaitBehindASlowReadWhileAReaderIsFree) {

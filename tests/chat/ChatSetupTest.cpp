@@ -50,7 +50,7 @@ TEST_F(ChatSetupTest, SignInShowsItsBarBeforeTheSuccessBlockAndRemembersTheId) {
 
 TEST_F(ChatSetupTest, SignInInstallsTheProfileProviderThatAsksTheService) {
     QStringList askedClasses;
-    mirvale::setProfileQueryRunner([&askedClasses](const backend::Query& query, backend::ArrayCallback callback) {
+    mirvale::setProfileQueryRunner([&askedClasses](const backend::Query& query, backend::RecordsCallback callback) {
         askedClasses << query.className();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [callback] { callback({}, backend::Error()); }, Qt::QueuedConnection);

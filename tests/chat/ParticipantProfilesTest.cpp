@@ -119,7 +119,7 @@ protected:
         });
         ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn; }));
         backend::Client* client = client_.get();
-        mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::ArrayCallback callback) {
+        mirvale::setProfileQueryRunner([this, client](const backend::Query& query, backend::RecordsCallback callback) {
             QueryCall call{query.className(), onGuiThread(), background::currentThreadNice()};
             const char* failing = failClass_.load();
             const bool fail = failing && query.className() == QLatin1String(failing);
@@ -128,7 +128,7 @@ protected:
                 calls_.append(call);
                 maxOutstanding_ = std::max(maxOutstanding_, ++outstanding_);
             }
-            auto answer = [this, callback, fail](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+            auto answer = [this, callback, fail](const backend::QueryResult& rows, const backend::Error& error) {
                 {
                     QMutexLocker lock(&mutex_);
                     --outstanding_;
@@ -139,7 +139,7 @@ protected:
                 else
                     callback(rows, error);
             };
-            client->findObjects(query, answer);
+            client->findRecordsAlongside(query, answer);
         });
     }
     void TearDown() override {
@@ -339,7 +339,8 @@ TEST_F(ParticipantProfilesTest, DoctorsThenPatientsThenBareParticipantsInIdOrder
     {
         QMutexLocker lock(&mutex_);
         EXPECT_EQ(maxOutstanding_, 1);
-        EXPECT_EQ(answersOffGui_, 0);
+        // Answered on the service's readers, not handed through the GUI thread.
+        EXPECT_EQ(answersOffGui_, calls_.size());
         for (const QueryCall& call : calls_) EXPECT_FALSE(call.startedOnGui);
     }
 
@@ -605,7 +606,7 @@ TEST_F(ParticipantProfilesTest, QuittingStopsALongLookupWhereItStands) {
     std::atomic_bool cancelled = false;
     // A service that answers the first query and then keeps the lookup waiting.
     std::atomic_int asked = 0;
-    mirvale::setProfileQueryRunner([&asked](const backend::Query&, backend::ArrayCallback callback) {
+    mirvale::setProfileQueryRunner([&asked](const backend::Query&, backend::RecordsCallback callback) {
         if (asked++ > 0) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [callback] { callback({}, backend::Error()); }, Qt::QueuedConnection);
