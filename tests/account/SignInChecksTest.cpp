@@ -52,6 +52,19 @@ protected:
         screen->userNameTextField()->setText(QString::fromUtf8(c.phone));
         screen->passwordTextField()->setText(QString::fromUtf8(c.password));
     }
+    // The case entered and sent on the returning user's screen or the form.
+    mirvale::VARQBaseViewController* signInOn(bool returning, const Case& input) {
+        if (returning) {
+            auto* s = show<VARQLoginViewController>();
+            enter(s, input);
+            s->loginButton()->click();
+            return s;
+        }
+        auto* s = show<RNewLoginController>();
+        enter(s, input);
+        s->registerButton()->click();
+        return s;
+    }
     // Lets a request that went out come back, so it cannot touch the next case.
     void settle(QWidget* view) {
         ASSERT_TRUE(waitUntil([&] {
@@ -143,19 +156,7 @@ TEST_F(SignInChecks, BackendRefusalShowsItsDescriptionForOneSecond) {
         for (bool returning : {false, true}) {
             SCOPED_TRACE(returning ? "returning-user screen" : "form screen");
             const auto stateBefore = navigator().state();
-            mirvale::VARQBaseViewController* screen = nullptr;
-            const Case input{r.name, r.phone, "wrong99", {}};
-            if (returning) {
-                auto* s = show<VARQLoginViewController>();
-                enter(s, input);
-                s->loginButton()->click();
-                screen = s;
-            } else {
-                auto* s = show<RNewLoginController>();
-                enter(s, input);
-                s->registerButton()->click();
-                screen = s;
-            }
+            mirvale::VARQBaseViewController* screen = signInOn(returning, Case{r.name, r.phone, "wrong99", {}});
             const QString expected = backend::Error::make(r.code).localizedDescription;
             ASSERT_FALSE(expected.isEmpty());
             ASSERT_TRUE(waitUntil([&] { return hudText(screen->view()) == expected; }))
@@ -208,20 +209,9 @@ TEST_F(SignInChecks, ASlowedOrLockedSignInSaysWhatHelps) {
         }
         for (bool returning : {false, true}) {
             SCOPED_TRACE(returning ? "returning-user screen" : "form screen");
-            mirvale::VARQBaseViewController* screen = nullptr;
             const QByteArray number = phone.toUtf8();
-            const Case input{l.name, number.constData(), "right12", {}};
-            if (returning) {
-                auto* s = show<VARQLoginViewController>();
-                enter(s, input);
-                s->loginButton()->click();
-                screen = s;
-            } else {
-                auto* s = show<RNewLoginController>();
-                enter(s, input);
-                s->registerButton()->click();
-                screen = s;
-            }
+            mirvale::VARQBaseViewController* screen =
+                signInOn(returning, Case{l.name, number.constData(), "right12", {}});
             ASSERT_TRUE(waitUntil([&] { return hudText(screen->view()) == l.expected; }))
                 << qPrintable(hudText(screen->view()));
             EXPECT_EQ(client()->currentUser(), nullptr);
