@@ -8,6 +8,8 @@
 #include "records/RecordKeys.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
+#include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
 #include "ui/Preferences.h"
 
 namespace mirvale {
