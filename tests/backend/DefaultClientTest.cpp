@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BackendFixture.h"
+#include "support/ProcessReset.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -131,13 +132,15 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
         ASSERT_FALSE(service().save(Actor::service(), rows, &saved));
     }
     QSemaphore gate, blocked;
+    std::atomic_bool gateTimedOut = false;
     std::atomic_int bigReads = 0, otherReads = 0;
     auto rules = std::make_shared<AccessRuleTable>(*backendtest::openRules());
     ClassRules big = rules->otherClasses;
     big.read = [&, first = std::make_shared<std::atomic_bool>(true)](const RuleContext&, const StoredRecord&) {
         if (first->exchange(false)) {
             blocked.release();
-            gate.tryAcquire(1, 30000);
+            // Let go by the quit; only a test that went wrong reaches the bound.
+            if (!gate.tryAcquire(1, testsupport::kProcessBoundMs)) gateTimedOut = true;
         }
         ++bigReads;
         return ReadAccess::whole();
@@ -173,7 +176,7 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
                                    {"find", false, {}},           {"delete", true, {}}};
     std::optional<QString> confirmed;
     Query("Big").setLimit(1000).findObjectsInBackground([&](const QList<ObjectPtr>&, const Error& e) { answers[0].error = e; });
-    ASSERT_TRUE(blocked.tryAcquire(1, 30000));
+    ASSERT_TRUE(blocked.tryAcquire(1, testsupport::kProcessBoundMs));
     auto note = Object::objectWithClassName("Note");
     note->setObject(QStringLiteral("written as the app quits"), "text");
     note->saveInBackground([&](bool, const Error& e) { answers[1].error = e; });
@@ -206,6 +209,7 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
     }
     // Not looked up: confirmed as nobody.
     EXPECT_EQ(*confirmed, QString());
+    EXPECT_FALSE(gateTimedOut) << "the blocked read was let go by its bound, not by the quit";
     // The running find stopped short of the thousand rows it asked for; the other reads never ran.
     EXPECT_LT(bigReads.load(), 1000);
     EXPECT_EQ(otherReads.load(), 0);

@@ -223,6 +223,7 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
     // The worker asks which conversations are opened to the client for the
     // reads and the join; the first ask waits at the gate.
     QSemaphore gate, blocked;
+    std::atomic_bool gateTimedOut = false;
     gate_ = &gate;
     std::atomic_bool armed = false;
     std::atomic_int asked = 0;
@@ -230,7 +231,8 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
     config.openedConversations = [&](const QString&) {
         if (armed && ++asked == 1) {
             blocked.release();
-            gate.tryAcquire(1, 30000);
+            // Let go by the quit; only a test that went wrong reaches the bound.
+            if (!gate.tryAcquire(1, testsupport::kProcessBoundMs)) gateTimedOut = true;
         }
         return QStringList();
     };
@@ -249,7 +251,7 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
                                    {"fetch", false, {}},         {"join", true, {}},
                                    {"find", false, {}},          {"mark as read", true, {}}};
     conversation->queryMessagesWithLimit(1000, [&](QList<Message>, const Error& e) { answers[0].error = e; });
-    ASSERT_TRUE(blocked.tryAcquire(1, 30000));
+    ASSERT_TRUE(blocked.tryAcquire(1, testsupport::kProcessBoundMs));
     conversation->sendMessage(Message::textMessage("sent before the quit"),
                               [&](bool, const Error& e, const Message&) { answers[1].error = e; });
     client.fetchConversation(id, [&](ConversationPtr, const Error& e) { answers[2].error = e; });
@@ -276,6 +278,7 @@ TEST_F(QuitWhileBusyTest, QueuedReadsAreAnsweredAsStoppedAndWritesRun) {
             EXPECT_EQ(answer.error->localizedDescription, QStringLiteral("the realtime client has stopped"));
         }
     }
+    EXPECT_FALSE(gateTimedOut) << "the blocked read was let go by its bound, not by the quit";
     // Only the read already running and the join asked: the other reads never ran.
     EXPECT_EQ(asked.load(), 2);
     SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READONLY);
