@@ -209,6 +209,9 @@ bool Client::requireOpened(const std::function<void(const Error&)>& fail) {
 void Client::setStatus(ClientStatus status) {
     if (status_ == status) return;
     status_ = status;
+    // However the session ended (closed, kicked, revoked, never opened), what
+    // the app left is for the next session of its client id to hand again.
+    if (status == ClientStatus::Closed && std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
     emit statusChanged(status);
 }
 
@@ -314,7 +317,6 @@ void Client::close(BooleanCallback callback) {
         [this, callback](const Reply& reply) {
             // Whatever the store said, this client no longer takes deliveries.
             setStatus(ClientStatus::Closed);
-            if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
             if (callback) callback(!reply.error.isError(), reply.error);
         });
 }
@@ -322,7 +324,6 @@ void Client::close(BooleanCallback callback) {
 void Client::handleKicked() {
     if (status_ != ClientStatus::Opened && status_ != ClientStatus::Paused) return;
     setStatus(ClientStatus::Closed);
-    if (std::exchange(leaveAbove_, std::nullopt)) forgetUnacknowledged();
     emit didOffline(Error::make(kErrorSessionKicked,
                                 QStringLiteral("the session was opened elsewhere with force")));
 }

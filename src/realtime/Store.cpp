@@ -200,13 +200,6 @@ Error Store::sessionState(qint64 sessionId, SessionState* state) {
     });
 }
 
-Error Store::sessionKicked(qint64 sessionId, bool* kicked) {
-    SessionState state = SessionState::Missing;
-    const Error error = sessionState(sessionId, &state);
-    *kicked = !error.isError() && state == SessionState::Kicked;
-    return error;
-}
-
 Error Store::asSession(qint64 sessionId, bool writes, const std::function<Error()>& work) {
     return storesql::guarded([&] {
         Transaction tx(*this, writes ? SQLite::TransactionBehavior::IMMEDIATE : SQLite::TransactionBehavior::DEFERRED);

@@ -100,7 +100,6 @@ public:
     Error openSession(const QString& clientId, const QString& tag, bool force, qint64* sessionId,
                       const QString& credential = QString());
     Error closeSession(qint64 sessionId);
-    Error sessionKicked(qint64 sessionId, bool* kicked);
     enum class SessionState { Missing, Open, Closed, Kicked, Revoked };
     Error sessionState(qint64 sessionId, SessionState* state);
     // Runs `work` (this store's calls for the session) in one transaction

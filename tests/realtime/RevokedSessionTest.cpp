@@ -134,3 +134,36 @@ TEST_F(RevokedSessionTest, OpensWithARevokedCredentialAreRefusedHoweverLateAndOn
 }
 
 }  // namespace
+
+// What the app left unacknowledged is handed again to the next session of
+// the same client, however the session that handed it ended: here by a
+// revocation that came after the app left it, with the client reopened for
+// the same user with a new credential.
+TEST_F(RevokedSessionTest, WhatTheAppLeftIsHandedAgainAfterTheSessionIsRevoked) {
+    auto credential = std::make_shared<QString>(QStringLiteral("old"));
+    ClientConfiguration config = configuration(QStringLiteral("chat"));
+    config.appAcknowledgesDeliveries = true;
+    config.sessionCredential = [credential](const QString&) { return *credential; };
+    Client* doctor = newClient(config);
+    ASSERT_EQ(openSync(doctor, "doctor").code, kErrorNone);
+    Client* patient = openClient("patient");
+    const ConversationPtr ours = create(doctor, "c", {"patient"});
+    ASSERT_TRUE(ours);
+    const ConversationPtr theirs = fetch(patient, ours->conversationId()).first;
+    ASSERT_TRUE(theirs);
+    ASSERT_EQ(send(theirs, Message::textMessage("left")).second.code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(doctor).texts() == QStringList{"left"}; }));
+    doctor->leaveUnacknowledged();
+
+    revoke({QStringLiteral("old")});
+    ASSERT_TRUE(waitUntil([&] { return doctor->status() == ClientStatus::Closed; }));
+    *credential = QStringLiteral("new");
+    ASSERT_EQ(openSync(doctor, "doctor").code, kErrorNone);
+    ASSERT_EQ(send(theirs, Message::textMessage("after")).second.code, kErrorNone);
+    ASSERT_TRUE(waitUntil([&] { return inbox(doctor).texts().contains("after"); }));
+    EXPECT_EQ(inbox(doctor).texts(), (QStringList{"left", "left", "after"}));
+    // The new session's acknowledgements are its own, not capped where the old one was left.
+    EXPECT_TRUE(acknowledgeSync(doctor, doctor->handedMark()));
+    const QString left = inbox(doctor).typed.first().messageId();
+    EXPECT_TRUE(isTaken(doctor, left));
+}
