@@ -483,13 +483,11 @@ void Client::forgetUnacknowledged() {
     std::deque<Handed> kept;
     bool behindHeld = false;
     for (Handed& handed : untaken_) {
-        const bool isEnd = handed.taken.messageId.isEmpty();
-        const bool left = !handed.recording &&
-                          (handed.mark > takenMark_ || handed.held || (behindHeld && isEnd));
-        if (handed.held) behindHeld = true;
+        const bool passed = passedOver(handed, behindHeld);
+        const bool left = !handed.recording && (handed.mark > takenMark_ || passed);
         if (!left) {
             kept.push_back(std::move(handed));
-        } else if (!isEnd) {
+        } else if (!handed.taken.messageId.isEmpty()) {
             untakenIds_.remove({handed.taken.key.clientId, handed.taken.messageId});
         }
     }
@@ -499,6 +497,11 @@ void Client::forgetUnacknowledged() {
 
 bool Client::sameKey(const DeliveryLog::Key& a, const DeliveryLog::Key& b) {
     return a.clientId == b.clientId && a.serviceId == b.serviceId && a.tag == b.tag;
+}
+
+bool Client::passedOver(const Handed& handed, bool& behindHeld) {
+    if (handed.held) behindHeld = true;
+    return handed.held || (behindHeld && handed.taken.messageId.isEmpty());
 }
 
 void Client::findTaken(const QStringList& messageIds, TakenCallback callback) {
@@ -535,11 +538,13 @@ void Client::recordTaken() {
     bool behindHeld = false;
     for (size_t i = 0; i < acknowledged.size(); ++i) {
         Handed& handed = acknowledged[i];
-        if (handed.held) {
-            behindHeld = true;
+        if (!passedOver(handed, behindHeld)) {
+            handed.recording = true;
+            taken.push_back(handed.taken);
             continue;
         }
-        if (behindHeld && handed.taken.messageId.isEmpty()) {
+        // An end waiting for a held message: only the latest of its client id stays.
+        if (!handed.held) {
             const auto earlier = std::find_if(waitingEnds.begin(), waitingEnds.end(), [&](size_t j) {
                 return sameKey(acknowledged[j].taken.key, handed.taken.key);
             });
@@ -550,10 +555,7 @@ void Client::recordTaken() {
             handed.taken.sequence = std::max(handed.taken.sequence, acknowledged[*earlier].taken.sequence);
             dropped[*earlier] = true;
             *earlier = i;
-            continue;
         }
-        handed.recording = true;
-        taken.push_back(handed.taken);
     }
     for (size_t i = acknowledged.size(); i-- > 0;)
         if (!dropped[i]) untaken_.push_front(std::move(acknowledged[i]));
@@ -617,11 +619,7 @@ void Client::settleAcknowledgements(bool failed) {
     std::optional<quint64> firstToRecord;
     bool behindHeld = false;
     for (const Handed& handed : untaken_) {
-        if (handed.held) {
-            behindHeld = true;
-            continue;
-        }
-        if (behindHeld && handed.taken.messageId.isEmpty()) continue;
+        if (passedOver(handed, behindHeld)) continue;
         firstToRecord = handed.mark;
         break;
     }

@@ -215,6 +215,11 @@ private:
     // back and the ends of batches after it (see leaveUnacknowledged).
     void forgetUnacknowledged();
     static bool sameKey(const DeliveryLog::Key& a, const DeliveryLog::Key& b);
+    struct Handed;
+    // Whether a record of the taken passes `handed` over: held back by the
+    // app, or the end of a batch after one that is. Walked in the order
+    // handed, `behindHeld` noting a held one for those that follow.
+    static bool passedOver(const Handed& handed, bool& behindHeld);
     // Tells the acknowledgements that wait what became of them.
     void settleAcknowledgements(bool failed);
     // Lets go of the ids of records every batch still to hand was read after.
