@@ -333,6 +333,10 @@ Error ServiceEngine::unlockAsService(const QString& phone, UserAccounts::Unlocke
     return d->accounts.unlockAsService(phone, unlocked);
 }
 
+Error ServiceEngine::numberHasAccountAsService(const QString& phone, bool* has) {
+    return d->accounts.numberHasAccountAsService(phone, has);
+}
+
 Error ServiceEngine::appendAsService(const QString& className, const QString& objectId, const QString& key,
                                      const QJsonValue& value, bool* appended) {
     if (!isValidName(className) || !isValidName(key)) return Error(Error::InvalidName, key);

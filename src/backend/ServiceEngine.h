@@ -175,6 +175,8 @@ public:
 
     // The operator's way to let an owner back in (UserAccounts::unlockAsService).
     Error unlockAsService(const QString& phone, UserAccounts::Unlocked* unlocked);
+    // Whether an account holds the number in any spelling (UserAccounts::numberHasAccountAsService).
+    Error numberHasAccountAsService(const QString& phone, bool* has);
 
     // The SMS gateway's outbox, newest last; empty phone means every number,
     // and a number means it in any of its spellings.

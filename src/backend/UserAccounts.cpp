@@ -191,6 +191,15 @@ bool UserAccounts::numberHasAccount(const QString& phone) {
     return false;
 }
 
+Error UserAccounts::numberHasAccountAsService(const QString& phone, bool* has) {
+    try {
+        *has = numberHasAccount(phone);
+        return {};
+    } catch (const std::exception& e) {
+        return S::serviceError(e);
+    }
+}
+
 void UserAccounts::rememberDevice(const QString& userId, const QString& deviceKey) {
     if (deviceKey.isEmpty()) return;
     SQLite::Statement q(storage_.db(), "INSERT OR IGNORE INTO account_devices (user_id, device) VALUES (?, ?)");

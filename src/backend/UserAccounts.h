@@ -114,6 +114,9 @@ public:
     static QString countedNumber(const QString& phone);
     // The ways of writing the mobile number `counted` that the service takes.
     static QStringList spellingsOf(const QString& counted);
+    // Whether an account has the number, in any spelling, as its user name or
+    // its own number: one number, one account, for the operator's tool too.
+    Error numberHasAccountAsService(const QString& phone, bool* has);
 
     // What the operator's unlock cleared.
     struct Unlocked {

@@ -811,12 +811,9 @@ int AdminTool::patient(const QStringList& args) {
     QString info;
     const Error e = engine_->runInTransaction([&]() -> Error {
         // One number, one account, in whichever spelling an account holds it.
-        for (const QString& spelling : backend::UserAccounts::spellingsOf(number))
-            for (const char* key : {keys::user::kUsername, keys::user::kMobilePhoneNumber}) {
-                std::optional<StoredRecord> taken;
-                if (Error e = records_->findOne(keys::kUserClass, QString::fromUtf8(key), spelling, &taken)) return e;
-                if (taken) return Error::make(Error::MobileTaken);
-            }
+        bool taken = false;
+        if (Error e = engine_->numberHasAccountAsService(number, &taken)) return e;
+        if (taken) return Error::make(Error::MobileTaken);
         return createPatient(number, args[2], password, &info);
     });
     if (e.code == Error::UsernameTaken || e.code == Error::MobileTaken)
