@@ -288,7 +288,9 @@ TEST_F(UsersTest, AResetNamesTheSessionsItEndsAndTheirClientsHearItOnce) {
         SessionResult session;
         EXPECT_EQ(service().logIn(kPhone, "old1234", &session).code,
                   c.hookFails ? Error::None : Error::WrongPassword);
-        if (!session.sessionToken.isEmpty()) ASSERT_FALSE(service().logOut(session.sessionToken));
+        if (!session.sessionToken.isEmpty()) {
+            ASSERT_FALSE(service().logOut(session.sessionToken));
+        }
         EXPECT_EQ(reset.code, c.hookFails ? Error::ServiceError : Error::None);
     }
 

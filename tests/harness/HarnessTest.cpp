@@ -62,29 +62,31 @@ TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) 
     QThreadPool pool;
     pool.setMaxThreadCount(1);
     pool.setExpiryTimeout(-1);
-    QThread* first = nullptr;
-    QThread* second = nullptr;
-    std::atomic_int lowered{gui};
-    std::atomic_int after{gui + 1};
-    std::atomic_bool ran{false};
+    // Lowers the pool's thread as a task does; which thread ran it, and at what priority.
+    const auto lowerOnPool = [&pool]() -> std::pair<QThread*, int> {
+        std::atomic<QThread*> thread{nullptr};
+        std::atomic_int nice{0};
+        std::atomic_bool ran{false};
+        pool.start([&] {
+            thread = QThread::currentThread();
+            background::lowerCurrentThread();
+            nice = background::currentThreadNice();
+            ran = true;
+        });
+        // Not the pool's waitForDone, which ends its threads, unless the task
+        // is late: it still writes to what is here.
+        if (!testsupport::waitUntil([&] { return ran.load(); })) {
+            ADD_FAILURE() << "the pool's task did not run in time";
+            pool.waitForDone();
+        }
+        return {thread.load(), nice.load()};
+    };
     background::setNiceOffset(background::kNiceOffset);
-    pool.start([&] {
-        first = QThread::currentThread();
-        background::lowerCurrentThread();
-        lowered = background::currentThreadNice();
-        ran = true;
-    });
-    // Not the pool's waitForDone, which ends its threads.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
-    ran = false;
+    const auto [first, lowered] = lowerOnPool();
+    ASSERT_FALSE(HasFailure());
     testsupport::resetProcessState();
-    pool.start([&] {
-        second = QThread::currentThread();
-        background::lowerCurrentThread();
-        after = background::currentThreadNice();
-        ran = true;
-    });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return ran.load(); }));
+    const auto [second, after] = lowerOnPool();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(first, second) << "the pool kept its one thread";
     EXPECT_EQ(lowered, std::min(19, gui + background::kNiceOffset));
     EXPECT_EQ(after, gui);

@@ -39,6 +39,25 @@ protected:
         return result.value_or(std::pair<QList<Message>, Error>{});
     }
 
+    // `doctor` opened as "doctor" in a conversation with "patient", who has
+    // sent `text`, which the doctor has: the doctor's side and the patient's.
+    struct Talk {
+        Client* patient = nullptr;
+        ConversationPtr ours, theirs;
+    };
+    Talk talkWithPatient(Client* doctor, const char* text) {
+        Talk talk;
+        EXPECT_EQ(openSync(doctor, "doctor").code, kErrorNone);
+        talk.patient = openClient("patient");
+        talk.ours = create(doctor, "c", {"patient"});
+        if (!talk.ours) return {};
+        talk.theirs = fetch(talk.patient, talk.ours->conversationId()).first;
+        if (!talk.theirs) return {};
+        EXPECT_EQ(send(talk.theirs, Message::textMessage(text)).second.code, kErrorNone);
+        EXPECT_TRUE(waitUntil([&] { return inbox(doctor).texts() == QStringList{text}; }));
+        return talk;
+    }
+
     static QStringList textsOf(const QList<Message>& messages) {
         QStringList texts;
         for (const Message& m : messages) texts << m.text();
@@ -52,14 +71,8 @@ protected:
 // opens with its new credential reads, sends and receives.
 TEST_F(RevokedSessionTest, ARevokedSessionReadsAndSendsNothingMoreAndTheNewOneDoes) {
     Client* former = deviceClient(QStringLiteral("old"));
-    ASSERT_EQ(openSync(former, "doctor").code, kErrorNone);
-    Client* patient = openClient("patient");
-    const ConversationPtr ours = create(former, "c", {"patient"});
-    ASSERT_TRUE(ours);
-    const ConversationPtr theirs = fetch(patient, ours->conversationId()).first;
-    ASSERT_TRUE(theirs);
-    ASSERT_EQ(send(theirs, Message::textMessage("before")).second.code, kErrorNone);
-    ASSERT_TRUE(waitUntil([&] { return inbox(former).texts() == QStringList{"before"}; }));
+    const auto [patient, ours, theirs] = talkWithPatient(former, "before");
+    ASSERT_TRUE(ours && theirs && !HasFailure());
 
     revoke({QStringLiteral("old")});
     // Sent before the client has heard: the service refuses them.
@@ -145,14 +158,8 @@ TEST_F(RevokedSessionTest, WhatTheAppLeftIsHandedAgainAfterTheSessionIsRevoked) 
     config.appAcknowledgesDeliveries = true;
     config.sessionCredential = [credential](const QString&) { return *credential; };
     Client* doctor = newClient(config);
-    ASSERT_EQ(openSync(doctor, "doctor").code, kErrorNone);
-    Client* patient = openClient("patient");
-    const ConversationPtr ours = create(doctor, "c", {"patient"});
-    ASSERT_TRUE(ours);
-    const ConversationPtr theirs = fetch(patient, ours->conversationId()).first;
-    ASSERT_TRUE(theirs);
-    ASSERT_EQ(send(theirs, Message::textMessage("left")).second.code, kErrorNone);
-    ASSERT_TRUE(waitUntil([&] { return inbox(doctor).texts() == QStringList{"left"}; }));
+    const ConversationPtr theirs = talkWithPatient(doctor, "left").theirs;
+    ASSERT_TRUE(theirs && !HasFailure());
     doctor->leaveUnacknowledged();
 
     revoke({QStringLiteral("old")});
