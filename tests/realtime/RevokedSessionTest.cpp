@@ -146,8 +146,6 @@ TEST_F(RevokedSessionTest, OpensWithARevokedCredentialAreRefusedHoweverLateAndOn
     EXPECT_EQ(untouched->status(), ClientStatus::Opened);
 }
 
-}  // namespace
-
 // What the app left unacknowledged is handed again to the next session of
 // the same client, however the session that handed it ended: here by a
 // revocation that came after the app left it, with the client reopened for
@@ -174,3 +172,5 @@ TEST_F(RevokedSessionTest, WhatTheAppLeftIsHandedAgainAfterTheSessionIsRevoked) 
     const QString left = inbox(doctor).typed.first().messageId();
     EXPECT_TRUE(isTaken(doctor, left));
 }
+
+}  // namespace
