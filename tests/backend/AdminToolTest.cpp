@@ -482,3 +482,14 @@ TEST_F(AdminToolTest, ANumberHeldInTwoSpellingsChangesNothing) {
     EXPECT_EQ(admin({"doctors"}).out, before);
     EXPECT_EQ(admin({"conversations", "13800000001"}).out, "") << "nothing was said";
 }
+
+// The demo's numbers are free only when no account holds them in any spelling.
+TEST_F(AdminToolTest, SeedDemoRefusesANumberAnAccountHoldsInAnotherSpelling) {
+    initialise();
+    ASSERT_FALSE(service().createUserAsService("+8613900000002", "right12", "+8613900000002", nullptr));
+    const ToolRun seeded = admin({"seed-demo"});
+    EXPECT_EQ(seeded.exitCode, 1);
+    EXPECT_TRUE(seeded.err.contains("demo data is already there (account 13900000002 exists)"))
+        << seeded.err.toStdString();
+    EXPECT_EQ(admin({"doctors"}).out, "no doctors\n");
+}

@@ -448,11 +448,10 @@ int AdminTool::seedDemo(const QStringList& args) {
     for (const auto& d : doctors) phones << QString::fromUtf8(d.phone);
     for (const auto& p : patients) phones << QString::fromUtf8(p.phone);
     for (const QString& phone : phones) {
-        for (const char* key : {keys::user::kUsername, keys::user::kMobilePhoneNumber}) {
-            std::optional<StoredRecord> taken;
-            if (Error e = records_->findOne(keys::kUserClass, QString::fromUtf8(key), phone, &taken)) return failWith(e);
-            if (taken) return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(phone));
-        }
+        // One number, one account, in whichever spelling an account holds it.
+        bool taken = false;
+        if (Error e = engine_->numberHasAccountAsService(phone, &taken)) return failWith(e);
+        if (taken) return fail(QStringLiteral("demo data is already there (account %1 exists)").arg(phone));
     }
 
     std::optional<StoredRecord> department, hospital;
