@@ -478,6 +478,14 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
         if (beforePasswordCheck_) beforePasswordCheck_();
         if (hash.isEmpty() || !checkPassword(hash, password)) return Error::make(Error::WrongPassword);
         S::Transaction tx(storage_, true);
+        // A reset may have committed while the password was compared: it
+        // ended only the sessions there were then. The password checked is
+        // the account's no longer, so this attempt is the wrong password it
+        // now is: no session, no device remembered, no lane cleared.
+        SQLite::Statement current(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
+        current.bind(1, S::utf8(user->objectId));
+        if (!current.executeStep() || S::text(current.getColumn(0)) != hash) return Error::make(Error::WrongPassword);
+        current.reset();
         const qint64 t = storage_.now();
         // Only the lane it came by: the owner's phone clearing the common lane
         // would give a stranger's device its guesses again.

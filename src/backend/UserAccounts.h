@@ -57,10 +57,13 @@ public:
     // counts as a wrong password before its password is compared, so
     // attempts sent side by side are held to these numbers too (and one that
     // ends during the comparison stays counted). A right password clears
-    // the lane it came by, a completed reset every lane of the account; the
-    // reset forgets every device of it but the one that reset, which
-    // becomes one of its devices if it was not. Wrong reset codes never
-    // count here: they spend only their code's tries.
+    // the lane it came by, unless a reset replaced the password while it was
+    // compared: then it is wrong, and makes no session and no device of the
+    // account, since the reset ends every session, those still being made
+    // too. A completed reset clears every lane of the account and forgets
+    // every device of it but the one that reset, which becomes one of its
+    // devices if it was not. Wrong reset codes never count here: they spend
+    // only their code's tries.
     static constexpr int kFailuresBeforeDelay = 10;
     static constexpr int kFailuresBeforeLock = 100;
     static constexpr qint64 kLongestDelayMs = 60 * 60 * 1000;

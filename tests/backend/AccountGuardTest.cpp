@@ -1101,3 +1101,83 @@ TEST_F(AccountGuardTest, ASignInEndedDuringItsPasswordCheckCountsAsAWrongPasswor
     }
     EXPECT_EQ(logIn("right12").code, Error::TooManyTries) << "the common lane holds every one of them";
 }
+
+// A reset ends the sessions there are when it commits. A sign-in that
+// compared its password before the reset and makes its session after it
+// would keep the account for whoever took the old password, the reset
+// notwithstanding: it is refused as the wrong password it now is, makes no
+// session, remembers no device and clears no lane.
+TEST_F(AccountGuardTest, ASignInWhosePasswordAResetReplacedMeanwhileGetsNoSession) {
+    enum class Reset { None, BeforeTheClaim, BetweenTheClaimAndTheSession };
+    struct Case {
+        const char* name;
+        Reset reset;
+        bool knownDevice;  // the former holder signed in on it before
+        Error::Code code;
+        int sessions;      // the account's sessions afterwards
+        int commonLane;    // wrong attempts the account's common lane holds afterwards
+    };
+    // The stranger's three guesses land in the common lane during every comparison.
+    const Case cases[] = {
+        {"no reset, a known device", Reset::None, true, Error::None, 2, 3},
+        {"no reset, a new device", Reset::None, false, Error::None, 1, 0},
+        {"a reset before the claim", Reset::BeforeTheClaim, true, Error::WrongPassword, 0, 4},
+        {"a reset during the comparison, a known device", Reset::BetweenTheClaimAndTheSession, true,
+         Error::WrongPassword, 0, 3},
+        {"a reset during the comparison, a new device", Reset::BetweenTheClaimAndTheSession, false,
+         Error::WrongPassword, 0, 3},
+    };
+    std::function<void()> duringComparison;
+    ServiceEngine::Options o = options();
+    o.beforePasswordCheck = [&] {
+        if (duringComparison) duringComparison();
+    };
+    Error error;
+    // The former holder's sign-ins go through a connection of their own, as another process's would.
+    auto former = ServiceEngine::open(dataDir(), o, &error);
+    ASSERT_TRUE(former) << error.localizedDescription.toStdString();
+    SQLite::Database db((dataDir() + "/service.db").toStdString(), SQLite::OPEN_READONLY);
+    const auto count = [&](const char* sql, const QString& userId) {
+        SQLite::Statement q(db, sql);
+        q.bind(1, userId.toStdString());
+        return q.executeStep() ? q.getColumn(0).getInt() : 0;
+    };
+
+    int account = 0, stranger = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString phone = QStringLiteral("139000001%1").arg(++account, 2, 10, QLatin1Char('0'));
+        StoredRecord user;
+        ASSERT_FALSE(service().createUserAsService(phone, "old1234", phone, &user));
+        const QString device = c.knownDevice ? QStringLiteral("former-phone") : QStringLiteral("former-laptop");
+        SessionResult session;
+        if (c.knownDevice) {
+            ASSERT_FALSE(former->logIn(phone, "old1234", &session, device));
+        }
+        const auto reset = [&] {
+            ASSERT_FALSE(service().requestPasswordReset(phone, "owner-phone"));
+            ASSERT_FALSE(service().resetPassword(lastCode(phone), "new1234", phone, "owner-phone"));
+        };
+        if (c.reset == Reset::BeforeTheClaim) reset();
+        duringComparison = [&] {
+            if (c.reset == Reset::BetweenTheClaimAndTheSession) reset();
+            for (int i = 0; i < 3; ++i) {
+                SessionResult guess;
+                EXPECT_EQ(service().logIn(phone, "wrong12", &guess, QStringLiteral("stranger-%1").arg(++stranger)).code,
+                          Error::WrongPassword);
+            }
+        };
+        session = {};
+        EXPECT_EQ(former->logIn(phone, "old1234", &session, device).code, c.code);
+        duringComparison = nullptr;
+        EXPECT_EQ(session.sessionToken.isEmpty(), c.code != Error::None);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM sessions WHERE user_id = ?", user.objectId), c.sessions);
+        EXPECT_EQ(count("SELECT count FROM sign_in_failures WHERE user_id = ?", user.objectId), c.commonLane);
+        // After a reset the account knows the phone that reset and nothing else.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM account_devices WHERE user_id = ?", user.objectId), 1);
+        if (c.reset != Reset::None) {
+            SessionResult renewed;
+            EXPECT_FALSE(former->logIn(phone, "new1234", &renewed, "owner-phone")) << "the new password signs in";
+        }
+    }
+}
