@@ -5,6 +5,7 @@
 
 #include "account/AccountTexts.h"
 #include "account/RArticleCell.h"
+#include "account/SignOut.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "backend/Client.h"
 #include "backend/File.h"
@@ -70,13 +71,16 @@ void RArticleController::requestData() {
     beginRequest();
     showHUD();
     QPointer<RArticleController> self(this);
-    AllRowsQuery::findAll(*query, [self](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    const quint64 endings = SignOut::endingsByService();
+    AllRowsQuery::findAll(*query, [self, endings](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();
         if (error.isError()) {
-            HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(account::kArticlesFailed),
-                                                     account::kMessageSeconds);
+            // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
+            if (!SignOut::endedByServiceSince(endings))
+                HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(account::kArticlesFailed),
+                                                         account::kMessageSeconds);
             emit self->articlesLoaded(false);
             return;
         }

@@ -7,6 +7,7 @@
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RPersonalInfomationCell.h"
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
@@ -185,7 +186,8 @@ void RPersonalInfomationController::clickSubmitButton() {
 
     beginRequest();
     QPointer<RPersonalInfomationController> self(this);
-    change->saveInBackground([self, record, change](bool succeeded, const backend::Error&) {
+    const quint64 endings = SignOut::endingsByService();
+    change->saveInBackground([self, record, change, endings](bool succeeded, const backend::Error&) {
         // The record and the local store follow the service even when the
         // screen has gone meanwhile.
         auto& context = VARQAPPContext::sharedAppContext();
@@ -193,8 +195,12 @@ void RPersonalInfomationController::clickSubmitButton() {
             for (const QString& key : change->allKeys()) record->setObject(change->objectForKey(key), key);
             if (context.currentUserInformation() == record) context.syncUserInformationToDB();
         }
-        ui::ProgressHud* message = HudHelper::getInstance().showHudOnWindow(
-            QString::fromUtf8(succeeded ? account::kProfileSaved : account::kProfileSaveFailed), kMessageSeconds);
+        // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
+        ui::ProgressHud* message =
+            succeeded || !SignOut::endedByServiceSince(endings)
+                ? HudHelper::getInstance().showHudOnWindow(
+                      QString::fromUtf8(succeeded ? account::kProfileSaved : account::kProfileSaveFailed), kMessageSeconds)
+                : nullptr;
         // The saved profile leads on to another screen (after registration,
         // the approval status, whose texts it would cover in the middle).
         if (succeeded && message) message->setOffset(QPoint(0, HudHelper::kStateMessageOffset));

@@ -6,6 +6,7 @@
 #include "chat/ChatServiceSetup.h"
 #include "chat/VARQMessageManager.h"
 #include "records/RecordKeys.h"
+#include "shell/HudHelper.h"
 #include "shell/VARQAPPContext.h"
 #include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
@@ -14,7 +15,9 @@
 
 namespace mirvale {
 
-void SignOut::leaveSignedInState() {
+void SignOut::leaveSignedInState() { leave(false); }
+
+void SignOut::leave(bool endedByService) {
     auto& context = VARQAPPContext::sharedAppContext();
 
     // The sign-in screen shows the last doctor's head image; without one the
@@ -28,8 +31,10 @@ void SignOut::leaveSignedInState() {
         }
     }
 
-    // Neither result stops the sign-out; the chat set-up shows its own.
-    ChatServiceSetup::sharedInstance().invokeThisMethodBeforeLogoutSuccess({}, {});
+    // Neither result stops the sign-out. The chat set-up shows its own,
+    // unless the service ended the session: nobody chose to sign out then.
+    if (endedByService) ChatServiceSetup::sharedInstance().closeAfterSessionEnded();
+    else ChatServiceSetup::sharedInstance().invokeThisMethodBeforeLogoutSuccess({}, {});
     // The consultation client was opened for this user and must not go on
     // acting for the next one.
     if (auto* manager = VARQMessageManager::sharedManager()) manager->closeClient();
@@ -43,7 +48,11 @@ void SignOut::leaveSignedInState() {
 void SignOut::sessionEnded() {
     auto* client = backend::Client::defaultClient();
     if (!client || !client->currentUser()) return;
-    leaveSignedInState();
+    ++endings_;
+    leave(true);
+    // A spinner of a request the sign-out cut short (the start's refresh, an
+    // upload) would stay over the form, and nothing would hide it.
+    HudHelper::getInstance().hideHudInWindow();
     VARQAppNavigator::sharedInstance().openLoginViewController(
         backend::Error::make(backend::Error::SessionInvalid).localizedDescription);
 }

@@ -304,17 +304,27 @@ void ChatServiceSetup::invokeThisMethodInDidRegisterForRemoteNotificationsWithDe
 }
 
 void ChatServiceSetup::invokeThisMethodBeforeLogoutSuccess(Success success, Failure failed) {
+    closeChat(true, std::move(success), std::move(failed));
+}
+
+void ChatServiceSetup::closeAfterSessionEnded() { closeChat(false, {}, {}); }
+
+void ChatServiceSetup::closeChat(bool announce, Success success, Failure failed) {
     ChatKit& chat = kit();
     // Dropped before the close, so even a failed close leaves no stale profile.
     chat.removeAllCachedProfiles();
     forgetParticipantProfiles();
-    chat.closeWithCallback([success, failed](bool succeeded, const realtime::Error& error) {
+    chat.closeWithCallback([announce, success, failed](bool succeeded, const realtime::Error& error) {
         if (succeeded) {
             clearLocalClientInfo();
-            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutSucceeded), QString(), ChatUtil::kTypeSuccess);
+            if (announce)
+                ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutSucceeded), QString(),
+                                                    ChatUtil::kTypeSuccess);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutFailed), QString(), ChatUtil::kTypeError);
+            if (announce)
+                ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLogoutFailed), QString(),
+                                                    ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });
@@ -337,12 +347,21 @@ void ChatServiceSetup::clearLocalClientInfo() {
 void ChatServiceSetup::invokeThisMethodAfterLoginSuccessWithClientId(const QString& clientId, Success success,
                                                                      Failure failed) {
     exampleInit();
-    kit().openWithClientId(clientId, true, [clientId, success, failed](bool succeeded, const realtime::Error& error) {
+    const quint64 endings = SignOut::endingsByService();
+    kit().openWithClientId(clientId, true, [clientId, success, failed, endings](bool succeeded,
+                                                                                const realtime::Error& error) {
+        // Refused because the service ended the session (its hook signs out
+        // next), or answered after that sign-out: the sign-in screen's line
+        // says what happened, and the close that followed forgets the id.
+        const bool endedByService =
+            error.code == realtime::kErrorSessionRevoked || SignOut::endedByServiceSince(endings);
         if (succeeded) {
-            saveLocalClientInfo(clientId);
+            if (!endedByService) saveLocalClientInfo(clientId);
             if (success) success();
         } else {
-            ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLoginFailed), QString(), ChatUtil::kTypeError);
+            if (!endedByService)
+                ChatUtil::showNotificationWithTitle(QString::fromUtf8(chattexts::kLoginFailed), QString(),
+                                                    ChatUtil::kTypeError);
             if (failed) failed(error.localizedDescription);
         }
     });

@@ -102,6 +102,9 @@ public:
     virtual void invokeThisMethodInDidRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
     // Chat sign-out; one of the callbacks runs later, on the GUI thread. Either may be empty.
     virtual void invokeThisMethodBeforeLogoutSuccess(Success success, Failure failed);
+    // The same close when the service has ended the session: no bar either
+    // way, since nobody chose to sign out and the sign-in screen says why.
+    virtual void closeAfterSessionEnded();
     static void saveLocalClientInfo(const QString& clientId);
     static void clearLocalClientInfo();
     // Chat sign-in; one of the callbacks runs later, on the GUI thread. Either may be empty.
@@ -137,6 +140,8 @@ protected:
 
 private:
     using ChatKit = chatkit::ChatKit;
+    // The chat sign-out; `announce`: its result in a message bar.
+    static void closeChat(bool announce, Success success, Failure failed);
 
     static constexpr int kBadgeOverflowCount = 100;
     static constexpr double kCommandTimeoutSeconds = 20;

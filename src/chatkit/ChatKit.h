@@ -127,6 +127,12 @@ public:
     void setPreviewLocationMessageHook(PreviewLocationMessageHook hook) { location_ = std::move(hook); }
     void setForceReconnectHook(ForceReconnectHook hook) { reconnect_ = std::move(hook); }
     void setSessionEndedHook(SessionEndedHook hook) { sessionEnded_ = std::move(hook); }
+    // Whether a command failed because the service ended the session for
+    // good, which the program hears once, through the hook, and tells: the
+    // command's own failure words would only say it again, and wrongly.
+    bool sessionEndIsToldByHook(const realtime::Error& error) const {
+        return error.code == realtime::kErrorSessionRevoked && sessionEnded_ != nullptr;
+    }
     void setMarkBadgeHook(MarkBadgeHook hook) { badge_ = std::move(hook); }
 
     // What the screens call: the hook when installed, else the component's own behaviour.

@@ -193,7 +193,8 @@ void ConversationViewController::fail(const realtime::Error& error) {
     waitsForSession_ = error.code == realtime::kErrorClientNotOpened || error.code == realtime::kErrorTimedOut ||
                        error.code == realtime::kErrorServiceUnavailable;
     // The service's own wording is for the log, not for the person.
-    if (error.code != realtime::kErrorConversationInvalid && error.code != realtime::kErrorConversationFull)
+    if (error.code != realtime::kErrorConversationInvalid && error.code != realtime::kErrorConversationFull &&
+        !kit().sessionEndIsToldByHook(error))
         kit().showNotification(this, localizedString(QString::fromUtf8(strings::kLoadFailed)), QString(),
                                kNotificationError);
     kit().latestMessagesLoaded(this, false, error);
@@ -482,7 +483,7 @@ void ConversationViewController::sendPending(const QString& localId, const realt
         return;
     }
     QPointer<ConversationViewController> self = this;
-    conversation_->sendMessage(message, [self, localId, typed](bool succeeded, const realtime::Error&,
+    conversation_->sendMessage(message, [self, localId, typed](bool succeeded, const realtime::Error& error,
                                                                const realtime::Message& stored) {
         if (!self) return;
         int row = -1;
@@ -503,8 +504,9 @@ void ConversationViewController::sendPending(const QString& localId, const realt
                 const QString since = self->inputBar_->textView()->text();
                 self->inputBar_->textView()->setText(since.isEmpty() ? typed : typed + QLatin1Char('\n') + since);
             }
-            self->kit().showNotification(self, localizedString(QString::fromUtf8(strings::kSendFailed)), QString(),
-                                         kNotificationError);
+            if (!self->kit().sessionEndIsToldByHook(error))
+                self->kit().showNotification(self, localizedString(QString::fromUtf8(strings::kSendFailed)),
+                                             QString(), kNotificationError);
         }
         emit self->messagesChanged();
     });

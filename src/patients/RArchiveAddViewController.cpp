@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
@@ -227,12 +228,17 @@ void RArchiveAddViewController::storeNextPickedImage() {
     emit photoStoreStarted(done + 1, pendingCount_);
     QPointer<RArchiveAddViewController> self(this);
     const int index = done + 1;
-    storeImage(next, [self, index](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
+    const quint64 endings = SignOut::endingsByService();
+    storeImage(next, [self, index, endings](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
         if (!self) return;
         auto& hud = HudHelper::getInstance();
         if (succeeded) {
             hud.hideHudInWindow();
             self->holdPhoto(encoded, file);
+        } else if (SignOut::endedByServiceSince(endings)) {
+            // The service signed the doctor out: the photos left would fail
+            // alike, each with its overlay over the sign-in screen.
+            self->pendingImages_.clear();
         } else {
             // Only this photo is dropped; the next one's overlay replaces the message.
             hud.showHudOnWindow(QString::fromUtf8(patients::kUploadFailed), kMessageSeconds);
@@ -248,7 +254,8 @@ void RArchiveAddViewController::didFinishPickingCameraImage(const ui::PickedImag
     HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(patients::kUploading), QImage(), true, 0);
     emit photoStoreStarted(1, 1);
     QPointer<RArchiveAddViewController> self(this);
-    storeImage(image, [self](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
+    const quint64 endings = SignOut::endingsByService();
+    storeImage(image, [self, endings](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
         if (!self) return;
         self->storing_ = false;
         auto& hud = HudHelper::getInstance();
@@ -256,7 +263,7 @@ void RArchiveAddViewController::didFinishPickingCameraImage(const ui::PickedImag
             hud.hideHudInWindow();
             self->holdPhoto(encoded, file);
             self->tableView()->reloadData();
-        } else {
+        } else if (!SignOut::endedByServiceSince(endings)) {
             hud.showHudOnWindow(QString::fromUtf8(patients::kUploadFailed), kMessageSeconds);
         }
         emit self->photoStoreEnded(1, succeeded);

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
@@ -227,22 +228,26 @@ void VARQPersonalCenterViewController::imagePickerDidFinishPicking(const ui::Pic
     // picture is made and encoded off the GUI thread.
     const ui::PickedImage source = picked.path.isEmpty() ? picked : ui::PickedImage{QImage(), picked.path};
     QPointer<VARQPersonalCenterViewController> self(this);
+    const quint64 endings = SignOut::endingsByService();
     HeadImageUpload::upload(source, HeadImageUpload::Shape::Upright, record,
-                            [self](const HeadImageUpload::Result& result) {
+                            [self, endings](const HeadImageUpload::Result& result) {
                                 if (result.succeeded) VARQAPPContext::sharedAppContext().syncUserInformationToDB();
                                 if (!self) return;
                                 if (result.succeeded && result.file) {
                                     self->savedHeadImage_ = result.image;
                                     self->savedHeadImageUrl_ = result.file->url();
                                 }
-                                self->finishUpload(result.succeeded);
+                                self->finishUpload(result.succeeded, SignOut::endedByServiceSince(endings));
                             });
 }
 
-void VARQPersonalCenterViewController::finishUpload(bool succeeded) {
+void VARQPersonalCenterViewController::finishUpload(bool succeeded, bool endedByService) {
     endRequest();
-    HudHelper::getInstance().showHudOnWindow(
-        QString::fromUtf8(succeeded ? patientside::kAvatarUploaded : patientside::kAvatarFailed), patientside::kMessageSeconds);
+    // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
+    if (succeeded || !endedByService)
+        HudHelper::getInstance().showHudOnWindow(
+            QString::fromUtf8(succeeded ? patientside::kAvatarUploaded : patientside::kAvatarFailed),
+            patientside::kMessageSeconds);
     if (succeeded && tableView_) tableView_->reloadRowsAtIndexPaths({ui::IndexPath::forRow(0, 0)});
     emit headImageSaved(succeeded);
 }

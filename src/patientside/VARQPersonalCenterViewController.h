@@ -66,7 +66,8 @@ private:
     void initNavigationBar();
     void initTableView();
     void showNoCameraAlert();
-    void finishUpload(bool succeeded);
+    // `endedByService`: the service signed the doctor out while it ran.
+    void finishUpload(bool succeeded, bool endedByService);
 
     QPointer<ui::TableView> tableView_;
     QStringList titles_;

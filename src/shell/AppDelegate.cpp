@@ -128,9 +128,17 @@ void AppDelegate::routeAtLaunch() {
         // The refresh starts once the stored route is on screen: its answer,
         // taken in and routed on the GUI thread (a large group's record is
         // not small), would otherwise come before the first frame.
-        ui::FirstFrame::after(window_.get(), [this] {
-            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork(
-                [this](bool succeeded) { onRefreshed(succeeded); });
+        // The service may end the session before the refresh has answered,
+        // even before it starts (the chat sign-in hears it first): the
+        // sign-in screen then says why, and "获取信息失败" would only add a
+        // wrong word.
+        const quint64 endings = SignOut::endingsByService();
+        ui::FirstFrame::after(window_.get(), [this, endings] {
+            if (SignOut::endedByServiceSince(endings)) return;
+            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, endings](bool succeeded) {
+                if (!succeeded && SignOut::endedByServiceSince(endings)) return;
+                onRefreshed(succeeded);
+            });
         });
         return;
     }

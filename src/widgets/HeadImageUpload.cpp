@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "account/AccountTexts.h"
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
@@ -191,11 +192,14 @@ void HeadImageUpload::Flow::upload(const ui::PickedImage& picked, Shape shape, c
     screen_->beginRequest();
     hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
     QPointer<VARQBaseViewController> screen(screen_);
-    HeadImageUpload::upload(picked, shape, record, [screen, saved, finished](const Result& result) {
+    const quint64 endings = SignOut::endingsByService();
+    HeadImageUpload::upload(picked, shape, record, [screen, saved, finished, endings](const Result& result) {
         if (saved) saved(result);
-        HudHelper::getInstance().showHudOnWindow(
-            QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded : account::kHeadImageUploadFailed),
-            kMessageSeconds);
+        // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
+        if (result.succeeded || !SignOut::endedByServiceSince(endings))
+            HudHelper::getInstance().showHudOnWindow(
+                QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded : account::kHeadImageUploadFailed),
+                kMessageSeconds);
         if (!screen) return;
         screen->endRequest();
         if (finished) finished(result);

@@ -304,13 +304,16 @@ TEST_F(SignInFlow, PressesWhileSigningInAreIgnoredAndTakenAgainOnceItEnds) {
 // The service ends the session of a signed-in device (a password reset on
 // another device): whichever hears it first, a backend read answered 209 or
 // the chat session ended, the app signs out as a sign-out does, without
-// forcing its way back in, and shows the sign-in screen with the service's
-// own words for why.
+// forcing its way back in and without the bar of a sign-out the doctor
+// chose, and shows the sign-in screen with the service's own words for why.
+// In the chat case the backend session stays valid, so only the chat's word
+// can take the app there (as an idle device whose chat ended hears nothing
+// from the backend).
 TEST_F(SignInFlow, ASessionTheServiceEndedSignsOutToTheSignInScreenSayingWhy) {
     struct Case {
         const char* name;
         bool byChat;
-    } cases[] = {{"a backend read answers 209", false}, {"the chat session ended", true}};
+    } cases[] = {{"a backend read answers 209", false}, {"only the chat session ended", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chat->calls.clear();
@@ -322,15 +325,15 @@ TEST_F(SignInFlow, ASessionTheServiceEndedSignsOutToTheSignInScreenSayingWhy) {
         const QString token = client()->sessionToken();
         ASSERT_FALSE(token.isEmpty());
 
-        backend::Error error;
-        const auto service = backend::ServiceEngine::open(SharedService::instance().dataDir, &error);
-        ASSERT_TRUE(service);
-        ASSERT_FALSE(service->logOut(token));
-        std::optional<backend::Error> read;
         if (c.byChat) {
             chatkit::ChatKit::sharedInstance().handleOffline(
                 realtime::Error::make(realtime::kErrorSessionRevoked, QStringLiteral("revoked")));
         } else {
+            backend::Error error;
+            const auto service = backend::ServiceEngine::open(SharedService::instance().dataDir, &error);
+            ASSERT_TRUE(service);
+            ASSERT_FALSE(service->logOut(token));
+            std::optional<backend::Error> read;
             client()->findObjects(backend::Query(QString::fromUtf8(mirvale::keys::doctor::kClass)),
                                   [&](const QList<backend::ObjectPtr>&, const backend::Error& e) { read = e; });
             ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
@@ -348,12 +351,13 @@ TEST_F(SignInFlow, ASessionTheServiceEndedSignsOutToTheSignInScreenSayingWhy) {
         EXPECT_FALSE(client()->currentUser());
         EXPECT_TRUE(client()->sessionToken().isEmpty());
         EXPECT_FALSE(mirvale::VARQAPPContext::sharedAppContext().currentUser());
-        EXPECT_EQ(chat->calls.count(QStringLiteral("signOut")), 1) << "signed out as a sign-out does";
+        EXPECT_EQ(chat->calls.count(QStringLiteral("signOutEnded")), 1) << "signed out as a sign-out does";
+        EXPECT_EQ(chat->calls.count(QStringLiteral("signOut")), 0) << "not as one the doctor chose";
         // A second word of the same end changes nothing.
         chatkit::ChatKit::sharedInstance().handleOffline(
             realtime::Error::make(realtime::kErrorSessionRevoked, QStringLiteral("revoked")));
         QCoreApplication::processEvents();
-        EXPECT_EQ(chat->calls.count(QStringLiteral("signOut")), 1);
+        EXPECT_EQ(chat->calls.count(QStringLiteral("signOutEnded")), 1);
         EXPECT_EQ(navigator().mainNav()->topViewController(), login);
     }
 }

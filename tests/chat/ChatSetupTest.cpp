@@ -85,23 +85,44 @@ TEST_F(ChatSetupTest, AFailedSignInShowsItsBarAndHandsTheErrorOnKeepingThePrefer
     EXPECT_EQ(ui::Preferences::standard().stringForKey("CHAT_KEY_USERID"), "earlier");
 }
 
+// The doctor's sign-out says it succeeded; the one the service's ending of
+// the session makes says nothing (the sign-in screen says why). Both close
+// alike.
 TEST_F(ChatSetupTest, SignOutDropsProfilesForgetsTheIdAndTheNextDoctorSeesNoneOfThem) {
-    ASSERT_TRUE(signIn(kDoctor));
-    kit().cacheProfiles({std::make_shared<Person>(kColleague, "李医生")});
-    drainBars();
-    bool signedOut = false;
-    setup().invokeThisMethodBeforeLogoutSuccess([&] { signedOut = true; }, {});
-    EXPECT_FALSE(kit().cachedProfileForClientId(kColleague)) << "dropped before the close answers";
-    ASSERT_TRUE(waitUntil([&] { return signedOut; }));
-    EXPECT_FALSE(ui::Preferences::standard().contains("CHAT_KEY_USERID"));
-    EXPECT_FALSE(kit().isOpened());
-    const auto bars = drainBars();
-    ASSERT_EQ(bars.size(), 1u);
-    EXPECT_EQ(bars[0].title, "退出成功");
-    EXPECT_EQ(bars[0].style, ui::MessageBarStyle::Success);
+    struct Case {
+        const char* name;
+        bool chosen;
+        QStringList bars;
+    } cases[] = {{"the doctor's sign-out", true, {"退出成功"}}, {"the service ended the session", false, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(signIn(kDoctor));
+        kit().cacheProfiles({std::make_shared<Person>(kColleague, "李医生")});
+        drainBars();
+        if (c.chosen) {
+            bool signedOut = false;
+            setup().invokeThisMethodBeforeLogoutSuccess([&] { signedOut = true; }, {});
+            EXPECT_FALSE(kit().cachedProfileForClientId(kColleague)) << "dropped before the close answers";
+            ASSERT_TRUE(waitUntil([&] { return signedOut; }));
+        } else {
+            setup().closeAfterSessionEnded();
+            EXPECT_FALSE(kit().cachedProfileForClientId(kColleague)) << "dropped before the close answers";
+            ASSERT_TRUE(waitUntil([&] { return !kit().isOpened() && kit().clientId().isEmpty(); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !ui::Preferences::standard().contains("CHAT_KEY_USERID"); }));
+        EXPECT_FALSE(kit().isOpened());
+        QStringList titles;
+        for (const Bar& bar : drainBars()) {
+            titles << bar.title;
+            EXPECT_EQ(bar.style, ui::MessageBarStyle::Success);
+        }
+        EXPECT_EQ(titles, c.bars);
 
-    ASSERT_TRUE(signIn(kColleague));
-    EXPECT_FALSE(kit().cachedProfileForClientId(kColleague));
+        ASSERT_TRUE(signIn(kColleague));
+        EXPECT_FALSE(kit().cachedProfileForClientId(kColleague));
+        setup().closeAfterSessionEnded();
+        ASSERT_TRUE(waitUntil([&] { return !kit().isOpened(); }));
+    }
 }
 
 // Records what reaches the chat component.

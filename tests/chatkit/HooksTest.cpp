@@ -414,6 +414,59 @@ TEST_F(HooksTest, AFailedSendIsTakenBackAndReportedThroughTheNotificationHook) {
     EXPECT_EQ(controller->messages()[0].text(), "goes out");
 }
 
+// A send the service refused because it ended the session for good (a
+// password reset elsewhere) is taken back like any failed send; with a
+// session-ended hook the program tells why, once, and the send says nothing
+// of its own. Without one, the send's failure words are all there is.
+TEST_F(HooksTest, ASendRefusedForARevokedSessionLeavesTheWordsToTheSessionEndedHook) {
+    struct Case {
+        const char* name;
+        bool hook;
+        QStringList notes;
+    } cases[] = {{"with the hook", true, {}}, {"without one", false, {"2 发送失败"}}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString credential = QStringLiteral("credential-%1").arg(++round);
+        realtime::ClientConfiguration config = configuration();
+        config.sessionCredential = [credential](const QString&) { return credential; };
+        kit().setRealtimeConfiguration(config);
+        Client* peer = openClient(QStringLiteral("peer-%1").arg(round));
+        ASSERT_EQ(openKit("me").code, 0);
+        ConversationPtr pair = create(peer, "", {peer->clientId(), "me"}, {}, true);
+        QStringList notes;
+        kit().setShowNotificationHook([&](ui::ViewController*, const QString& title, const QString&, int type) {
+            notes << QStringLiteral("%1 %2").arg(type).arg(title);
+        });
+        QList<int> ended;
+        kit().setSessionEndedHook(c.hook ? chatkit::SessionEndedHook([&](const realtime::Error& e) { ended << e.code; })
+                                         : chatkit::SessionEndedHook());
+        auto* controller = new ConversationViewController(ConversationViewController::OpenBy::ConversationId,
+                                                          pair->conversationId());
+        Shown shown = showConversation(controller);
+        ASSERT_TRUE(waitUntil([&] { return controller->isLoaded(); }));
+        {
+            SQLite::Database db(Store::databasePath(dataDir()).toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("BEGIN IMMEDIATE");
+            ASSERT_FALSE(Store::revokeCredentials(db, {credential}).isError());
+            db.exec("COMMIT");
+        }
+        controller->sendTextMessage("after the reset");
+        ASSERT_TRUE(waitUntil([&] { return controller->messages().isEmpty() && !kit().isOpened(); }))
+            << "taken back, and the session is over";
+        if (c.hook) {
+            ASSERT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !notes.isEmpty(); }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notes, c.notes);
+        EXPECT_EQ(ended.isEmpty(), !c.hook);
+        kit().setShowNotificationHook({});
+        kit().setSessionEndedHook({});
+    }
+}
+
 TEST_F(HooksTest, AKickWith4111ReachesTheForcedReconnectionHookWithThePersonsAnswer) {
     ui::Application app{nullptr};
     ui::Window window;

@@ -7,6 +7,7 @@
 
 #include "ShellFixture.h"
 #include "account/RCheckStatusController.h"
+#include "account/VARQLoginViewController.h"
 #include "chatkit/ChatKit.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
@@ -20,6 +21,7 @@
 #include "ui/FakeWebView.h"
 #include "ui/Image.h"
 #include "ui/ImageLoader.h"
+#include "ui/MessageBar.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Tint.h"
@@ -501,6 +503,62 @@ TEST_F(AppDelegateTest, ChatSessionsOpenOnlyForTheUserSignedInOnThisDevice) {
     backend::Client::defaultClient()->logOut();
     settle();
     EXPECT_FALSE(allows(doctor.phone));
+}
+
+// An app started after a reset on another phone ended its session: the
+// stored route under the start overlay, then only the sign-in screen with
+// the service's line. No bar of a sign-out nobody chose, and no failure
+// words of the refresh and the chat sign-in that the sign-out cut short.
+TEST_F(AppDelegateTest, AStartAfterAResetElsewhereShowsOnlyTheSignInScreenWithItsLine) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000071", keys::doctor::kApproved);
+    storeRecordOf(doctor);
+    ASSERT_FALSE(service().requestPasswordReset(doctor.phone, "another-phone"));
+    QList<backend::SmsMessage> sent;
+    ASSERT_FALSE(service().smsOutbox(doctor.phone, &sent));
+    ASSERT_FALSE(sent.isEmpty());
+    ASSERT_FALSE(service().resetPassword(sent.last().code, "new1234", doctor.phone, "another-phone"));
+    // The real chat set-up: its bars are the ones in question.
+    mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+
+    QStringList captions;  // the window's overlay captions, as they appear
+    const auto noteCaptions = [&] {
+        for (ui::ProgressHud* hud : windowHuds())
+            if (!hud->detailsLabelText().isEmpty() && !captions.contains(hud->detailsLabelText()))
+                captions << hud->detailsLabelText();
+    };
+    launch();
+    ASSERT_EQ(states, QList<State>{State::Main}) << "the stored route first";
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        noteCaptions();
+        return navigator().state() == State::Login;
+    }));
+    // The chat sign-in of the stored route has answered and its session is closed.
+    auto& chat = chatkit::ChatKit::sharedInstance();
+    ASSERT_TRUE(shelltest::waitUntil([&] {
+        noteCaptions();
+        return !chat.client() || chat.client()->status() == realtime::ClientStatus::Closed;
+    }));
+    settle();
+    noteCaptions();
+    EXPECT_EQ(captions, QStringList{});
+    EXPECT_TRUE(windowHuds().isEmpty()) << "the start overlay went with the sign-out";
+
+    QStringList bars;
+    for (int i = 0; i < 100 && (ui::MessageBar::current() || ui::MessageBar::queuedCount() > 0); ++i) {
+        if (ui::MessageBar* bar = ui::MessageBar::current(); bar && (bars.isEmpty() || bars.last() != bar->title()))
+            bars << bar->title();
+        time.advanceSeconds(0.5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(bars, QStringList{});
+
+    auto* login = qobject_cast<mirvale::VARQLoginViewController*>(navigator().mainNav()->topViewController());
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->notice(), QStringLiteral("登录已失效，请重新登录"));
+    EXPECT_FALSE(backend::Client::defaultClient()->currentUser());
+    testsupport::saveScreenshot(delegate->window(), "start_after_reset_elsewhere");
 }
 
 TEST(AppDelegateFirstFrame, ItsImagesAreAssetsRenderedAlikeOnAnyThread) {

@@ -16,7 +16,8 @@ namespace testsupport {
 class RecordingChat : public mirvale::ChatServiceSetup {
 public:
     struct Log {
-        QStringList calls;      // "launch", "signIn", "signOut", "notification:<aps>", "resign", "terminate"
+        QStringList calls;      // "launch", "signIn", "signOut", "signOutEnded" (the service ended the
+                                // session), "notification:<aps>", "resign", "terminate"
         QStringList signInIds;  // client ids, one per sign-in
         QStringList fetched;    // conversation ids
         QStringList peers;      // one-to-one chats opened, by peer id
@@ -47,6 +48,7 @@ public:
             Qt::QueuedConnection);
     }
     void invokeThisMethodBeforeLogoutSuccess(Success, Failure) override { log_->calls << "signOut"; }
+    void closeAfterSessionEnded() override { log_->calls << "signOutEnded"; }
     void invokeThisMethodInApplicationDidReceiveRemoteNotification(ui::Application&,
                                                                    const QVariantMap& payload) override {
         log_->calls << "notification:" + payload.value("aps").toString();
