@@ -230,12 +230,13 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
     initialise();
     ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
     const QString before = admin({"doctors"}).out;
+    const QString chatsBefore = admin({"conversations", "13800000002"}).out;
     struct Case {
         QStringList args;
         int code;
-        const char* message;
+        QString message;
     };
-    const QList<Case> cases = {
+    QList<Case> cases = {
         {{"approve"}, 2, "takes 1 argument"},
         {{"approve", "13800000003", "extra"}, 2, "takes 1 argument"},
         {{"approve", "19999999999"}, 1, "no doctor with the phone number 19999999999"},
@@ -248,16 +249,112 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         {{"patient", "remove", "13700000000", "x"}, 2, "usage: mirvale-admin patient add"},
         {{"group", "add", "13800000001", "19999999999"}, 1, "no patient with the phone number"},
         {{"flag-new", "nobody"}, 1, "no family member or patient 'nobody'"},
+        {{"flag-new", "nobody\n"}, 1, "no family member or patient 'nobody\\n'"},
         {{"seed-demo", "--password", "123"}, 2, "6 to 10 characters"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
     };
+    // A number written other than in one of its five spellings, in every
+    // argument that names a phone (or a chat id written as a number, "#"
+    // below): refused, shown escaped, before anything is written.
+    const QString number = "13700000002";
+    QString fullWidth;
+    for (const QChar digit : number) fullWidth += QChar(0xFF10 + digit.digitValue());
+    struct Malformed {
+        QString given;
+        QString shown;
+    };
+    const QList<Malformed> malformed = {
+        {" " + number, " " + number},
+        {number + " ", number + " "},
+        {number + "\n", number + "\\n"},
+        {number + "\r", number + "\\r"},
+        {"137 0000 0002", "137 0000 0002"},
+        {"137-0000-0002", "137-0000-0002"},
+        {fullWidth, fullWidth},
+        {"+0086" + number, "+0086" + number},
+        {"+86 " + number, "+86 " + number},
+    };
+    // A PHONE is a number, so neither nothing nor a word is one either.
+    const QList<Malformed> notNumbers = {{"", ""}, {"abc", "abc"}};
+    const QList<QStringList> takePhones = {
+        {"approve", "#"},
+        {"refuse", "#"},
+        {"pending", "#"},
+        {"sms", "#"},
+        {"unlock", "#"},
+        {"patient", "add", "#", "周六"},
+        {"group", "add", "#", "13900000001"},
+        {"group", "add", "13800000001", "#"},
+        {"push", "#", "--text", "x"},
+        {"seed-scale", "#", "--patients", "1"},
+    };
+    const QList<QStringList> takeChatIds = {
+        {"say", "--from", "#", "--peer", "13800000002", "--text", "x"},
+        {"say", "--from", "13800000002", "--peer", "#", "--text", "x"},
+        {"conversations", "#"},
+        {"flag-new", "#"},
+    };
+    const auto refuseEach = [&](const QList<QStringList>& commands, const QList<Malformed>& inputs) {
+        for (const QStringList& command : commands)
+            for (const Malformed& m : inputs) {
+                QStringList args = command;
+                for (QString& arg : args)
+                    if (arg == "#") arg = m.given;
+                cases << Case{args, 2,
+                              "'" + m.shown + "' is not a mobile number\nusage: mirvale-admin " + command[0] + " "};
+            }
+    };
+    refuseEach(takePhones, malformed + notNumbers);
+    refuseEach(takeChatIds, malformed);
     for (const Case& c : cases) {
         const ToolRun r = admin(c.args);
         EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
     }
     EXPECT_EQ(admin({"doctors"}).out, before);
+    EXPECT_EQ(admin({"conversations", "13800000002"}).out, chatsBefore) << "no chat was started";
     EXPECT_TRUE(admin({"--help"}).out.contains("seed-demo"));
+
+    // A chat id with a letter is itself: the consultation expert speaks in
+    // its consultation and to a patient, and lists both.
+    const ToolRun expert = admin({"conversations", "doctor001"});
+    ASSERT_EQ(expert.exitCode, 0) << expert.err.toStdString();
+    const QString consultation = expert.out.section('\t', 0, 0);
+    ASSERT_FALSE(consultation.isEmpty()) << expert.out.toStdString();
+    const ToolRun answered =
+        admin({"say", "--from", "doctor001", "--conversation", consultation, "--text", "请按时服药"});
+    EXPECT_EQ(answered.exitCode, 0) << answered.err.toStdString();
+    const ToolRun greeted = admin({"say", "--from", "doctor001", "--peer", "13900000001", "--text", "您好"});
+    EXPECT_EQ(greeted.exitCode, 0) << greeted.err.toStdString();
+    const QString chats = admin({"conversations", "doctor001"}).out;
+    EXPECT_EQ(chats.count('\n'), 2) << chats.toStdString();
+    EXPECT_TRUE(chats.contains("doctor001: 请按时服药") && chats.contains("doctor001: 您好")) << chats.toStdString();
+}
+
+// A family member goes by its record id, which is random hex: most start with
+// a digit, and a few are digits only, as a number written wrong would be.
+TEST_F(AdminToolTest, FlagNewFindsAMemberWhateverItsRecordIdStartsWith) {
+    initialise();
+    ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
+    auto client = openClient();
+    const auto family = find(*client, Query("Members").whereKeyEqualTo("patientPhoneNumber", "13900000001"));
+    ASSERT_FALSE(family.isEmpty());
+    const QJsonObject user = pointer("_User", family[0]->objectForKey("userObject").toObject()->objectId());
+    for (const QString& id : {QStringLiteral("5c0ffee0000000000000abcd"), QStringLiteral("013800000001000000000000")}) {
+        SCOPED_TRACE(id.toStdString());
+        QList<SaveResult> saved;
+        ASSERT_FALSE(service().save(Actor::service(),
+                                    {SaveOp{"Members", id, true,
+                                            {{"userObject", user}, {"patientName", "成员" + id.left(1)}, {"newDocument", 0}},
+                                            {}}},
+                                    &saved));
+        const ToolRun flagged = admin({"flag-new", id});
+        ASSERT_EQ(flagged.exitCode, 0) << flagged.err.toStdString();
+        EXPECT_TRUE(flagged.out.startsWith("flagged member 成员" + id.left(1) + "\n")) << flagged.out.toStdString();
+        StoredRecord member;
+        ASSERT_FALSE(service().get(Actor::service(), "Members", id, &member));
+        EXPECT_EQ(member.data.value("newDocument").toInt(), 1);
+    }
 }
 
 // Names that would forge or hide what the operator reads: refused on input,

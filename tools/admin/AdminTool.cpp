@@ -83,8 +83,9 @@ QString AdminTool::usage() {
         for (qsizetype i = 1; i < lines.size(); ++i) text += QString(kColumn, ' ') + lines[i] + "\n";
     }
     text += QStringLiteral("\n--data DIR (or MIRVALE_DATA) names the service folder; every command takes it.\n"
-                           "A mobile number (a PHONE, or a CLIENT_ID that is one) may be written as its 11\n"
-                           "digits alone or after +86, 86, 0086 or 0: each means the one number.\n"
+                           "A mobile number (a PHONE, or a CLIENT_ID with a digit and no letter) is written\n"
+                           "as its 11 digits alone or after +86, 86, 0086 or 0: each means the one number,\n"
+                           "and any other spelling is refused.\n"
                            "Exit status: 0 done, 1 failed, 2 refused input.\n");
     return text;
 }
@@ -274,6 +275,20 @@ QString AdminTool::mobileNumberOf(const QString& given) {
 QStringList AdminTool::spellingsOfGiven(const QString& given) {
     const QString number = mobileNumberOf(given);
     return number.isEmpty() ? QStringList{given} : backend::UserAccounts::spellingsOf(number);
+}
+
+bool AdminTool::checkPhone(const QString& given) {
+    if (!mobileNumberOf(given).isEmpty()) return true;
+    usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(given)));
+    return false;
+}
+
+bool AdminTool::meantAsNumber(const QString& clientId) {
+    // No letter and a digit (of any script, full-width ones too): nothing but
+    // a number written some other way, which would start a chat with nobody.
+    const QList<uint> points = clientId.toUcs4();
+    return std::none_of(points.begin(), points.end(), [](uint u) { return QChar::isLetter(char32_t(u)); }) &&
+           std::any_of(points.begin(), points.end(), [](uint u) { return QChar::isDigit(char32_t(u)); });
 }
 
 int AdminTool::chatIdOf(QString given, QString* chatId) {
@@ -756,6 +771,7 @@ int AdminTool::pending(const QStringList& args) { return setStatus(args, QString
 
 int AdminTool::setStatus(const QStringList& args, const QString& status) {
     if (args.size() != 1) return usageError(QStringLiteral("'%1' takes 1 argument").arg(current_->name));
+    if (!checkPhone(args[0])) return 2;
     if (!openService()) return 1;
     StoredRecord doctor;
     QString number;
@@ -772,6 +788,8 @@ int AdminTool::setStatus(const QStringList& args, const QString& status) {
 
 int AdminTool::sms(const QStringList& args) {
     if (args.size() > 1) return usageError(QStringLiteral("'sms' takes at most 1 argument"));
+    // Only no argument lists every number's codes; an empty one is no number.
+    if (!args.isEmpty() && !checkPhone(args[0])) return 2;
     if (!openService()) return 1;
     QList<backend::SmsMessage> messages;
     if (Error e = engine_->smsOutbox(args.value(0), &messages)) return failWith(e);
@@ -785,8 +803,8 @@ int AdminTool::sms(const QStringList& args) {
 
 int AdminTool::unlock(const QStringList& args) {
     if (args.size() != 1) return usageError(QStringLiteral("'unlock' takes 1 argument"));
+    if (!checkPhone(args[0])) return 2;
     const QString number = mobileNumberOf(args[0]);
-    if (number.isEmpty()) return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[0])));
     if (!openService()) return 1;
     backend::UserAccounts::Unlocked cleared;
     const Error e = engine_->unlockAsService(number, &cleared);
@@ -800,9 +818,9 @@ int AdminTool::unlock(const QStringList& args) {
 
 int AdminTool::patient(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
+    if (!checkPhone(args[1])) return 2;
     // Stored as the app's forms store a number: its 11 digits.
     const QString number = mobileNumberOf(args[1]);
-    if (number.isEmpty()) return usageError(QStringLiteral("'%1' is not a mobile number").arg(shown(args[1])));
     if (!checkText(QStringLiteral("the name"), args[2], kMaximumNameLength)) return 2;
     if (!openService()) return 1;
     // A random first password: the patient resets it by SMS.
@@ -824,6 +842,7 @@ int AdminTool::patient(const QStringList& args) {
 
 int AdminTool::group(const QStringList& args) {
     if (args.size() != 3 || args[0] != "add") return usageError({});
+    if (!checkPhone(args[1]) || !checkPhone(args[2])) return 2;
     if (!openService()) return 1;
     StoredRecord doctor, info;
     // The numbers as their accounts hold them: the members' chat ids.
@@ -869,7 +888,9 @@ int AdminTool::flagNew(const QStringList& args) {
     if (!openService()) return 1;
     const QString target = args[0];
     std::optional<StoredRecord> member, patient;
-    if (ServiceEngine::isValidName(target)) {
+    // Record ids are random hex, often all digits: a member is looked for
+    // under any target before the target is taken for a number.
+    {
         StoredRecord r;
         const Error e = records_->get(keys::member::kClass, target, &r);
         if (!e) member = r;
@@ -878,9 +899,10 @@ int AdminTool::flagNew(const QStringList& args) {
     // A number names a patient by its account; a family member, whose number
     // is only what its patient typed, goes by its record id.
     if (!member) {
+        if (meantAsNumber(target) && !checkPhone(target)) return 2;
         StoredRecord picked;
         if (int code = pickRecordOf(keys::patient::kClass, keys::patient::kPatientPhoneNumber, target, "patient", &picked,
-                                    QStringLiteral("no family member or patient '%1'").arg(target)))
+                                    QStringLiteral("no family member or patient '%1'").arg(shown(target))))
             return code;
         patient = picked;
     }
@@ -908,6 +930,7 @@ int AdminTool::flagNew(const QStringList& args) {
 
 int AdminTool::push(const QStringList& args) {
     if (args.isEmpty()) return usageError({});
+    if (!checkPhone(args[0])) return 2;
     QVariantMap payload;
     for (int i = 1; i < args.size(); i += 2) {
         if (i + 1 >= args.size()) return usageError(QStringLiteral("'%1' needs a value").arg(args[i]));

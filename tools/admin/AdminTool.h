@@ -117,6 +117,12 @@ private:
     static QString mobileNumberOf(const QString& given);
     // The ways a stored account or record may hold what `given` names.
     static QStringList spellingsOfGiven(const QString& given);
+    // A PHONE argument (or a CLIENT_ID meant as a number) is one of the
+    // number's spellings (see mobileNumberOf); else it is refused as input,
+    // shown escaped, before anything is opened or written.
+    bool checkPhone(const QString& given);
+    // Whether a CLIENT_ID is meant as a number, and so must be one.
+    static bool meantAsNumber(const QString& clientId);
     // The chat id a CLIENT_ID argument names: a mobile number in any
     // spelling is the user name of the account that has it (its 11 digits
     // when none has); anything else is itself. Exit code 2 when accounts

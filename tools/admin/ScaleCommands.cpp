@@ -2,6 +2,8 @@
 // and messages, for measuring the app at scale.
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include "AdminTool.h"
 #include "realtime/OperatorConversations.h"
 #include "realtime/Store.h"
@@ -16,6 +18,7 @@ using backend::StoredRecord;
 
 int AdminTool::seedScale(const QStringList& args) {
     if (args.isEmpty() || args.size() % 2 == 0) return usageError({});
+    if (!checkPhone(args[0])) return 2;
     int counts[3] = {0, 0, 0};  // patients, conversations, messages
     const char* const options[3] = {"--patients", "--conversations", "--messages"};
     for (int i = 1; i < args.size(); i += 2) {
