@@ -888,8 +888,9 @@ int AdminTool::flagNew(const QStringList& args) {
     if (!openService()) return 1;
     const QString target = args[0];
     std::optional<StoredRecord> member, patient;
-    // Record ids are random hex, often all digits: a member is looked for
-    // under any target before the target is taken for a number.
+    // Record ids are random hex, most of them starting with a digit (and a
+    // few all digits): a member is looked for under any target before the
+    // target is taken for a number.
     {
         StoredRecord r;
         const Error e = records_->get(keys::member::kClass, target, &r);
