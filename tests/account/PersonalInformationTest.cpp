@@ -20,8 +20,10 @@
 #include "account/RPersonalCenterController.h"
 #include "account/RPersonalInfomationCell.h"
 #include "account/RPersonalInfomationController.h"
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Query.h"
+#include "backend/ServiceEngine.h"
 #include "records/RecordKeys.h"
 #include "records/RecordQueries.h"
 #include "shell/RDataBaseAgent.h"
@@ -372,6 +374,30 @@ TEST_F(PersonalInformation, FailedSubmitLeavesRecordAndStoreAsTheyWereAndKeepsWh
     ASSERT_NE(savedHospital, nullptr);
     EXPECT_EQ(savedHospital->objectForKey(QStringLiteral("name")).toString(), hospital);
     EXPECT_EQ(local()->objectForKey(key(mirvale::keys::doctor::kName)).toString(), QStringLiteral("王五"));
+}
+
+// The service ends the session (a reset on another phone) while a save is on
+// its way: the app signs out to the sign-in screen with the service's line,
+// and the save it cut short says nothing over it.
+TEST_F(PersonalInformation, ASaveTheServicesSignOutCutShortSaysNothing) {
+    ASSERT_NE(signIn(kApprovedPhone), nullptr);
+    auto* editor = showEditor();
+    ASSERT_NE(editor, nullptr);
+    QSignalSpy finished(editor, &RPersonalInfomationController::submitFinished);
+    client()->setSessionEndedHandler(&mirvale::SignOut::sessionEnded);
+    backend::Error error;
+    const auto service = backend::ServiceEngine::open(SharedService::instance().dataDir, &error);
+    ASSERT_TRUE(service);
+    ASSERT_FALSE(service->logOut(client()->sessionToken()));
+
+    editor->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_FALSE(editor->isRequestRunning());
+    EXPECT_EQ(navigator().state(), mirvale::VARQAppNavigator::State::Login);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hudText(window.get()), QString()) << "no 修改个人资料失败";
+    client()->setSessionEndedHandler({});
 }
 
 TEST_F(PersonalInformation, CompletionModeHasItsHeaderNoWayBackAndLeadsToTheApprovalStatus) {

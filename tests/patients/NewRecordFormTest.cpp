@@ -11,16 +11,20 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+#include "account/SignOut.h"
 #include "patients/RArchiveAddViewController.h"
 #include "patients/RArchiveDetailController.h"
 #include "account/RInfoSelectListController.h"
+#include "account/SignOut.h"
 #include "backend/File.h"
 #include "backend/Query.h"
 #include "shell/HudHelper.h"
 #include "shell/RInputTextController.h"
 #include "shell/RPatientDescribeController.h"
 #include "shell/ShellFixture.h"
+#include "shell/VARQAppNavigator.h"
 #include "shell/VARQNavigationController.h"
+#include "shell/VARQTabbarController.h"
 #include "support/Screenshot.h"
 #include "ui/Application.h"
 #include "ui/ProgressHud.h"
@@ -405,6 +409,27 @@ TEST_F(NewRecordFormTest, ACameraPhotoIsStoredUprightOrDroppedWhenItsStoreFails)
     EXPECT_EQ(shown, (QStringList{"图片上传中...", "图片上传中..."}));
     ASSERT_EQ(form->imageFileArray().size(), 1);
     EXPECT_EQ(storedSize(form->imageFileArray()[0]), QSize(20, 40));
+}
+
+// The service ends the session (a reset on another phone) as photos go up:
+// the app signs out, the photo the sign-out cut short says nothing, and the
+// ones left are not tried, each of which would put its overlay and its
+// failure over the sign-in screen.
+TEST_F(NewRecordFormTest, PhotosTheServicesSignOutCutShortStopQuietly) {
+    RArchiveAddViewController* form = openForm();
+    int started = 0;
+    QObject::connect(form, &RArchiveAddViewController::photoStoreStarted, form, [&](int, int) { ++started; });
+    auto* client = backend::Client::defaultClient();
+    client->setSessionEndedHandler(&mirvale::SignOut::sessionEnded);
+    ASSERT_FALSE(service().logOut(client->sessionToken()));
+
+    pick(*form, {photo(30), photo(31), photo(32)});
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(form->imageArray().isEmpty());
+    EXPECT_EQ(mirvale::VARQAppNavigator::sharedInstance().state(), mirvale::VARQAppNavigator::State::Login);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption(window.get()), QString()) << "no 图片上传失败, and no spinner left";
+    client->setSessionEndedHandler({});
 }
 
 // Closing the form while its photo is still encoding uploads nothing, and
