@@ -135,9 +135,12 @@ TEST(Watchdog, CutsAHungTestAndNamesIt) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=Watchdog.DISABLED_Hangs", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = child.waitForFinished(90000);
-    if (!ended) child.kill(), child.waitForFinished();
+    ASSERT_TRUE(child.waitForStarted(testsupport::kProcessBoundMs));
+    const bool ended = child.waitForFinished(testsupport::kProcessBoundMs);
+    if (!ended) {
+        child.kill();
+        EXPECT_TRUE(child.waitForFinished(testsupport::kProcessBoundMs)) << "the child outlived SIGKILL";
+    }
     ASSERT_TRUE(ended) << "the hung test was not cut";
     EXPECT_FALSE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
     EXPECT_TRUE(child.readAll().contains("[ TIMEOUT  ] Watchdog.DISABLED_Hangs ran longer than 1 s"));
