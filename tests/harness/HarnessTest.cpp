@@ -62,14 +62,15 @@ TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) 
     QThreadPool pool;
     pool.setMaxThreadCount(1);
     pool.setExpiryTimeout(-1);
-    // Lowers the pool's thread as a task does; which thread ran it, and at what priority.
-    const auto lowerOnPool = [&pool]() -> std::pair<QThread*, int> {
+    // Applies the background priority on the pool's thread as a task does;
+    // which thread ran it, and at what priority.
+    const auto applyOnPool = [&pool]() -> std::pair<QThread*, int> {
         std::atomic<QThread*> thread{nullptr};
         std::atomic_int nice{0};
         std::atomic_bool ran{false};
         pool.start([&] {
             thread = QThread::currentThread();
-            background::lowerCurrentThread();
+            background::applyBackgroundPriority();
             nice = background::currentThreadNice();
             ran = true;
         });
@@ -82,10 +83,10 @@ TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) 
         return {thread.load(), nice.load()};
     };
     background::setNiceOffset(background::kNiceOffset);
-    const auto [first, lowered] = lowerOnPool();
+    const auto [first, lowered] = applyOnPool();
     ASSERT_FALSE(HasFailure());
     testsupport::resetProcessState();
-    const auto [second, after] = lowerOnPool();
+    const auto [second, after] = applyOnPool();
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(first, second) << "the pool kept its one thread";
     EXPECT_EQ(lowered, std::min(19, gui + background::kNiceOffset));
