@@ -49,7 +49,7 @@ void SerialWorker::loop() {
     // Named, so a look at the process's threads tells its wake-ups from Qt's.
     pthread_setname_np(pthread_self(), "backend-worker");
     // Its queries and writes give way to the GUI thread that waits for their answers.
-    background::lowerCurrentThread();
+    background::applyBackgroundPriority();
     for (;;) {
         std::function<void()> task;
         {

@@ -20,7 +20,7 @@ void setNiceOffset(int offset) { backgroundpriority::offset = std::clamp(offset,
 
 int niceOffset() { return backgroundpriority::offset; }
 
-void lowerCurrentThread() {
+void applyBackgroundPriority() {
 #ifdef __linux__
     // Pool threads outlive a test that changes the offset: each applies the one in force.
     thread_local int applied = -1;

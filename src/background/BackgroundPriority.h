@@ -11,8 +11,8 @@ namespace background {
 // that a busy neighbour process starves the lookups.
 constexpr int kNiceOffset = 10;
 
-// The offset of the threads lowered from now on (kNiceOffset unless set). A
-// test program sets 0: beside other work at the usual priority, threads a
+// The offset background threads apply from now on (kNiceOffset unless set).
+// A test program sets 0: beside other work at the usual priority, threads a
 // ninth of its weight ran a test's reads forty times slower than on a quiet
 // machine, and a test of something else must not depend on that. The tests
 // of the priority set kNiceOffset again.
@@ -25,7 +25,7 @@ int niceOffset();
 // thread raise its own priority (root, or a nice limit that allows it). On
 // Linux the nice value is the thread's own (a lower one asks for no
 // privilege); elsewhere nothing changes.
-void lowerCurrentThread();
+void applyBackgroundPriority();
 
 // The calling thread's nice value (0 where threads have none of their own).
 int currentThreadNice();

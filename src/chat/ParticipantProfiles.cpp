@@ -347,7 +347,7 @@ void fetchParticipantProfiles(const QStringList& clientIds, chatkit::ProfilesCom
     if (participantprofiles::onGuiThread()) {
         participantprofiles::guiCallWorker().start([clientIds, completion, asked] {
             // Sorting the answers out gives way to the GUI thread.
-            background::lowerCurrentThread();
+            background::applyBackgroundPriority();
             participantprofiles::lookUpAll(clientIds, completion, asked);
         });
         return;

@@ -71,7 +71,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
     // they must never run there; sorting out what to ask does not either.
     profileWorker_->start([hook, clientIds, alive, requests, generation, kit, workers] {
         // The lookups and their sorting give way to the GUI thread.
-        background::lowerCurrentThread();
+        background::applyBackgroundPriority();
         QStringList ids;
         {
             std::lock_guard lock(requests->mutex);
@@ -94,7 +94,7 @@ void ChatKit::fetchProfilesForClientIds(const QStringList& clientIds) {
             }
             const QStringList batch = ids.mid(from, kProfileBatchSize);
             workers->start([hook, batch, alive, requests, generation, kit] {
-                background::lowerCurrentThread();
+                background::applyBackgroundPriority();
                 {
                     std::lock_guard lock(requests->mutex);
                     if (requests->stopped) return;

@@ -31,7 +31,7 @@ protected:
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
                       QStringList{"--data", dataDir()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs)) << arguments.join(' ').toStdString();
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
@@ -222,7 +222,7 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
     const QString fresh = rootDir() + "/nothing-here";
     QProcess process;
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", {"--data", fresh, "doctors"});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError()).contains("not initialised"));
     EXPECT_FALSE(QDir(fresh).exists()) << "only init creates a folder";
@@ -386,7 +386,7 @@ TEST_F(AdminToolTest, NamesAreRefusedOnInputAndListedEscaped) {
         process.setProcessEnvironment(env);
         process.start("/bin/sh", {"-c", "exec \"$0\" --data \"$1\" patient add 13900000002 \"$(cat \"$2\")\"",
                                   QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", dataDir(), file});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
         return ToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                        QString::fromUtf8(process.readAllStandardError())};
     };

@@ -92,7 +92,7 @@ TEST_F(TwoProcessTest, EachProcessSeesTheOthersWritesAndNoneIsLost) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TwoProcessChild.Run"});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(testsupport::kProcessBoundMs));
 
     int written = 0;
     writeNotes(*client, "parent", &written);
@@ -100,7 +100,7 @@ TEST_F(TwoProcessTest, EachProcessSeesTheOthersWritesAndNoneIsLost) {
     ASSERT_TRUE(waitUntil([&] { return countNotes(*client, "child") == kEach; }, 60000))
         << child.readAll().toStdString();
     // The child may have ended while the waits above ran the event loop; waiting again would say no.
-    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+    ASSERT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(testsupport::kProcessBoundMs));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

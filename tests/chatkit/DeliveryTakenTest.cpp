@@ -133,7 +133,8 @@ TEST_F(DeliveryTakenTest, TheReaderRunsUnderTheAppsSqliteMemoryBound) {
         return output.contains(QStringLiteral("opened")) || reader.state() == QProcess::NotRunning;
     }));
     reader.kill();
-    reader.waitForFinished();
+    // One that has ended already is not waited for again: that wait would say no.
+    ASSERT_TRUE(reader.state() == QProcess::NotRunning || reader.waitForFinished(testsupport::kProcessBoundMs));
     EXPECT_TRUE(output.startsWith(
         QStringLiteral("sqlite memory bound %1\n").arg(mirvale::SqliteMemoryBound::kSoftHeapLimitBytes)))
         << output.toStdString();

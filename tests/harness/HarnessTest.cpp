@@ -62,14 +62,15 @@ TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) 
     QThreadPool pool;
     pool.setMaxThreadCount(1);
     pool.setExpiryTimeout(-1);
-    // Lowers the pool's thread as a task does; which thread ran it, and at what priority.
-    const auto lowerOnPool = [&pool]() -> std::pair<QThread*, int> {
+    // Applies the background priority on the pool's thread as a task does;
+    // which thread ran it, and at what priority.
+    const auto applyOnPool = [&pool]() -> std::pair<QThread*, int> {
         std::atomic<QThread*> thread{nullptr};
         std::atomic_int nice{0};
         std::atomic_bool ran{false};
         pool.start([&] {
             thread = QThread::currentThread();
-            background::lowerCurrentThread();
+            background::applyBackgroundPriority();
             nice = background::currentThreadNice();
             ran = true;
         });
@@ -82,10 +83,10 @@ TEST(ProcessBounds, APoolThreadLoweredUnderTheAppsOffsetComesBackAfterTheReset) 
         return {thread.load(), nice.load()};
     };
     background::setNiceOffset(background::kNiceOffset);
-    const auto [first, lowered] = lowerOnPool();
+    const auto [first, lowered] = applyOnPool();
     ASSERT_FALSE(HasFailure());
     testsupport::resetProcessState();
-    const auto [second, after] = lowerOnPool();
+    const auto [second, after] = applyOnPool();
     ASSERT_FALSE(HasFailure());
     ASSERT_EQ(first, second) << "the pool kept its one thread";
     EXPECT_EQ(lowered, std::min(19, gui + background::kNiceOffset));
@@ -135,9 +136,12 @@ TEST(Watchdog, CutsAHungTestAndNamesIt) {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=Watchdog.DISABLED_Hangs", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = child.waitForFinished(90000);
-    if (!ended) child.kill(), child.waitForFinished();
+    ASSERT_TRUE(child.waitForStarted(testsupport::kProcessBoundMs));
+    const bool ended = child.waitForFinished(testsupport::kProcessBoundMs);
+    if (!ended) {
+        child.kill();
+        EXPECT_TRUE(child.waitForFinished(testsupport::kProcessBoundMs)) << "the child outlived SIGKILL";
+    }
     ASSERT_TRUE(ended) << "the hung test was not cut";
     EXPECT_FALSE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
     EXPECT_TRUE(child.readAll().contains("[ TIMEOUT  ] Watchdog.DISABLED_Hangs ran longer than 1 s"));

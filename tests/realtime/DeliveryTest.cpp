@@ -29,7 +29,10 @@ TEST_F(DeliveryTest, ReachesOtherMembersAndOtherSessionsOfTheSenderOnce) {
     Client* bob = openClient("bob");
     Client* carol = openClient("carol");  // not a member
     ConversationPtr c = create(alice, "g", {"bob"});
+    // The clock read on either side of the sends: a busy machine only widens the span.
+    const qint64 beforeSending = QDateTime::currentMSecsSinceEpoch();
     for (int i = 0; i < 5; ++i) send(c, Message::textMessage(QStringLiteral("m%1").arg(i)));
+    const qint64 afterSending = QDateTime::currentMSecsSinceEpoch();
 
     const QStringList expected{"m0", "m1", "m2", "m3", "m4"};
     ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() >= 5; }));
@@ -43,7 +46,8 @@ TEST_F(DeliveryTest, ReachesOtherMembersAndOtherSessionsOfTheSenderOnce) {
     EXPECT_EQ(first.clientId(), "alice");
     EXPECT_EQ(first.conversationId(), c->conversationId());
     EXPECT_FALSE(first.messageId().isEmpty());
-    EXPECT_NEAR(double(first.sendTimestamp()), double(QDateTime::currentMSecsSinceEpoch()), 10000.0);
+    EXPECT_GE(first.sendTimestamp(), beforeSending);
+    EXPECT_LE(first.sendTimestamp(), afterSending);
 }
 
 TEST_F(DeliveryTest, OfflineMessagesArriveOnOpenAndNeverTwice) {
@@ -127,7 +131,7 @@ TEST_F(DeliveryTest, ASendThatTimedOutButArrivedIsStoredOnceWhenRetried) {
     ASSERT_EQ(first->second.code, kErrorTimedOut);
     ASSERT_TRUE(waitUntil([&] { return inbox(bob).typed.size() == 1; })) << "the first send arrived";
 
-    alice->setCommandTimeout(std::chrono::seconds(20));
+    alice->setCommandTimeout(std::chrono::milliseconds(testsupport::kProcessBoundMs));
     auto [stored, error] = send(c, first->first);
     ASSERT_EQ(error.code, kErrorNone);
     EXPECT_EQ(stored.messageId(), inbox(bob).typed.first().messageId());
@@ -232,6 +236,10 @@ TEST_F(DeliveryTest, UnreadCountsFollowReadingWhenEnabled) {
 
 class Peer {
 public:
+    // How long a listening peer listens at most: the tests' bound, as it ends
+    // sooner on what it listens for.
+    static QString listenMs() { return QString::number(testsupport::kProcessBoundMs); }
+
     explicit Peer(const QStringList& args) {
         process_.setProgram(QStringLiteral(MIRVALE_REALTIME_PEER));
         process_.setArguments(args);
@@ -239,9 +247,8 @@ public:
         process_.start();
     }
     ~Peer() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
+        if (running()) {
+            EXPECT_TRUE(killHard()) << "a peer outlived SIGKILL";
         }
     }
     // Lines printed so far.
@@ -257,10 +264,11 @@ public:
     bool finished(int ms = testsupport::kProcessBoundMs) {
         return waitUntil([&] { return process_.state() == QProcess::NotRunning; }, ms);
     }
-    // SIGKILL: the process gets no chance to tidy up.
-    void killHard() {
+    // SIGKILL: the process gets no chance to tidy up. Whether it is gone.
+    [[nodiscard]] bool killHard() {
         process_.kill();
-        process_.waitForFinished(20000);
+        // One that has ended already is not waited for again: that wait would say no.
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(testsupport::kProcessBoundMs);
     }
     int exitCode() const { return process_.exitCode(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
@@ -292,7 +300,7 @@ TEST_F(DeliveryTest, AnotherProcessCatchesUpOnOfflineMessagesAndSeesOurSecondSes
     ConversationPtr c = create(alice, "", {"bob"}, {}, true);
     for (int i = 0; i < 20; ++i) send(c, Message::textMessage(QStringLiteral("m%1").arg(i)));
 
-    Peer bob({"listen", dataDir(), "bob", "default", "20", "15000"});
+    Peer bob({"listen", dataDir(), "bob", "default", "20", Peer::listenMs()});
     ASSERT_TRUE(bob.finished());
     QStringList expected;
     for (int i = 0; i < 20; ++i) expected << QStringLiteral("recv alice m%1").arg(i);
@@ -301,7 +309,7 @@ TEST_F(DeliveryTest, AnotherProcessCatchesUpOnOfflineMessagesAndSeesOurSecondSes
     EXPECT_EQ(got, expected);
 
     // Alice on another device gets what this one sent before and sends now.
-    Peer aliceElsewhere({"listen", dataDir(), "alice", "default", "22", "15000", "device=" + newDeviceDir()});
+    Peer aliceElsewhere({"listen", dataDir(), "alice", "default", "22", Peer::listenMs(), "device=" + newDeviceDir()});
     ASSERT_TRUE(aliceElsewhere.waitForLine("opened"));
     send(c, Message::textMessage("a"));
     send(c, Message::textMessage("b"));
@@ -673,7 +681,7 @@ TEST_F(DeliveryTest, ClientsOfOneDeviceOpenItsLogTogetherOnAFirstStart) {
 }
 
 TEST_F(DeliveryTest, ForcedOpenClosesTheChatSessionOfAnotherProcessWith4111) {
-    Peer old({"listen", dataDir(), "alice", "chat", "1000", "15000"});
+    Peer old({"listen", dataDir(), "alice", "chat", "1000", Peer::listenMs()});
     ASSERT_TRUE(old.waitForLine("opened"));
     Client* fresh = openClient("alice", "chat", /*force=*/true);
     ASSERT_TRUE(old.finished());
@@ -723,7 +731,7 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsKeepsEveryMessageOnce) {
         // on a slow machine too most die while messages come in.
         if (kills % 2 == 1 && !reader.waitForLine("opened")) ADD_FAILURE() << "a reader did not open";
         QTest::qWait(kills % 2 == 1 ? afterOpen(random) : lifetime(random));
-        reader.killHard();
+        ASSERT_TRUE(reader.killHard());
         ++kills;
         QStringList lines = reader.lines();
         lines.removeAll("opened");
@@ -749,7 +757,7 @@ TEST_F(DeliveryTest, AReaderKilledDuringSendsKeepsEveryMessageOnce) {
         },
         60000));
     QTest::qWait(300);  // room for a message that would come twice
-    last.killHard();
+    ASSERT_TRUE(last.killHard());
 
     const QStringList kept = journaled();
     const QSet<QString> keptOnce(kept.begin(), kept.end());
@@ -807,7 +815,7 @@ TEST_F(DeliveryTest, AReaderThatKeepsNothingKilledDuringACatchUpIsHandedAtMostOn
             },
             60000);
         ASSERT_TRUE(reached && reader.running()) << "reader " << kill << " stopped being handed messages";
-        reader.killHard();
+        ASSERT_TRUE(reader.killHard());
         sessions << handed(reader);
         for (const QString& text : sessions.last()) seen.insert(text);
     }

@@ -4,14 +4,18 @@
 // every commit, a reader that holds its snapshot costs the writers one wait,
 // not one a commit, and past its ceiling every commit waits for it again,
 // within one budget. A writer beside one committing flat out gets the lock,
-// and a waiter that stops costs the writers nothing.
+// and a waiter of another process that is stopped while it waits costs the
+// writers nothing (the test program starts a copy of itself as the waiter).
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -135,6 +140,154 @@ private:
     std::atomic_bool started_ = false;
     std::thread thread_;
 };
+
+// Another process whose connection of the service's kind waits for the
+// database's write lock: a copy of this test program that runs only the
+// waiter's part (StoppedWaiter.Run, below). Killed when it goes, if still there.
+class WaiterProcess {
+public:
+    static constexpr char kDataVariable[] = "MIRVALE_STOPPED_WAITER_DATA";
+    // What the waiter prints once the lock has been refused to it twice (it
+    // has been through its busy handler once), and once it has the lock.
+    static constexpr char kWaiting[] = "waiting for the write lock";
+    static constexpr char kGotTheLock[] = "got the write lock";
+
+    explicit WaiterProcess(const QString& dataDir) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromUtf8(kDataVariable), dataDir);
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=StoppedWaiter.Run")});
+    }
+    ~WaiterProcess() { EXPECT_TRUE(end()) << "the waiter outlived SIGKILL"; }
+
+    // What it printed so far.
+    QString output() {
+        output_ += QString::fromUtf8(process_.readAllStandardOutput());
+        return output_;
+    }
+    // Whether it started and waits for the lock, through its busy handler once.
+    bool waiting() {
+        if (!process_.waitForStarted(testsupport::kProcessBoundMs)) return false;
+        const QString line = QString::fromUtf8(kWaiting);
+        testsupport::waitUntil([&] { return output().contains(line) || process_.state() == QProcess::NotRunning; });
+        return output().contains(line) && process_.state() == QProcess::Running;
+    }
+    // SIGSTOP; whether it has stopped.
+    bool stop() {
+        return sendSignal(SIGSTOP) && testsupport::waitUntil([this] { return stopped(); });
+    }
+    bool stopped() const { return state() == 'T'; }
+    // SIGCONT; whether it then ended by itself.
+    bool resume() { return sendSignal(SIGCONT) && process_.waitForFinished(testsupport::kProcessBoundMs); }
+    // SIGKILL, which ends a stopped process too; whether it is gone.
+    bool end() {
+        if (process_.state() == QProcess::NotRunning) return true;
+        process_.kill();
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(testsupport::kProcessBoundMs);
+    }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+    int exitCode() const { return process_.exitCode(); }
+
+private:
+    bool sendSignal(int number) {
+        // Without a process the id is 0, which would signal this whole process group.
+        const auto pid = pid_t(process_.processId());
+        return pid > 0 && ::kill(pid, number) == 0;
+    }
+    // Its state as the system reports it ('T' when stopped); 0 without one.
+    char state() const {
+        const qint64 pid = process_.processId();
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return 0;
+        // It follows the program's name in parentheses, which may hold anything.
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        return nameEnd >= 0 && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 0;
+    }
+
+    QProcess process_;
+    QString output_;
+};
+
+// The waiter's connection opens the database through this VFS, which hands
+// everything to the default one and counts the times the log's write lock is
+// refused: refused a second time, the connection has been through its busy
+// handler once, with whatever that takes on the way.
+class RefusalCountingVfs {
+public:
+    static constexpr char kName[] = "refusal-counting";
+
+    // `refused` is called with the count at each refusal.
+    static void install(void (*refused)(int)) {
+        refused_ = refused;
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = kName;
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = &open;
+        sqlite3_vfs_register(&vfs_, 0);
+    }
+
+private:
+    static int open(sqlite3_vfs*, const char* path, sqlite3_file* file, int flags, int* outFlags) {
+        const int result = real_->xOpen(real_, path, file, flags, outFlags);
+        // The log's locks are taken through the database file.
+        if (result == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && file->pMethods) {
+            realMethods_ = file->pMethods;
+            methods_ = *realMethods_;
+            methods_.xShmLock = &shmLock;
+            file->pMethods = &methods_;
+        }
+        return result;
+    }
+    static int shmLock(sqlite3_file* file, int offset, int n, int flags) {
+        const int result = realMethods_->xShmLock(file, offset, n, flags);
+        // The write lock is the first of the log's locks, asked for alone and exclusive.
+        if (result == SQLITE_BUSY && offset == 0 && n == 1 && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE))
+            refused_(++refusals_);
+        return result;
+    }
+
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline const sqlite3_io_methods* realMethods_ = nullptr;
+    static inline sqlite3_io_methods methods_{};
+    static inline void (*refused_)(int) = nullptr;
+    static inline int refusals_ = 0;
+};
+
+// The waiter's part: asks for the write lock on a connection of the
+// service's kind, and says when it waits and when it has the lock.
+class WaiterPart : public ::testing::Test {
+public:
+    void TestBody() override {
+        RefusalCountingVfs::install([](int refusals) {
+            if (refusals == 2) say(WaiterProcess::kWaiting);
+        });
+        const QString dataDir = qEnvironmentVariable(WaiterProcess::kDataVariable);
+        SQLite::Database db(realtime::Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE, 0,
+                            RefusalCountingVfs::kName);
+        servicewatch::ServiceLogLimit::install(db.getHandle(), testsupport::kProcessBoundMs);
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("ROLLBACK");
+        say(WaiterProcess::kGotTheLock);
+    }
+
+private:
+    static void say(const char* line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
+};
+
+// Registered only in the copy of the program a WaiterProcess starts.
+[[maybe_unused]] const bool waiterRegistered = [] {
+    if (qEnvironmentVariableIsEmpty(WaiterProcess::kDataVariable)) return false;
+    ::testing::RegisterTest("StoppedWaiter", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new WaiterPart; });
+    return true;
+}();
 
 // The log limit's clock, moved by hand; it counts how often it was read.
 struct ManualClock {
@@ -585,39 +738,52 @@ TEST_F(ServiceLogTest, AWriterBesideOneCommittingFlatOutGetsTheLockWhileReadersC
 
 TEST_F(ServiceLogTest, AWaiterThatStopsCostsTheWritersNothing) {
     // A process stopped while one of its connections waits for the write
-    // lock (a debugger, Ctrl+Z) keeps whatever that wait took: the shared
-    // lock on the first byte of the database's "-turn" file with which a
-    // waiting connection of this service announced itself, which made every
-    // writer that had just committed stand aside a whole second for it. Here
-    // that lock stays held, as the stopped process's would, while a writer
-    // commits kCommits times: the commits go through back to back, long
-    // before the test's bound (standing aside, they took kCommits seconds).
+    // lock (a debugger, Ctrl+Z) keeps whatever that wait took. Here a
+    // connection of the service's kind in another process waits for the lock
+    // this test holds, and is stopped (SIGSTOP) once it has been through its
+    // busy handler; while it stays stopped, a writer commits kCommits times:
+    // the commits go through back to back, long before the test's bound. A
+    // wait that made each commit stand aside a second for the waiter (as one
+    // that announced itself did) would take kCommits seconds; one that held
+    // the lock, as long as the writer's busy timeout.
     constexpr int kCommits = 100;
     static_assert(kCommits * 1000 > testsupport::kProcessBoundMs);
     for (const Case& c : writers()) {
         const QString dataDir = folderFor(c);
         const std::function<bool()> commit = c.open(dataDir);
         ASSERT_TRUE(commit) << c.writer;
-        const std::string turnPath = realtime::Store::databasePath(dataDir).toStdString() + "-turn";
-        const int stopped = ::open(turnPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(stopped, 0) << c.writer;
-        struct flock waiting {};
-        waiting.l_type = F_RDLCK;
-        waiting.l_whence = SEEK_SET;
-        waiting.l_len = 1;
-        ASSERT_EQ(::fcntl(stopped, F_OFD_SETLK, &waiting), 0) << c.writer;
+        SQLite::Database holder(realtime::Store::databasePath(dataDir).toStdString(), SQLite::OPEN_READWRITE);
+        holder.setBusyTimeout(testsupport::kProcessBoundMs);
+        holder.exec("BEGIN IMMEDIATE");
+        // Declared after the holder: on a failure it is gone before the lock is let go.
+        WaiterProcess waiter(dataDir);
+        ASSERT_TRUE(waiter.waiting()) << c.writer << ": " << waiter.output().toStdString();
+        ASSERT_TRUE(waiter.stop()) << c.writer;
+        holder.exec("ROLLBACK");
 
         std::atomic_bool stop = false;
         std::atomic_int committed = 0, failed = 0;
         std::thread writer([&] {
             for (int i = 0; i < kCommits && !stop; ++i) ++(commit() ? committed : failed);
         });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return committed + failed == kCommits; }))
-            << c.writer << ": " << committed << " of " << kCommits << " commits while the waiter was stopped";
+        const bool wentThrough = testsupport::waitUntil([&] { return committed + failed == kCommits; });
         stop = true;
+        // Whatever the waiter holds goes with it: the commit under way ends.
+        if (!wentThrough) {
+            EXPECT_TRUE(waiter.end()) << c.writer;
+        }
         writer.join();
-        ::close(stopped);
+        ASSERT_TRUE(wentThrough) << c.writer << ": " << committed << " of " << kCommits
+                                 << " commits while the waiter was stopped";
         EXPECT_EQ(failed, 0) << c.writer;
+        EXPECT_TRUE(waiter.stopped()) << c.writer << ": the waiter did not stay stopped";
+
+        // Continued, it gets the lock and ends.
+        ASSERT_TRUE(waiter.resume()) << c.writer << ": " << waiter.output().toStdString();
+        EXPECT_EQ(waiter.exitStatus(), QProcess::NormalExit) << c.writer;
+        EXPECT_EQ(waiter.exitCode(), 0) << c.writer << ": " << waiter.output().toStdString();
+        EXPECT_TRUE(waiter.output().contains(QString::fromUtf8(WaiterProcess::kGotTheLock)))
+            << c.writer << ": " << waiter.output().toStdString();
     }
 }
 

@@ -61,7 +61,7 @@ protected:
             });
         }
         process.start(unprivileged ? toolReachableByAnyone() : kAdminFailuresTool, QStringList{"--data", dataDir()} + arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs)) << arguments.join(' ').toStdString();
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
+
 namespace {
 
 class AppCommandLine : public ::testing::Test {
@@ -22,11 +24,11 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/app/mirvale", arguments);
-        ASSERT_TRUE(process.waitForStarted(60000));
+        ASSERT_TRUE(process.waitForStarted(testsupport::kProcessBoundMs));
         // A launch that starts the app does not end by itself.
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(testsupport::kProcessBoundMs)) {
             process.kill();
-            process.waitForFinished(10000);
+            EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs)) << "the app outlived SIGKILL";
             ADD_FAILURE() << "the app kept running";
         }
     }

@@ -76,10 +76,10 @@ TEST_F(AppExit, QuitsWhileStartRequestsAreQueued) {
         app.setProcessEnvironment(env);
         app.start(binary("app/mirvale"), {"--data", dataDir(), "--device", deviceDir()});
         ASSERT_TRUE(app.waitForStarted(testsupport::kProcessBoundMs));
-        const bool finished = app.waitForFinished(60000);
+        const bool finished = app.waitForFinished(testsupport::kProcessBoundMs);
         if (!finished) {
             app.kill();
-            app.waitForFinished(5000);
+            EXPECT_TRUE(app.waitForFinished(testsupport::kProcessBoundMs)) << "the app outlived SIGKILL";
         }
         ASSERT_TRUE(finished) << "the app did not exit";
         const QString out = QString::fromUtf8(app.readAllStandardOutput());
@@ -122,10 +122,10 @@ TEST_F(AppExit, TermAndInterruptQuitAsClosingTheWindowDoes) {
             [&] { return app.state() == QProcess::NotRunning || openSessionsOf(pid) > 0; }, 60000));
         ASSERT_EQ(app.state(), QProcess::Running) << app.readAllStandardError().toStdString();
         ASSERT_EQ(::kill(pid_t(pid), which), 0);
-        const bool finished = app.waitForFinished(60000);
+        const bool finished = app.waitForFinished(testsupport::kProcessBoundMs);
         if (!finished) {
             app.kill();
-            app.waitForFinished(5000);
+            EXPECT_TRUE(app.waitForFinished(testsupport::kProcessBoundMs)) << "the app outlived SIGKILL";
         }
         ASSERT_TRUE(finished) << "the app did not exit";
         const std::string err = app.readAllStandardError().toStdString();

@@ -22,7 +22,7 @@ protected:
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/screens/mirvale-screens",
                       {"--screen", screen, "--data", dataDir(), "--device", deviceDir(), "--shot", shot});
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
         EXPECT_FALSE(err.contains("chat sample")) << err.toStdString();

@@ -24,7 +24,7 @@ protected:
         for (auto it = extra.begin(); it != extra.end(); ++it) env.insert(it.key(), it.value());
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(MIRVALE_BINARY_DIR) + program, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
         if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
@@ -169,7 +169,7 @@ TEST_F(ShellScreens, PatientsTabSignedInShowsTheDemoGroup) {
     wrong.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/screens/mirvale-screens",
                 {"--screen", "RPatientListController", "--data", dataDir(), "--device", rootDir() + "/other",
                  "--sign-in", "13800000001", "--shot", rootDir() + "/wrong.png"});
-    ASSERT_TRUE(wrong.waitForFinished(60000));
+    ASSERT_TRUE(wrong.waitForFinished(testsupport::kProcessBoundMs));
     EXPECT_EQ(wrong.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(rootDir() + "/wrong.png"));
 }

@@ -1,14 +1,14 @@
 // Two launches on one device folder: the second hands its link to the first
 // and leaves with status 0; a launch on another folder runs on its own.
-#include <QElapsedTimer>
+#include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "support/TempDataFolder.h"
+#include "support/Wait.h"
 #include "ui/InstanceChannel.h"
 
 namespace {
@@ -21,14 +21,27 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(app(), QStringList{"--data", dataDir(), "--device", device} + extra);
-        ASSERT_TRUE(p.waitForStarted(60000));
+        ASSERT_TRUE(p.waitForStarted(testsupport::kProcessBoundMs));
+    }
+    // Whether the instance on `device` answers on its socket: it does once it
+    // has taken it, which a busy machine may take a while to do.
+    static bool answers(QProcess& p, const QString& device) {
+        const QString name = ui::InstanceChannel::serverNameFor(device);
+        bool listening = false;
+        testsupport::waitUntil([&] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            listening = probe.waitForConnected(200);
+            return listening || p.state() != QProcess::Running;
+        });
+        return listening;
     }
     static void stop(QProcess& p) {
         if (p.state() == QProcess::NotRunning) return;
         p.terminate();
-        if (!p.waitForFinished(5000)) {
+        if (!p.waitForFinished(testsupport::kProcessBoundMs)) {
             p.kill();
-            p.waitForFinished(5000);
+            EXPECT_TRUE(p.waitForFinished(testsupport::kProcessBoundMs)) << "the app outlived SIGKILL";
         }
     }
 };
@@ -36,30 +49,23 @@ protected:
 TEST_F(SingleInstance, SecondLaunchForwardsAndExits) {
     QProcess first;
     start(first, deviceDir());
-    // The first instance answers on its socket once it has taken it; a busy machine may take a while.
-    const QString name = ui::InstanceChannel::serverNameFor(deviceDir());
-    QElapsedTimer clock;
-    clock.start();
-    bool listening = false;
-    while (!listening && first.state() == QProcess::Running && clock.elapsed() < 60000) {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        listening = probe.waitForConnected(200);
-        if (!listening) QThread::msleep(50);
-    }
-    ASSERT_TRUE(listening);
+    ASSERT_TRUE(answers(first, deviceDir()));
     ASSERT_EQ(first.state(), QProcess::Running);
 
     QProcess second;
     start(second, deviceDir(), {"mirvale://previous"});
-    EXPECT_TRUE(second.waitForFinished(60000));
+    EXPECT_TRUE(second.waitForFinished(testsupport::kProcessBoundMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    // Keeps running, a window of its own: it answers on its own socket.
+    const QString otherDevice = rootDir() + "/other-device";
+    ASSERT_TRUE(QDir().mkpath(otherDevice));
     QProcess other;
-    start(other, rootDir() + "/other-device");
-    EXPECT_FALSE(other.waitForFinished(1500));  // keeps running: a window of its own
+    start(other, otherDevice);
+    EXPECT_TRUE(answers(other, otherDevice));
+    EXPECT_EQ(other.state(), QProcess::Running);
     stop(other);
     stop(first);
 }

@@ -21,7 +21,7 @@ TEST_F(ToolkitSampleScreen, OpensAndSavesItsScreenshot) {
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/screens/mirvale-screens",
                   {"--screen", "ToolkitSample", "--data", dataDir(), "--device", deviceDir(), "--shot", shot});
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QImage image(shot);
     ASSERT_FALSE(image.isNull());

@@ -16,7 +16,7 @@ struct ToolRun {
 ToolRun runTool(const QString& relativePath, const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/" + relativePath, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs)) << arguments.join(' ').toStdString();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessReset.h"
 #include "support/Wait.h"
 #include "ui/ImageLoader.h"
 #include "ui/ImageView.h"
@@ -353,7 +354,7 @@ TEST_F(ImageLoaderTest, QuittingWhileSharedImagesDecodeEndsNormally) {
         QProcess quitter;
         quitter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         quitter.start(QStringLiteral(MIRVALE_IMAGE_LOADER_QUIT), {folder.path()});
-        ASSERT_TRUE(quitter.waitForFinished(60000));
+        ASSERT_TRUE(quitter.waitForFinished(testsupport::kProcessBoundMs));
         const QByteArray said = quitter.readAllStandardOutput().trimmed();
         EXPECT_EQ(quitter.exitStatus(), QProcess::NormalExit) << said.toStdString();
         EXPECT_EQ(quitter.exitCode(), 0) << said.toStdString();

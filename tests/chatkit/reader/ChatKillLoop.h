@@ -29,6 +29,7 @@
 
 #include "realtime/Client.h"
 #include "realtime/Conversation.h"
+#include "support/ProcessReset.h"
 #include "support/Wait.h"
 
 namespace chatkillloop {
@@ -114,7 +115,7 @@ public:
         const QStringList readerArgs{dataDir, readerDevice, QStringLiteral("bob")};
         while (result.kills < options_.kills) {
             QProcess reader;
-            startReader(reader, readerArgs);
+            if (!startReader(reader, readerArgs)) return failed(result, QStringLiteral("a reader did not start"));
             // A random moment, not a wait for anything: every other reader from
             // its start (it may die while it opens), the others once open, so
             // that on a slow machine too most die while messages come in.
@@ -129,8 +130,7 @@ public:
             if (reader.state() == QProcess::NotRunning)
                 return failed(result, QStringLiteral("a reader ended by itself: ") +
                                           QString::fromUtf8(reader.readAllStandardError()));
-            reader.kill();
-            reader.waitForFinished(kDeadlineMs);
+            if (!killReader(reader)) return failed(result, QStringLiteral("a reader outlived SIGKILL"));
             ++result.kills;
             if (sendFailed) return failed(result, QStringLiteral("a send failed"));
         }
@@ -140,7 +140,7 @@ public:
 
         // The last reader takes what is left; a message counted twice would show a little later.
         QProcess last;
-        startReader(last, readerArgs);
+        if (!startReader(last, readerArgs)) return failed(result, QStringLiteral("the last reader did not start"));
         const QString keptPath = keptListPath(readerDevice, QStringLiteral("bob"));
         const auto counts = [&] {
             QList<int> kept;
@@ -151,8 +151,7 @@ public:
         };
         const bool caughtUp = waitFor([&] { return counts() == sentTo; }, kCatchUpDeadlineMs);
         pause(kSettleMs);
-        last.kill();
-        last.waitForFinished(kDeadlineMs);
+        if (!killReader(last)) return failed(result, QStringLiteral("the last reader outlived SIGKILL"));
         const QList<int> kept = counts();
         for (qsizetype i = 0; i < kept.size(); ++i) {
             result.lost += std::max(0, sentTo[i] - kept[i]);
@@ -171,8 +170,8 @@ public:
 
 private:
     static constexpr int kSendPauseMs = 5;
-    static constexpr int kDeadlineMs = 60000;
-    static constexpr int kCatchUpDeadlineMs = 60000;
+    static constexpr int kDeadlineMs = testsupport::kProcessBoundMs;
+    static constexpr int kCatchUpDeadlineMs = testsupport::kProcessBoundMs;
     static constexpr int kSettleMs = 500;
 
     static Result failed(Result result, const QString& why) {
@@ -180,12 +179,20 @@ private:
         return result;
     }
 
-    void startReader(QProcess& reader, const QStringList& args) {
+    // Whether it started.
+    bool startReader(QProcess& reader, const QStringList& args) {
         output_.clear();
         reader.setProgram(options_.readerProgram);
         reader.setArguments(args);
         reader.start();
-        reader.waitForStarted(kDeadlineMs);
+        return reader.waitForStarted(kDeadlineMs);
+    }
+
+    // SIGKILL; whether the reader is gone. One that has ended already is not
+    // waited for again: that wait would say no.
+    static bool killReader(QProcess& reader) {
+        reader.kill();
+        return reader.state() == QProcess::NotRunning || reader.waitForFinished(kDeadlineMs);
     }
 
     QStringList lines(QProcess& process) {
