@@ -258,6 +258,12 @@ std::optional<StoredRecord> UserAccounts::userByKey(const char* key, const QStri
     return storage_.loadRecord("_user", id);
 }
 
+QString UserAccounts::passwordHashOf(const QString& userId) {
+    SQLite::Statement q(storage_.db(), "SELECT password_hash FROM credentials WHERE user_id = ?");
+    q.bind(1, S::utf8(userId));
+    return q.executeStep() ? S::text(q.getColumn(0)) : QString();
+}
+
 QString UserAccounts::newSession(const QString& userId, qint64 t) {
     const QString token = S::randomHex(32);
     SQLite::Statement q(storage_.db(), "INSERT INTO sessions (token_hash, user_id, created) VALUES (?, ?, ?)");
@@ -447,7 +453,6 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
                           const QString& deviceKey) {
     if (username.isEmpty()) return Error::make(Error::EmptyUsername);
     if (password.isEmpty()) return Error::make(Error::EmptyPassword);
-    auto& db = storage_.db();
     try {
         const auto user = userByKey("username", username);
         if (!user) return Error::make(Error::NoSuchUser);
@@ -469,10 +474,7 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
             if (failures.count >= kFailuresBeforeDelay && t < failures.lastMs + delayAfterFailures(failures.count))
                 return Error::make(Error::TooManyTries);
             countFailure(user->objectId, lane, t);
-            SQLite::Statement q(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
-            q.bind(1, S::utf8(user->objectId));
-            if (q.executeStep()) hash = S::text(q.getColumn(0));
-            q.reset();
+            hash = passwordHashOf(user->objectId);
             tx.commit();
         }
         if (beforePasswordCheck_) beforePasswordCheck_();
@@ -482,10 +484,7 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
         // ended only the sessions there were then. The password checked is
         // the account's no longer, so this attempt is the wrong password it
         // now is: no session, no device remembered, no lane cleared.
-        SQLite::Statement current(db, "SELECT password_hash FROM credentials WHERE user_id = ?");
-        current.bind(1, S::utf8(user->objectId));
-        if (!current.executeStep() || S::text(current.getColumn(0)) != hash) return Error::make(Error::WrongPassword);
-        current.reset();
+        if (passwordHashOf(user->objectId) != hash) return Error::make(Error::WrongPassword);
         const qint64 t = storage_.now();
         // Only the lane it came by: the owner's phone clearing the common lane
         // would give a stranger's device its guesses again.

@@ -147,6 +147,8 @@ private:
     static QString hashPassword(const QString& password, bool fast);
     static bool checkPassword(const QString& hash, const QString& password);
     std::optional<StoredRecord> userByKey(const char* key, const QString& value);
+    // The account's password hash as stored now; empty when it has none.
+    QString passwordHashOf(const QString& userId);
     QString newSession(const QString& userId, qint64 t);
     void insertUser(const QString& id, const QJsonObject& data, qint64 t, const QString& passwordHash);
     // A lane's wrong attempts in a row and when the last one was.
