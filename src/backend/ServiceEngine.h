@@ -90,11 +90,12 @@ public:
         // outside any transaction; tests count the comparisons and hold them
         // to line sign-ins up side by side.
         std::function<void()> beforePasswordCheck = nullptr;
-        // Called inside a password reset's transaction, on its connection,
-        // with the credentials (credentialOfSession) of the sessions the
-        // reset ends: what the owner's other services let those sessions
-        // open ends with them, or, when this answers an error, the reset
-        // does not happen.
+        // Called inside a sign-out's or a password reset's transaction, on
+        // its connection, with the credentials (credentialOfSession) of the
+        // sessions it ends, and for a reset the account's user name: what
+        // the owner's other services let those sessions (for a reset: the
+        // account) open ends with them, or, when this answers an error, the
+        // sign-out or reset does not happen.
         UserAccounts::SessionsEnded sessionsEnded = nullptr;
     };
 

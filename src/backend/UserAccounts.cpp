@@ -398,8 +398,10 @@ Error UserAccounts::signUp(const QString& username, const QString& password,
         if (!v.executeStep() || t - v.getColumn(0).getInt64() > kVerificationWindowMs)
             return Error::make(Error::MobileNotVerified);
         v.reset();
-        if (userByKey("username", username)) return Error::make(Error::UsernameTaken);
-        if (userByKey("mobilePhoneNumber", mobilePhoneNumber)) return Error::make(Error::MobileTaken);
+        // One number, one account: verified in another spelling (on another
+        // device), the number is still the one an account has. Answered as
+        // the code request answers it.
+        if (numberHasAccount(mobilePhoneNumber)) return Error::make(Error::UsernameTaken);
         QJsonObject data;
         for (auto it = otherFields.begin(); it != otherFields.end(); ++it)
             if (!QStringList{"password", "sessionToken", "objectId", "createdAt", "updatedAt"}.contains(it.key()))
@@ -500,10 +502,19 @@ Error UserAccounts::logIn(const QString& username, const QString& password, Sess
 }
 
 Error UserAccounts::logOut(const QString& sessionToken) {
+    if (sessionToken.isEmpty()) return {};
     try {
+        S::Transaction tx(storage_, true);
+        const QString tokenHash = S::hashToken(sessionToken);
         SQLite::Statement q(storage_.db(), "DELETE FROM sessions WHERE token_hash = ?");
-        q.bind(1, S::utf8(S::hashToken(sessionToken)));
+        q.bind(1, S::utf8(tokenHash));
         q.exec();
+        // Whatever the session opened elsewhere (a chat) ends with it, or a
+        // copy of it that stays open would outlive the sign-out, and the
+        // password resets after it, which name only the sessions they find.
+        if (sessionsEnded_)
+            if (Error e = sessionsEnded_(storage_.db(), {{tokenHash}, {}})) return e;
+        tx.commit();
         return {};
     } catch (const std::exception& e) {
         return S::serviceError(e);
@@ -633,8 +644,14 @@ Error UserAccounts::resetPassword(const QString& code, const QString& newPasswor
         SQLite::Statement sessions(db, "DELETE FROM sessions WHERE user_id = ?");
         sessions.bind(1, S::utf8(c.userId));
         sessions.exec();
-        if (sessionsEnded_)
-            if (Error e = sessionsEnded_(db, ended)) return e;
+        // Every session of the account ends, and with them whatever was
+        // opened under its name elsewhere, even with a session's credential
+        // that a sign-out ended earlier.
+        if (sessionsEnded_) {
+            const std::optional<StoredRecord> account = storage_.loadRecord("_user", c.userId);
+            const QString name = account ? account->data.value("username").toString() : QString();
+            if (Error e = sessionsEnded_(db, {ended, name})) return e;
+        }
         SQLite::Statement used(db, "UPDATE sms_codes SET used = 1 WHERE purpose = 'reset' AND user_id = ?");
         used.bind(1, S::utf8(c.userId));
         used.exec();

@@ -78,8 +78,17 @@ public:
           fastPasswordHashing_(fastPasswordHashing),
           beforePasswordCheck_(std::move(beforePasswordCheck)) {}
 
-    // See ServiceEngine::Options::sessionsEnded.
-    using SessionsEnded = std::function<Error(SQLite::Database& transaction, const QStringList& credentials)>;
+    // What a sign-out or a password reset ended, as the hook hears it (see
+    // ServiceEngine::Options::sessionsEnded).
+    struct EndedSessions {
+        // The credentials (ServiceEngine::credentialOfSession) of the sessions ended.
+        QStringList credentials;
+        // A reset's account: its user name, under which whatever the account
+        // opened elsewhere ends too, whichever credential opened it. Empty
+        // for a sign-out, which ends its own session and no other.
+        QString accountName;
+    };
+    using SessionsEnded = std::function<Error(SQLite::Database& transaction, const EndedSessions& ended)>;
     void setSessionsEndedHook(SessionsEnded hook) { sessionsEnded_ = std::move(hook); }
 
     // The tables of credentials, sessions and codes.
@@ -90,6 +99,10 @@ public:
                  const QJsonObject& otherFields, SessionResult* result, const QString& deviceKey);
     Error logIn(const QString& username, const QString& password, SessionResult* result,
                 const QString& deviceKey);
+    // Ends the session, and in the same transaction what it opened
+    // elsewhere (the hook), as a reset ends its sessions: a copy of the
+    // session's credential opens nothing more. A token the service no
+    // longer knows is ended there all the same.
     Error logOut(const QString& sessionToken);
     // A sign-up code: none for a number an account already has (answered as a
     // sign-up with that number would be: its user name is taken).

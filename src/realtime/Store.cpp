@@ -223,18 +223,21 @@ Error Store::asSession(qint64 sessionId, bool writes, const std::function<Error(
     });
 }
 
-Error Store::revokeCredentials(SQLite::Database& transaction, const QStringList& credentials) {
+Error Store::revokeCredentials(SQLite::Database& transaction, const QStringList& credentials,
+                               const QStringList& clientIds) {
     QStringList named = credentials;
     named.removeAll(QString());
-    if (named.isEmpty()) return Error::none();
+    QStringList ids = clientIds;
+    ids.removeAll(QString());
+    if (named.isEmpty() && ids.isEmpty()) return Error::none();
     Error error;
     const QString folder = QFileInfo(QString::fromStdString(transaction.getFilename())).absolutePath();
     auto store = within(transaction, folder, &error);
     if (!store) return error;
-    return store->revoke(named);
+    return store->revoke(named, ids);
 }
 
-Error Store::revoke(const QStringList& credentials) {
+Error Store::revoke(const QStringList& credentials, const QStringList& clientIds) {
     return storesql::guarded([&] {
         Transaction tx(*this, SQLite::TransactionBehavior::IMMEDIATE);
         const qint64 at = storesql::now();
@@ -249,6 +252,12 @@ Error Store::revoke(const QStringList& credentials) {
                               credential)
                 .exec();
         }
+        for (const QString& clientId : clientIds)
+            storesql::prepare(*db_,
+                              "UPDATE rt_sessions SET state = 'revoked' "
+                              "WHERE client_id = ? AND state IN ('open', 'kicked')",
+                              clientId)
+                .exec();
         tx.commit();
         return Error::none();
     });

@@ -112,8 +112,11 @@ public:
     // Revokes the credentials, inside the caller's transaction on its own
     // connection to the service's database (so the revocation commits with
     // whatever ended them): every session opened with one is over at once,
-    // and none opens with one again.
-    static Error revokeCredentials(SQLite::Database& transaction, const QStringList& credentials);
+    // and none opens with one again. Every session open (or kicked) under
+    // one of `clientIds` is over too, whatever credential it carries, while
+    // those ids open again with a credential not revoked.
+    static Error revokeCredentials(SQLite::Database& transaction, const QStringList& credentials,
+                                   const QStringList& clientIds = {});
     // Messages after `cursor` in the client's conversations, oldest first, not
     // counting those sent from `sessionId`; `cursor` moves past everything
     // looked at. At most `batch` of them, from a bounded stretch of the
@@ -202,7 +205,7 @@ private:
     Error insertMember(const QString& conversationId, const QString& clientId);
     qint64 maxSequence();
 
-    Error revoke(const QStringList& credentials);
+    Error revoke(const QStringList& credentials, const QStringList& clientIds);
 
     QString dataDir_;
     // Outlives the connection that calls it.

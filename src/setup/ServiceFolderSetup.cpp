@@ -95,10 +95,13 @@ QHash<QString, QStringList> ServiceFolderSetup::listsKeptApart() {
 ServiceEngine::Options ServiceFolderSetup::engineOptions() {
     ServiceEngine::Options options;
     options.listsApart = listsKeptApart();
-    // A password reset ends the chat sessions its ended sessions opened, in
-    // its own transaction: whoever resets, the former holders' chats end with it.
-    options.sessionsEnded = [](SQLite::Database& transaction, const QStringList& credentials) {
-        const realtime::Error revoked = realtime::Store::revokeCredentials(transaction, credentials);
+    // A sign-out ends the chat sessions its session opened, and a password
+    // reset every chat session of the account (its chat id is its user
+    // name), in their own transaction: whoever resets, the former holders'
+    // chats end with it, those opened by a session already signed out too.
+    options.sessionsEnded = [](SQLite::Database& transaction, const backend::UserAccounts::EndedSessions& ended) {
+        const QStringList chatIds = ended.accountName.isEmpty() ? QStringList() : QStringList{ended.accountName};
+        const realtime::Error revoked = realtime::Store::revokeCredentials(transaction, ended.credentials, chatIds);
         if (!revoked.isError()) return backend::Error();
         backend::Error error = backend::Error::make(backend::Error::ServiceError);
         error.cause = revoked.localizedDescription;

@@ -273,9 +273,10 @@ TEST_F(UsersTest, AResetNamesTheSessionsItEndsAndTheirClientsHearItOnce) {
         SCOPED_TRACE(c.name);
         QStringList named;
         ServiceEngine::Options o = options();
-        o.sessionsEnded = [&](SQLite::Database& db, const QStringList& credentials) {
+        o.sessionsEnded = [&](SQLite::Database& db, const UserAccounts::EndedSessions& ended) {
             EXPECT_FALSE(db.getHandle() == nullptr);
-            named = credentials;
+            named = ended.credentials;
+            EXPECT_EQ(ended.accountName, kPhone);
             return c.hookFails ? Error::make(Error::ServiceError) : Error();
         };
         Error error;
