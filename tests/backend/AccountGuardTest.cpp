@@ -626,6 +626,62 @@ TEST_F(AccountGuardTest, ANumberHasOneAccount) {
     EXPECT_FALSE(service().createUserAsService("bob", "secret1", kOther, nullptr));
 }
 
+// A number verified in two spellings on two devices signs up one account,
+// whether the two sign-ups come one after the other or side by side: the
+// other is refused as the code request would be, and leaves nothing.
+TEST_F(AccountGuardTest, ANumberVerifiedInTwoSpellingsSignsUpOnce) {
+    struct Case {
+        const char* first;  // %1: the number's 11 digits
+        const char* second;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {"%1", "+86%1", false},
+        {"+86%1", "%1", false},
+        {"0%1", "0086%1", false},
+        {"%1", "+86%1", true},
+        {"86%1", "0%1", true},
+    };
+    auto other = openEngine();
+    ASSERT_TRUE(other);
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString number = QStringLiteral("1350000%1").arg(7000 + n++);
+        const QString spelt[] = {QString::fromLatin1(c.first).arg(number), QString::fromLatin1(c.second).arg(number)};
+        SCOPED_TRACE((spelt[0] + " then " + spelt[1] + (c.sideBySide ? " side by side" : "")).toStdString());
+        const QString devices[] = {QStringLiteral("first-device"), QStringLiteral("second-device")};
+        for (int i = 0; i < 2; ++i) {
+            nowMs += ServiceEngine::kResendGapMs;
+            ASSERT_FALSE(service().requestSmsCode(spelt[i], devices[i]));
+            ASSERT_FALSE(service().verifySmsCode(spelt[i], lastCode(number), devices[i]));
+        }
+        ServiceEngine* engines[] = {&service(), other.get()};
+        SessionResult sessions[2];
+        Error errors[2];
+        const auto signUp = [&](int i) {
+            errors[i] = engines[i]->signUp(spelt[i], "secret1", spelt[i], {}, &sessions[i], devices[i]);
+        };
+        if (c.sideBySide) {
+            std::thread second(signUp, 1);
+            signUp(0);
+            second.join();
+        } else {
+            signUp(0);
+            signUp(1);
+        }
+        const int winner = errors[0] ? 1 : 0;
+        const int loser = 1 - winner;
+        if (!c.sideBySide) EXPECT_EQ(winner, 0) << "the first sign-up keeps the number";
+        EXPECT_FALSE(errors[winner]) << errors[winner].localizedDescription.toStdString();
+        EXPECT_EQ(errors[loser].code, Error::UsernameTaken);
+        EXPECT_EQ(errors[loser].localizedDescription, texts::kUsernameTaken);
+        EXPECT_TRUE(sessions[loser].sessionToken.isEmpty());
+        SessionResult signedIn;
+        EXPECT_EQ(service().logIn(spelt[loser], "secret1", &signedIn).code, Error::NoSuchUser) << "no second account";
+        EXPECT_FALSE(service().logIn(spelt[winner], "secret1", &signedIn));
+    }
+}
+
 // Others know an account by its user name (its chat id): a sign-up takes only
 // the number it verified, and never a name the rules keep for the service.
 TEST_F(AccountGuardTest, ASignUpTakesOnlyItsVerifiedNumberAndNoReservedName) {
