@@ -37,12 +37,25 @@ protected:
     }
 
     // The tool as a process of its own on the test's folder; several started
-    // before the first is finished run side by side.
-    std::unique_ptr<QProcess> start(const QStringList& arguments) {
+    // before the first is finished run side by side. With `word`, each "#"
+    // argument is that word's bytes, handed over by a shell as a terminal
+    // would (invalid UTF-8 included), which no QString argument can carry.
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QByteArray& word = {}) {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(toolEnvironment());
-        process->start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
-                       QStringList{"--data", dataDir()} + arguments);
+        const QString program = QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin";
+        const QStringList words = QStringList{"--data", dataDir()} + arguments;
+        if (word.isEmpty()) {
+            process->start(program, words);
+            return process;
+        }
+        QString escaped;
+        for (const char byte : word) escaped += QStringLiteral("\\%1").arg(quint8(byte), 3, 8, QLatin1Char('0'));
+        // The "x" keeps a trailing line end from being dropped by $(...).
+        const QString script = "w=$(printf '" + escaped + "x'); w=${w%x}; "
+                               "for a; do shift; if [ \"$a\" = '#' ]; then set -- \"$@\" \"$w\"; "
+                               "else set -- \"$@\" \"$a\"; fi; done; exec \"$0\" \"$@\"";
+        process->start("/bin/sh", QStringList{"-c", script, program} + words);
         return process;
     }
 
@@ -278,6 +291,7 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         QStringList args;
         int code;
         QString message;
+        QByteArray word = {};  // the bytes of a "#" argument, through a shell
     };
     // Through the program, all side by side: the answers that need the
     // service read, and exit codes as main returns them.
@@ -288,9 +302,16 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         {{"flag-new", "nobody"}, 1, "no family member or patient 'nobody'"},
         {{"flag-new", "nobody\n"}, 1, "no family member or patient 'nobody\\n'"},
         {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        // A chat id of bytes that are not UTF-8, which main reads as U+FFFD.
+        {{"say", "--from", "13800000002", "--peer", "#", "--text", "x"}, 2,
+         QString::fromUtf8("'doctor\xef\xbf\xbd" "001' is not a chat id: it is not valid UTF-8\nusage: mirvale-admin say "),
+         "doctor\xff" "001"},
+        {{"conversations", "#"}, 2,
+         QString::fromUtf8("'doctor001\xef\xbf\xbd' is not a chat id: it is not valid UTF-8\nusage: mirvale-admin conversations "),
+         "doctor001\xfe"},
     };
     std::vector<std::unique_ptr<QProcess>> running;
-    for (const Case& c : byProcess) running.push_back(start(c.args));
+    for (const Case& c : byProcess) running.push_back(start(c.args, c.word));
     // Refused before the service is opened: each through the tool's entry here.
     QList<Case> cases = {
         {{"approve"}, 2, "takes 1 argument"},
@@ -342,8 +363,9 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         {"say", "--from", "#", "--peer", "13800000002", "--text", "x"},
         {"say", "--from", "13800000002", "--peer", "#", "--text", "x"},
         {"conversations", "#"},
-        {"flag-new", "#"},
     };
+    // Where it is not a number, flag-new's target is a family member's record id.
+    const QStringList flagNew = {"flag-new", "#"};
     const auto refuseEach = [&](const QList<QStringList>& commands, const QList<Malformed>& inputs) {
         for (const QStringList& command : commands)
             for (const Malformed& m : inputs) {
@@ -355,7 +377,34 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
             }
     };
     refuseEach(takePhones, malformed + notNumbers);
-    refuseEach(takeChatIds, malformed);
+    refuseEach(takeChatIds + QList<QStringList>{flagNew}, malformed);
+    // Any other chat id is taken as typed: one that can be nobody's is
+    // refused too, shown escaped, before a chat with nobody is started.
+    struct BadChatId {
+        QString given;
+        QString shown;
+        const char* why;
+    };
+    const QList<BadChatId> badChatIds = {
+        {"", "", "is empty"},
+        {" ", " ", "holds nothing visible"},
+        {"'", "'", "has no letter"},
+        {"doctor001 ", "doctor001 ", "begins or ends with a blank"},
+        {" doctor001", " doctor001", "begins or ends with a blank"},
+        {QStringLiteral("doctor001\u3000"), QStringLiteral("doctor001\u3000"), "begins or ends with a blank"},
+        {"doctor001\n", "doctor001\\n", "holds a control character or a line break (U+000A)"},
+        {"doctor001\r", "doctor001\\r", "holds a control character or a line break (U+000D)"},
+        {"doctor\x1b" "001", "doctor\\u{1b}001", "holds a control character or a line break (U+001B)"},
+        {QStringLiteral("doctor\u202e001"), "doctor\\u{202e}001", "holds a direction control (U+202E)"},
+    };
+    for (const QStringList& command : takeChatIds)
+        for (const BadChatId& b : badChatIds) {
+            QStringList args = command;
+            args[args.indexOf("#")] = b.given;
+            cases << Case{args, 2,
+                          "'" + b.shown + "' is not a chat id: it " + b.why + "\nusage: mirvale-admin " + command[0] + " "};
+        }
+    cases << Case{{"flag-new", ""}, 2, "'' is neither a record id nor a mobile number\nusage: mirvale-admin flag-new "};
     const auto expectAsCase = [](const Case& c, const ToolRun& r) {
         EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
