@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTextStream>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
+#include "AdminTool.h"
 #include "BackendFixture.h"
+#include "setup/AppSettings.h"
 
 using namespace backend;
 using backendtest::BackendFixture;
@@ -23,17 +29,58 @@ struct ToolRun {
 
 class AdminToolTest : public BackendFixture {
 protected:
-    ToolRun admin(const QStringList& arguments) {
-        QProcess process;
+    static QProcessEnvironment toolEnvironment() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("MIRVALE_APP_ID", backendtest::kAppId);
         env.insert("MIRVALE_CLIENT_KEY", backendtest::kClientKey);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin",
-                      QStringList{"--data", dataDir()} + arguments);
+        return env;
+    }
+
+    // The tool as a process of its own on the test's folder; several started
+    // before the first is finished run side by side. With `word`, each "#"
+    // argument is that word's bytes, handed over by a shell as a terminal
+    // would (invalid UTF-8 included), which no QString argument can carry.
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QByteArray& word = {}) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(toolEnvironment());
+        const QString program = QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin";
+        const QStringList words = QStringList{"--data", dataDir()} + arguments;
+        if (word.isEmpty()) {
+            process->start(program, words);
+            return process;
+        }
+        QString escaped;
+        for (const char byte : word) escaped += QStringLiteral("\\%1").arg(quint8(byte), 3, 8, QLatin1Char('0'));
+        // The "x" keeps a trailing line end from being dropped by $(...).
+        const QString script = "w=$(printf '" + escaped + "x'); w=${w%x}; "
+                               "for a; do shift; if [ \"$a\" = '#' ]; then set -- \"$@\" \"$w\"; "
+                               "else set -- \"$@\" \"$a\"; fi; done; exec \"$0\" \"$@\"";
+        process->start("/bin/sh", QStringList{"-c", script, program} + words);
+        return process;
+    }
+
+    ToolRun finish(QProcess& process, const QStringList& arguments) {
         EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs)) << arguments.join(' ').toStdString();
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    ToolRun admin(const QStringList& arguments) { return finish(*start(arguments), arguments); }
+
+    // The tool's entry in this process, given the words its main would get.
+    // For input refused before the service is opened a process of its own
+    // shows nothing more, and costs the sanitizer build a fifth of a second.
+    ToolRun adminHere(const QStringList& arguments) {
+        const auto settings =
+            mirvale::AppSettings::resolve(QStringList{"--data", dataDir()} + arguments, toolEnvironment(), rootDir());
+        ToolRun run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        mirvale::admin::AdminTool tool(settings, out, err);
+        run.exitCode = tool.run(settings.remainingArguments);
+        out.flush();
+        err.flush();
+        return run;
     }
 
     ObjectPtr signIn(Client& c, const QString& phone, const QString& password = "demo1234") {
@@ -229,29 +276,53 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
 
     initialise();
     ASSERT_EQ(admin({"seed-demo"}).exitCode, 0);
-    const QString before = admin({"doctors"}).out;
-    const QString chatsBefore = admin({"conversations", "13800000002"}).out;
+    // What no case may change: the doctors, and the chats of the doctor every
+    // `say` below speaks to or as.
+    const auto state = [&] {
+        const QList<QStringList> reads = {{"doctors"}, {"conversations", "13800000002"}};
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const QStringList& args : reads) running.push_back(start(args));
+        QStringList outs;
+        for (qsizetype i = 0; i < reads.size(); ++i) outs << finish(*running[i], reads[i]).out;
+        return outs;
+    };
+    const QStringList before = state();
     struct Case {
         QStringList args;
         int code;
         QString message;
+        QByteArray word = {};  // the bytes of a "#" argument, through a shell
     };
+    // Through the program, all side by side: the answers that need the
+    // service read, and exit codes as main returns them.
+    const QList<Case> byProcess = {
+        {{"approve", "19999999999"}, 1, "no doctor with the phone number 19999999999"},
+        {{"push", "13800000001", "--text", "x"}, 1, "no installation"},
+        {{"group", "add", "13800000001", "19999999999"}, 1, "no patient with the phone number"},
+        {{"flag-new", "nobody"}, 1, "no family member or patient 'nobody'"},
+        {{"flag-new", "nobody\n"}, 1, "no family member or patient 'nobody\\n'"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+        // A chat id of bytes that are not UTF-8, which main reads as U+FFFD.
+        {{"say", "--from", "13800000002", "--peer", "#", "--text", "x"}, 2,
+         QString::fromUtf8("'doctor\xef\xbf\xbd" "001' is not a chat id: it is not valid UTF-8\nusage: mirvale-admin say "),
+         "doctor\xff" "001"},
+        {{"conversations", "#"}, 2,
+         QString::fromUtf8("'doctor001\xef\xbf\xbd' is not a chat id: it is not valid UTF-8\nusage: mirvale-admin conversations "),
+         "doctor001\xfe"},
+    };
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const Case& c : byProcess) running.push_back(start(c.args, c.word));
+    // Refused before the service is opened: each through the tool's entry here.
     QList<Case> cases = {
         {{"approve"}, 2, "takes 1 argument"},
         {{"approve", "13800000003", "extra"}, 2, "takes 1 argument"},
-        {{"approve", "19999999999"}, 1, "no doctor with the phone number 19999999999"},
         {{"push", "13800000001"}, 2, "either --href URL or --text T"},
         {{"push", "13800000001", "--href"}, 2, "needs a value"},
         {{"push", "13800000001", "--text", "x", "--href", "http://host/y"}, 2, "either --href URL or --text T"},
         {{"push", "13800000001", "--bogus", "x"}, 2, "unknown option '--bogus'"},
-        {{"push", "13800000001", "--text", "x"}, 1, "no installation"},
         {{"patient", "add", "not-a-phone", "x"}, 2, "is not a mobile number"},
         {{"patient", "remove", "13700000000", "x"}, 2, "usage: mirvale-admin patient add"},
-        {{"group", "add", "13800000001", "19999999999"}, 1, "no patient with the phone number"},
-        {{"flag-new", "nobody"}, 1, "no family member or patient 'nobody'"},
-        {{"flag-new", "nobody\n"}, 1, "no family member or patient 'nobody\\n'"},
         {{"seed-demo", "--password", "123"}, 2, "6 to 10 characters"},
-        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
     };
     // A number written other than in one of its five spellings, in every
     // argument that names a phone (or a chat id written as a number, "#"
@@ -292,8 +363,9 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
         {"say", "--from", "#", "--peer", "13800000002", "--text", "x"},
         {"say", "--from", "13800000002", "--peer", "#", "--text", "x"},
         {"conversations", "#"},
-        {"flag-new", "#"},
     };
+    // Where it is not a number, flag-new's target is a family member's record id.
+    const QStringList flagNew = {"flag-new", "#"};
     const auto refuseEach = [&](const QList<QStringList>& commands, const QList<Malformed>& inputs) {
         for (const QStringList& command : commands)
             for (const Malformed& m : inputs) {
@@ -305,14 +377,43 @@ TEST_F(AdminToolTest, BadArgumentsFailClearlyAndChangeNothing) {
             }
     };
     refuseEach(takePhones, malformed + notNumbers);
-    refuseEach(takeChatIds, malformed);
-    for (const Case& c : cases) {
-        const ToolRun r = admin(c.args);
+    refuseEach(takeChatIds + QList<QStringList>{flagNew}, malformed);
+    // Any other chat id is taken as typed: one that can be nobody's is
+    // refused too, shown escaped, before a chat with nobody is started.
+    struct BadChatId {
+        QString given;
+        QString shown;
+        const char* why;
+    };
+    const QList<BadChatId> badChatIds = {
+        {"", "", "is empty"},
+        {" ", " ", "holds nothing visible"},
+        {"'", "'", "has no letter"},
+        {"doctor001 ", "doctor001 ", "begins or ends with a blank"},
+        {" doctor001", " doctor001", "begins or ends with a blank"},
+        {QStringLiteral("doctor001\u3000"), QStringLiteral("doctor001\u3000"), "begins or ends with a blank"},
+        {"doctor001\n", "doctor001\\n", "holds a control character or a line break (U+000A)"},
+        {"doctor001\r", "doctor001\\r", "holds a control character or a line break (U+000D)"},
+        {"doctor\x1b" "001", "doctor\\u{1b}001", "holds a control character or a line break (U+001B)"},
+        {QStringLiteral("doctor\u202e001"), "doctor\\u{202e}001", "holds a direction control (U+202E)"},
+    };
+    for (const QStringList& command : takeChatIds)
+        for (const BadChatId& b : badChatIds) {
+            QStringList args = command;
+            args[args.indexOf("#")] = b.given;
+            cases << Case{args, 2,
+                          "'" + b.shown + "' is not a chat id: it " + b.why + "\nusage: mirvale-admin " + command[0] + " "};
+        }
+    cases << Case{{"flag-new", ""}, 2, "'' is neither a record id nor a mobile number\nusage: mirvale-admin flag-new "};
+    const auto expectAsCase = [](const Case& c, const ToolRun& r) {
         EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
-    }
-    EXPECT_EQ(admin({"doctors"}).out, before);
-    EXPECT_EQ(admin({"conversations", "13800000002"}).out, chatsBefore) << "no chat was started";
+    };
+    for (const Case& c : cases) expectAsCase(c, adminHere(c.args));
+    for (qsizetype i = 0; i < byProcess.size(); ++i) expectAsCase(byProcess[i], finish(*running[i], byProcess[i].args));
+    const QStringList after = state();
+    EXPECT_EQ(after.value(0), before.value(0));
+    EXPECT_EQ(after.value(1), before.value(1)) << "no chat was started";
     EXPECT_TRUE(admin({"--help"}).out.contains("seed-demo"));
 
     // A chat id with a letter is itself: the consultation expert speaks in

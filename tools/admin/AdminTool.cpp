@@ -85,7 +85,9 @@ QString AdminTool::usage() {
     text += QStringLiteral("\n--data DIR (or MIRVALE_DATA) names the service folder; every command takes it.\n"
                            "A mobile number (a PHONE, or a CLIENT_ID with a digit and no letter) is written\n"
                            "as its 11 digits alone or after +86, 86, 0086 or 0: each means the one number,\n"
-                           "and any other spelling is refused.\n"
+                           "and any other spelling is refused. Any other CLIENT_ID is a chat id, taken as\n"
+                           "written: it needs a letter, and may not begin or end with a blank or hold a\n"
+                           "line break, a control or direction character or bytes that are not UTF-8.\n"
                            "Exit status: 0 done, 1 failed, 2 refused input.\n");
     return text;
 }
@@ -289,6 +291,28 @@ bool AdminTool::meantAsNumber(const QString& clientId) {
     const QList<uint> points = clientId.toUcs4();
     return std::none_of(points.begin(), points.end(), [](uint u) { return QChar::isLetter(char32_t(u)); }) &&
            std::any_of(points.begin(), points.end(), [](uint u) { return QChar::isDigit(char32_t(u)); });
+}
+
+bool AdminTool::checkClientId(const QString& given) {
+    if (meantAsNumber(given)) return checkPhone(given);
+    const QString problem = chatIdProblem(given);
+    if (problem.isEmpty()) return true;
+    usageError(QStringLiteral("'%1' is not a chat id: it %2").arg(shown(given), problem));
+    return false;
+}
+
+QString AdminTool::chatIdProblem(const QString& chatId) {
+    if (chatId.isEmpty()) return QStringLiteral("is empty");
+    // Controls, line ends and bytes that were not UTF-8 first: they say more
+    // than "a blank" about a typed id that ends in a line break.
+    if (const QString problem = textProblem(chatId, false); !problem.isEmpty()) return problem;
+    if (chatId.front().isSpace() || chatId.back().isSpace()) return QStringLiteral("begins or ends with a blank");
+    // With no letter (nor a digit: a number is checked apart) it is no
+    // account's user name and none of the service's ids.
+    const QList<uint> points = chatId.toUcs4();
+    if (std::none_of(points.begin(), points.end(), [](uint u) { return QChar::isLetter(char32_t(u)); }))
+        return QStringLiteral("has no letter");
+    return {};
 }
 
 int AdminTool::chatIdOf(QString given, QString* chatId) {
@@ -885,8 +909,10 @@ Error AdminTool::addToGroupAndConversation(ServiceEngine& engine, ServiceRecordW
 
 int AdminTool::flagNew(const QStringList& args) {
     if (args.size() != 1) return usageError(QStringLiteral("'flag-new' takes 1 argument"));
-    if (!openService()) return 1;
     const QString target = args[0];
+    // Nothing typed names nobody; looked up, it could match a record whose number is empty.
+    if (target.isEmpty()) return usageError(QStringLiteral("'' is neither a record id nor a mobile number"));
+    if (!openService()) return 1;
     std::optional<StoredRecord> member, patient;
     // Record ids are random hex, most of them starting with a digit (and a
     // few all digits): a member is looked for under any target before the

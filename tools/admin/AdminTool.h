@@ -123,6 +123,14 @@ private:
     bool checkPhone(const QString& given);
     // Whether a CLIENT_ID is meant as a number, and so must be one.
     static bool meantAsNumber(const QString& clientId);
+    // A CLIENT_ID argument: a number as checkPhone takes it, else a chat id
+    // that some account or the service could have (see chatIdProblem); else
+    // refused as input, shown escaped, before anything is opened or written.
+    bool checkClientId(const QString& given);
+    // Why `chatId`, taken as typed, is nobody's, or nothing: it is empty, has
+    // no letter, begins or ends with a blank, or holds what a name may not
+    // (see textProblem). `say` would start a chat with nobody under it.
+    static QString chatIdProblem(const QString& chatId);
     // The chat id a CLIENT_ID argument names: a mobile number in any
     // spelling is the user name of the account that has it (its 11 digits
     // when none has); anything else is itself. Exit code 2 when accounts

@@ -22,6 +22,8 @@ int AdminTool::say(const QStringList& args) {
         const QString& option = args[i];
         if (i + 1 >= args.size()) return usageError(QStringLiteral("%1 needs a value").arg(option));
         const QString value = args[++i];
+        // An empty id given is refused as such, not taken for a missing option.
+        if ((option == "--from" || option == "--peer") && !checkClientId(value)) return 2;
         if (option == "--from") from = value;
         else if (option == "--peer") peer = value;
         else if (option == "--conversation") conversation = value;
@@ -34,8 +36,6 @@ int AdminTool::say(const QStringList& args) {
         return usageError(QStringLiteral("say needs exactly one of --peer and --conversation"));
     if (hasText == !image.isEmpty()) return usageError(QStringLiteral("say needs exactly one of --text and --image"));
     if (hasText && !checkText(QStringLiteral("the text"), text, kMaximumTextLength, true)) return 2;
-    for (const QString& id : {from, peer})
-        if (meantAsNumber(id) && !checkPhone(id)) return 2;
     if (!openService()) return 1;
     for (QString* id : {&from, &peer})
         if (!id->isEmpty())
@@ -53,7 +53,7 @@ int AdminTool::say(const QStringList& args) {
 
 int AdminTool::conversations(const QStringList& args) {
     if (args.size() != 1) return usageError(QStringLiteral("conversations needs one CLIENT_ID"));
-    if (meantAsNumber(args[0]) && !checkPhone(args[0])) return 2;
+    if (!checkClientId(args[0])) return 2;
     if (!openService()) return 1;
     QString clientId;
     if (int code = chatIdOf(args[0], &clientId)) return code;
