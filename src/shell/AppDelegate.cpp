@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
@@ -132,11 +133,11 @@ void AppDelegate::routeAtLaunch() {
         // even before it starts (the chat sign-in hears it first): the
         // sign-in screen then says why, and "获取信息失败" would only add a
         // wrong word.
-        const quint64 endings = SignOut::endingsByService();
-        ui::FirstFrame::after(window_.get(), [this, endings] {
-            if (SignOut::endedByServiceSince(endings)) return;
-            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, endings](bool succeeded) {
-                if (!succeeded && SignOut::endedByServiceSince(endings)) return;
+        const SignOutWatch signOut;
+        ui::FirstFrame::after(window_.get(), [this, signOut] {
+            if (signOut.cutShort()) return;
+            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, signOut](bool succeeded) {
+                if (!succeeded && signOut.cutShort()) return;
                 onRefreshed(succeeded);
             });
         });
