@@ -18,8 +18,9 @@ public:
     static void leaveSignedInState();
     // The service no longer takes this device's session: signed out as
     // above, without the chat's sign-out bar and with the window's overlays
-    // gone, then the sign-in screen with the line that says why. Nothing
-    // when nobody is signed in (every request of the session hears it).
+    // and message bars gone, then the sign-in screen with the line that says
+    // why. Nothing when nobody is signed in (every request of the session
+    // hears it).
     static void sessionEnded();
 
 private:

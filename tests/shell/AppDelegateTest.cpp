@@ -595,6 +595,67 @@ TEST_F(AppDelegateTest, AStartAfterAResetElsewhereShowsOnlyTheSignInScreenWithIt
     testsupport::saveScreenshot(delegate->window(), "start_after_reset_elsewhere");
 }
 
+// The service ends the session (a reset on another phone) right after a
+// start or a sign-in, while the chat sign-in's "登陆成功" bars show or wait
+// their turn (the start signs in to chat twice: on the stored route and on
+// the refreshed one): they go with the sign-out, and nothing puts one back.
+TEST_F(AppDelegateTest, TheChatSignInBarsGoWithTheServicesSignOut) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    struct Case {
+        const char* name;
+        const char* phone;
+        bool atStart;  // signed in at the start, else on the sign-in screen
+        int bars;      // the chat sign-ins' bars: one showing, the others waiting
+    } cases[] = {{"the start", "13800000091", true, 2}, {"a sign-in", "13800000092", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doctor = addDoctor(c.phone, keys::doctor::kApproved);
+        if (c.atStart) storeRecordOf(doctor);
+        else ui::Preferences::standard().setString(AppDelegate::kAppLoginStatusForStart, doctor.phone);
+        // The real chat set-up: its bars are the ones in question.
+        mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+        launch();
+        if (!c.atStart) {
+            auto* login = qobject_cast<mirvale::VARQLoginViewController*>(navigator().mainNav()->topViewController());
+            ASSERT_NE(login, nullptr);
+            login->view();
+            login->userNameTextField()->setText(doctor.phone);
+            login->passwordTextField()->setText(QStringLiteral("secret1"));
+            login->loginButton()->click();
+        }
+        ASSERT_TRUE(shelltest::waitUntil([&] {
+            const ui::MessageBar* bar = ui::MessageBar::current();
+            return bar && bar->title() == QStringLiteral("登陆成功") && ui::MessageBar::queuedCount() == c.bars - 1;
+        }));
+        EXPECT_EQ(ui::MessageBar::current()->description(), QStringLiteral("User Id 是 : ") + doctor.phone);
+        EXPECT_EQ(navigator().state(), State::Main);
+        testsupport::saveScreenshot(delegate->window(), c.atStart ? "chat_bar_after_start" : "chat_bar_after_sign_in");
+
+        resetElsewhere(doctor);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(shelltest::waitUntil([&] { return navigator().state() == State::Login; }));
+        auto& chat = chatkit::ChatKit::sharedInstance();
+        ASSERT_TRUE(shelltest::waitUntil(
+            [&] { return !chat.client() || chat.client()->status() == realtime::ClientStatus::Closed; }));
+        settle();
+        EXPECT_EQ(ui::MessageBar::current(), nullptr) << qPrintable(ui::MessageBar::current()->title());
+        EXPECT_EQ(ui::MessageBar::queuedCount(), 0);
+        // Nothing comes back in their place as time goes on.
+        QStringList later;
+        for (int i = 0; i < 8; ++i) {
+            time.advanceSeconds(0.5);
+            settle();
+            if (const ui::MessageBar* bar = ui::MessageBar::current()) later << bar->title();
+        }
+        EXPECT_TRUE(later.isEmpty()) << qPrintable(later.join(QStringLiteral(" | ")));
+        expectSignInScreenSayingWhy();
+        testsupport::saveScreenshot(delegate->window(), c.atStart ? "chat_bar_gone_after_start" : "chat_bar_gone_after_sign_in");
+        TearDown();
+        SetUp();
+    }
+}
+
 // Each request whose failure has words of its own, cut short by the
 // service's sign-out (a reset on another phone ends the session as the
 // request goes out): the sign-in screen shows with its line, and none of the
