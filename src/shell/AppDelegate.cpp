@@ -132,12 +132,13 @@ void AppDelegate::routeAtLaunch() {
         // The service may end the session before the refresh has answered,
         // even before it starts (the chat sign-in hears it first): the
         // sign-in screen then says why, and "获取信息失败" would only add a
-        // wrong word.
+        // wrong word. A record read before the session ended and answered
+        // after is no better: routing by it would leave the sign-in screen.
         const SignOutWatch signOut;
         ui::FirstFrame::after(window_.get(), [this, signOut] {
             if (signOut.cutShort()) return;
             VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, signOut](bool succeeded) {
-                if (!succeeded && signOut.cutShort()) return;
+                if (signOut.cutShort()) return;
                 onRefreshed(succeeded);
             });
         });

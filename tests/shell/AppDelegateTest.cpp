@@ -10,6 +10,7 @@
 #include "account/RArticleController.h"
 #include "account/RCheckStatusController.h"
 #include "account/RPersonalInfomationController.h"
+#include "account/SignOut.h"
 #include "account/VARQLoginViewController.h"
 #include "chat/ConversationHooks.h"
 #include "chatkit/ChatKit.h"
@@ -654,6 +655,36 @@ TEST_F(AppDelegateTest, TheChatSignInBarsGoWithTheServicesSignOut) {
         TearDown();
         SetUp();
     }
+}
+
+// The service's sign-out may come between the start's refresh being read
+// and its answer being taken in (a large group's record is long to take in,
+// and the chat hears of a reset meanwhile): the answer, a good one, comes
+// after the sign-out and must not take the app off the sign-in screen, nor
+// sign in to chat again.
+TEST_F(AppDelegateTest, ARefreshAnsweredAfterTheServicesSignOutLeavesTheSignInScreen) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000111", keys::doctor::kApproved);
+    storeRecordOf(doctor);
+    launch();
+    ASSERT_EQ(states, QList<State>{State::Main});
+    // The refresh's record reaches the context just before the refresh's
+    // own answer: the service's word (as the chat's hook brings it) comes there.
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    bool ended = false;
+    const auto endHere = QObject::connect(&context, &mirvale::VARQAPPContext::currentUserInformationChanged, [&] {
+        if (ended || !context.currentUserInformation()) return;
+        ended = true;
+        mirvale::SignOut::sessionEnded();
+    });
+    ASSERT_TRUE(shelltest::waitUntil([&] { return ended; }));
+    QObject::disconnect(endHere);
+    settle();
+    EXPECT_EQ(states, (QList<State>{State::Main, State::Login}));
+    EXPECT_EQ(chat->signInIds, QStringList{doctor.phone}) << "the stored route's chat sign-in only";
+    EXPECT_TRUE(windowHuds().isEmpty());
+    expectSignInScreenSayingWhy();
 }
 
 // Each request whose failure has words of its own, cut short by the
