@@ -5,7 +5,7 @@
 
 #include "account/AccountTexts.h"
 #include "account/RArticleCell.h"
-#include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "account/VARQNewsDetailViewController.h"
 #include "backend/Client.h"
 #include "backend/File.h"
@@ -71,14 +71,14 @@ void RArticleController::requestData() {
     beginRequest();
     showHUD();
     QPointer<RArticleController> self(this);
-    const quint64 endings = SignOut::endingsByService();
-    AllRowsQuery::findAll(*query, [self, endings](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
+    const SignOutWatch signOut;
+    AllRowsQuery::findAll(*query, [self, signOut](const QList<backend::ObjectPtr>& rows, const backend::Error& error) {
         if (!self) return;
         self->endRequest();
         self->hideHUD();
         if (error.isError()) {
             // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
-            if (!SignOut::endedByServiceSince(endings))
+            if (!signOut.cutShort())
                 HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(account::kArticlesFailed),
                                                          account::kMessageSeconds);
             emit self->articlesLoaded(false);

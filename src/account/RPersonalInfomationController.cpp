@@ -7,7 +7,7 @@
 #include "account/RCheckStatusController.h"
 #include "account/RInfoSelectListController.h"
 #include "account/RPersonalInfomationCell.h"
-#include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
@@ -186,8 +186,8 @@ void RPersonalInfomationController::clickSubmitButton() {
 
     beginRequest();
     QPointer<RPersonalInfomationController> self(this);
-    const quint64 endings = SignOut::endingsByService();
-    change->saveInBackground([self, record, change, endings](bool succeeded, const backend::Error&) {
+    const SignOutWatch signOut;
+    change->saveInBackground([self, record, change, signOut](bool succeeded, const backend::Error&) {
         // The record and the local store follow the service even when the
         // screen has gone meanwhile.
         auto& context = VARQAPPContext::sharedAppContext();
@@ -197,7 +197,7 @@ void RPersonalInfomationController::clickSubmitButton() {
         }
         // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
         ui::ProgressHud* message =
-            succeeded || !SignOut::endedByServiceSince(endings)
+            succeeded || !signOut.cutShort()
                 ? HudHelper::getInstance().showHudOnWindow(
                       QString::fromUtf8(succeeded ? account::kProfileSaved : account::kProfileSaveFailed), kMessageSeconds)
                 : nullptr;

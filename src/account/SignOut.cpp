@@ -4,6 +4,7 @@
 #include "backend/Client.h"
 #include "backend/File.h"
 #include "chat/ChatServiceSetup.h"
+#include "chat/ChatUtil.h"
 #include "chat/VARQMessageManager.h"
 #include "records/RecordKeys.h"
 #include "shell/HudHelper.h"
@@ -51,8 +52,11 @@ void SignOut::sessionEnded() {
     ++endings_;
     leave(true);
     // A spinner of a request the sign-out cut short (the start's refresh, an
-    // upload) would stay over the form, and nothing would hide it.
+    // upload) would stay over the form, and nothing would hide it; the chat
+    // sign-in's "登陆成功" bars, showing or waiting their turn, would tell of
+    // a session that is gone.
     HudHelper::getInstance().hideHudInWindow();
+    ChatUtil::hideNotification();
     VARQAppNavigator::sharedInstance().openLoginViewController(
         backend::Error::make(backend::Error::SessionInvalid).localizedDescription);
 }

@@ -9,7 +9,7 @@ namespace mirvale {
 // device's session (a password reset on another device ends the sessions of
 // the devices it forgets, chat included), and then shows the sign-in screen
 // with the service's own words for why, and nothing else: no sign-out bar,
-// and no failure words of the requests the sign-out cut short.
+// and no failure words of the requests the sign-out cut short (SignOutWatch).
 class SignOut {
 public:
     // The chat and consultation clients closed, the backend session ended
@@ -18,21 +18,17 @@ public:
     static void leaveSignedInState();
     // The service no longer takes this device's session: signed out as
     // above, without the chat's sign-out bar and with the window's overlays
-    // gone, then the sign-in screen with the line that says why. Nothing
-    // when nobody is signed in (every request of the session hears it).
+    // and message bars gone, then the sign-in screen with the line that says
+    // why. Nothing when nobody is signed in (every request of the session
+    // hears it).
     static void sessionEnded();
 
-    // How many times the service has signed this app out. A request notes
-    // it as it goes out; if it has moved when the request fails, that
-    // sign-out cut the request short (its 209 reaches the sign-out before
-    // the request's own answer), and the sign-in screen's line is all the
-    // doctor should read about it.
-    static quint64 endingsByService() { return endings_; }
-    static bool endedByServiceSince(quint64 noted) { return endings_ != noted; }
-
 private:
+    friend class SignOutWatch;
     static void leave(bool endedByService);
 
+    // How many times the service has signed this app out: what a
+    // SignOutWatch compares.
     static inline quint64 endings_ = 0;
 };
 

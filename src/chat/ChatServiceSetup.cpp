@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/Client.h"
 #include "chat/ChatHUD.h"
 #include "chat/ChatTexts.h"
@@ -347,14 +348,13 @@ void ChatServiceSetup::clearLocalClientInfo() {
 void ChatServiceSetup::invokeThisMethodAfterLoginSuccessWithClientId(const QString& clientId, Success success,
                                                                      Failure failed) {
     exampleInit();
-    const quint64 endings = SignOut::endingsByService();
-    kit().openWithClientId(clientId, true, [clientId, success, failed, endings](bool succeeded,
+    const SignOutWatch signOut;
+    kit().openWithClientId(clientId, true, [clientId, success, failed, signOut](bool succeeded,
                                                                                 const realtime::Error& error) {
         // Refused because the service ended the session (its hook signs out
         // next), or answered after that sign-out: the sign-in screen's line
         // says what happened, and the close that followed forgets the id.
-        const bool endedByService =
-            error.code == realtime::kErrorSessionRevoked || SignOut::endedByServiceSince(endings);
+        const bool endedByService = signOut.cutShort(error);
         if (succeeded) {
             if (!endedByService) saveLocalClientInfo(clientId);
             if (success) success();

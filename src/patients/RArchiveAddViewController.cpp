@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patients/PatientsTexts.h"
@@ -228,14 +228,14 @@ void RArchiveAddViewController::storeNextPickedImage() {
     emit photoStoreStarted(done + 1, pendingCount_);
     QPointer<RArchiveAddViewController> self(this);
     const int index = done + 1;
-    const quint64 endings = SignOut::endingsByService();
-    storeImage(next, [self, index, endings](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
+    const SignOutWatch signOut;
+    storeImage(next, [self, index, signOut](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
         if (!self) return;
         auto& hud = HudHelper::getInstance();
         if (succeeded) {
             hud.hideHudInWindow();
             self->holdPhoto(encoded, file);
-        } else if (SignOut::endedByServiceSince(endings)) {
+        } else if (signOut.cutShort()) {
             // The service signed the doctor out: the photos left would fail
             // alike, each with its overlay over the sign-in screen.
             self->pendingImages_.clear();
@@ -254,8 +254,8 @@ void RArchiveAddViewController::didFinishPickingCameraImage(const ui::PickedImag
     HudHelper::getInstance().showHudOnWindow(QString::fromUtf8(patients::kUploading), QImage(), true, 0);
     emit photoStoreStarted(1, 1);
     QPointer<RArchiveAddViewController> self(this);
-    const quint64 endings = SignOut::endingsByService();
-    storeImage(image, [self, endings](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
+    const SignOutWatch signOut;
+    storeImage(image, [self, signOut](bool succeeded, const Encoded& encoded, const backend::FilePtr& file) {
         if (!self) return;
         self->storing_ = false;
         auto& hud = HudHelper::getInstance();
@@ -263,7 +263,7 @@ void RArchiveAddViewController::didFinishPickingCameraImage(const ui::PickedImag
             hud.hideHudInWindow();
             self->holdPhoto(encoded, file);
             self->tableView()->reloadData();
-        } else if (!SignOut::endedByServiceSince(endings)) {
+        } else if (!signOut.cutShort()) {
             hud.showHudOnWindow(QString::fromUtf8(patients::kUploadFailed), kMessageSeconds);
         }
         emit self->photoStoreEnded(1, succeeded);

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "patientside/PatientSideMetrics.h"
@@ -228,16 +228,16 @@ void VARQPersonalCenterViewController::imagePickerDidFinishPicking(const ui::Pic
     // picture is made and encoded off the GUI thread.
     const ui::PickedImage source = picked.path.isEmpty() ? picked : ui::PickedImage{QImage(), picked.path};
     QPointer<VARQPersonalCenterViewController> self(this);
-    const quint64 endings = SignOut::endingsByService();
+    const SignOutWatch signOut;
     HeadImageUpload::upload(source, HeadImageUpload::Shape::Upright, record,
-                            [self, endings](const HeadImageUpload::Result& result) {
+                            [self, signOut](const HeadImageUpload::Result& result) {
                                 if (result.succeeded) VARQAPPContext::sharedAppContext().syncUserInformationToDB();
                                 if (!self) return;
                                 if (result.succeeded && result.file) {
                                     self->savedHeadImage_ = result.image;
                                     self->savedHeadImageUrl_ = result.file->url();
                                 }
-                                self->finishUpload(result.succeeded, SignOut::endedByServiceSince(endings));
+                                self->finishUpload(result.succeeded, signOut.cutShort());
                             });
 }
 

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/Client.h"
 #include "backend/Object.h"
 #include "chat/ChatServiceSetup.h"
@@ -131,12 +132,13 @@ void AppDelegate::routeAtLaunch() {
         // The service may end the session before the refresh has answered,
         // even before it starts (the chat sign-in hears it first): the
         // sign-in screen then says why, and "获取信息失败" would only add a
-        // wrong word.
-        const quint64 endings = SignOut::endingsByService();
-        ui::FirstFrame::after(window_.get(), [this, endings] {
-            if (SignOut::endedByServiceSince(endings)) return;
-            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, endings](bool succeeded) {
-                if (!succeeded && SignOut::endedByServiceSince(endings)) return;
+        // wrong word. A record read before the session ended and answered
+        // after is no better: routing by it would leave the sign-in screen.
+        const SignOutWatch signOut;
+        ui::FirstFrame::after(window_.get(), [this, signOut] {
+            if (signOut.cutShort()) return;
+            VARQAPPContext::sharedAppContext().syncUserInformationFromNetwork([this, signOut](bool succeeded) {
+                if (signOut.cutShort()) return;
                 onRefreshed(succeeded);
             });
         });

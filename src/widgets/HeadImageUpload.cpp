@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "account/AccountTexts.h"
-#include "account/SignOut.h"
+#include "account/SignOutWatch.h"
 #include "backend/File.h"
 #include "backend/Object.h"
 #include "records/RecordKeys.h"
@@ -192,11 +192,11 @@ void HeadImageUpload::Flow::upload(const ui::PickedImage& picked, Shape shape, c
     screen_->beginRequest();
     hud.showHudOnWindow(QString::fromUtf8(account::kHeadImageUploading), QImage(), true, 0);
     QPointer<VARQBaseViewController> screen(screen_);
-    const quint64 endings = SignOut::endingsByService();
-    HeadImageUpload::upload(picked, shape, record, [screen, saved, finished, endings](const Result& result) {
+    const SignOutWatch signOut;
+    HeadImageUpload::upload(picked, shape, record, [screen, saved, finished, signOut](const Result& result) {
         if (saved) saved(result);
         // A failure the service's sign-out caused goes unsaid: the sign-in screen says why.
-        if (result.succeeded || !SignOut::endedByServiceSince(endings))
+        if (result.succeeded || !signOut.cutShort())
             HudHelper::getInstance().showHudOnWindow(
                 QString::fromUtf8(result.succeeded ? account::kHeadImageUploaded : account::kHeadImageUploadFailed),
                 kMessageSeconds);

@@ -2,13 +2,21 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <future>
 
 #include "ShellFixture.h"
+#include "account/RArticleController.h"
 #include "account/RCheckStatusController.h"
+#include "account/RPersonalInfomationController.h"
+#include "account/SignOut.h"
 #include "account/VARQLoginViewController.h"
+#include "chat/ConversationHooks.h"
 #include "chatkit/ChatKit.h"
+#include "chatkit/ConversationViewController.h"
+#include "patients/RArchiveAddViewController.h"
+#include "patientside/VARQPersonalCenterViewController.h"
 #include "realtime/Client.h"
 #include "shell/AppDelegate.h"
 #include "shell/Palette.h"
@@ -18,10 +26,13 @@
 #include "shell/VARQNavigationController.h"
 #include "shell/VARQTabbarController.h"
 #include "support/Screenshot.h"
+#include "ui/AlertController.h"
+#include "ui/Button.h"
 #include "ui/FakeWebView.h"
 #include "ui/Image.h"
 #include "ui/ImageLoader.h"
 #include "ui/MessageBar.h"
+#include "ui/PickedImage.h"
 #include "ui/ProgressHud.h"
 #include "ui/TimeSource.h"
 #include "ui/Tint.h"
@@ -98,6 +109,30 @@ protected:
         context.syncUserInformationFromNetwork([&](bool) { done = true; });
         ASSERT_TRUE(shelltest::waitUntil([&] { return done; }));
         resetContext();
+    }
+
+    // A password reset on another phone, as its 忘记密码 makes one: the
+    // service ends the doctor's sessions here, the chat's with them.
+    void resetElsewhere(const Doctor& doctor) {
+        backend::ServiceEngine::Options options = mirvale::ServiceFolderSetup::engineOptions();
+        options.fastPasswordHashing = true;
+        backend::Error error;
+        const auto other = backend::ServiceEngine::open(dataDir(), options, &error);
+        ASSERT_TRUE(other) << qPrintable(error.localizedDescription);
+        ASSERT_FALSE(other->requestPasswordReset(doctor.phone, "another-phone"));
+        QList<backend::SmsMessage> sent;
+        ASSERT_FALSE(other->smsOutbox(doctor.phone, &sent));
+        ASSERT_FALSE(sent.isEmpty());
+        ASSERT_FALSE(other->resetPassword(sent.last().code, "new1234", doctor.phone, "another-phone"));
+    }
+
+    // The sign-in screen on top, showing the line that says why.
+    void expectSignInScreenSayingWhy() {
+        EXPECT_EQ(navigator().state(), State::Login);
+        auto* login = qobject_cast<mirvale::VARQLoginViewController*>(navigator().mainNav()->topViewController());
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->notice(), QStringLiteral("登录已失效，请重新登录"));
+        EXPECT_FALSE(backend::Client::defaultClient()->currentUser());
     }
 };
 
@@ -559,6 +594,258 @@ TEST_F(AppDelegateTest, AStartAfterAResetElsewhereShowsOnlyTheSignInScreenWithIt
     EXPECT_EQ(login->notice(), QStringLiteral("登录已失效，请重新登录"));
     EXPECT_FALSE(backend::Client::defaultClient()->currentUser());
     testsupport::saveScreenshot(delegate->window(), "start_after_reset_elsewhere");
+}
+
+// The service ends the session (a reset on another phone) right after a
+// start or a sign-in, while the chat sign-in's "登陆成功" bars show or wait
+// their turn (the start signs in to chat twice: on the stored route and on
+// the refreshed one): they go with the sign-out, and nothing puts one back.
+TEST_F(AppDelegateTest, TheChatSignInBarsGoWithTheServicesSignOut) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    struct Case {
+        const char* name;
+        const char* phone;
+        bool atStart;  // signed in at the start, else on the sign-in screen
+        int bars;      // the chat sign-ins' bars: one showing, the others waiting
+    } cases[] = {{"the start", "13800000091", true, 2}, {"a sign-in", "13800000092", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doctor = addDoctor(c.phone, keys::doctor::kApproved);
+        if (c.atStart) storeRecordOf(doctor);
+        else ui::Preferences::standard().setString(AppDelegate::kAppLoginStatusForStart, doctor.phone);
+        // The real chat set-up: its bars are the ones in question.
+        mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+        launch();
+        if (!c.atStart) {
+            auto* login = qobject_cast<mirvale::VARQLoginViewController*>(navigator().mainNav()->topViewController());
+            ASSERT_NE(login, nullptr);
+            login->view();
+            login->userNameTextField()->setText(doctor.phone);
+            login->passwordTextField()->setText(QStringLiteral("secret1"));
+            login->loginButton()->click();
+        }
+        ASSERT_TRUE(shelltest::waitUntil([&] {
+            const ui::MessageBar* bar = ui::MessageBar::current();
+            return bar && bar->title() == QStringLiteral("登陆成功") && ui::MessageBar::queuedCount() == c.bars - 1;
+        }));
+        EXPECT_EQ(ui::MessageBar::current()->description(), QStringLiteral("User Id 是 : ") + doctor.phone);
+        EXPECT_EQ(navigator().state(), State::Main);
+        testsupport::saveScreenshot(delegate->window(), c.atStart ? "chat_bar_after_start" : "chat_bar_after_sign_in");
+
+        resetElsewhere(doctor);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(shelltest::waitUntil([&] { return navigator().state() == State::Login; }));
+        auto& chat = chatkit::ChatKit::sharedInstance();
+        ASSERT_TRUE(shelltest::waitUntil(
+            [&] { return !chat.client() || chat.client()->status() == realtime::ClientStatus::Closed; }));
+        settle();
+        EXPECT_EQ(ui::MessageBar::current(), nullptr) << qPrintable(ui::MessageBar::current()->title());
+        EXPECT_EQ(ui::MessageBar::queuedCount(), 0);
+        // Nothing comes back in their place as time goes on.
+        QStringList later;
+        for (int i = 0; i < 8; ++i) {
+            time.advanceSeconds(0.5);
+            settle();
+            if (const ui::MessageBar* bar = ui::MessageBar::current()) later << bar->title();
+        }
+        EXPECT_TRUE(later.isEmpty()) << qPrintable(later.join(QStringLiteral(" | ")));
+        expectSignInScreenSayingWhy();
+        testsupport::saveScreenshot(delegate->window(), c.atStart ? "chat_bar_gone_after_start" : "chat_bar_gone_after_sign_in");
+        TearDown();
+        SetUp();
+    }
+}
+
+// The service's sign-out may come between the start's refresh being read
+// and its answer being taken in (a large group's record is long to take in,
+// and the chat hears of a reset meanwhile): the answer, a good one, comes
+// after the sign-out and must not take the app off the sign-in screen, nor
+// sign in to chat again.
+TEST_F(AppDelegateTest, ARefreshAnsweredAfterTheServicesSignOutLeavesTheSignInScreen) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    const auto doctor = addDoctor("13800000111", keys::doctor::kApproved);
+    storeRecordOf(doctor);
+    launch();
+    ASSERT_EQ(states, QList<State>{State::Main});
+    // The refresh's record reaches the context just before the refresh's
+    // own answer: the service's word (as the chat's hook brings it) comes there.
+    auto& context = mirvale::VARQAPPContext::sharedAppContext();
+    bool ended = false;
+    const auto endHere = QObject::connect(&context, &mirvale::VARQAPPContext::currentUserInformationChanged, [&] {
+        if (ended || !context.currentUserInformation()) return;
+        ended = true;
+        mirvale::SignOut::sessionEnded();
+    });
+    ASSERT_TRUE(shelltest::waitUntil([&] { return ended; }));
+    QObject::disconnect(endHere);
+    settle();
+    EXPECT_EQ(states, (QList<State>{State::Main, State::Login}));
+    EXPECT_EQ(chat->signInIds, QStringList{doctor.phone}) << "the stored route's chat sign-in only";
+    EXPECT_TRUE(windowHuds().isEmpty());
+    expectSignInScreenSayingWhy();
+}
+
+// Each request whose failure has words of its own, cut short by the
+// service's sign-out (a reset on another phone ends the session as the
+// request goes out): the sign-in screen shows with its line, and none of the
+// request's failure words (an overlay's caption, a message bar, an alert)
+// shows over it. The screens sit on the patients' tab, which the sign-out
+// keeps, so each hears its request's answer.
+TEST_F(AppDelegateTest, ARequestTheServicesSignOutCutShortSaysNothing) {
+    ui::ManualTimeSource time;
+    time.setAnimationsInstant(true);
+    using Answered = std::function<bool()>;
+    // Sends the request on the signed-in app right after the reset (or
+    // makes the reset first where the request starts by itself) and says
+    // when the request has had its answer.
+    using Send = std::function<Answered(ui::NavigationController& tab, const Doctor& doctor)>;
+    const auto picked = [] {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        return ui::PickedImage{image, QString()};
+    };
+    const auto heard = [](const std::shared_ptr<QSignalSpy>& spy) -> Answered {
+        return [spy] { return !spy->isEmpty(); };
+    };
+    struct Case {
+        const char* name;
+        const char* phone;
+        bool chat;  // the real chat set-up in place of the recording one
+        Send send;  // none: the start's own request, the reset made before the launch
+    } cases[] = {
+        {"the start's refresh", "13800000101", false, nullptr},
+        {"the chat sign-in", "13800000102", true, nullptr},
+        {"the articles list", "13800000103", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* list = new mirvale::RArticleController;
+             auto spy = std::make_shared<QSignalSpy>(list, &mirvale::RArticleController::articlesLoaded);
+             resetElsewhere(doctor);
+             tab.pushViewController(list, false);
+             list->view();  // asks as it loads
+             return heard(spy);
+         }},
+        {"the profile save", "13800000104", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* editor = new mirvale::RPersonalInfomationController;
+             auto spy = std::make_shared<QSignalSpy>(editor, &mirvale::RPersonalInfomationController::submitFinished);
+             tab.pushViewController(editor, false);
+             editor->view();
+             resetElsewhere(doctor);
+             editor->submitButton()->click();
+             return heard(spy);
+         }},
+        {"the head-image upload", "13800000105", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* editor = new mirvale::RPersonalInfomationController;
+             auto spy =
+                 std::make_shared<QSignalSpy>(editor, &mirvale::RPersonalInfomationController::headImageFinished);
+             tab.pushViewController(editor, false);
+             editor->view();
+             resetElsewhere(doctor);
+             editor->imagePickerController(nullptr, picked());
+             return heard(spy);
+         }},
+        {"the camera photo", "13800000106", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* form = new mirvale::RArchiveAddViewController;
+             auto spy = std::make_shared<QSignalSpy>(form, &mirvale::RArchiveAddViewController::photosStored);
+             tab.pushViewController(form, false);
+             form->view();
+             resetElsewhere(doctor);
+             form->didFinishPickingCameraImage(picked());
+             return heard(spy);
+         }},
+        {"the record photos", "13800000107", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* form = new mirvale::RArchiveAddViewController;
+             auto spy = std::make_shared<QSignalSpy>(form, &mirvale::RArchiveAddViewController::photosStored);
+             tab.pushViewController(form, false);
+             form->view();
+             resetElsewhere(doctor);
+             form->didFinishPickingImages({picked(), picked(), picked()});
+             return heard(spy);
+         }},
+        {"the patient-side avatar", "13800000108", false,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             auto* centre = new mirvale::VARQPersonalCenterViewController;
+             auto spy =
+                 std::make_shared<QSignalSpy>(centre, &mirvale::VARQPersonalCenterViewController::headImageSaved);
+             tab.pushViewController(centre, false);
+             centre->view();
+             resetElsewhere(doctor);
+             centre->imagePickerDidFinishPicking(picked());
+             return heard(spy);
+         }},
+        {"the conversation load", "13800000109", true,
+         [&](ui::NavigationController& tab, const Doctor& doctor) {
+             // The app's own hook still runs; through it the test hears that the load has ended.
+             auto loaded = std::make_shared<bool>(false);
+             chatkit::ChatKit::sharedInstance().setLatestMessagesLoadedHook(
+                 [loaded](chatkit::ConversationViewController* controller, bool succeeded, const realtime::Error& error) {
+                     *loaded = true;
+                     mirvale::ConversationHooks::latestMessagesLoaded(controller, succeeded, error);
+                 });
+             auto* conversation = new chatkit::ConversationViewController(
+                 chatkit::ConversationViewController::OpenBy::ConversationId, doctor.conversationId);
+             resetElsewhere(doctor);
+             tab.pushViewController(conversation, false);
+             conversation->view();  // loads as it appears
+             return Answered([loaded] { return *loaded; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        states.clear();
+        const auto doctor = addDoctor(c.phone, keys::doctor::kApproved);
+        storeRecordOf(doctor);
+        if (c.chat) mirvale::ChatServiceSetup::setSharedInstance(nullptr);
+        auto& chatKit = chatkit::ChatKit::sharedInstance();
+        const auto chatClosed = [&] {
+            return !c.chat || !chatKit.client() || chatKit.client()->status() == realtime::ClientStatus::Closed;
+        };
+        Answered answered = chatClosed;
+        if (!c.send) {
+            resetElsewhere(doctor);
+            ASSERT_FALSE(HasFatalFailure());
+            launch();
+        } else {
+            launch();
+            // Settled on the main screen: the refresh routed, the chat open,
+            // the chat sign-ins' bars gone.
+            ASSERT_TRUE(shelltest::waitUntil([&] { return states.size() == 2 && (!c.chat || chatKit.isOpened()); }));
+            settle();
+            for (int i = 0; i < 40 && (ui::MessageBar::current() || ui::MessageBar::queuedCount() > 0); ++i) {
+                time.advanceSeconds(0.5);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_EQ(ui::MessageBar::current(), nullptr);
+            ASSERT_TRUE(windowHuds().isEmpty());
+            auto* tabs = navigator().tabBarController();
+            tabs->setSelectedIndex(1);
+            auto* tab = qobject_cast<ui::NavigationController*>(tabs->viewControllers().value(1));
+            ASSERT_NE(tab, nullptr);
+            answered = c.send(*tab, doctor);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ASSERT_TRUE(shelltest::waitUntil([&] { return navigator().state() == State::Login && answered(); }));
+        ASSERT_TRUE(shelltest::waitUntil(chatClosed));
+        settle();
+
+        QStringList words;  // what shows over the sign-in screen
+        for (ui::ProgressHud* hud : delegate->window()->findChildren<ui::ProgressHud*>())
+            if (hud->isVisible() && !hud->isHiding())
+                words << QStringLiteral("overlay: %1 %2").arg(hud->labelText(), hud->detailsLabelText()).trimmed();
+        if (const ui::MessageBar* bar = ui::MessageBar::current()) words << QStringLiteral("bar: ") + bar->title();
+        if (ui::MessageBar::queuedCount() > 0) words << QStringLiteral("bars waiting");
+        if (const ui::AlertController* alert = ui::AlertController::topAlert())
+            words << QStringLiteral("alert: ") + alert->title();
+        EXPECT_TRUE(words.isEmpty()) << qPrintable(words.join(QStringLiteral(" | ")));
+        expectSignInScreenSayingWhy();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST(AppDelegateFirstFrame, ItsImagesAreAssetsRenderedAlikeOnAnyThread) {
