@@ -608,8 +608,11 @@ TEST_F(AdminToolTest, EveryCommandTakesANumberInEachSpellingTheServiceCounts) {
         SCOPED_TRACE(prefix.isEmpty() ? std::string("plain") : prefix.toStdString());
         const QString patient = QStringLiteral("1370000000%1").arg(i), name = QStringLiteral("病人%1").arg(i);
         const QString text = QStringLiteral("你好%1").arg(i);
+        // The tool's entry in this process: a process per command showed
+        // nothing more, and sixty of them took half a test's time in the
+        // sanitizer build on a busy machine.
         const auto run = [&](const QStringList& args, int code, const QString& expected) {
-            const ToolRun r = admin(args);
+            const ToolRun r = adminHere(args);
             EXPECT_EQ(r.exitCode, code) << args.join(' ').toStdString() << ": " << r.err.toStdString();
             EXPECT_TRUE((code == 0 ? r.out : r.err).contains(expected))
                 << args.join(' ').toStdString() << ": " << r.out.toStdString() << r.err.toStdString();

@@ -111,11 +111,12 @@ TEST_F(ShellScreens, TheAppSetsUpAFreshServiceFolderOnItsFirstStart) {
 namespace {
 
 // The listed screens are shared out among a few tests, each launching every
-// fourth one, so that each keeps well inside a test's time limit in a slow
-// (sanitizer) build and they can run side by side.
+// eighth one, so that each keeps well inside a test's time limit in a slow
+// (sanitizer) build on a busy machine (a launch there costs a second of a
+// core), and they can run side by side.
 class EveryListedScreen : public ShellScreens, public ::testing::WithParamInterface<int> {
 public:
-    static constexpr int kShares = 4;
+    static constexpr int kShares = 8;
 };
 
 TEST_P(EveryListedScreen, OpensAndIsDrawn) {
