@@ -473,23 +473,10 @@ TEST_F(AdminToolTest, NamesAreRefusedOnInputAndListedEscaped) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     EXPECT_EQ(listed.out, QString::fromUtf8("13900000001\t王芳\\t审核通过\\u{1b}[8m\t待审核\n"));
 
-    // The name's bytes go through a file, as a shell hands them over, invalid UTF-8 included.
+    // The name's bytes as a shell hands them over, invalid UTF-8 included.
     const auto addPatient = [&](const QByteArray& name) {
-        const QString file = rootDir() + "/name";
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(name);
-        out.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MIRVALE_APP_ID", backendtest::kAppId);
-        env.insert("MIRVALE_CLIENT_KEY", backendtest::kClientKey);
-        process.setProcessEnvironment(env);
-        process.start("/bin/sh", {"-c", "exec \"$0\" --data \"$1\" patient add 13900000002 \"$(cat \"$2\")\"",
-                                  QStringLiteral(MIRVALE_BINARY_DIR) + "/tools/admin/mirvale-admin", dataDir(), file});
-        EXPECT_TRUE(process.waitForFinished(testsupport::kProcessBoundMs));
-        return ToolRun{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                       QString::fromUtf8(process.readAllStandardError())};
+        const QStringList args = {"patient", "add", "13900000002", "#"};
+        return finish(*start(args, name), args);
     };
     struct Case {
         const char* what;

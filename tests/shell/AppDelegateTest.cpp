@@ -709,6 +709,17 @@ TEST_F(AppDelegateTest, ARequestTheServicesSignOutCutShortSaysNothing) {
     const auto heard = [](const std::shared_ptr<QSignalSpy>& spy) -> Answered {
         return [spy] { return !spy->isEmpty(); };
     };
+    // The screen on the tab and loaded, the session ended, then the request
+    // sent with `act`: answered once the screen emits `ended`.
+    const auto sendOn = [&](ui::NavigationController& tab, const Doctor& doctor, auto* screen, auto ended,
+                            auto act) {
+        auto spy = std::make_shared<QSignalSpy>(screen, ended);
+        tab.pushViewController(screen, false);
+        screen->view();
+        resetElsewhere(doctor);
+        act(screen);
+        return heard(spy);
+    };
     struct Case {
         const char* name;
         const char* phone;
@@ -728,55 +739,33 @@ TEST_F(AppDelegateTest, ARequestTheServicesSignOutCutShortSaysNothing) {
          }},
         {"the profile save", "13800000104", false,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
-             auto* editor = new mirvale::RPersonalInfomationController;
-             auto spy = std::make_shared<QSignalSpy>(editor, &mirvale::RPersonalInfomationController::submitFinished);
-             tab.pushViewController(editor, false);
-             editor->view();
-             resetElsewhere(doctor);
-             editor->submitButton()->click();
-             return heard(spy);
+             return sendOn(tab, doctor, new mirvale::RPersonalInfomationController,
+                           &mirvale::RPersonalInfomationController::submitFinished,
+                           [](auto* editor) { editor->submitButton()->click(); });
          }},
         {"the head-image upload", "13800000105", false,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
-             auto* editor = new mirvale::RPersonalInfomationController;
-             auto spy =
-                 std::make_shared<QSignalSpy>(editor, &mirvale::RPersonalInfomationController::headImageFinished);
-             tab.pushViewController(editor, false);
-             editor->view();
-             resetElsewhere(doctor);
-             editor->imagePickerController(nullptr, picked());
-             return heard(spy);
+             return sendOn(tab, doctor, new mirvale::RPersonalInfomationController,
+                           &mirvale::RPersonalInfomationController::headImageFinished,
+                           [&](auto* editor) { editor->imagePickerController(nullptr, picked()); });
          }},
         {"the camera photo", "13800000106", false,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
-             auto* form = new mirvale::RArchiveAddViewController;
-             auto spy = std::make_shared<QSignalSpy>(form, &mirvale::RArchiveAddViewController::photosStored);
-             tab.pushViewController(form, false);
-             form->view();
-             resetElsewhere(doctor);
-             form->didFinishPickingCameraImage(picked());
-             return heard(spy);
+             return sendOn(tab, doctor, new mirvale::RArchiveAddViewController,
+                           &mirvale::RArchiveAddViewController::photosStored,
+                           [&](auto* form) { form->didFinishPickingCameraImage(picked()); });
          }},
         {"the record photos", "13800000107", false,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
-             auto* form = new mirvale::RArchiveAddViewController;
-             auto spy = std::make_shared<QSignalSpy>(form, &mirvale::RArchiveAddViewController::photosStored);
-             tab.pushViewController(form, false);
-             form->view();
-             resetElsewhere(doctor);
-             form->didFinishPickingImages({picked(), picked(), picked()});
-             return heard(spy);
+             return sendOn(tab, doctor, new mirvale::RArchiveAddViewController,
+                           &mirvale::RArchiveAddViewController::photosStored,
+                           [&](auto* form) { form->didFinishPickingImages({picked(), picked(), picked()}); });
          }},
         {"the patient-side avatar", "13800000108", false,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
-             auto* centre = new mirvale::VARQPersonalCenterViewController;
-             auto spy =
-                 std::make_shared<QSignalSpy>(centre, &mirvale::VARQPersonalCenterViewController::headImageSaved);
-             tab.pushViewController(centre, false);
-             centre->view();
-             resetElsewhere(doctor);
-             centre->imagePickerDidFinishPicking(picked());
-             return heard(spy);
+             return sendOn(tab, doctor, new mirvale::VARQPersonalCenterViewController,
+                           &mirvale::VARQPersonalCenterViewController::headImageSaved,
+                           [&](auto* centre) { centre->imagePickerDidFinishPicking(picked()); });
          }},
         {"the conversation load", "13800000109", true,
          [&](ui::NavigationController& tab, const Doctor& doctor) {
